@@ -1,0 +1,63 @@
+# fl_folder(NAME <target> [DEPS <targets...>])
+#
+# Makes the folder's library from every .cpp in it (and in its subfolders that
+# have no CMakeLists.txt of their own), except main.cpp, *_test.cpp and
+# *_fuzz.cpp. The *_test.cpp files build into one GoogleTest binary,
+# <target>_test, registered with CTest. With FUZZ=ON each *_fuzz.cpp becomes a
+# libFuzzer program <target>_<name>_fuzz.
+function(fl_folder)
+  cmake_parse_arguments(F "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
+  # A dependency on a folder that is not built yet is left out.
+  set(deps)
+  foreach(d ${F_DEPS})
+    list(APPEND deps "$<TARGET_NAME_IF_EXISTS:${d}>")
+  endforeach()
+  set(test_deps)
+  foreach(d ${F_TEST_DEPS})
+    list(APPEND test_deps "$<TARGET_NAME_IF_EXISTS:${d}>")
+  endforeach()
+  file(GLOB_RECURSE all CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(srcs)
+  set(tests)
+  set(fuzzers)
+  foreach(f ${all})
+    get_filename_component(n ${f} NAME)
+    if(n MATCHES "_test\\.cpp$")
+      list(APPEND tests ${f})
+    elseif(n MATCHES "_fuzz\\.cpp$")
+      list(APPEND fuzzers ${f})
+    elseif(n STREQUAL "main.cpp")
+    else()
+      list(APPEND srcs ${f})
+    endif()
+  endforeach()
+
+  if(srcs)
+    add_library(${F_NAME} STATIC ${srcs})
+    target_include_directories(${F_NAME} PUBLIC ${CMAKE_SOURCE_DIR} ${FL_GENERATED_DIR})
+    target_link_libraries(${F_NAME} PUBLIC ${deps})
+  else()
+    add_library(${F_NAME} INTERFACE)
+    target_include_directories(${F_NAME} INTERFACE ${CMAKE_SOURCE_DIR} ${FL_GENERATED_DIR})
+    target_link_libraries(${F_NAME} INTERFACE ${deps})
+  endif()
+
+  if(tests AND NOT FUZZ)
+    add_executable(${F_NAME}_test ${tests})
+    target_link_libraries(${F_NAME}_test PRIVATE ${F_NAME} ${test_deps} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${F_NAME}_test PRIVATE
+      FL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    add_test(NAME ${F_NAME} COMMAND ${F_NAME}_test --gtest_brief=1)
+    set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "FL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+  endif()
+
+  if(FUZZ)
+    foreach(f ${fuzzers})
+      get_filename_component(n ${f} NAME_WE)
+      add_executable(${F_NAME}_${n} ${f})
+      target_link_libraries(${F_NAME}_${n} PRIVATE ${F_NAME} -fsanitize=fuzzer)
+      add_test(NAME ${F_NAME}_${n} COMMAND ${F_NAME}_${n} -max_total_time=5 -rss_limit_mb=2048)
+    endforeach()
+  endif()
+endfunction()
