@@ -1,0 +1,100 @@
+// Pictures: named pictures from resources/images/ (with or without ".png", "@2x" variants
+// preferred), decoded PNG/JPEG data, one-colour pictures and stretchable pictures with cap
+// insets. A missing picture is never an error: it is a neutral placeholder of its declared
+// size (resources/images/sizes.txt or declareSize) or kPlaceholderSize.
+// Images are immutable and shared (std::shared_ptr<const Image>); loading by name caches.
+// Main thread for named loading; decoding data works on any thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/render/Color.h"
+#include "platform/render/Geometry.h"
+
+namespace platform {
+
+class Surface;
+
+// Premultiplied ARGB32 pixels in native byte order (Cairo's and SDL's ARGB8888 layout).
+struct Bitmap {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // width * height, row after row
+
+    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+    // Unpremultiplied colour of one pixel.
+    Color colorAt(int x, int y) const;
+};
+
+class Image;
+using ImagePtr = std::shared_ptr<const Image>;
+
+class Image {
+  public:
+    static constexpr Size kPlaceholderSize{30, 30};
+    static constexpr Color kPlaceholderColor{0.85, 0.85, 0.85, 1};
+
+    // The picture of that name ("top_bg", "top_bg.png", "btn_back_normal.png"); never null.
+    // "name@2x.png" is preferred to "name.png"; ".jpg" is tried too.
+    static ImagePtr named(std::string_view name);
+    // Whether a picture file of that name exists (no placeholder).
+    static bool exists(std::string_view name);
+    // The folder named pictures come from. Default: $FL_RESOURCES_DIR/images if set, else the
+    // source tree's resources/images. Changing it empties the cache.
+    static void setResourceDirectory(std::string dir);
+    static std::string resourceDirectory();
+    // Declares the size in points of a picture that may be missing, for its placeholder.
+    static void declareSize(std::string_view name, Size size);
+
+    // Decodes PNG or JPEG bytes (any format gdk-pixbuf knows); null when they are not a
+    // picture. scale: pixels per point.
+    static ImagePtr fromData(const uint8_t* data, size_t size, double scale = 1.0);
+    static ImagePtr fromData(const std::vector<uint8_t>& data, double scale = 1.0) {
+        return fromData(data.data(), data.size(), scale);
+    }
+    static ImagePtr fromFile(const std::string& path, double scale = 1.0);
+    // A picture of one colour and a size in points (scale 1).
+    static ImagePtr withColor(const Color& color, Size size);
+    // A copy of what a surface holds.
+    static ImagePtr fromSurface(const Surface& surface);
+    static ImagePtr fromBitmap(Bitmap bitmap, double scale = 1.0);
+    // The neutral placeholder of a size.
+    static ImagePtr placeholder(Size size, std::string name = {});
+
+    // The same picture, stretched between the cap insets (in points) when drawn bigger.
+    ImagePtr stretchable(const EdgeInsets& capInsets) const;
+    // Old-style stretching: the column right of leftCap and the row below topCap stretch.
+    ImagePtr stretchable(double leftCapWidth, double topCapHeight) const;
+    // A copy scaled to a size in points (same pixel scale).
+    ImagePtr scaledTo(Size size) const;
+
+    Size size() const { return size_; }  // in points
+    double scale() const { return scale_; }
+    int pixelWidth() const { return bitmap_->width; }
+    int pixelHeight() const { return bitmap_->height; }
+    const Bitmap& bitmap() const { return *bitmap_; }
+    const std::string& name() const { return name_; }
+    bool isPlaceholder() const { return placeholder_; }
+    const EdgeInsets& capInsets() const { return capInsets_; }
+    bool isStretchable() const { return !capInsets_.isZero(); }
+
+    // Encoded bytes; empty on failure.
+    std::vector<uint8_t> encodePng() const;
+    std::vector<uint8_t> encodeJpeg(int quality = 90) const;
+
+    Image(std::shared_ptr<const Bitmap> bitmap, double scale, std::string name, bool placeholder);
+
+  private:
+    std::shared_ptr<const Bitmap> bitmap_;
+    double scale_ = 1;
+    Size size_;
+    std::string name_;
+    bool placeholder_ = false;
+    EdgeInsets capInsets_;
+};
+
+}  // namespace platform
