@@ -1,0 +1,23 @@
+// Token bucket in bits per second that paces sending (at most one second of
+// burst and of debt). Used by the live client's send path; no lock of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "liveaudio/transport/ProCopyDisabled.h"
+
+class CProShaper : public CProCopyDisabled {
+  public:
+    // Negative rates are ignored.
+    void SetMaxBitRate(float bitsPerSecond);
+    float GetMaxBitRate() const { return m_maxBitRate; }
+    // Bits that may be sent now (never negative).
+    float CalcGreenBits();
+    // Subtracts what was sent; negative values are ignored.
+    void FlushGreenBits(float bits);
+
+  private:
+    float m_maxBitRate = 384000;
+    float m_greenBits = 0;
+    uint64_t m_lastCalcTime = 0;
+};

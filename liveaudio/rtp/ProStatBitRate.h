@@ -1,0 +1,24 @@
+// Per-second rate (bits or frames) over a sliding time span. Used by the
+// session wrapper's statistics; no lock of its own.
+#pragma once
+
+#include <cstdint>
+
+#include "liveaudio/transport/ProCopyDisabled.h"
+
+class CProStatBitRate : public CProCopyDisabled {
+  public:
+    // 0 is ignored; the current window is unchanged.
+    void SetTimeSpan(uint64_t seconds);
+    void PushData(uint32_t count);
+    // Recomputes the rate and halves the window once it reaches the span.
+    void Update();
+    float GetBitRate() const { return m_rate; }
+    void Reset();
+
+  private:
+    uint64_t m_spanSeconds = 5;
+    uint64_t m_start = 0;
+    float m_total = 0;
+    float m_rate = 0;
+};
