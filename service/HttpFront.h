@@ -1,0 +1,39 @@
+// The stand-in's HTTP server (cpp-httplib): "/req.aspx" for the request endpoint, "/web/..."
+// for the web pages of the data folder, "/control/..." for tests. Runs its own thread pool;
+// owned by Service.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "service/Status.h"
+
+namespace httplib {
+class Server;
+}
+
+namespace service {
+
+class Service;
+
+class HttpFront {
+  public:
+    explicit HttpFront(Service& service);
+    ~HttpFront();
+
+    // Binds host:port (0: a free port) and serves until stop().
+    [[nodiscard]] Status start(const std::string& host, int port, const std::string& webDir);
+    void stop();
+    [[nodiscard]] int port() const { return port_; }
+
+  private:
+    Service& service_;
+    std::unique_ptr<httplib::Server> server_;
+    std::thread thread_;
+    std::atomic<bool> listenEnded_{false};
+    int port_ = 0;
+};
+
+}  // namespace service

@@ -1,0 +1,188 @@
+#include "service/LinkServer.h"
+
+#include <array>
+#include <deque>
+#include <vector>
+
+namespace service {
+
+using asio::ip::tcp;
+
+// One accepted client: reads and cuts packets, writes queued bytes in order.
+class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
+  public:
+    LinkConnection(LinkServer* server, ConnectionId id, tcp::socket socket)
+        : server_(server), id_(id), socket_(std::move(socket)) {}
+
+    void start() { read(); }
+
+    void write(std::string bytes) {
+        if (closed_) return;
+        writes_.push_back(std::move(bytes));
+        if (writes_.size() == 1) writeFront();
+    }
+
+    void close() {
+        if (closed_) return;
+        closed_ = true;
+        asio::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_both, ignored);
+        socket_.close(ignored);
+        writes_.clear();
+        server_->closed(id_);
+    }
+
+    std::string identity;
+
+  private:
+    void read() {
+        auto self = shared_from_this();
+        socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code ec, std::size_t n) {
+            if (ec) {
+                self->close();
+                return;
+            }
+            self->input_.insert(self->input_.end(), self->chunk_.begin(),
+                                self->chunk_.begin() + static_cast<std::ptrdiff_t>(n));
+            self->cut();
+            if (!self->closed_) self->read();
+        });
+    }
+
+    void cut() {
+        std::size_t offset = 0;
+        while (!closed_ && offset < input_.size()) {
+            CutResult r = cutPacket(input_.data() + offset, input_.data() + input_.size());
+            if (r.status == CutStatus::kNeedMore) break;
+            offset += r.consumed;
+            server_->received(id_, r.packet);
+            if (r.status == CutStatus::kTooLarge) {
+                close();
+                return;
+            }
+        }
+        if (closed_) return;
+        input_.erase(input_.begin(), input_.begin() + static_cast<std::ptrdiff_t>(offset));
+    }
+
+    void writeFront() {
+        auto self = shared_from_this();
+        asio::async_write(socket_, asio::buffer(writes_.front()),
+                          [self](asio::error_code ec, std::size_t) {
+                              if (self->closed_) return;
+                              if (ec) {
+                                  self->close();
+                                  return;
+                              }
+                              self->writes_.pop_front();
+                              if (!self->writes_.empty()) self->writeFront();
+                          });
+    }
+
+    LinkServer* server_;
+    ConnectionId id_;
+    tcp::socket socket_;
+    std::array<std::uint8_t, 16384> chunk_{};
+    std::vector<std::uint8_t> input_;
+    std::deque<std::string> writes_;
+    bool closed_ = false;
+};
+
+LinkServer::LinkServer(asio::io_context& io, Link link, Recorder& recorder,
+                       std::atomic<ConnectionId>& nextId, PacketSink sink)
+    : io_(io),
+      link_(link),
+      recorder_(recorder),
+      nextId_(nextId),
+      sink_(std::move(sink)),
+      acceptor_(io) {}
+
+LinkServer::~LinkServer() = default;
+
+Status LinkServer::listen(const std::string& host, int port) {
+    asio::error_code ec;
+    const auto address = asio::ip::make_address(host, ec);
+    if (ec) return Status::failure("bad host " + host);
+    tcp::endpoint endpoint(address, static_cast<unsigned short>(port));
+    acceptor_.open(endpoint.protocol(), ec);
+    if (!ec) acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+    if (!ec) acceptor_.bind(endpoint, ec);
+    if (!ec) acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    if (ec) {
+        return Status::failure(std::string(linkName(link_)) + " link cannot listen on port " +
+                               std::to_string(port) + ": " + ec.message());
+    }
+    port_ = acceptor_.local_endpoint().port();
+    accept();
+    return {};
+}
+
+void LinkServer::accept() {
+    acceptor_.async_accept([this](asio::error_code ec, tcp::socket socket) {
+        if (ec) {
+            if (acceptor_.is_open() && ec != asio::error::operation_aborted) accept();
+            return;
+        }
+        asio::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        const ConnectionId id = nextId_.fetch_add(1);
+        auto connection = std::make_shared<LinkConnection>(this, id, std::move(socket));
+        connections_[id] = connection;
+        recorder_.connectionOpened(id, link_);
+        connection->start();
+        accept();
+    });
+}
+
+std::size_t LinkServer::send(ConnectionId to, const std::string& bytes) {
+    std::size_t n = 0;
+    for (auto& [id, c] : connections_) {
+        if (to != kAllConnections && id != to) continue;
+        c->write(bytes);
+        ++n;
+    }
+    return n;
+}
+
+std::size_t LinkServer::sendToIdentity(const std::string& identity, const std::string& bytes) {
+    std::size_t n = 0;
+    for (auto& [id, c] : connections_) {
+        if (c->identity != identity) continue;
+        c->write(bytes);
+        ++n;
+    }
+    return n;
+}
+
+std::size_t LinkServer::close(ConnectionId to) {
+    std::vector<std::shared_ptr<LinkConnection>> victims;
+    for (auto& [id, c] : connections_) {
+        if (to == kAllConnections || id == to) victims.push_back(c);
+    }
+    for (auto& c : victims) c->close();
+    return victims.size();
+}
+
+void LinkServer::setIdentity(ConnectionId id, std::string identity) {
+    auto it = connections_.find(id);
+    if (it == connections_.end()) return;
+    it->second->identity = identity;
+    recorder_.setIdentity(id, std::move(identity));
+}
+
+void LinkServer::shutdown() {
+    asio::error_code ignored;
+    acceptor_.close(ignored);
+    (void)close(kAllConnections);
+}
+
+void LinkServer::received(ConnectionId id, const InPacket& packet) {
+    if (sink_) sink_(link_, id, packet);
+}
+
+void LinkServer::closed(ConnectionId id) {
+    connections_.erase(id);
+    recorder_.connectionClosed(id);
+}
+
+}  // namespace service

@@ -1,0 +1,62 @@
+// One TCP link server of the stand-in (the main link or the second link): accepts any
+// number of clients on 127.0.0.1, cuts the packets they send and hands each one to a sink,
+// and writes whatever it is asked to. Everything here runs on the links' I/O thread (the
+// owner posts to it); the sink is called there too.
+#pragma once
+
+#include <asio.hpp>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "service/PacketReader.h"
+#include "service/Recorder.h"
+#include "service/Status.h"
+
+namespace service {
+
+class LinkConnection;
+
+class LinkServer {
+  public:
+    using PacketSink = std::function<void(Link, ConnectionId, const InPacket&)>;
+
+    LinkServer(asio::io_context& io, Link link, Recorder& recorder,
+               std::atomic<ConnectionId>& nextId, PacketSink sink);
+    ~LinkServer();
+    LinkServer(const LinkServer&) = delete;
+    LinkServer& operator=(const LinkServer&) = delete;
+
+    // Binds host:port (0: a free port) and starts accepting. Call before the I/O thread runs.
+    [[nodiscard]] Status listen(const std::string& host, int port);
+    [[nodiscard]] int port() const { return port_; }
+    [[nodiscard]] Link link() const { return link_; }
+
+    // I/O thread only. `to` = kAllConnections addresses every open connection. Return the
+    // number of connections reached.
+    std::size_t send(ConnectionId to, const std::string& bytes);
+    std::size_t sendToIdentity(const std::string& identity, const std::string& bytes);
+    std::size_t close(ConnectionId to);
+    void setIdentity(ConnectionId id, std::string identity);
+    // Stops accepting and closes every connection.
+    void shutdown();
+
+  private:
+    friend class LinkConnection;
+    void accept();
+    void received(ConnectionId id, const InPacket& packet);
+    void closed(ConnectionId id);
+
+    asio::io_context& io_;
+    Link link_;
+    Recorder& recorder_;
+    std::atomic<ConnectionId>& nextId_;
+    PacketSink sink_;
+    asio::ip::tcp::acceptor acceptor_;
+    int port_ = 0;
+    std::map<ConnectionId, std::shared_ptr<LinkConnection>> connections_;
+};
+
+}  // namespace service

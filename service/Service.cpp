@@ -1,0 +1,265 @@
+#include "service/Service.h"
+
+#include <asio.hpp>
+#include <future>
+#include <iostream>
+#include <optional>
+
+#include "service/HttpFront.h"
+#include "service/LinkServer.h"
+#include "service/handlers/Handlers.h"
+
+namespace service {
+namespace {
+thread_local bool tOnIoThread = false;
+}
+
+// The links' I/O context and its thread.
+class IoRunner {
+  public:
+    IoRunner() : work_(asio::make_work_guard(io_)) {}
+    void run() {
+        thread_ = std::thread([this] {
+            tOnIoThread = true;
+            io_.run();
+        });
+    }
+    // Lets run() return once every posted and pending operation has finished.
+    void finish() {
+        work_.reset();
+        if (thread_.joinable()) thread_.join();
+    }
+    asio::io_context& io() { return io_; }
+
+  private:
+    asio::io_context io_;
+    asio::executor_work_guard<asio::io_context::executor_type> work_;
+    std::thread thread_;
+};
+
+Service::Service() {
+    registerAllHandlers(handlers_);
+}
+
+Service::~Service() {
+    stop();
+}
+
+Status Service::start(const Options& options) {
+    std::unique_lock lifecycle(lifecycle_);
+    if (running_) return Status::failure("the service is running already");
+    options_ = options;
+    ports_ = {};
+    if (Status s = state_.load(options.dataDir); !s.ok()) return s;
+    {
+        std::lock_guard lock(control_);
+        stopping_ = false;
+        httpSilent_ = false;
+        silentCodes_.clear();
+        canned_.clear();
+    }
+    linkSilent_[0] = false;
+    linkSilent_[1] = false;
+    recorder_.clear();
+
+    io_ = std::make_unique<IoRunner>();
+    auto sink = [this](Link link, ConnectionId id, const InPacket& packet) {
+        onPacket(link, id, packet);
+    };
+    main_ = std::make_unique<LinkServer>(io_->io(), Link::kMain, recorder_, nextConnection_, sink);
+    second_ =
+        std::make_unique<LinkServer>(io_->io(), Link::kSecond, recorder_, nextConnection_, sink);
+    Status s = main_->listen(options.host, options.mainPort);
+    if (s.ok()) s = second_->listen(options.host, options.secondPort);
+    if (!s.ok()) {
+        main_.reset();
+        second_.reset();
+        io_.reset();
+        return s;
+    }
+    io_->run();
+    running_ = true;
+    ports_ = {0, main_->port(), second_->port(), options.audioPort};
+
+    http_ = std::make_unique<HttpFront>(*this);
+    s = http_->start(options.host, options.httpPort, options.dataDir + "/web");
+    if (!s.ok()) {
+        lifecycle.unlock();
+        stop();
+        return s;
+    }
+    ports_.http = http_->port();
+    log("service: http " + std::to_string(ports_.http) + ", main link " +
+        std::to_string(ports_.main) + ", second link " + std::to_string(ports_.second));
+    return {};
+}
+
+void Service::stop() {
+    {
+        std::lock_guard lock(control_);
+        stopping_ = true;
+    }
+    silenceLifted_.notify_all();
+    // The HTTP server first: its control handlers may still be using the links.
+    std::unique_ptr<HttpFront> http;
+    {
+        std::unique_lock lifecycle(lifecycle_);
+        http = std::move(http_);
+    }
+    if (http) http->stop();
+
+    std::unique_lock lifecycle(lifecycle_);
+    if (!io_) {
+        running_ = false;
+        return;
+    }
+    running_ = false;
+    asio::post(io_->io(), [this] {
+        main_->shutdown();
+        second_->shutdown();
+    });
+    io_->finish();
+    main_.reset();
+    second_.reset();
+    io_.reset();
+}
+
+std::string Service::endpoint() const {
+    return "http://" + options_.host + ":" + std::to_string(ports_.http) + "/req.aspx";
+}
+
+LinkServer& Service::server(Link link) {
+    return link == Link::kMain ? *main_ : *second_;
+}
+
+template <typename Work>
+bool Service::onIo(Work&& work) {
+    if (tOnIoThread) {
+        work();
+        return true;
+    }
+    std::shared_lock lifecycle(lifecycle_);
+    if (!running_ || !io_) return false;
+    std::promise<void> done;
+    asio::post(io_->io(), [&] {
+        work();
+        done.set_value();
+    });
+    done.get_future().wait();
+    return true;
+}
+
+std::size_t Service::push(Link link, const OutPacket& packet, ConnectionId to) {
+    return pushRaw(link, writePacket(packet), to);
+}
+
+std::size_t Service::pushRaw(Link link, std::string bytes, ConnectionId to) {
+    std::size_t n = 0;
+    (void)onIo([&] { n = server(link).send(to, bytes); });
+    return n;
+}
+
+std::size_t Service::pushToIdentity(Link link, const std::string& identity,
+                                    const OutPacket& packet) {
+    const std::string bytes = writePacket(packet);
+    std::size_t n = 0;
+    (void)onIo([&] { n = server(link).sendToIdentity(identity, bytes); });
+    return n;
+}
+
+std::size_t Service::closeLink(Link link, ConnectionId which) {
+    std::size_t n = 0;
+    (void)onIo([&] { n = server(link).close(which); });
+    return n;
+}
+
+void Service::reply(const LinkCall& call, const OutPacket& packet) {
+    if (linkSilent(call.link)) return;
+    (void)push(call.link, packet, call.connection);
+}
+
+void Service::setIdentity(Link link, ConnectionId id, std::string identity) {
+    (void)onIo([&] { server(link).setIdentity(id, std::move(identity)); });
+}
+
+void Service::setHttpSilent(bool silent) {
+    {
+        std::lock_guard lock(control_);
+        httpSilent_ = silent;
+    }
+    silenceLifted_.notify_all();
+}
+
+void Service::setCodeSilent(const std::string& code, bool silent) {
+    {
+        std::lock_guard lock(control_);
+        if (silent) {
+            silentCodes_.insert(code);
+        } else {
+            silentCodes_.erase(code);
+        }
+    }
+    silenceLifted_.notify_all();
+}
+
+void Service::setLinkSilent(Link link, bool silent) {
+    linkSilent_[link == Link::kMain ? 0 : 1] = silent;
+}
+
+bool Service::linkSilent(Link link) const {
+    return linkSilent_[link == Link::kMain ? 0 : 1];
+}
+
+void Service::setCannedReply(const std::string& code, std::string body, int status) {
+    std::lock_guard lock(control_);
+    canned_[code] = HttpReply{status, std::move(body)};
+}
+
+void Service::clearCannedReply(const std::string& code) {
+    std::lock_guard lock(control_);
+    canned_.erase(code);
+}
+
+bool Service::silentFor(const std::string& code) const {
+    return httpSilent_ || silentCodes_.count(code) != 0;
+}
+
+std::optional<HttpReply> Service::handleRequest(const std::string& code, const std::string& json) {
+    recorder_.addRequest({code, json});
+    log("request " + code);
+    {
+        std::unique_lock lock(control_);
+        silenceLifted_.wait(lock, [&] { return stopping_ || !silentFor(code); });
+        if (stopping_) return std::nullopt;
+        if (auto it = canned_.find(code); it != canned_.end()) return it->second;
+    }
+    if (code.empty()) return errorReply(-1, "缺少请求代码");
+    const RequestHandler* handler = handlers_.findRequest(code);
+    if (!handler) return errorReply(-1, "未知的请求代码 " + code);
+
+    HttpCall call;
+    call.code = code;
+    call.paramsText = json;
+    if (json.empty()) {
+        call.params.SetObject();
+    } else if (!parseJson(json, call.params)) {
+        return errorReply(-2, "参数格式错误");
+    }
+    std::lock_guard state(state_.mutex());
+    return (*handler)(call, *this);
+}
+
+void Service::onPacket(Link link, ConnectionId id, const InPacket& packet) {
+    if (const PacketHandler* handler = handlers_.findPacket(link, packet.type);
+        handler && packet.problem.empty()) {
+        std::lock_guard state(state_.mutex());
+        (*handler)(LinkCall{link, id, packet}, *this);
+    }
+    recorder_.addPacket({link, id, packet});
+}
+
+void Service::log(const std::string& line) const {
+    if (options_.log) std::cerr << line << std::endl;
+}
+
+}  // namespace service

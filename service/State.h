@@ -1,0 +1,37 @@
+// The stand-in's in-memory state: one JSON dataset per file of the data folder ("rooms.json"
+// becomes data("rooms")), plus counters. Handlers read and change it; the HTTP and link
+// threads call handlers with mutex() held, so a handler never locks it itself.
+#pragma once
+
+#include <mutex>
+#include <string>
+
+#include "service/JsonUtil.h"
+#include "service/Status.h"
+
+namespace service {
+
+class State {
+  public:
+    State();
+
+    // Replaces every dataset with the *.json files of `dir`. A missing folder gives empty
+    // state; a file that is not JSON is a failure.
+    [[nodiscard]] Status load(const std::string& dir);
+
+    // The dataset `name`; a missing one is created as null.
+    [[nodiscard]] Json& data(const std::string& name);
+    [[nodiscard]] JsonAlloc& allocator() { return root_.GetAllocator(); }
+    [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
+
+    // A new guest id, counting up from the "firstGuestId" of data("counters") (900001 when
+    // absent), so every run hands out the same ids in the same order.
+    [[nodiscard]] long long nextGuestId();
+
+  private:
+    std::recursive_mutex mutex_;
+    JsonDoc root_;
+    long long nextGuest_ = 0;
+};
+
+}  // namespace service

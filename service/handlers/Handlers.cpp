@@ -1,0 +1,13 @@
+#include "service/handlers/Handlers.h"
+
+namespace service {
+
+void registerAllHandlers(HandlerTable& table) {
+    registerStartupHandlers(table);
+    registerLinkHandlers(table);
+    registerFollowHandlers(table);
+    registerRoomHandlers(table);
+    registerQuoteKindHandlers(table);
+}
+
+}  // namespace service

@@ -1,0 +1,33 @@
+// Identify (10001) on the main link: the body is the long string of the client's user id
+// (4-byte big-endian count, then the text). The connection takes that identity and the
+// stand-in answers with a 10001 packet of its own (empty body).
+#include "service/Service.h"
+#include "service/handlers/Handlers.h"
+
+namespace service {
+namespace {
+
+constexpr int kIdentify = 10001;
+
+// The long string at the start of `body`; the bytes that are there when the count runs past
+// the end.
+std::string longString(const std::string& body) {
+    if (body.size() < 4) return {};
+    const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+    const std::size_t count = (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
+                              (std::size_t{p[2]} << 8) | std::size_t{p[3]};
+    return body.substr(4, count);
+}
+
+void identify(const LinkCall& call, Service& svc) {
+    svc.setIdentity(call.link, call.connection, longString(call.packet.body));
+    svc.reply(call, OutPacket{.type = kIdentify});
+}
+
+}  // namespace
+
+void registerLinkHandlers(HandlerTable& table) {
+    table.addPacket(Link::kMain, kIdentify, identify);
+}
+
+}  // namespace service
