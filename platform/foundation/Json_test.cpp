@@ -1,0 +1,83 @@
+#include "platform/foundation/Json.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace platform {
+namespace {
+
+TEST(Json, ParsesNumbersAsNumbersAndTextsAsTexts) {
+    auto v = Json::parse(R"({"i":7,"s":"7","r":1.5,"big":12345678901234,"neg":-3,"b":false,"n":null,
+                             "huge":18446744073709551615,"e":1e2})");
+    ASSERT_TRUE(v.isOk()) << v.error().message();
+    const Value& d = v.value();
+    EXPECT_TRUE(d["i"].isInteger());
+    EXPECT_TRUE(d["s"].isString());
+    EXPECT_TRUE(d["r"].isReal());
+    EXPECT_EQ(d["big"].integerValue(), 12345678901234);
+    EXPECT_EQ(d["neg"].integerValue(), -3);
+    EXPECT_TRUE(d["b"].isBool());
+    EXPECT_TRUE(d["n"].isNull());
+    EXPECT_TRUE(d["huge"].isReal());
+    EXPECT_TRUE(d["e"].isReal());
+    EXPECT_EQ(d["e"].integerValue(), 100);
+}
+
+TEST(Json, TopLevelFragments) {
+    struct Case {
+        const char* text;
+        Value::Type type;
+    } cases[] = {{"true", Value::Type::Bool}, {"12", Value::Type::Integer},
+                 {"\"x\"", Value::Type::String}, {"null", Value::Type::Null},
+                 {" [1] ", Value::Type::List}, {"{}", Value::Type::Dict}};
+    for (auto& c : cases) {
+        auto v = Json::parse(c.text);
+        ASSERT_TRUE(v.isOk()) << c.text;
+        EXPECT_EQ(v.value().type(), c.type) << c.text;
+    }
+}
+
+TEST(Json, BadInputIsAnErrorWithADescription) {
+    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "\"\xff\"", "[1e999]"}) {
+        auto v = Json::parse(text);
+        EXPECT_TRUE(v.isError()) << text;
+        if (v.isError()) {
+            EXPECT_NE(v.error().message().find("offset"), std::string::npos);
+        }
+    }
+    std::string deep(100000, '[');
+    EXPECT_TRUE(Json::parse(deep).isError());
+}
+
+TEST(Json, CompactAndPrettyOutput) {
+    auto d = Dictionary::make({{"Code", 0},
+                               {"Des", "成功/ok \"q\"\n"},
+                               {"Data", Array::make({1.5, true, Value::null()})},
+                               {"Empty", Dictionary::make()}});
+    EXPECT_EQ(Json::write(Value(d)).value(),
+              R"({"Code":0,"Des":"成功/ok \"q\"\n","Data":[1.5,true,null],"Empty":{}})");
+    EXPECT_EQ(Json::writePretty(Value(d)).value(),
+              "{\n  \"Code\" : 0,\n  \"Des\" : \"成功/ok \\\"q\\\"\\n\",\n  \"Data\" : [\n    1.5,\n"
+              "    true,\n    null\n  ],\n  \"Empty\" : {}\n}");
+    EXPECT_EQ(Json::writePretty(Value(Dictionary::make())).value(), "{}");
+}
+
+TEST(Json, RoundTripKeepsValuesAndOrder) {
+    const char* text =
+        R"({"z":1,"a":[{"名称":"上证指数","价":3050.25,"涨":-0.5}],"t":"\u0001\t","x":-9007199254740993})";
+    auto v = Json::parse(text).moveValue();
+    auto again = Json::parse(Json::write(v).value()).moveValue();
+    EXPECT_EQ(v, again);
+    EXPECT_EQ(again.asDict()->allKeys(), (std::vector<std::string>{"z", "a", "t", "x"}));
+    EXPECT_EQ(again["x"].integerValue(), -9007199254740993);
+    EXPECT_EQ(Json::write(again).value(), Json::write(v).value());
+}
+
+TEST(Json, WritingDataOrNanFails) {
+    EXPECT_TRUE(Json::write(Value(Bytes{1})).isError());
+    EXPECT_TRUE(Json::write(Value(Array::make({Value(std::nan(""))}))).isError());
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,110 @@
+#include "platform/foundation/Log.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+namespace platform {
+
+struct LogCapture::Impl {
+    bool quiet;
+    std::vector<std::string> lines;
+    Impl* previous;
+};
+
+namespace {
+std::mutex g_mu;
+FILE* g_file = nullptr;
+bool g_stderr = true;
+LogCapture::Impl* g_capture = nullptr;
+}  // namespace
+
+void log(std::string_view line) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    bool toStderr = g_stderr;
+    for (auto* c = g_capture; c; c = c->previous) {
+        c->lines.emplace_back(line);
+        if (c->quiet) toStderr = false;
+    }
+    if (toStderr) {
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
+    if (g_file) {
+        std::fwrite(line.data(), 1, line.size(), g_file);
+        std::fputc('\n', g_file);
+        std::fflush(g_file);
+    }
+}
+
+void logf(const char* fmt, ...) {
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    if (n < 0) return;
+    if (static_cast<size_t>(n) < sizeof buf) {
+        log(std::string_view(buf, static_cast<size_t>(n)));
+        return;
+    }
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    va_start(ap, fmt);
+    std::vsnprintf(big.data(), big.size(), fmt, ap);
+    va_end(ap);
+    big.resize(static_cast<size_t>(n));
+    log(big);
+}
+
+bool Log::setFile(const std::string& path) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (g_file) std::fclose(g_file);
+    g_file = nullptr;
+    if (path.empty()) return true;
+    g_file = std::fopen(path.c_str(), "a");
+    return g_file != nullptr;
+}
+
+void Log::setStderr(bool on) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    g_stderr = on;
+}
+
+LogCapture::LogCapture(bool quiet) : impl_(new Impl{quiet, {}, nullptr}) {
+    std::lock_guard<std::mutex> lock(g_mu);
+    impl_->previous = g_capture;
+    g_capture = impl_;
+}
+
+LogCapture::~LogCapture() {
+    {
+        std::lock_guard<std::mutex> lock(g_mu);
+        for (Impl** p = &g_capture; *p; p = &(*p)->previous) {
+            if (*p == impl_) {
+                *p = impl_->previous;
+                break;
+            }
+        }
+    }
+    delete impl_;
+}
+
+std::vector<std::string> LogCapture::lines() const {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return impl_->lines;
+}
+
+bool LogCapture::contains(std::string_view text) const {
+    std::lock_guard<std::mutex> lock(g_mu);
+    for (auto& l : impl_->lines) {
+        if (l.find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+void LogCapture::clear() {
+    std::lock_guard<std::mutex> lock(g_mu);
+    impl_->lines.clear();
+}
+
+}  // namespace platform

@@ -1,0 +1,297 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <algorithm>
+#include <asio/executor_work_guard.hpp>
+#include <asio/io_context.hpp>
+#include <asio/post.hpp>
+#include <asio/steady_timer.hpp>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <vector>
+
+#include "platform/foundation/RunLoopAsio.h"
+
+namespace platform {
+
+struct ScheduledCall::State {
+    std::mutex mu;
+    std::function<void()> fn;
+    bool pending = true;
+
+    // Takes the function out if still pending (the call then counts as done).
+    std::function<void()> take() {
+        std::lock_guard<std::mutex> lock(mu);
+        if (!pending) return nullptr;
+        pending = false;
+        return std::move(fn);
+    }
+};
+
+void ScheduledCall::cancel() {
+    if (!state_) return;
+    std::function<void()> dropped = state_->take();  // destroyed outside the lock
+}
+
+bool ScheduledCall::isPending() const {
+    if (!state_) return false;
+    std::lock_guard<std::mutex> lock(state_->mu);
+    return state_->pending;
+}
+
+namespace {
+
+struct Entry {
+    MonoTime deadline;
+    uint64_t seq;
+    std::shared_ptr<ScheduledCall::State> state;
+};
+
+// Min-heap order: earliest deadline first, then scheduling order.
+struct Later {
+    bool operator()(const Entry& a, const Entry& b) const {
+        if (a.deadline != b.deadline) return a.deadline > b.deadline;
+        return a.seq > b.seq;
+    }
+};
+
+constexpr size_t kMaxHandlersPerTurn = 256;
+constexpr size_t kMaxTurnsUntilIdle = 100000;
+
+}  // namespace
+
+struct RunLoop::Impl {
+    explicit Impl(Clock& c) : clock(c), work(asio::make_work_guard(io)), waker(io) {}
+
+    Clock& clock;
+    asio::io_context io;
+    asio::executor_work_guard<asio::io_context::executor_type> work;
+    asio::steady_timer waker;
+    MonoTime wakerArmedFor = MonoTime::max();
+
+    std::mutex mu;  // guards posted, drainQueued, heap, nextSeq
+    std::deque<std::function<void()>> posted;
+    bool drainQueued = false;
+    std::vector<Entry> heap;
+    uint64_t nextSeq = 0;
+    std::atomic<bool> stopRequested{false};
+
+    // Runs the calls posted so far, one at a time, so that a nested turn (runOnce inside a
+    // handler) sees the rest of them.
+    size_t drainPosted() {
+        size_t limit;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            limit = posted.size();
+            drainQueued = false;
+        }
+        size_t n = 0;
+        while (n < limit) {
+            std::function<void()> fn;
+            {
+                std::lock_guard<std::mutex> lock(mu);
+                if (posted.empty()) break;
+                fn = std::move(posted.front());
+                posted.pop_front();
+            }
+            fn();
+            ++n;
+        }
+        return n;
+    }
+
+    // Fires every call due now, in deadline order. Calls they schedule wait for a later turn.
+    size_t fireDue() {
+        std::vector<std::shared_ptr<ScheduledCall::State>> due;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            MonoTime now = clock.now();
+            while (!heap.empty() && heap.front().deadline <= now) {
+                std::pop_heap(heap.begin(), heap.end(), Later());
+                due.push_back(std::move(heap.back().state));
+                heap.pop_back();
+            }
+        }
+        size_t n = 0;
+        for (auto& s : due) {
+            if (auto fn = s->take()) {
+                fn();
+                ++n;
+            }
+        }
+        return n;
+    }
+
+    size_t pollIo() {
+        size_t n = 0;
+        while (n < kMaxHandlersPerTurn && io.poll_one() > 0) ++n;
+        return n;
+    }
+
+    MonoTime nextDeadline() {
+        std::lock_guard<std::mutex> lock(mu);
+        while (!heap.empty()) {
+            bool pending;
+            {
+                std::lock_guard<std::mutex> l2(heap.front().state->mu);
+                pending = heap.front().state->pending;
+            }
+            if (pending) return heap.front().deadline;
+            std::pop_heap(heap.begin(), heap.end(), Later());
+            heap.pop_back();
+        }
+        return MonoTime::max();
+    }
+
+    // Real clocks: make the io_context wake up when the next timer is due.
+    void armWaker() {
+        if (clock.isVirtual()) return;
+        MonoTime next = nextDeadline();
+        if (next == MonoTime::max() || next == wakerArmedFor) return;
+        wakerArmedFor = next;
+        Duration wait = std::max(Duration::zero(), next - clock.now());
+        waker.expires_after(wait);
+        waker.async_wait([this, next](const std::error_code&) {
+            if (wakerArmedFor == next) wakerArmedFor = MonoTime::max();
+        });
+    }
+};
+
+RunLoop::RunLoop(std::shared_ptr<Clock> clock)
+    : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
+      impl_(std::make_unique<Impl>(*clock_)) {}
+
+RunLoop::~RunLoop() {
+    // Drop pending calls before the io_context (their captures may hold timers).
+    std::vector<Entry> heap;
+    std::deque<std::function<void()>> posted;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        heap.swap(impl_->heap);
+        posted.swap(impl_->posted);
+    }
+    for (auto& e : heap) e.state->take();
+}
+
+namespace {
+std::mutex g_mainMu;
+std::shared_ptr<RunLoop> g_main;
+}  // namespace
+
+RunLoop& RunLoop::main() {
+    std::lock_guard<std::mutex> lock(g_mainMu);
+    if (!g_main) g_main = std::make_shared<RunLoop>();
+    return *g_main;
+}
+
+std::shared_ptr<RunLoop> RunLoop::setMainForTesting(std::shared_ptr<RunLoop> loop) {
+    std::lock_guard<std::mutex> lock(g_mainMu);
+    std::swap(g_main, loop);
+    return loop;
+}
+
+void RunLoop::post(std::function<void()> fn) {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    impl_->posted.push_back(std::move(fn));
+    if (!impl_->drainQueued) {
+        impl_->drainQueued = true;
+        Impl* impl = impl_.get();
+        asio::post(impl_->io, [impl] { impl->drainPosted(); });
+    }
+}
+
+ScheduledCall RunLoop::schedule(Duration delay, std::function<void()> fn) {
+    return scheduleAt(clock_->now() + std::max(delay, Duration::zero()), std::move(fn));
+}
+
+ScheduledCall RunLoop::scheduleAt(MonoTime when, std::function<void()> fn) {
+    auto state = std::make_shared<ScheduledCall::State>();
+    state->fn = std::move(fn);
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        impl_->heap.push_back(Entry{when, impl_->nextSeq++, state});
+        std::push_heap(impl_->heap.begin(), impl_->heap.end(), Later());
+        wake = impl_->heap.front().state == state && !clock_->isVirtual();
+    }
+    // A new earliest deadline: let a blocked run() re-arm its wake-up.
+    if (wake) asio::post(impl_->io, [] {});
+    return ScheduledCall(state);
+}
+
+void RunLoop::run() {
+    impl_->stopRequested = false;
+    while (!impl_->stopRequested) {
+        impl_->fireDue();
+        if (impl_->stopRequested) break;
+        impl_->armWaker();
+        impl_->io.run_one();
+    }
+    impl_->stopRequested = false;
+}
+
+void RunLoop::stop() {
+    impl_->stopRequested = true;
+    asio::post(impl_->io, [] {});
+}
+
+size_t RunLoop::runOnce() {
+    size_t n = impl_->fireDue();
+    n += impl_->drainPosted();
+    n += impl_->pollIo();
+    return n;
+}
+
+size_t RunLoop::runUntilIdle() {
+    size_t total = 0;
+    for (size_t i = 0; i < kMaxTurnsUntilIdle; ++i) {
+        size_t n = runOnce();
+        if (n == 0) break;
+        total += n;
+    }
+    return total;
+}
+
+bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) {
+    auto end = std::chrono::steady_clock::now() + realTimeout;
+    while (!done()) {
+        auto now = std::chrono::steady_clock::now();
+        if (now >= end) return false;
+        if (runOnce() > 0) continue;
+        impl_->armWaker();
+        impl_->io.run_one_for(std::min<Duration>(end - now, std::chrono::milliseconds(50)));
+    }
+    return true;
+}
+
+size_t RunLoop::advance(Duration d) {
+    auto* vc = dynamic_cast<VirtualClock*>(clock_.get());
+    if (!vc) return runUntilIdle();  // real time cannot be moved
+    MonoTime target = vc->now() + std::max(d, Duration::zero());
+    size_t total = runUntilIdle();
+    for (size_t i = 0; i < kMaxTurnsUntilIdle; ++i) {
+        MonoTime next = impl_->nextDeadline();
+        if (next > target) break;
+        vc->advanceTo(next);
+        total += runUntilIdle();
+    }
+    vc->advanceTo(target);
+    total += runUntilIdle();
+    return total;
+}
+
+size_t RunLoop::pendingTimerCount() const {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    size_t n = 0;
+    for (auto& e : impl_->heap) {
+        std::lock_guard<std::mutex> l2(e.state->mu);
+        if (e.state->pending) ++n;
+    }
+    return n;
+}
+
+MonoTime RunLoop::nextDeadline() const { return impl_->nextDeadline(); }
+
+asio::io_context& ioContext(RunLoop& loop) { return loop.impl().io; }
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+#include "platform/foundation/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/Timer.h"
+
+namespace platform {
+namespace {
+
+TEST(RunLoop, PostedCallsRunInOrder) {
+    TestLoop t;
+    std::vector<int> seen;
+    for (int i = 0; i < 5; ++i) t.loop().post([&seen, i] { seen.push_back(i); });
+    EXPECT_TRUE(seen.empty());
+    EXPECT_GE(t.runUntilIdle(), 5u);
+    EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4}));
+}
+
+TEST(RunLoop, ScheduledCallsFireInDeadlineOrderAndCanBeCancelled) {
+    TestLoop t;
+    std::string order;
+    t.loop().schedule(seconds(3), [&] { order += "c"; });
+    t.loop().schedule(seconds(1), [&] { order += "a"; });
+    auto cancelled = t.loop().schedule(seconds(2), [&] { order += "X"; });
+    t.loop().schedule(seconds(2), [&] { order += "b"; });
+    cancelled.cancel();
+    EXPECT_FALSE(cancelled.isPending());
+    t.advance(milliseconds(999));
+    EXPECT_EQ(order, "");
+    t.advance(seconds(5));
+    EXPECT_EQ(order, "abc");
+}
+
+TEST(RunLoop, TimersScheduledByFiredTimersInsideTheWindowAlsoFire) {
+    TestLoop t;
+    std::vector<double> at;
+    auto start = t.clock().now();
+    auto mark = [&] { at.push_back(std::chrono::duration<double>(t.clock().now() - start).count()); };
+    t.loop().schedule(seconds(1), [&] {
+        mark();
+        t.loop().schedule(seconds(1), [&] {
+            mark();
+            t.loop().schedule(seconds(5), mark);  // beyond the window
+        });
+    });
+    t.advance(seconds(3));
+    EXPECT_EQ(at, (std::vector<double>{1.0, 2.0}));
+    t.advance(seconds(4));
+    EXPECT_EQ(at, (std::vector<double>{1.0, 2.0, 7.0}));
+}
+
+TEST(RunLoop, ThirtySecondTimeoutInVirtualTime) {
+    TestLoop t;
+    bool timedOut = false;
+    Timer::scheduledTimer(seconds(30), false, [&] { timedOut = true; });
+    t.advance(seconds(29));
+    EXPECT_FALSE(timedOut);
+    t.advance(seconds(1));
+    EXPECT_TRUE(timedOut);
+    EXPECT_EQ(t.loop().pendingTimerCount(), 0u);
+}
+
+TEST(Timer, RepeatingTimerFiresOnItsGridUntilInvalidated) {
+    TestLoop t;
+    int fired = 0;
+    auto timer = Timer::scheduledTimer(seconds(15), true, [&](Timer& tm) {
+        if (++fired == 3) tm.invalidate();
+    });
+    t.advance(seconds(14));
+    EXPECT_EQ(fired, 0);
+    t.advance(seconds(1));
+    EXPECT_EQ(fired, 1);
+    t.advance(seconds(60));
+    EXPECT_EQ(fired, 3);
+    EXPECT_FALSE(timer->isValid());
+    EXPECT_EQ(t.loop().pendingTimerCount(), 0u);
+}
+
+TEST(Timer, ZeroIntervalRunsAtTheMinimumInterval) {
+    TestLoop t;
+    int fired = 0;
+    auto timer = Timer::scheduledTimer(Duration::zero(), true, [&] { ++fired; });
+    EXPECT_EQ(timer->interval(), RunLoop::kMinimumInterval);
+    t.runUntilIdle();
+    EXPECT_EQ(fired, 0);
+    t.advance(milliseconds(10));
+    EXPECT_EQ(fired, 10);
+    timer->invalidate();
+    t.advance(milliseconds(10));
+    EXPECT_EQ(fired, 10);
+}
+
+TEST(Timer, LoopKeepsAValidTimerAliveAndReleasesItWhenDone) {
+    TestLoop t;
+    std::weak_ptr<Timer> weak;
+    int fired = 0;
+    weak = Timer::scheduledTimer(seconds(1), false, [&] { ++fired; });
+    EXPECT_FALSE(weak.expired());
+    t.advance(seconds(1));
+    EXPECT_EQ(fired, 1);
+    EXPECT_TRUE(weak.expired());
+}
+
+TEST(RunLoop, PostFromAnotherThreadWakesRun) {
+    RunLoop loop;  // real clock
+    std::atomic<int> value{0};
+    std::thread worker([&] {
+        loop.post([&] {
+            value = 42;
+            loop.stop();
+        });
+    });
+    loop.run();
+    worker.join();
+    EXPECT_EQ(value.load(), 42);
+}
+
+TEST(RunLoop, RealClockTimerWakesBlockedRun) {
+    RunLoop loop;
+    bool fired = false;
+    loop.schedule(milliseconds(5), [&] {
+        fired = true;
+        loop.stop();
+    });
+    loop.run();
+    EXPECT_TRUE(fired);
+}
+
+TEST(RunLoop, RunOnceInsideAHandlerLetsWaitingEventsThrough) {
+    TestLoop t;
+    std::vector<std::string> log;
+    t.loop().post([&] {
+        log.push_back("job start");
+        t.loop().post([&] { log.push_back("waiting event"); });
+        for (int frame = 0; frame < 3; ++frame) t.loop().runOnce();
+        log.push_back("job end");
+    });
+    t.loop().post([&] { log.push_back("queued before"); });
+    t.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"job start", "queued before", "waiting event", "job end"}));
+}
+
+TEST(RunLoop, RunUntilWaitsForACondition) {
+    RunLoop loop;
+    int n = 0;
+    std::thread worker([&] { loop.post([&] { n = 1; }); });
+    EXPECT_TRUE(loop.runUntil([&] { return n == 1; }, seconds(5)));
+    worker.join();
+    EXPECT_FALSE(loop.runUntil([] { return false; }, milliseconds(20)));
+}
+
+TEST(TestLoop, InstallsAFreshMainLoopAndRestoresThePrevious) {
+    RunLoop* outer = &RunLoop::main();
+    {
+        TestLoop t;
+        EXPECT_EQ(&RunLoop::main(), &t.loop());
+        EXPECT_TRUE(RunLoop::main().clock().isVirtual());
+    }
+    EXPECT_EQ(&RunLoop::main(), outer);
+}
+
+}  // namespace
+}  // namespace platform
