@@ -57,6 +57,7 @@ class CairoGraphicsContext final : public GraphicsContext {
                   TextAlignment alignment = TextAlignment::Left,
                   LineBreakMode mode = LineBreakMode::WordWrap, int numberOfLines = 0) override;
 
+    using GraphicsContext::drawImage;
     void drawImage(const Image& image, const Rect& rect) override;
 
   private:

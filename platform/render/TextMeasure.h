@@ -28,7 +28,7 @@ struct TextMetrics {
     Size size;                       // bounding size of the laid-out text (ceil'ed to 1/2 pt)
     int lineCount = 0;               // lines shown
     bool truncated = false;          // some text did not fit (cut lines or an ellipsis)
-    std::vector<std::string> lines;  // text of each line shown
+    std::vector<std::string> lines;  // text of each line shown (an ellipsis not included)
 };
 
 class TextMeasure {

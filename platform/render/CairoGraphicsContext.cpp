@@ -1,0 +1,281 @@
+#include "platform/render/CairoGraphicsContext.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/render/PangoText.h"
+
+namespace platform {
+
+CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr) : cr_(cairo_reference(cr)) {
+    cairo_set_line_width(cr_, 1);
+    cairo_new_path(cr_);
+}
+
+CairoGraphicsContext::~CairoGraphicsContext() {
+    cairo_destroy(cr_);
+}
+
+void CairoGraphicsContext::setSource(const Color& c) {
+    cairo_set_source_rgba(cr_, c.r, c.g, c.b, c.a * state_.alpha);
+}
+
+void CairoGraphicsContext::save() {
+    cairo_save(cr_);
+    saved_.push_back(state_);
+}
+
+void CairoGraphicsContext::restore() {
+    if (saved_.empty()) return;  // unbalanced restore: ignored
+    cairo_restore(cr_);
+    state_ = saved_.back();
+    saved_.pop_back();
+}
+
+void CairoGraphicsContext::translate(double dx, double dy) {
+    cairo_translate(cr_, dx, dy);
+}
+void CairoGraphicsContext::scale(double sx, double sy) {
+    if (sx != 0 && sy != 0) cairo_scale(cr_, sx, sy);
+}
+void CairoGraphicsContext::rotate(double radians) {
+    cairo_rotate(cr_, radians);
+}
+
+void CairoGraphicsContext::clipToRect(const Rect& r) {
+    cairo_new_path(cr_);
+    cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr_);
+}
+
+void CairoGraphicsContext::clipToRoundedRect(const Rect& r, double radius) {
+    cairo_new_path(cr_);
+    addRoundedRect(r, radius);
+    cairo_clip(cr_);
+}
+
+void CairoGraphicsContext::setFillColor(const Color& c) {
+    state_.fill = c;
+}
+void CairoGraphicsContext::setStrokeColor(const Color& c) {
+    state_.stroke = c;
+}
+void CairoGraphicsContext::setLineWidth(double w) {
+    cairo_set_line_width(cr_, std::max(w, 0.0));
+}
+
+void CairoGraphicsContext::setLineDash(const std::vector<double>& lengths, double phase) {
+    bool valid = std::any_of(lengths.begin(), lengths.end(), [](double d) { return d > 0; }) &&
+                 std::none_of(lengths.begin(), lengths.end(), [](double d) { return d < 0; });
+    if (!valid) {
+        cairo_set_dash(cr_, nullptr, 0, 0);
+        return;
+    }
+    cairo_set_dash(cr_, lengths.data(), int(lengths.size()), phase);
+}
+
+void CairoGraphicsContext::setLineCap(LineCap cap) {
+    cairo_set_line_cap(cr_, cap == LineCap::Round    ? CAIRO_LINE_CAP_ROUND
+                            : cap == LineCap::Square ? CAIRO_LINE_CAP_SQUARE
+                                                     : CAIRO_LINE_CAP_BUTT);
+}
+
+void CairoGraphicsContext::setLineJoin(LineJoin join) {
+    cairo_set_line_join(cr_, join == LineJoin::Round   ? CAIRO_LINE_JOIN_ROUND
+                             : join == LineJoin::Bevel ? CAIRO_LINE_JOIN_BEVEL
+                                                       : CAIRO_LINE_JOIN_MITER);
+}
+
+void CairoGraphicsContext::setAntialias(bool on) {
+    cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
+}
+
+void CairoGraphicsContext::setAlpha(double alpha) {
+    state_.alpha = std::clamp(alpha, 0.0, 1.0);
+}
+
+void CairoGraphicsContext::beginPath() {
+    cairo_new_path(cr_);
+}
+void CairoGraphicsContext::moveTo(Point p) {
+    cairo_move_to(cr_, p.x, p.y);
+}
+void CairoGraphicsContext::lineTo(Point p) {
+    if (!cairo_has_current_point(cr_)) {
+        cairo_move_to(cr_, p.x, p.y);
+    } else {
+        cairo_line_to(cr_, p.x, p.y);
+    }
+}
+void CairoGraphicsContext::addRect(const Rect& r) {
+    cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+}
+
+void CairoGraphicsContext::addRoundedRect(const Rect& r, double radius) {
+    double rad = std::clamp(radius, 0.0, std::min(std::fabs(r.width()), std::fabs(r.height())) / 2);
+    if (rad <= 0) {
+        addRect(r);
+        return;
+    }
+    double x0 = r.minX(), y0 = r.minY(), x1 = r.maxX(), y1 = r.maxY();
+    cairo_new_sub_path(cr_);
+    cairo_arc(cr_, x1 - rad, y0 + rad, rad, -M_PI / 2, 0);
+    cairo_arc(cr_, x1 - rad, y1 - rad, rad, 0, M_PI / 2);
+    cairo_arc(cr_, x0 + rad, y1 - rad, rad, M_PI / 2, M_PI);
+    cairo_arc(cr_, x0 + rad, y0 + rad, rad, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr_);
+}
+
+void CairoGraphicsContext::addEllipse(const Rect& r) {
+    if (r.width() == 0 || r.height() == 0) return;
+    cairo_new_sub_path(cr_);
+    cairo_save(cr_);
+    cairo_translate(cr_, r.midX(), r.midY());
+    cairo_scale(cr_, r.width() / 2, r.height() / 2);
+    cairo_arc(cr_, 0, 0, 1, 0, 2 * M_PI);
+    cairo_restore(cr_);
+    cairo_close_path(cr_);
+}
+
+void CairoGraphicsContext::addArc(Point c, double radius, double a0, double a1, bool clockwise) {
+    if (clockwise) {
+        cairo_arc(cr_, c.x, c.y, radius, a0, a1);
+    } else {
+        cairo_arc_negative(cr_, c.x, c.y, radius, a0, a1);
+    }
+}
+
+void CairoGraphicsContext::closePath() {
+    cairo_close_path(cr_);
+}
+
+void CairoGraphicsContext::fillPath() {
+    setSource(state_.fill);
+    cairo_fill(cr_);
+}
+
+void CairoGraphicsContext::strokePath() {
+    setSource(state_.stroke);
+    cairo_stroke(cr_);
+}
+
+Size CairoGraphicsContext::drawText(std::string_view text, Point at, const Font& font,
+                                    const Color& color) {
+    if (text.empty()) return {};
+    detail::PreparedText t(text, font, TextLayoutOptions{});
+    setSource(color);
+    cairo_move_to(cr_, at.x, at.y);
+    pango_cairo_show_layout(cr_, t.layout());
+    cairo_new_path(cr_);
+    return t.metrics().size;
+}
+
+namespace {
+void showPrepared(cairo_t* cr, const detail::PreparedText& t, const Rect& rect) {
+    cairo_save(cr);
+    if (t.cutsLines() || t.clipsHorizontally()) {
+        double left = t.clipsHorizontally() ? rect.x() : rect.x() - 1e5;
+        double width = t.clipsHorizontally() ? rect.width() : 2e5 + rect.width();
+        double height = t.cutsLines() ? t.shownHeight() : 1e5;
+        cairo_rectangle(cr, left, rect.y(), width, height);
+        cairo_clip(cr);
+    }
+    cairo_move_to(cr, rect.x() + t.offsetX(), rect.y());
+    pango_cairo_show_layout(cr, t.layout());
+    cairo_new_path(cr);
+    cairo_restore(cr);
+}
+}  // namespace
+
+Size CairoGraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font,
+                                    const Color& color, TextAlignment alignment, LineBreakMode mode,
+                                    int numberOfLines) {
+    if (text.empty()) return {};
+    detail::PreparedText t(text, font, {rect.size, mode, numberOfLines, alignment});
+    setSource(color);
+    showPrepared(cr_, t, rect);
+    return t.metrics().size;
+}
+
+Size CairoGraphicsContext::drawText(const AttributedText& text, const Rect& rect,
+                                    TextAlignment alignment, LineBreakMode mode,
+                                    int numberOfLines) {
+    if (text.text().empty()) return {};
+    detail::PreparedText t(text, {rect.size, mode, numberOfLines, alignment}, state_.alpha);
+    setSource(text.baseColor());
+    showPrepared(cr_, t, rect);
+    return t.metrics().size;
+}
+
+namespace {
+
+// Paints part of a picture (src, in pixels) into a destination rect (in points).
+void paintPart(cairo_t* cr, cairo_surface_t* img, const Rect& src, const Rect& dst, double alpha) {
+    if (src.width() <= 0 || src.height() <= 0 || dst.width() <= 0 || dst.height() <= 0) return;
+    cairo_save(cr);
+    cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
+    cairo_clip(cr);
+    cairo_translate(cr, dst.x(), dst.y());
+    cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
+    // A part of its own, so filtering at its edges does not reach into the neighbouring parts.
+    cairo_surface_t* part = img;
+    bool whole = src.x() == 0 && src.y() == 0 &&
+                 src.width() == cairo_image_surface_get_width(img) &&
+                 src.height() == cairo_image_surface_get_height(img);
+    if (!whole)
+        part = cairo_surface_create_for_rectangle(img, src.x(), src.y(), src.width(), src.height());
+    cairo_set_source_surface(cr, part, 0, 0);
+    if (!whole) cairo_surface_destroy(part);
+    cairo_pattern_t* p = cairo_get_source(cr);
+    cairo_pattern_set_filter(p, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+    if (alpha >= 1) {
+        cairo_paint(cr);
+    } else {
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+}  // namespace
+
+void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
+    const Bitmap& bm = image.bitmap();
+    if (bm.width <= 0 || bm.height <= 0 || rect.isEmpty()) return;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bm.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bm.width, bm.height, bm.width * 4);
+    double alpha = state_.alpha;
+    Rect whole(0, 0, bm.width, bm.height);
+    if (!image.isStretchable()) {
+        paintPart(cr_, s, whole, rect, alpha);
+    } else {
+        // Nine parts: the caps keep their size in points, the middle stretches. Caps wider than
+        // the destination shrink in proportion.
+        const EdgeInsets& c = image.capInsets();
+        double sc = image.scale();
+        double left = std::max(0.0, c.left), right = std::max(0.0, c.right);
+        double top = std::max(0.0, c.top), bottom = std::max(0.0, c.bottom);
+        double fx = (left + right > rect.width()) ? rect.width() / (left + right) : 1;
+        double fy = (top + bottom > rect.height()) ? rect.height() / (top + bottom) : 1;
+        double sxs[4] = {0, left * sc, bm.width - right * sc, double(bm.width)};
+        double sys[4] = {0, top * sc, bm.height - bottom * sc, double(bm.height)};
+        double dxs[4] = {rect.x(), rect.x() + left * fx, rect.maxX() - right * fx, rect.maxX()};
+        double dys[4] = {rect.y(), rect.y() + top * fy, rect.maxY() - bottom * fy, rect.maxY()};
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 0; i < 3; ++i) {
+                Rect src(sxs[i], sys[j], sxs[i + 1] - sxs[i], sys[j + 1] - sys[j]);
+                Rect dst(dxs[i], dys[j], dxs[i + 1] - dxs[i], dys[j + 1] - dys[j]);
+                // An empty stretch column/row of the source: stretch its neighbouring pixel.
+                if (src.width() <= 0 && dst.width() > 0)
+                    src = Rect(std::max(0.0, sxs[i] - 1), src.y(), 1, src.height());
+                if (src.height() <= 0 && dst.height() > 0)
+                    src = Rect(src.x(), std::max(0.0, sys[j] - 1), src.width(), 1);
+                paintPart(cr_, s, src, dst, alpha);
+            }
+        }
+    }
+    cairo_surface_destroy(s);
+}
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/render/CairoGraphicsContext.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "platform/render/Surface.h"
+
+namespace platform {
+namespace {
+
+TEST(CairoGraphicsContext, FillsAtTwoPixelsPerPoint) {
+    Surface s = Surface::forPoints({50, 40}, 2);
+    ASSERT_EQ(s.pixelWidth(), 100);
+    ASSERT_EQ(s.pixelHeight(), 80);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    ctx->fillRect(Rect(10, 10, 20, 10), Color::red());
+    EXPECT_TRUE(s.pixel(20, 20).nearly(Color::red()));
+    EXPECT_TRUE(s.pixel(59, 39).nearly(Color::red()));
+    EXPECT_TRUE(s.pixel(60, 40).nearly(Color::white()));
+    EXPECT_TRUE(s.pixel(19, 19).nearly(Color::white()));
+}
+
+TEST(CairoGraphicsContext, TransformClipAlphaAndRestore) {
+    Surface s(100, 100, 1);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    ctx->save();
+    ctx->translate(50, 50);
+    ctx->clipToRect(Rect(0, 0, 10, 10));
+    ctx->fillRect(Rect(-50, -50, 100, 100), Color::blue());
+    ctx->restore();
+    EXPECT_TRUE(s.pixel(55, 55).nearly(Color::blue()));
+    EXPECT_TRUE(s.pixel(45, 45).nearly(Color::white()));
+    EXPECT_TRUE(s.pixel(61, 55).nearly(Color::white()));
+
+    ctx->setAlpha(0.5);
+    ctx->fillRect(Rect(0, 0, 10, 10), Color::black());
+    Color half = s.pixel(5, 5);
+    EXPECT_NEAR(half.r, 0.5, 0.02);
+    ctx->restore();  // unbalanced: ignored
+}
+
+TEST(CairoGraphicsContext, LinesWithoutAntialiasAreCrisp) {
+    Surface s(40, 40, 1);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    ctx->setAntialias(false);
+    ctx->setStrokeColor(Color::black());
+    ctx->setLineWidth(1);
+    ctx->strokeLine({0, 10.5}, {40, 10.5});
+    EXPECT_TRUE(s.pixel(20, 10).nearly(Color::black()));
+    EXPECT_TRUE(s.pixel(20, 9).nearly(Color::white()));
+    EXPECT_TRUE(s.pixel(20, 11).nearly(Color::white()));
+
+    // A dashed line leaves gaps.
+    ctx->setLineDash({4, 4});
+    ctx->strokeLine({0, 30.5}, {40, 30.5});
+    EXPECT_TRUE(s.pixel(1, 30).nearly(Color::black()));
+    EXPECT_TRUE(s.pixel(5, 30).nearly(Color::white()));
+}
+
+TEST(CairoGraphicsContext, ArcsAndEllipses) {
+    Surface s(100, 100, 1);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    ctx->setFillColor(Color::green());
+    ctx->beginPath();
+    ctx->addArc({50, 50}, 20, 0, 2 * M_PI);
+    ctx->fillPath();
+    EXPECT_TRUE(s.pixel(50, 50).nearly(Color::green()));
+    EXPECT_TRUE(s.pixel(50, 25).nearly(Color::white()));
+    EXPECT_TRUE(s.pixel(32, 32).nearly(Color::white()));  // outside the circle, inside its box
+}
+
+TEST(CairoGraphicsContext, ChineseTextRendersToPng) {
+    Surface s = Surface::forPoints({200, 40}, 2);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    Size used = ctx->drawText("财经直播", Point(10, 10), Font::system(18), Color::black());
+    EXPECT_GT(used.width, 60);
+    // Ink where the text is, none elsewhere.
+    Rect textPx(20, 20, used.width * 2, used.height * 2);
+    double ink = s.inkCoverage(textPx, Color::white());
+    EXPECT_GT(ink, 0.08);
+    EXPECT_LT(ink, 0.8);
+    EXPECT_EQ(s.inkCoverage(Rect(250, 0, 150, 80), Color::white()), 0);
+    // Some pixels are really dark: the glyphs were drawn, not boxes of missing-glyph fallbacks.
+    int dark = 0;
+    for (int y = 20; y < 20 + int(used.height * 2); ++y)
+        for (int x = 20; x < 20 + int(used.width * 2); ++x)
+            if (s.pixel(x, y).r < 0.2) ++dark;
+    EXPECT_GT(dark, 100);
+
+    auto path = std::filesystem::temp_directory_path() / "render_chinese_test.png";
+    ASSERT_TRUE(s.writePng(path.string()));
+    auto img = Image::fromFile(path.string(), 2);
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->size(), Size(200, 40));
+    EXPECT_TRUE(img->bitmap().colorAt(1, 1).nearly(Color::white()));
+    std::filesystem::remove(path);
+    EXPECT_FALSE(s.writePng("/nonexistent-dir/x.png"));
+}
+
+TEST(CairoGraphicsContext, TextInRectAlignsAndCuts) {
+    Font f = Font::system(16);
+    auto inkCentre = [&](TextAlignment a) {
+        Surface s(200, 30, 1);
+        s.clear(Color::white());
+        s.context()->drawText("中文", Rect(0, 0, 200, 30), f, Color::black(), a,
+                              LineBreakMode::TruncateTail, 1);
+        double sum = 0, n = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 200; ++x)
+                if (s.pixel(x, y).r < 0.5) {
+                    sum += x;
+                    ++n;
+                }
+        return n ? sum / n : -1;
+    };
+    EXPECT_LT(inkCentre(TextAlignment::Left), 40);
+    EXPECT_NEAR(inkCentre(TextAlignment::Center), 100, 6);
+    EXPECT_GT(inkCentre(TextAlignment::Right), 160);
+
+    // Only the lines that fit the rect are drawn.
+    Surface s(60, 200, 1);
+    s.clear(Color::white());
+    double line = f.lineHeight();
+    Size used = s.context()->drawText("一二三四五六七八九十一二三四五六七八九十",
+                                      Rect(0, 0, 60, line * 2.5), f, Color::black());
+    EXPECT_NEAR(used.height, std::ceil(2 * line), 1);
+    EXPECT_EQ(s.inkCoverage(Rect(0, std::ceil(line * 2) + 1, 60, 100), Color::white()), 0);
+}
+
+TEST(CairoGraphicsContext, AttributedTextColours) {
+    Surface s(200, 40, 1);
+    s.clear(Color::white());
+    AttributedText t("红红红蓝蓝蓝", Font::system(20), Color::red());
+    t.setColor({3, 3}, Color::blue());
+    s.context()->drawText(t, Rect(0, 0, 200, 40));
+    int red = 0, blue = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 200; ++x) {
+            Color c = s.pixel(x, y);
+            if (c.r > 0.8 && c.b < 0.3 && c.g < 0.3) ++red;
+            if (c.b > 0.8 && c.r < 0.3 && c.g < 0.3) {
+                ++blue;
+                EXPECT_GT(x, 55);
+            }
+        }
+    EXPECT_GT(red, 30);
+    EXPECT_GT(blue, 30);
+}
+
+TEST(CairoGraphicsContext, StretchableImageKeepsCaps) {
+    // 10 x 10 picture: 3-pixel red frame around a green centre.
+    Bitmap bm;
+    bm.width = bm.height = 10;
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            bool edge = x < 3 || y < 3 || x >= 7 || y >= 7;
+            bm.pixels.push_back(edge ? 0xffff0000u : 0xff00ff00u);
+        }
+    auto img = Image::fromBitmap(bm, 1)->stretchable(EdgeInsets(3, 3, 3, 3));
+    Surface s(100, 50, 1);
+    s.clear(Color::white());
+    s.context()->drawImage(img, Rect(0, 0, 100, 50));
+    EXPECT_TRUE(s.pixel(1, 25).nearly(Color::red(), 0.05));
+    EXPECT_TRUE(s.pixel(50, 1).nearly(Color::red(), 0.05));
+    EXPECT_TRUE(s.pixel(5, 25).nearly(Color::green(), 0.05));  // plain scaling would be red
+    EXPECT_TRUE(s.pixel(98, 48).nearly(Color::red(), 0.05));
+    EXPECT_TRUE(s.pixel(50, 25).nearly(Color::green(), 0.05));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,376 @@
+#include "platform/render/Image.h"
+
+#include <cairo.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "platform/render/Surface.h"
+
+#ifndef FL_RESOURCE_DIR
+#define FL_RESOURCE_DIR "resources"
+#endif
+
+namespace platform {
+
+namespace fs = std::filesystem;
+
+Color Bitmap::colorAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
+    uint32_t p = at(x, y);
+    double a = ((p >> 24) & 0xff) / 255.0;
+    if (a <= 0) return Color::clear();
+    auto ch = [&](int shift) { return std::min(1.0, ((p >> shift) & 0xff) / 255.0 / a); };
+    return {ch(16), ch(8), ch(0), a};
+}
+
+namespace {
+
+uint32_t premultiplied(const Color& c) {
+    double a = std::clamp(c.a, 0.0, 1.0);
+    auto ch = [&](double v) { return uint32_t(std::lround(std::clamp(v, 0.0, 1.0) * a * 255)); };
+    return (uint32_t(std::lround(a * 255)) << 24) | (ch(c.r) << 16) | (ch(c.g) << 8) | ch(c.b);
+}
+
+std::shared_ptr<Bitmap> solidBitmap(int w, int h, const Color& c) {
+    auto bm = std::make_shared<Bitmap>();
+    bm->width = std::max(w, 1);
+    bm->height = std::max(h, 1);
+    bm->pixels.assign(size_t(bm->width) * size_t(bm->height), premultiplied(c));
+    return bm;
+}
+
+std::shared_ptr<Bitmap> bitmapFromPixbuf(GdkPixbuf* pb) {
+    int w = gdk_pixbuf_get_width(pb), h = gdk_pixbuf_get_height(pb);
+    int n = gdk_pixbuf_get_n_channels(pb), stride = gdk_pixbuf_get_rowstride(pb);
+    bool alpha = gdk_pixbuf_get_has_alpha(pb);
+    if (w <= 0 || h <= 0 || n < 3 || gdk_pixbuf_get_bits_per_sample(pb) != 8) return nullptr;
+    const guchar* src = gdk_pixbuf_read_pixels(pb);
+    auto bm = std::make_shared<Bitmap>();
+    bm->width = w;
+    bm->height = h;
+    bm->pixels.resize(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y) {
+        const guchar* row = src + size_t(y) * size_t(stride);
+        for (int x = 0; x < w; ++x) {
+            const guchar* p = row + size_t(x) * size_t(n);
+            uint32_t a = alpha ? p[3] : 255;
+            auto pm = [&](guchar v) { return (uint32_t(v) * a + 127) / 255; };
+            bm->pixels[size_t(y) * size_t(w) + size_t(x)] =
+                (a << 24) | (pm(p[0]) << 16) | (pm(p[1]) << 8) | pm(p[2]);
+        }
+    }
+    return bm;
+}
+
+GdkPixbuf* pixbufFromBitmap(const Bitmap& bm) {
+    GdkPixbuf* pb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, bm.width, bm.height);
+    if (!pb) return nullptr;
+    int stride = gdk_pixbuf_get_rowstride(pb);
+    guchar* dst = gdk_pixbuf_get_pixels(pb);
+    for (int y = 0; y < bm.height; ++y) {
+        for (int x = 0; x < bm.width; ++x) {
+            Color c = bm.colorAt(x, y);
+            guchar* p = dst + size_t(y) * size_t(stride) + size_t(x) * 4;
+            p[0] = guchar(std::lround(c.r * 255));
+            p[1] = guchar(std::lround(c.g * 255));
+            p[2] = guchar(std::lround(c.b * 255));
+            p[3] = guchar(std::lround(c.a * 255));
+        }
+    }
+    return pb;
+}
+
+struct Registry {
+    std::mutex mutex;
+    std::string dir;
+    std::map<std::string, ImagePtr, std::less<>> cache;
+    std::map<std::string, Size, std::less<>> declared;
+    bool sizesLoaded = false;
+
+    Registry() {
+        const char* env = std::getenv("FL_RESOURCES_DIR");
+        dir =
+            (env && *env) ? std::string(env) + "/images" : std::string(FL_RESOURCE_DIR) + "/images";
+    }
+
+    // resources/images/sizes.txt: "name width height" per line, '#' starts a comment.
+    void loadSizes() {
+        if (sizesLoaded) return;
+        sizesLoaded = true;
+        std::ifstream in(dir + "/sizes.txt");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            std::istringstream ss(line);
+            std::string name;
+            double w = 0, h = 0;
+            if (ss >> name >> w >> h && w > 0 && h > 0) declared.emplace(name, Size{w, h});
+        }
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+// "a/b.png" -> "a/b"; "x@2x.png" -> "x".
+std::string baseName(std::string_view name) {
+    std::string s(name);
+    for (std::string_view ext : {".png", ".PNG", ".jpg", ".jpeg", ".JPG"}) {
+        if (s.size() > ext.size() && s.compare(s.size() - ext.size(), ext.size(), ext) == 0) {
+            s.resize(s.size() - ext.size());
+            break;
+        }
+    }
+    for (std::string_view suffix : {"@2x", "@3x"}) {
+        if (s.size() > suffix.size() &&
+            s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            s.resize(s.size() - suffix.size());
+            break;
+        }
+    }
+    return s;
+}
+
+struct Found {
+    std::string path;
+    double scale = 1;
+};
+
+std::optional<Found> findFile(const std::string& dir, const std::string& base) {
+    static const struct {
+        const char* suffix;
+        double scale;
+    } kCandidates[] = {{"@2x.png", 2}, {".png", 1}, {"@3x.png", 3},
+                       {"@2x.jpg", 2}, {".jpg", 1}, {".jpeg", 1}};
+    if (base.empty() || base.find("..") != std::string::npos) return std::nullopt;
+    for (const auto& c : kCandidates) {
+        std::error_code ec;
+        fs::path p = fs::path(dir) / (base + c.suffix);
+        if (fs::is_regular_file(p, ec)) return Found{p.string(), c.scale};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Image::Image(std::shared_ptr<const Bitmap> bitmap, double scale, std::string name, bool placeholder)
+    : bitmap_(std::move(bitmap)),
+      scale_(scale > 0 ? scale : 1),
+      name_(std::move(name)),
+      placeholder_(placeholder) {
+    size_ = {bitmap_->width / scale_, bitmap_->height / scale_};
+}
+
+ImagePtr Image::named(std::string_view name) {
+    Registry& r = registry();
+    std::string base = baseName(name);
+    std::lock_guard lock(r.mutex);
+    auto it = r.cache.find(base);
+    if (it != r.cache.end()) return it->second;
+    ImagePtr img;
+    if (auto f = findFile(r.dir, base)) {
+        img = fromFile(f->path, f->scale);
+        if (img) img = std::make_shared<Image>(img->bitmap_, img->scale_, base, false);
+    }
+    if (!img) {
+        r.loadSizes();
+        auto d = r.declared.find(base);
+        img = placeholder(d != r.declared.end() ? d->second : kPlaceholderSize, base);
+    }
+    r.cache.emplace(base, img);
+    return img;
+}
+
+bool Image::exists(std::string_view name) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return findFile(r.dir, baseName(name)).has_value();
+}
+
+void Image::setResourceDirectory(std::string dir) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.dir = std::move(dir);
+    r.cache.clear();
+    r.declared.clear();
+    r.sizesLoaded = false;
+}
+
+std::string Image::resourceDirectory() {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.dir;
+}
+
+void Image::declareSize(std::string_view name, Size size) {
+    Registry& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.loadSizes();
+    std::string base = baseName(name);
+    r.declared[base] = size;
+    auto it = r.cache.find(base);
+    if (it != r.cache.end() && it->second->isPlaceholder()) r.cache.erase(it);
+}
+
+ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
+    if (!data || size == 0) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    GError* err = nullptr;
+    bool ok = gdk_pixbuf_loader_write(loader, data, size, &err);
+    if (err) g_clear_error(&err);
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+    if (err) g_clear_error(&err);
+    std::shared_ptr<Bitmap> bm;
+    if (ok) {
+        if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
+            // Apply an EXIF orientation, as photos expect.
+            GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
+            bm = bitmapFromPixbuf(oriented ? oriented : pb);
+            if (oriented) g_object_unref(oriented);
+        }
+    }
+    g_object_unref(loader);
+    if (!bm) return nullptr;
+    return std::make_shared<Image>(std::move(bm), scale, std::string(), false);
+}
+
+ImagePtr Image::fromFile(const std::string& path, double scale) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return nullptr;
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    return fromData(bytes, scale);
+}
+
+ImagePtr Image::withColor(const Color& color, Size size) {
+    int w = int(std::lround(size.width)), h = int(std::lround(size.height));
+    auto img = std::make_shared<Image>(solidBitmap(w, h, color), 1.0, std::string(), false);
+    img->size_ = size;  // keep a fractional size as asked
+    return img;
+}
+
+ImagePtr Image::fromSurface(const Surface& surface) {
+    return std::make_shared<Image>(std::make_shared<Bitmap>(surface.toBitmap()), surface.scale(),
+                                   std::string(), false);
+}
+
+ImagePtr Image::fromBitmap(Bitmap bitmap, double scale) {
+    if (bitmap.width <= 0 || bitmap.height <= 0 ||
+        bitmap.pixels.size() != size_t(bitmap.width) * size_t(bitmap.height))
+        return nullptr;
+    return std::make_shared<Image>(std::make_shared<Bitmap>(std::move(bitmap)), scale,
+                                   std::string(), false);
+}
+
+ImagePtr Image::placeholder(Size size, std::string name) {
+    // A light grey field with a slightly darker frame, two pixels per point.
+    const double scale = 2;
+    int w = std::max(1, int(std::lround(size.width * scale)));
+    int h = std::max(1, int(std::lround(size.height * scale)));
+    auto bm = solidBitmap(w, h, kPlaceholderColor);
+    uint32_t edge = premultiplied(Color(0.75, 0.75, 0.75, 1));
+    for (int x = 0; x < w; ++x) {
+        bm->pixels[size_t(x)] = edge;
+        bm->pixels[size_t(h - 1) * size_t(w) + size_t(x)] = edge;
+    }
+    for (int y = 0; y < h; ++y) {
+        bm->pixels[size_t(y) * size_t(w)] = edge;
+        bm->pixels[size_t(y) * size_t(w) + size_t(w - 1)] = edge;
+    }
+    auto img = std::make_shared<Image>(std::move(bm), scale, std::move(name), true);
+    img->size_ = size;
+    return img;
+}
+
+ImagePtr Image::stretchable(const EdgeInsets& capInsets) const {
+    auto img = std::make_shared<Image>(*this);
+    img->capInsets_ = capInsets;
+    return img;
+}
+
+ImagePtr Image::stretchable(double leftCapWidth, double topCapHeight) const {
+    // The one column after the left cap and the one row after the top cap stretch.
+    double right = leftCapWidth > 0 ? std::max(0.0, size_.width - leftCapWidth - 1) : 0;
+    double bottom = topCapHeight > 0 ? std::max(0.0, size_.height - topCapHeight - 1) : 0;
+    return stretchable(EdgeInsets(topCapHeight, leftCapWidth, bottom, right));
+}
+
+ImagePtr Image::scaledTo(Size size) const {
+    int w = std::max(1, int(std::lround(size.width * scale_)));
+    int h = std::max(1, int(std::lround(size.height * scale_)));
+    Surface s(w, h, scale_);
+    {
+        auto ctx = s.context();
+        ctx->drawImage(*this, Rect({0, 0}, size));
+    }
+    auto img = std::make_shared<Image>(std::make_shared<Bitmap>(s.toBitmap()), scale_, name_,
+                                       placeholder_);
+    return img;
+}
+
+namespace {
+cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(closure);
+    out->insert(out->end(), data, data + length);
+    return CAIRO_STATUS_SUCCESS;
+}
+}  // namespace
+
+std::vector<uint8_t> Image::encodePng() const {
+    std::vector<uint8_t> out;
+    const Bitmap& bm = *bitmap_;
+    cairo_surface_t* s = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bm.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bm.width, bm.height, bm.width * 4);
+    if (cairo_surface_write_to_png_stream(s, appendBytes, &out) != CAIRO_STATUS_SUCCESS)
+        out.clear();
+    cairo_surface_destroy(s);
+    return out;
+}
+
+std::vector<uint8_t> Image::encodeJpeg(int quality) const {
+    std::vector<uint8_t> out;
+    GdkPixbuf* pb = pixbufFromBitmap(*bitmap_);
+    if (!pb) return out;
+    // JPEG has no alpha: flatten on white.
+    GdkPixbuf* flat = gdk_pixbuf_composite_color_simple(
+        pb, bitmap_->width, bitmap_->height, GDK_INTERP_NEAREST, 255, 8, 0xffffffu, 0xffffffu);
+    GdkPixbuf* rgb = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, bitmap_->width, bitmap_->height);
+    if (flat && rgb) {
+        int fs = gdk_pixbuf_get_rowstride(flat), rs = gdk_pixbuf_get_rowstride(rgb);
+        const guchar* src = gdk_pixbuf_read_pixels(flat);
+        guchar* dst = gdk_pixbuf_get_pixels(rgb);
+        int fn = gdk_pixbuf_get_n_channels(flat);
+        for (int y = 0; y < bitmap_->height; ++y)
+            for (int x = 0; x < bitmap_->width; ++x)
+                for (int c = 0; c < 3; ++c)
+                    dst[size_t(y) * size_t(rs) + size_t(x) * 3 + size_t(c)] =
+                        src[size_t(y) * size_t(fs) + size_t(x) * size_t(fn) + size_t(c)];
+        gchar* buf = nullptr;
+        gsize len = 0;
+        std::string q = std::to_string(std::clamp(quality, 1, 100));
+        GError* err = nullptr;
+        if (gdk_pixbuf_save_to_buffer(rgb, &buf, &len, "jpeg", &err, "quality", q.c_str(),
+                                      nullptr)) {
+            out.assign(reinterpret_cast<uint8_t*>(buf), reinterpret_cast<uint8_t*>(buf) + len);
+        }
+        if (err) g_clear_error(&err);
+        g_free(buf);
+    }
+    if (flat) g_object_unref(flat);
+    if (rgb) g_object_unref(rgb);
+    g_object_unref(pb);
+    return out;
+}
+
+}  // namespace platform

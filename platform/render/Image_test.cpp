@@ -1,0 +1,121 @@
+#include "platform/render/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/render/Surface.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ImageNamed : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved_ = Image::resourceDirectory();
+        dir_ =
+            fs::temp_directory_path() /
+            ("render_images_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir_);
+        Image::setResourceDirectory(dir_.string());
+    }
+    void TearDown() override {
+        Image::setResourceDirectory(saved_);
+        fs::remove_all(dir_);
+    }
+    void writePng(const std::string& file, int w, int h, const Color& c) {
+        Surface s(w, h, 1);
+        s.clear(c);
+        ASSERT_TRUE(s.writePng((dir_ / file).string()));
+    }
+    std::string saved_;
+    fs::path dir_;
+};
+
+TEST_F(ImageNamed, LoadsWithOrWithoutExtensionAndPrefers2x) {
+    writePng("icon.png", 10, 8, Color::red());
+    writePng("icon@2x.png", 20, 16, Color::blue());
+    writePng("plain.png", 7, 5, Color::green());
+    for (const char* name : {"icon", "icon.png", "icon@2x.png"}) {
+        auto img = Image::named(name);
+        ASSERT_TRUE(img) << name;
+        EXPECT_FALSE(img->isPlaceholder()) << name;
+        EXPECT_EQ(img->size(), Size(10, 8)) << name;
+        EXPECT_EQ(img->scale(), 2);
+        EXPECT_TRUE(img->bitmap().colorAt(3, 3).nearly(Color::blue()));
+        EXPECT_EQ(img->name(), "icon");
+    }
+    EXPECT_EQ(Image::named("icon"), Image::named("icon.png"));  // cached
+    auto plain = Image::named("plain.png");
+    EXPECT_EQ(plain->size(), Size(7, 5));
+    EXPECT_EQ(plain->scale(), 1);
+    EXPECT_TRUE(Image::exists("plain"));
+    EXPECT_FALSE(Image::exists("missing"));
+}
+
+TEST_F(ImageNamed, MissingGivesPlaceholderOfDeclaredOrDefaultSize) {
+    std::ofstream(dir_ / "sizes.txt") << "# name width height\nbig_banner 320 120\n";
+    auto banner = Image::named("big_banner.png");
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isPlaceholder());
+    EXPECT_EQ(banner->size(), Size(320, 120));
+    auto other = Image::named("no_such_picture");
+    EXPECT_TRUE(other->isPlaceholder());
+    EXPECT_EQ(other->size(), Image::kPlaceholderSize);
+    Image::declareSize("no_such_picture", {33, 32});
+    EXPECT_EQ(Image::named("no_such_picture")->size(), Size(33, 32));
+    EXPECT_TRUE(Image::named("")->isPlaceholder());
+    EXPECT_TRUE(Image::named("../etc/passwd")->isPlaceholder());
+    // The placeholder draws as a neutral grey.
+    Surface s(40, 40, 1);
+    s.clear(Color::white());
+    s.context()->drawImage(other, Rect(0, 0, 40, 40));
+    EXPECT_TRUE(s.pixel(20, 20).nearly(Image::kPlaceholderColor, 0.02));
+}
+
+TEST(Image, DecodesPngAndJpegAndRejectsJunk) {
+    auto red = Image::withColor(Color::red(), {4, 3});
+    EXPECT_EQ(red->size(), Size(4, 3));
+    auto png = red->encodePng();
+    ASSERT_FALSE(png.empty());
+    auto back = Image::fromData(png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->pixelWidth(), 4);
+    EXPECT_TRUE(back->bitmap().colorAt(2, 2).nearly(Color::red()));
+
+    auto jpeg = Image::withColor(Color::blue(), {16, 16})->encodeJpeg(95);
+    ASSERT_GT(jpeg.size(), 4u);
+    EXPECT_EQ(jpeg[0], 0xff);
+    EXPECT_EQ(jpeg[1], 0xd8);
+    auto fromJpeg = Image::fromData(jpeg, 2);
+    ASSERT_TRUE(fromJpeg);
+    EXPECT_EQ(fromJpeg->size(), Size(8, 8));
+    EXPECT_TRUE(fromJpeg->bitmap().colorAt(8, 8).nearly(Color::blue(), 0.05));
+
+    std::vector<uint8_t> junk{'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    EXPECT_FALSE(Image::fromData(junk));
+    EXPECT_FALSE(Image::fromData(nullptr, 0));
+    std::vector<uint8_t> truncated(png.begin(), png.begin() + long(png.size() / 2));
+    EXPECT_FALSE(Image::fromData(truncated));
+    EXPECT_FALSE(Image::fromFile("/nonexistent/file.png"));
+}
+
+TEST(Image, StretchableAndScaled) {
+    auto img = Image::withColor(Color::green(), {20, 10});
+    EXPECT_FALSE(img->isStretchable());
+    auto st = img->stretchable(EdgeInsets(2, 3, 4, 5));
+    EXPECT_EQ(st->capInsets(), EdgeInsets(2, 3, 4, 5));
+    EXPECT_FALSE(img->isStretchable());  // the original is unchanged
+    auto old = img->stretchable(9, 4);
+    EXPECT_EQ(old->capInsets(), EdgeInsets(4, 9, 5, 10));
+    auto small = img->scaledTo({5, 5});
+    EXPECT_EQ(small->size(), Size(5, 5));
+    EXPECT_TRUE(small->bitmap().colorAt(2, 2).nearly(Color::green(), 0.02));
+}
+
+}  // namespace
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Internal to the render folder: Pango layouts shared by measurement and Cairo drawing.
+// Layouts come from one Pango context per thread with unhinted metrics, so text measures the
+// same at every pixel scale.
+#pragma once
+
+#include <pango/pangocairo.h>
+
+#include <string_view>
+
+#include "platform/render/TextMeasure.h"
+
+namespace platform::detail {
+
+PangoContext* textContext();
+// A new description of the font; the caller frees it with pango_font_description_free.
+PangoFontDescription* newFontDescription(const Font& font);
+
+// A layout ready to draw: Pango's layout plus the part of it that is shown.
+class PreparedText {
+  public:
+    // Plain text in one font; colour is left to the Cairo source.
+    PreparedText(std::string_view text, const Font& font, const TextLayoutOptions& options);
+    // Attributed text with its colours (alpha multiplied by alphaFactor).
+    PreparedText(const AttributedText& text, const TextLayoutOptions& options,
+                 double alphaFactor = 1.0);
+    ~PreparedText();
+    PreparedText(const PreparedText&) = delete;
+    PreparedText& operator=(const PreparedText&) = delete;
+
+    PangoLayout* layout() const { return layout_; }
+    // Offset of the layout's origin from the box's top-left (manual alignment of unwrapped text).
+    double offsetX() const { return offsetX_; }
+    // Height of the lines shown (the rest is clipped away when drawing).
+    double shownHeight() const { return shownHeight_; }
+    bool cutsLines() const { return cutsLines_; }
+    bool clipsHorizontally() const { return clipX_; }
+    TextMetrics metrics() const;
+
+  private:
+    void configure(const TextLayoutOptions& options, double lineHeight);
+
+    PangoLayout* layout_ = nullptr;
+    TextLayoutOptions options_;
+    double offsetX_ = 0;
+    double shownHeight_ = 0;
+    double shownWidth_ = 0;
+    int shownLines_ = 0;
+    bool cutsLines_ = false;
+    bool clipX_ = false;
+    bool empty_ = false;
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,249 @@
+#include "platform/render/TextMeasure.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/render/PangoText.h"
+
+namespace platform {
+namespace detail {
+
+PangoContext* textContext() {
+    struct Holder {
+        PangoContext* ctx = nullptr;
+        Holder() {
+            PangoFontMap* map = pango_cairo_font_map_new();
+            ctx = pango_font_map_create_context(map);
+            g_object_unref(map);
+            cairo_font_options_t* fo = cairo_font_options_create();
+            cairo_font_options_set_hint_metrics(fo, CAIRO_HINT_METRICS_OFF);
+            cairo_font_options_set_hint_style(fo, CAIRO_HINT_STYLE_NONE);
+            cairo_font_options_set_antialias(fo, CAIRO_ANTIALIAS_GRAY);
+            pango_cairo_context_set_font_options(ctx, fo);
+            cairo_font_options_destroy(fo);
+            pango_context_set_round_glyph_positions(ctx, FALSE);
+            PangoLanguage* zh = pango_language_from_string("zh-cn");
+            pango_context_set_language(ctx, zh);
+        }
+        ~Holder() { g_object_unref(ctx); }
+    };
+    thread_local Holder holder;
+    return holder.ctx;
+}
+
+PangoFontDescription* newFontDescription(const Font& font) {
+    PangoFontDescription* d = pango_font_description_new();
+    std::string families =
+        font.isSystem() ? std::string(kSystemFontFamily) : font.family + "," + kSystemFontFamily;
+    pango_font_description_set_family(d, families.c_str());
+    pango_font_description_set_weight(d, font.bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    double size = std::max(font.size, 0.5);
+    pango_font_description_set_absolute_size(d, size * PANGO_SCALE);
+    return d;
+}
+
+namespace {
+
+double toPt(int pangoUnits) {
+    return double(pangoUnits) / PANGO_SCALE;
+}
+
+void setFont(PangoLayout* layout, const Font& font) {
+    PangoFontDescription* d = newFontDescription(font);
+    pango_layout_set_font_description(layout, d);
+    pango_font_description_free(d);
+}
+
+guint16 channel(double v) {
+    return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
+}
+
+}  // namespace
+
+PreparedText::PreparedText(std::string_view text, const Font& font,
+                           const TextLayoutOptions& options)
+    : options_(options) {
+    layout_ = pango_layout_new(textContext());
+    setFont(layout_, font);
+    pango_layout_set_text(layout_, text.data(), int(text.size()));
+    empty_ = text.empty();
+    configure(options, font.lineHeight());
+}
+
+PreparedText::PreparedText(const AttributedText& text, const TextLayoutOptions& options,
+                           double alphaFactor)
+    : options_(options) {
+    layout_ = pango_layout_new(textContext());
+    setFont(layout_, text.baseFont());
+    const std::string& s = text.text();
+    pango_layout_set_text(layout_, s.data(), int(s.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    double maxLine = text.baseFont().lineHeight();
+    for (const TextRun& run : text.runs()) {
+        guint start = guint(utf8OffsetOfUtf16(s, run.range.location));
+        guint end = guint(utf8OffsetOfUtf16(s, run.range.end()));
+        if (end <= start) continue;
+        auto add = [&](PangoAttribute* a) {
+            a->start_index = start;
+            a->end_index = end;
+            pango_attr_list_insert(list, a);
+        };
+        PangoFontDescription* d = newFontDescription(run.font);
+        add(pango_attr_font_desc_new(d));
+        pango_font_description_free(d);
+        add(pango_attr_foreground_new(channel(run.color.r), channel(run.color.g),
+                                      channel(run.color.b)));
+        add(pango_attr_foreground_alpha_new(
+            std::max<guint16>(1, channel(run.color.a * alphaFactor))));
+        if (run.underline) add(pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (run.strikethrough) add(pango_attr_strikethrough_new(TRUE));
+        maxLine = std::max(maxLine, run.font.lineHeight());
+    }
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
+    if (text.lineSpacing() > 0)
+        pango_layout_set_spacing(layout_, int(text.lineSpacing() * PANGO_SCALE));
+    empty_ = s.empty();
+    configure(options, maxLine);
+}
+
+PreparedText::~PreparedText() {
+    if (layout_) g_object_unref(layout_);
+}
+
+void PreparedText::configure(const TextLayoutOptions& o, double lineHeight) {
+    bool bounded = o.box.width < kUnbounded;
+    bool truncates = o.lineBreak == LineBreakMode::TruncateHead ||
+                     o.lineBreak == LineBreakMode::TruncateTail ||
+                     o.lineBreak == LineBreakMode::TruncateMiddle;
+    // Lines allowed by the count and by the box's height (at least one).
+    int maxLines = o.numberOfLines > 0 ? o.numberOfLines : 0;
+    if (o.box.height < kUnbounded && lineHeight > 0) {
+        int fit = std::max(1, int(std::floor((o.box.height + 0.01) / lineHeight)));
+        maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
+    }
+    bool singleLine = maxLines == 1;
+    bool wraps = bounded && !(singleLine && (truncates || o.lineBreak == LineBreakMode::Clip));
+
+    if (wraps) {
+        pango_layout_set_width(layout_, int(std::max(o.box.width, 1.0) * PANGO_SCALE));
+        pango_layout_set_wrap(layout_, o.lineBreak == LineBreakMode::CharWrap
+                                           ? PANGO_WRAP_CHAR
+                                           : PANGO_WRAP_WORD_CHAR);
+        pango_layout_set_alignment(layout_,
+                                   o.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                   : o.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+        if (truncates && maxLines > 0) {
+            pango_layout_set_ellipsize(
+                layout_, o.lineBreak == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                         : o.lineBreak == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                        : PANGO_ELLIPSIZE_END);
+            pango_layout_set_height(layout_, -maxLines);
+        }
+    } else if (bounded && truncates) {
+        // One line, shortened with an ellipsis.
+        pango_layout_set_width(layout_, int(std::max(o.box.width, 1.0) * PANGO_SCALE));
+        pango_layout_set_ellipsize(
+            layout_, o.lineBreak == LineBreakMode::TruncateHead     ? PANGO_ELLIPSIZE_START
+                     : o.lineBreak == LineBreakMode::TruncateMiddle ? PANGO_ELLIPSIZE_MIDDLE
+                                                                    : PANGO_ELLIPSIZE_END);
+        pango_layout_set_height(layout_, -1);
+        pango_layout_set_alignment(layout_,
+                                   o.alignment == TextAlignment::Center  ? PANGO_ALIGN_CENTER
+                                   : o.alignment == TextAlignment::Right ? PANGO_ALIGN_RIGHT
+                                                                         : PANGO_ALIGN_LEFT);
+    }
+
+    // Count the lines shown and their extents.
+    int lines = pango_layout_get_line_count(layout_);
+    if (singleLine && !wraps) {
+        // Paragraph breaks still make lines; only the first is shown.
+        lines = std::min(lines, 1);
+    }
+    int shown = maxLines > 0 ? std::min(lines, maxLines) : lines;
+    PangoLayoutIter* it = pango_layout_get_iter(layout_);
+    double bottom = 0;
+    double width = 0;
+    int i = 0;
+    do {
+        if (i >= shown) break;
+        PangoRectangle logical;
+        pango_layout_iter_get_line_extents(it, nullptr, &logical);
+        bottom = toPt(logical.y + logical.height);
+        width = std::max(width, toPt(logical.width));
+        ++i;
+    } while (pango_layout_iter_next_line(it));
+    pango_layout_iter_free(it);
+    shownLines_ = shown;
+    shownHeight_ = bottom;
+    shownWidth_ = bounded ? std::min(width, o.box.width) : width;
+    cutsLines_ = shown < pango_layout_get_line_count(layout_);
+    clipX_ = !wraps && bounded;
+
+    if (!wraps && bounded && !truncates) {
+        // Unwrapped text in a box: align it by hand (it may stick out on both sides).
+        if (o.alignment == TextAlignment::Center) offsetX_ = (o.box.width - width) / 2;
+        if (o.alignment == TextAlignment::Right) offsetX_ = o.box.width - width;
+    }
+    if (empty_) {
+        shownLines_ = 0;
+        shownHeight_ = 0;
+        shownWidth_ = 0;
+    }
+}
+
+TextMetrics PreparedText::metrics() const {
+    TextMetrics m;
+    m.size = {std::ceil(shownWidth_ - 1e-6), std::ceil(shownHeight_ - 1e-6)};
+    m.lineCount = shownLines_;
+    m.truncated = cutsLines_ || pango_layout_is_ellipsized(layout_) ||
+                  (clipX_ && options_.box.width < kUnbounded && [&] {
+                      PangoRectangle r;
+                      pango_layout_get_extents(layout_, nullptr, &r);
+                      return toPt(r.width) > options_.box.width + 0.01;
+                  }());
+    if (empty_) return m;
+    const char* text = pango_layout_get_text(layout_);
+    GSList* list = pango_layout_get_lines_readonly(layout_);
+    int i = 0;
+    for (GSList* l = list; l && i < shownLines_; l = l->next, ++i) {
+        auto* line = static_cast<PangoLayoutLine*>(l->data);
+        std::string s(text + line->start_index, size_t(line->length));
+        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+        m.lines.push_back(std::move(s));
+    }
+    return m;
+}
+
+}  // namespace detail
+
+Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBreakMode mode,
+                       int numberOfLines) {
+    return layout(text, font, {box, mode, numberOfLines, TextAlignment::Left}).size;
+}
+
+Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,
+                       int numberOfLines) {
+    return layout(text, {box, mode, numberOfLines, TextAlignment::Left}).size;
+}
+
+TextMetrics TextMeasure::layout(std::string_view text, const Font& font,
+                                const TextLayoutOptions& options) {
+    return detail::PreparedText(text, font, options).metrics();
+}
+
+TextMetrics TextMeasure::layout(const AttributedText& text, const TextLayoutOptions& options) {
+    return detail::PreparedText(text, options).metrics();
+}
+
+double TextMeasure::fittingFontSize(std::string_view text, const Font& font, double width,
+                                    double minimumSize) {
+    for (double s = font.size; s >= minimumSize; s -= 0.5) {
+        if (font.withSize(s).measure(text).width <= width) return s;
+    }
+    return minimumSize;
+}
+
+}  // namespace platform
