@@ -1,0 +1,51 @@
+// Reading one owner's conversation of 20 rows (its whole history, oldest
+// first) out of a table of 100,000 rows in 2,500 conversations of two owners.
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+
+#include "core/store/wines_model.h"
+
+namespace {
+
+constexpr int kRows = 100000;
+constexpr int kRooms = 2500;  // 40 rows each, 20 per owner
+
+std::shared_ptr<wines_model> filledDatabase() {
+    static std::shared_ptr<wines_model> db = [] {
+        const std::string dir = std::string(FL_BINARY_DIR) + "/bench_db_newest20";
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        auto d = wines_model::createAtPath(dir + "/userMessage.sqlite");
+        PrivateData r;
+        r.userid = "10086";
+        r.issend = "1";
+        r.isvoice = "1";
+        r.content = "今天的行情怎么看？ a message of ordinary length";
+        for (int i = 0; i < kRows; ++i) {
+            r.roomId = std::to_string(1000 + i % kRooms);
+            r.createTime = std::to_string(1700000000000LL + i);
+            if (!d->insertOnePrivateMessage(r, std::string((i / kRooms) % 2 ? "5" : "6"))) break;
+        }
+        return d;
+    }();
+    return db;
+}
+
+void BM_GetPrivateOnePerson(benchmark::State& state) {
+    auto db = filledDatabase();
+    int room = 0;
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto list = db->getPrivateOnePerson(std::to_string(1000 + room), std::string("5"));
+        rows = list.size();
+        benchmark::DoNotOptimize(list);
+        room = (room + 7) % kRooms;
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_GetPrivateOnePerson)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,107 @@
+#include "core/store/SqliteDb.h"
+
+#include <utility>
+
+#include "platform/foundation/Log.h"
+
+SqliteStatement::~SqliteStatement() {
+    if (stmt_) sqlite3_finalize(stmt_);
+}
+
+SqliteStatement::SqliteStatement(SqliteStatement&& other) noexcept
+    : stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+SqliteStatement& SqliteStatement::operator=(SqliteStatement&& other) noexcept {
+    if (this != &other) {
+        if (stmt_) sqlite3_finalize(stmt_);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+void SqliteStatement::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+}
+
+void SqliteStatement::bindText(int index, const std::optional<std::string>& value) {
+    if (!stmt_) return;
+    if (value) {
+        sqlite3_bind_text(stmt_, index, value->data(), static_cast<int>(value->size()),
+                          SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_null(stmt_, index);
+    }
+}
+
+void SqliteStatement::bindInt(int index, int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+}
+
+int SqliteStatement::step() {
+    return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+}
+
+std::optional<std::string> SqliteStatement::columnText(int index) const {
+    if (!stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::nullopt;
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    int size = sqlite3_column_bytes(stmt_, index);
+    if (!text) return std::string();
+    return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
+int64_t SqliteStatement::columnInt(int index) const {
+    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
+}
+
+SqliteDb::~SqliteDb() {
+    close();
+}
+
+int SqliteDb::open(const std::string& path) {
+    close();
+    sqlite3* db = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        if (db) sqlite3_close(db);
+        return rc;
+    }
+    db_ = db;
+    return SQLITE_OK;
+}
+
+void SqliteDb::close() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+    }
+}
+
+int SqliteDb::exec(const char* sql) {
+    if (!db_) return SQLITE_MISUSE;
+    int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) platform::log("sqlite: " + errorMessage());
+    return rc;
+}
+
+SqliteStatement SqliteDb::prepare(const char* sql) {
+    if (!db_) return SqliteStatement();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        platform::log("sqlite: " + errorMessage());
+        if (stmt) sqlite3_finalize(stmt);
+        return SqliteStatement();
+    }
+    return SqliteStatement(stmt);
+}
+
+std::string SqliteDb::errorMessage() const {
+    return db_ ? std::string(sqlite3_errmsg(db_)) : std::string("database not open");
+}
+
+bool sqliteFileDamaged(int rc) {
+    int primary = rc & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}

@@ -1,0 +1,68 @@
+// A thin owner of one SQLite connection and its prepared statements, used by
+// the message database (wines_model). Values are always bound, never pasted
+// into statement text. One thread at a time (the main thread).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One prepared statement. Reset and cleared before each use, so a cached
+// statement can be run again with new values.
+class SqliteStatement {
+  public:
+    SqliteStatement() = default;
+    explicit SqliteStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~SqliteStatement();
+    SqliteStatement(SqliteStatement&& other) noexcept;
+    SqliteStatement& operator=(SqliteStatement&& other) noexcept;
+    SqliteStatement(const SqliteStatement&) = delete;
+    SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+    explicit operator bool() const { return stmt_ != nullptr; }
+
+    // Makes the statement ready to run again; drops earlier bindings.
+    void reset();
+    // Parameters are numbered from 1. A value with no text binds NULL.
+    void bindText(int index, const std::optional<std::string>& value);
+    void bindInt(int index, int64_t value);
+
+    // Runs one step: SQLITE_ROW, SQLITE_DONE or an error code.
+    [[nodiscard]] int step();
+
+    // Columns are numbered from 0. NULL reads as no text, or 0.
+    std::optional<std::string> columnText(int index) const;
+    int64_t columnInt(int index) const;
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+class SqliteDb {
+  public:
+    SqliteDb() = default;
+    ~SqliteDb();
+    SqliteDb(const SqliteDb&) = delete;
+    SqliteDb& operator=(const SqliteDb&) = delete;
+
+    // Opens (creating when missing) the file. SQLITE_OK or the error code.
+    [[nodiscard]] int open(const std::string& path);
+    void close();
+    bool isOpen() const { return db_ != nullptr; }
+
+    // Runs statements without parameters (schema, pragmas, transactions).
+    [[nodiscard]] int exec(const char* sql);
+    // Prepares one statement; an empty statement on failure (logged).
+    SqliteStatement prepare(const char* sql);
+
+    std::string errorMessage() const;
+    sqlite3* handle() const { return db_; }
+
+  private:
+    sqlite3* db_ = nullptr;
+};
+
+// True for the result codes that mean the file is not a usable database.
+bool sqliteFileDamaged(int rc);

@@ -1,0 +1,273 @@
+#include "core/store/wines_model.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+
+namespace {
+
+// The bundled empty database of the original layout is replaced by this
+// schema, created when the tables are missing. The indexes serve the
+// conversation queries: (roomid, selfId, id) reads one conversation in
+// storing order; (selfId, roomid, id) lists an owner's conversations.
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS user_privateMessage ("
+    " id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT, isSend TEXT, createTime TEXT,"
+    " content TEXT, soundName TEXT, soundTime TEXT, userHeadUrl TEXT, userNickName TEXT,"
+    " isVoice TEXT, selfId TEXT, sendstatus TEXT, roomid TEXT, ownerName TEXT,"
+    " ownerHeadUrl TEXT, type INTEGER, ownerId INTEGER);"
+    "CREATE INDEX IF NOT EXISTS user_privateMessage_room"
+    " ON user_privateMessage(roomid, selfId, id);"
+    "CREATE INDEX IF NOT EXISTS user_privateMessage_owner"
+    " ON user_privateMessage(selfId, roomid, id);"
+    "CREATE TABLE IF NOT EXISTS groupInfo (groupId INTEGER, ownerId INTEGER, type INTEGER,"
+    " groupIcon TEXT, groupNick TEXT, ownerNick TEXT, info TEXT);";
+
+// Columns of a message row as the queries select them.
+#define MESSAGE_COLUMNS                                                             \
+    "id, type, ownerId, userid, content, isSend, soundName, createTime, soundTime," \
+    " userHeadUrl, userNickName, isVoice, ownerName, ownerHeadUrl, roomid"
+
+}  // namespace
+
+std::shared_ptr<wines_model> wines_model::shareObject() {
+    static std::mutex lock;
+    static std::shared_ptr<wines_model> instance;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!instance) {
+        std::string documents = platform::Paths::documents();
+        instance.reset(new wines_model(documents + "/userMessage.sqlite"));
+    }
+    return instance;
+}
+
+std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path) {
+    return std::shared_ptr<wines_model>(new wines_model(path));
+}
+
+wines_model::wines_model(std::string path) : path_(std::move(path)) {}
+
+wines_model::~wines_model() {
+    insertStmt_ = SqliteStatement();
+    m_database.close();
+}
+
+bool wines_model::open() {
+    if (m_database.isOpen()) return true;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int rc = m_database.open(path_);
+        if (rc == SQLITE_OK) {
+            rc = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+            if (rc == SQLITE_OK) rc = m_database.exec(kSchema);
+            if (rc == SQLITE_OK) return true;
+        }
+        platform::log("message database: cannot open " + path_ + ": " + sqlite3_errstr(rc));
+        m_database.close();
+        if (!sqliteFileDamaged(rc)) return false;
+        moveAside();
+    }
+    return false;
+}
+
+void wines_model::moveAside() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::string target = path_ + ".damaged";
+    for (int n = 1; fs::exists(target, ec); ++n) target = path_ + ".damaged." + std::to_string(n);
+    fs::rename(path_, target, ec);
+    if (ec) {
+        platform::log("message database: cannot move the damaged file aside: " + ec.message());
+        return;
+    }
+    for (const char* side : {"-wal", "-shm"}) {
+        if (fs::exists(path_ + side, ec)) fs::rename(path_ + side, target + side, ec);
+    }
+    platform::log("message database: damaged file kept as " + target);
+}
+
+void wines_model::failed(int rc, const char* what) {
+    platform::log(std::string("message database: ") + what + " failed: " + sqlite3_errstr(rc));
+    if (sqliteFileDamaged(rc)) {
+        insertStmt_ = SqliteStatement();
+        m_database.close();
+        moveAside();
+    }
+}
+
+bool wines_model::insertOnePrivateMessage(const PrivateData& r,
+                                          const std::optional<std::string>& selfId) {
+    if (!open()) return false;
+    if (!insertStmt_) {
+        insertStmt_ = m_database.prepare(
+            "INSERT INTO user_privateMessage (userid, isSend, createTime, content, soundName,"
+            " soundTime, userHeadUrl, userNickName, isVoice, selfId, sendstatus, roomid, type,"
+            " ownerId, ownerName, ownerHeadUrl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        if (!insertStmt_) return false;
+    }
+    SqliteStatement& s = insertStmt_;
+    s.reset();
+    s.bindText(1, r.userid);
+    s.bindText(2, r.issend);
+    s.bindText(3, r.createTime);
+    s.bindText(4, r.content);
+    s.bindText(5, r.soundName);
+    s.bindText(6, r.soundTime);
+    s.bindText(7, r.userHeadUrl);
+    s.bindText(8, r.userNickName);
+    s.bindText(9, r.isvoice);
+    s.bindText(10, selfId);
+    s.bindText(11, r.isStatus);
+    s.bindText(12, r.roomId);
+    s.bindInt(13, r.type);
+    s.bindInt(14, r.ownerId);
+    s.bindText(15, r.ownerName);
+    s.bindText(16, r.ownerHeadUrl);
+    int rc = s.step();
+    s.reset();
+    if (rc != SQLITE_DONE) {
+        failed(rc, "storing a message");
+        return false;
+    }
+    return true;
+}
+
+std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
+    std::vector<PrivateDataPtr> rows;
+    int rc;
+    while ((rc = stmt.step()) == SQLITE_ROW) {
+        auto r = std::make_shared<PrivateData>();
+        r->rowId = static_cast<int32_t>(stmt.columnInt(0));
+        r->type = static_cast<int32_t>(stmt.columnInt(1));
+        r->ownerId = static_cast<int32_t>(stmt.columnInt(2));
+        r->userid = stmt.columnText(3);
+        r->content = stmt.columnText(4);
+        r->issend = stmt.columnText(5);
+        r->soundName = stmt.columnText(6);
+        r->createTime = stmt.columnText(7);
+        r->soundTime = stmt.columnText(8);
+        r->userHeadUrl = stmt.columnText(9);
+        r->userNickName = stmt.columnText(10);
+        r->isvoice = stmt.columnText(11);
+        r->ownerName = stmt.columnText(12);
+        r->ownerHeadUrl = stmt.columnText(13);
+        if (withRoomId) r->roomId = stmt.columnText(14);
+        rows.push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) {
+        failed(rc, "reading messages");
+        return {};
+    }
+    return rows;
+}
+
+std::vector<PrivateDataPtr> wines_model::getTalkUser(const std::optional<std::string>& selfId) {
+    if (!open()) return {};
+    // The newest row of each of the owner's conversations, newest first.
+    SqliteStatement s = m_database.prepare(
+        "SELECT " MESSAGE_COLUMNS
+        " FROM user_privateMessage WHERE id IN"
+        " (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 GROUP BY roomid)"
+        " ORDER BY id DESC");
+    s.bindText(1, selfId);
+    return readRows(s, true);
+}
+
+std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
+    const std::string& roomId, const std::optional<std::string>& selfId) {
+    if (!open()) return {};
+    SqliteStatement s = m_database.prepare("SELECT " MESSAGE_COLUMNS
+                                           " FROM user_privateMessage"
+                                           " WHERE roomid = ?1 AND selfId IS ?2 ORDER BY id ASC");
+    s.bindText(1, roomId);
+    s.bindText(2, selfId);
+    return readRows(s, false);
+}
+
+void wines_model::deletePrivateMessage(const std::string& roomId,
+                                       const std::optional<std::string>& selfId) {
+    if (!open()) return;
+    SqliteStatement s =
+        m_database.prepare("DELETE FROM user_privateMessage WHERE roomid = ?1 AND selfId IS ?2");
+    s.bindText(1, roomId);
+    s.bindText(2, selfId);
+    int rc = s.step();
+    if (rc != SQLITE_DONE) failed(rc, "deleting a conversation");
+}
+
+void wines_model::deleteMsgWithRoomid(const std::string& roomId,
+                                      const std::optional<std::string>& selfId) {
+    deletePrivateMessage(roomId, selfId);
+}
+
+bool wines_model::insertOneGroupInfo(const GroupInfo& g) {
+    if (!open()) return false;
+    SqliteStatement s = m_database.prepare(
+        "INSERT INTO groupInfo (groupId, groupIcon, groupNick, ownerId, ownerNick, type, info)"
+        " VALUES (?,?,?,?,?,?,?)");
+    s.bindInt(1, g.GroupId);
+    s.bindText(2, g.GroupImage);
+    s.bindText(3, g.GroupName);
+    s.bindInt(4, g.FromId);
+    s.bindText(5, g.Nick);
+    s.bindInt(6, g.Type);
+    s.bindText(7, g.Info);
+    int rc = s.step();
+    if (rc != SQLITE_DONE) {
+        failed(rc, "storing a group");
+        return false;
+    }
+    return true;
+}
+
+GroupInfoPtr wines_model::fetchGroupInfo(int32_t groupId) {
+    auto info = std::make_shared<GroupInfo>();
+    info->GroupId = groupId;
+    if (!open()) return info;
+    SqliteStatement s = m_database.prepare(
+        "SELECT groupIcon, groupNick, ownerId, ownerNick, type, info FROM groupInfo"
+        " WHERE groupId = ?1 ORDER BY rowid DESC LIMIT 1");
+    s.bindInt(1, groupId);
+    int rc = s.step();
+    if (rc == SQLITE_ROW) {
+        info->GroupImage = s.columnText(0);
+        info->GroupName = s.columnText(1);
+        info->FromId = static_cast<int32_t>(s.columnInt(2));
+        info->Nick = s.columnText(3);
+        info->Type = static_cast<int32_t>(s.columnInt(4));
+        info->Info = s.columnText(5);
+    } else if (rc != SQLITE_DONE) {
+        failed(rc, "reading a group");
+    }
+    return info;
+}
+
+void wines_model::deleteAllGroup() {
+    if (!open()) return;
+    SqliteStatement s = m_database.prepare("DELETE FROM groupInfo");
+    int rc = s.step();
+    if (rc != SQLITE_DONE) failed(rc, "deleting the groups");
+}
+
+void wines_model::updatePrivateMessage(const PrivateData& record) {
+    if (!open()) return;
+    SqliteStatement s =
+        m_database.prepare("UPDATE user_privateMessage SET type = ?1 WHERE id = ?2");
+    s.bindInt(1, record.type);
+    s.bindInt(2, record.rowId);
+    int rc = s.step();
+    if (rc != SQLITE_DONE) failed(rc, "updating a message");
+}
+
+std::vector<PrivateDataPtr> wines_model::getGroupWithId(const std::string& userId,
+                                                        const std::optional<std::string>& selfId) {
+    if (!open()) return {};
+    SqliteStatement s = m_database.prepare("SELECT " MESSAGE_COLUMNS
+                                           " FROM user_privateMessage"
+                                           " WHERE userid = ?1 AND selfId IS ?2 ORDER BY id ASC");
+    s.bindText(1, userId);
+    s.bindText(2, selfId);
+    return readRows(s, false);
+}

@@ -1,0 +1,236 @@
+#include "core/store/wines_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class WinesModelTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::path(::testing::TempDir()) /
+               ("wines_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "userMessage.sqlite").string();
+        db_ = wines_model::createAtPath(path_);
+    }
+    void TearDown() override {
+        db_.reset();
+        fs::remove_all(dir_);
+    }
+
+    PrivateData message(const std::string& room, const std::string& content) {
+        PrivateData r;
+        r.userid = "77";
+        r.content = content;
+        r.issend = "1";
+        r.createTime = "1700000000000";
+        r.isvoice = "1";
+        r.roomId = room;
+        return r;
+    }
+
+    fs::path dir_;
+    std::string path_;
+    std::shared_ptr<wines_model> db_;
+};
+
+std::vector<std::string> contents(const std::vector<PrivateDataPtr>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r->content.value_or("<none>"));
+    return out;
+}
+
+}  // namespace
+
+TEST_F(WinesModelTest, TextsWithQuotesAndSemicolonsRoundTrip) {
+    const std::vector<std::string> texts = {"it's",
+                                            "say \"hi\"",
+                                            "a; DROP TABLE user_privateMessage; --",
+                                            "'); DELETE FROM groupInfo;",
+                                            "中文 消息",
+                                            ""};
+    for (const auto& t : texts) ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", t), "5"));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), texts);
+}
+
+TEST_F(WinesModelTest, RecordFieldsRoundTrip) {
+    PrivateData r = message("12", "hello");
+    r.soundName = "http://voice/1.amr";
+    r.soundTime = "4";
+    r.userHeadUrl = "http://head";
+    r.userNickName = "nick";
+    r.isvoice = "2";
+    r.isStatus = "3";
+    r.type = 8;
+    r.ownerId = 42;
+    r.ownerName = "owner";
+    r.ownerHeadUrl = "http://owner";
+    ASSERT_TRUE(db_->insertOnePrivateMessage(r, "5"));
+    auto rows = db_->getPrivateOnePerson("12", "5");
+    ASSERT_EQ(rows.size(), 1u);
+    const PrivateData& g = *rows[0];
+    EXPECT_EQ(g.rowId, 1);
+    EXPECT_EQ(g.userid, "77");
+    EXPECT_EQ(g.issend, "1");
+    EXPECT_EQ(g.createTime, "1700000000000");
+    EXPECT_EQ(g.soundName, "http://voice/1.amr");
+    EXPECT_EQ(g.soundTime, "4");
+    EXPECT_EQ(g.userHeadUrl, "http://head");
+    EXPECT_EQ(g.userNickName, "nick");
+    EXPECT_EQ(g.isvoice, "2");
+    EXPECT_EQ(g.type, 8);
+    EXPECT_EQ(g.ownerId, 42);
+    EXPECT_EQ(g.ownerName, "owner");
+    EXPECT_EQ(g.ownerHeadUrl, "http://owner");
+    EXPECT_FALSE(g.isStatus.has_value());  // kept in "sendstatus", never read back
+    EXPECT_FALSE(g.roomId.has_value());    // the caller knows its room
+}
+
+TEST_F(WinesModelTest, FieldWithoutValueReadsBackWithoutValue) {
+    PrivateData r = message("12", "x");
+    r.soundName.reset();
+    ASSERT_TRUE(db_->insertOnePrivateMessage(r, "5"));
+    auto rows = db_->getPrivateOnePerson("12", "5");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0]->soundName.has_value());
+    EXPECT_FALSE(rows[0]->userHeadUrl.has_value());
+}
+
+TEST_F(WinesModelTest, TalkUserListsNewestConversationFirst) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "b"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("30", "c"), "5"));
+    auto talks = db_->getTalkUser("5");
+    ASSERT_EQ(talks.size(), 2u);
+    EXPECT_EQ(talks[0]->roomId, "30");
+    EXPECT_EQ(talks[0]->content, "c");
+    EXPECT_EQ(talks[1]->roomId, "12");
+    EXPECT_EQ(talks[1]->content, "b");
+}
+
+TEST_F(WinesModelTest, OwnersSeeAndDeleteOnlyTheirOwnRows) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "mine 1"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "mine 2"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "other"), "6"));
+
+    auto talks = db_->getTalkUser("5");
+    ASSERT_EQ(talks.size(), 1u);
+    EXPECT_EQ(talks[0]->content, "mine 2");  // not the newer row of owner 6
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")),
+              (std::vector<std::string>{"mine 1", "mine 2"}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), (std::vector<std::string>{"other"}));
+
+    db_->deletePrivateMessage("12", "5");
+    EXPECT_TRUE(db_->getPrivateOnePerson("12", "5").empty());
+    EXPECT_TRUE(db_->getTalkUser("5").empty());
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), (std::vector<std::string>{"other"}));
+
+    db_->deleteMsgWithRoomid("12", "6");
+    EXPECT_TRUE(db_->getTalkUser("6").empty());
+}
+
+TEST_F(WinesModelTest, RowsWithoutOwnerAreFoundOnlyWithoutOwner) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "guest"), std::nullopt));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "user"), "5"));
+    EXPECT_EQ(contents(db_->getTalkUser(std::nullopt)), (std::vector<std::string>{"guest"}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", std::nullopt)),
+              (std::vector<std::string>{"guest"}));
+    EXPECT_EQ(contents(db_->getTalkUser("5")), (std::vector<std::string>{"user"}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "")), std::vector<std::string>{});
+}
+
+TEST_F(WinesModelTest, UpdateAndSenderLookup) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "notice"), "5"));
+    auto rows = db_->getGroupWithId("77", "5");
+    ASSERT_EQ(rows.size(), 1u);
+    rows[0]->type = 3;
+    db_->updatePrivateMessage(*rows[0]);
+    EXPECT_EQ(db_->getPrivateOnePerson("12", "5")[0]->type, 3);
+    EXPECT_TRUE(db_->getGroupWithId("77", "6").empty());
+}
+
+TEST_F(WinesModelTest, GroupInfoLastStoredRowWins) {
+    GroupInfoPtr none = db_->fetchGroupInfo(9);
+    EXPECT_EQ(none->GroupId, 9);
+    EXPECT_FALSE(none->GroupName.has_value());
+    EXPECT_FALSE(none->GroupImage.has_value());
+    EXPECT_EQ(none->FromId, 0);
+
+    GroupInfo g;
+    g.GroupId = 9;
+    g.GroupName = "first";
+    g.GroupImage = "http://1";
+    g.FromId = 1;
+    g.Nick = "n1";
+    g.Type = 8;
+    g.Info = "i1";
+    g.Time = 123;
+    ASSERT_TRUE(db_->insertOneGroupInfo(g));
+    g.GroupName = "it's \"second\";";
+    g.FromId = 2;
+    ASSERT_TRUE(db_->insertOneGroupInfo(g));
+
+    GroupInfoPtr got = db_->fetchGroupInfo(9);
+    EXPECT_EQ(got->GroupId, 9);
+    EXPECT_EQ(got->GroupName, "it's \"second\";");
+    EXPECT_EQ(got->GroupImage, "http://1");
+    EXPECT_EQ(got->FromId, 2);
+    EXPECT_EQ(got->Nick, "n1");
+    EXPECT_EQ(got->Type, 8);
+    EXPECT_EQ(got->Info, "i1");
+    EXPECT_EQ(got->Time, 0);
+
+    db_->deleteAllGroup();
+    EXPECT_FALSE(db_->fetchGroupInfo(9)->GroupName.has_value());
+}
+
+TEST_F(WinesModelTest, GroupInfoFromDictionary) {
+    auto dict = platform::Dictionary::make({{"Type", "3"},
+                                            {"GroupId", 15},
+                                            {"GroupName", "g"},
+                                            {"FromId", 7},
+                                            {"Nick", nullptr},
+                                            {"Time", int64_t{1700000000123}}});
+    GroupInfoPtr g = GroupInfo::initWithDict(dict);
+    EXPECT_EQ(g->Type, 3);
+    EXPECT_EQ(g->GroupId, 15);
+    EXPECT_EQ(g->GroupName, "g");
+    EXPECT_EQ(g->FromId, 7);
+    EXPECT_FALSE(g->Nick.has_value());
+    EXPECT_FALSE(g->Info.has_value());
+    EXPECT_EQ(g->Time, 1700000000123);
+    EXPECT_EQ(GroupInfo::initWithDict(nullptr)->GroupId, 0);
+}
+
+TEST_F(WinesModelTest, DamagedFileIsKeptAsideAndANewOneStarted) {
+    db_.reset();
+    const std::string garbage(4096, 'x');
+    {
+        std::ofstream out(path_, std::ios::binary);
+        out << garbage;
+    }
+    db_ = wines_model::createAtPath(path_);
+    EXPECT_TRUE(db_->getTalkUser("5").empty());
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "fresh"), "5"));
+    EXPECT_EQ(contents(db_->getTalkUser("5")), (std::vector<std::string>{"fresh"}));
+
+    std::ifstream kept(path_ + ".damaged", std::ios::binary);
+    ASSERT_TRUE(kept.good());
+    std::string keptBytes((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(keptBytes, garbage);
+}
+
+TEST_F(WinesModelTest, UnopenableFileGivesEmptyResults) {
+    db_ = wines_model::createAtPath((dir_ / "missing-folder" / "x.sqlite").string());
+    EXPECT_FALSE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
+    EXPECT_TRUE(db_->getTalkUser("5").empty());
+    EXPECT_EQ(db_->fetchGroupInfo(3)->GroupId, 3);
+}
