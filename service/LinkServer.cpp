@@ -22,6 +22,15 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
         if (writes_.size() == 1) writeFront();
     }
 
+    // Closes once the queued writes have gone out.
+    void closeAfterWrites() {
+        if (writes_.empty()) {
+            close();
+        } else {
+            closing_ = true;
+        }
+    }
+
     void close() {
         if (closed_) return;
         closed_ = true;
@@ -75,7 +84,11 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
                                   return;
                               }
                               self->writes_.pop_front();
-                              if (!self->writes_.empty()) self->writeFront();
+                              if (!self->writes_.empty()) {
+                                  self->writeFront();
+                              } else if (self->closing_) {
+                                  self->close();
+                              }
                           });
     }
 
@@ -86,6 +99,7 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
     std::vector<std::uint8_t> input_;
     std::deque<std::string> writes_;
     bool closed_ = false;
+    bool closing_ = false;
 };
 
 LinkServer::LinkServer(asio::io_context& io, Link link, Recorder& recorder,
@@ -127,28 +141,35 @@ void LinkServer::accept() {
         socket.set_option(tcp::no_delay(true), ignored);
         const ConnectionId id = nextId_.fetch_add(1);
         auto connection = std::make_shared<LinkConnection>(this, id, std::move(socket));
-        connections_[id] = connection;
         recorder_.connectionOpened(id, link_);
+        {
+            std::lock_guard lock(mutex_);
+            connections_[id] = connection;
+        }
         connection->start();
         accept();
     });
 }
 
 std::size_t LinkServer::send(ConnectionId to, const std::string& bytes) {
+    auto shared = std::make_shared<const std::string>(bytes);
+    std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (auto& [id, c] : connections_) {
         if (to != kAllConnections && id != to) continue;
-        c->write(bytes);
+        asio::post(io_, [c = c, shared] { c->write(*shared); });
         ++n;
     }
     return n;
 }
 
 std::size_t LinkServer::sendToIdentity(const std::string& identity, const std::string& bytes) {
+    auto shared = std::make_shared<const std::string>(bytes);
+    std::lock_guard lock(mutex_);
     std::size_t n = 0;
     for (auto& [id, c] : connections_) {
         if (c->identity != identity) continue;
-        c->write(bytes);
+        asio::post(io_, [c = c, shared] { c->write(*shared); });
         ++n;
     }
     return n;
@@ -156,24 +177,40 @@ std::size_t LinkServer::sendToIdentity(const std::string& identity, const std::s
 
 std::size_t LinkServer::close(ConnectionId to) {
     std::vector<std::shared_ptr<LinkConnection>> victims;
-    for (auto& [id, c] : connections_) {
-        if (to == kAllConnections || id == to) victims.push_back(c);
+    {
+        std::lock_guard lock(mutex_);
+        for (auto it = connections_.begin(); it != connections_.end();) {
+            if (to == kAllConnections || it->first == to) {
+                victims.push_back(it->second);
+                it = connections_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    for (auto& c : victims) c->close();
+    for (auto& c : victims) asio::post(io_, [c] { c->closeAfterWrites(); });
     return victims.size();
 }
 
 void LinkServer::setIdentity(ConnectionId id, std::string identity) {
-    auto it = connections_.find(id);
-    if (it == connections_.end()) return;
-    it->second->identity = identity;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = connections_.find(id);
+        if (it == connections_.end()) return;
+        it->second->identity = identity;
+    }
     recorder_.setIdentity(id, std::move(identity));
 }
 
 void LinkServer::shutdown() {
     asio::error_code ignored;
     acceptor_.close(ignored);
-    (void)close(kAllConnections);
+    std::map<ConnectionId, std::shared_ptr<LinkConnection>> all;
+    {
+        std::lock_guard lock(mutex_);
+        all.swap(connections_);
+    }
+    for (auto& [id, c] : all) c->close();
 }
 
 void LinkServer::received(ConnectionId id, const InPacket& packet) {
@@ -181,7 +218,10 @@ void LinkServer::received(ConnectionId id, const InPacket& packet) {
 }
 
 void LinkServer::closed(ConnectionId id) {
-    connections_.erase(id);
+    {
+        std::lock_guard lock(mutex_);
+        connections_.erase(id);
+    }
     recorder_.connectionClosed(id);
 }
 

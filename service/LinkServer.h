@@ -1,7 +1,8 @@
 // One TCP link server of the stand-in (the main link or the second link): accepts any
 // number of clients on 127.0.0.1, cuts the packets they send and hands each one to a sink,
-// and writes whatever it is asked to. Everything here runs on the links' I/O thread (the
-// owner posts to it); the sink is called there too.
+// and writes whatever it is asked to. Sockets live on the links' I/O thread, where the sink
+// is called; send, close and setIdentity may be called from any thread: they pick the
+// connections at once and queue the socket work on the I/O thread, never waiting for it.
 #pragma once
 
 #include <asio.hpp>
@@ -9,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "service/PacketReader.h"
@@ -34,13 +36,14 @@ class LinkServer {
     [[nodiscard]] int port() const { return port_; }
     [[nodiscard]] Link link() const { return link_; }
 
-    // I/O thread only. `to` = kAllConnections addresses every open connection. Return the
-    // number of connections reached.
+    // `to` = kAllConnections addresses every open connection. Return the number of
+    // connections the bytes were queued for, or that were closed.
     std::size_t send(ConnectionId to, const std::string& bytes);
     std::size_t sendToIdentity(const std::string& identity, const std::string& bytes);
+    // Closes after the bytes already queued for the connection have gone out.
     std::size_t close(ConnectionId to);
     void setIdentity(ConnectionId id, std::string identity);
-    // Stops accepting and closes every connection.
+    // I/O thread only: stops accepting and closes every connection at once.
     void shutdown();
 
   private:
@@ -56,6 +59,7 @@ class LinkServer {
     PacketSink sink_;
     asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
+    std::mutex mutex_;  // guards connections_ and their identities
     std::map<ConnectionId, std::shared_ptr<LinkConnection>> connections_;
 };
 

@@ -1,7 +1,6 @@
 #include "service/Service.h"
 
 #include <asio.hpp>
-#include <future>
 #include <iostream>
 #include <optional>
 
@@ -118,6 +117,7 @@ void Service::stop() {
         main_->shutdown();
         second_->shutdown();
     });
+    // Runs until the posted closes and every aborted operation have finished.
     io_->finish();
     main_.reset();
     second_.reset();
@@ -133,19 +133,16 @@ LinkServer& Service::server(Link link) {
 }
 
 template <typename Work>
-bool Service::onIo(Work&& work) {
+bool Service::withLinks(Work&& work) {
+    // Handlers on the I/O thread run while stop() holds the lifecycle lock and waits for
+    // that thread; the link servers outlive it, so no lock is needed there.
     if (tOnIoThread) {
         work();
         return true;
     }
     std::shared_lock lifecycle(lifecycle_);
-    if (!running_ || !io_) return false;
-    std::promise<void> done;
-    asio::post(io_->io(), [&] {
-        work();
-        done.set_value();
-    });
-    done.get_future().wait();
+    if (!running_ || !main_) return false;
+    work();
     return true;
 }
 
@@ -155,7 +152,7 @@ std::size_t Service::push(Link link, const OutPacket& packet, ConnectionId to) {
 
 std::size_t Service::pushRaw(Link link, std::string bytes, ConnectionId to) {
     std::size_t n = 0;
-    (void)onIo([&] { n = server(link).send(to, bytes); });
+    (void)withLinks([&] { n = server(link).send(to, bytes); });
     return n;
 }
 
@@ -163,13 +160,13 @@ std::size_t Service::pushToIdentity(Link link, const std::string& identity,
                                     const OutPacket& packet) {
     const std::string bytes = writePacket(packet);
     std::size_t n = 0;
-    (void)onIo([&] { n = server(link).sendToIdentity(identity, bytes); });
+    (void)withLinks([&] { n = server(link).sendToIdentity(identity, bytes); });
     return n;
 }
 
 std::size_t Service::closeLink(Link link, ConnectionId which) {
     std::size_t n = 0;
-    (void)onIo([&] { n = server(link).close(which); });
+    (void)withLinks([&] { n = server(link).close(which); });
     return n;
 }
 
@@ -179,7 +176,7 @@ void Service::reply(const LinkCall& call, const OutPacket& packet) {
 }
 
 void Service::setIdentity(Link link, ConnectionId id, std::string identity) {
-    (void)onIo([&] { server(link).setIdentity(id, std::move(identity)); });
+    (void)withLinks([&] { server(link).setIdentity(id, std::move(identity)); });
 }
 
 void Service::setHttpSilent(bool silent) {

@@ -123,9 +123,9 @@ class Service {
   private:
     void onPacket(Link link, ConnectionId id, const InPacket& packet);
     LinkServer& server(Link link);
-    // Runs `work` on the I/O thread and waits for it; false when the links are not running.
+    // Runs `work` while the link servers exist; false when they do not.
     template <typename Work>
-    bool onIo(Work&& work);
+    bool withLinks(Work&& work);
     bool silentFor(const std::string& code) const;
     void log(const std::string& line) const;
 
