@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/CredentialStore.h"
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace platform {
+namespace {
+
+Value sample() {
+    return Value(Dictionary::make({{"UserId", 1234567},
+                                   {"NickName", "投资者"},
+                                   {"Neg", -5},
+                                   {"Rate", 0.25},
+                                   {"On", true},
+                                   {"Blob", Bytes{0, 1, 2, 255}},
+                                   {"Rooms", Array::make({Dictionary::make({{"Id", 1}}), "x"})}}));
+}
+
+TEST(PropertyList, XmlAndBinaryRoundTrip) {
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary}) {
+        auto bytes = PropertyList::write(sample(), format);
+        ASSERT_TRUE(bytes.isOk());
+        auto back = PropertyList::parse(bytes.value());
+        ASSERT_TRUE(back.isOk()) << back.error().message();
+        EXPECT_EQ(back.value(), sample());
+        EXPECT_TRUE(back.value()["On"].isBool());
+        EXPECT_TRUE(back.value()["UserId"].isInteger());
+        EXPECT_EQ(back.value()["Neg"].integerValue(), -5);
+        EXPECT_EQ(back.value().asDict()->allKeys().front(), "UserId");
+    }
+}
+
+TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
+    TestDataDir dir;
+    auto good = PropertyList::write(sample(), PropertyList::Format::Binary).moveValue();
+    std::vector<Bytes> damaged = {
+        Bytes{}, toBytes("not a plist"), toBytes("<?xml version=\"1.0\"?><plist><dict><key>a"),
+        Bytes(good.begin(), good.begin() + static_cast<long>(good.size() / 2))};
+    Bytes flipped = good;
+    for (size_t i = 8; i < flipped.size(); i += 7) flipped[i] ^= 0x5A;
+    damaged.push_back(flipped);
+    for (auto& b : damaged) {
+        auto r = PropertyList::parse(b);
+        if (r.isOk()) {
+            EXPECT_FALSE(r.value() == sample());
+        }
+    }
+    std::string path = Paths::join(dir.path(), "bad.plist");
+    ASSERT_TRUE(Files::writeAtomically(path, std::string_view("garbage")).isOk());
+    EXPECT_TRUE(PropertyList::readFile(path).isError());
+    EXPECT_TRUE(PropertyList::readFile(path + ".missing").isError());
+    EXPECT_TRUE(PropertyList::write(Value::null()).isError());
+}
+
+TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
+    TestDataDir dir;
+    auto& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.path(), Paths::join(Paths::preferences(), "finlive.plist"));
+    EXPECT_TRUE(d.setObject(Value("123"), "UserId"));
+    EXPECT_TRUE(d.setInteger(8080, "TCP_KLINE_PORT"));
+    EXPECT_TRUE(d.setBool(true, "isFirstKey"));
+    EXPECT_TRUE(d.setObject(Value(Dictionary::make({{"a", Value::null()}, {"b", 1}})), "Row"));
+    // A fresh store on the same file sees everything (no explicit synchronize).
+    UserDefaults again(d.path());
+    EXPECT_EQ(again.stringForKey("UserId"), "123");
+    EXPECT_EQ(again.integerForKey("UserId"), 123);
+    EXPECT_EQ(again.stringForKey("TCP_KLINE_PORT"), "8080");
+    EXPECT_TRUE(again.boolForKey("isFirstKey"));
+    EXPECT_EQ(again.dictionaryForKey("Row")->count(), 1u);  // the null was left out
+    EXPECT_TRUE(again.objectForKey("Missing").isNone());
+    EXPECT_EQ(again.dictionaryForKey("UserId"), nullptr);
+    // Values handed out are copies.
+    again.dictionaryForKey("Row")->setObject(Value(2), "b");
+    EXPECT_EQ(again.dictionaryForKey("Row")->integerForKey("b"), 1);
+    // Removing a key and storing null.
+    EXPECT_TRUE(d.removeObjectForKey("UserId"));
+    EXPECT_TRUE(d.setObject(Value::null(), "TCP_KLINE_PORT"));
+    UserDefaults third(d.path());
+    EXPECT_FALSE(third.hasKey("UserId"));
+    EXPECT_FALSE(third.hasKey("TCP_KLINE_PORT"));
+    // No temporary file stays behind.
+    for (auto& e : std::filesystem::directory_iterator(Paths::preferences())) {
+        EXPECT_EQ(e.path().filename(), "finlive.plist");
+    }
+}
+
+TEST(UserDefaults, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
+    TestDataDir dir;
+    std::string path = Paths::join(Paths::preferences(), "finlive.plist");
+    ASSERT_TRUE(Files::writeAtomically(path, std::string_view("<plist><dict><key>x")).isOk());
+    LogCapture logs;
+    auto& d = UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.dictionaryRepresentation()->count(), 0u);
+    EXPECT_TRUE(logs.contains("damaged"));
+    bool aside = false;
+    for (auto& e : std::filesystem::directory_iterator(Paths::preferences())) {
+        if (e.path().filename().string().rfind("finlive.plist.damaged-", 0) == 0) aside = true;
+    }
+    EXPECT_TRUE(aside);
+    EXPECT_TRUE(d.setObject(Value(1), "k"));
+    EXPECT_EQ(UserDefaults(path).integerForKey("k"), 1);
+}
+
+TEST(UserDefaults, RemovePersistentDomainEmptiesEverything) {
+    TestDataDir dir;
+    auto& d = UserDefaults::standardUserDefaults();
+    ASSERT_TRUE(d.setObject(Value("x"), "UserId"));
+    ASSERT_TRUE(d.removePersistentDomain());
+    EXPECT_FALSE(d.hasKey("UserId"));
+    EXPECT_FALSE(Files::exists(d.path()));
+    EXPECT_FALSE(UserDefaults(d.path()).hasKey("UserId"));
+}
+
+TEST(CredentialStore, OwnerOnlyFileThatSurvivesReopening) {
+    TestDataDir dir;
+    LogCapture logs;
+    auto& c = CredentialStore::shared();
+    ASSERT_TRUE(c.set("Token", "secret-token-value"));
+    ASSERT_TRUE(c.set("LoginToken", "other-secret"));
+    struct stat st {};
+    ASSERT_EQ(::stat(c.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    CredentialStore again(c.path());
+    EXPECT_EQ(again.get("Token"), "secret-token-value");
+    EXPECT_TRUE(again.remove("Token"));
+    EXPECT_EQ(CredentialStore(c.path()).get("Token"), "");
+    EXPECT_EQ(CredentialStore(c.path()).get("LoginToken"), "other-secret");
+    EXPECT_TRUE(again.clear());
+    EXPECT_FALSE(Files::exists(c.path()));
+    EXPECT_FALSE(logs.contains("secret"));
+}
+
+TEST(Paths, FoldersUnderTheDataDirectory) {
+    TestDataDir dir;
+    EXPECT_EQ(Paths::dataDir(), dir.path());
+    for (auto p : {Paths::documents(), Paths::caches(), Paths::tmp(), Paths::preferences()}) {
+        EXPECT_EQ(p.rfind(dir.path(), 0), 0u);
+        EXPECT_TRUE(std::filesystem::is_directory(p)) << p;
+    }
+    EXPECT_EQ(Paths::caches(), dir.path() + "/Library/Caches");
+}
+
+TEST(Files, AtomicWriteReplacesContentAndSetsMode) {
+    TestDataDir dir;
+    std::string path = Paths::join(dir.path(), "f.bin");
+    ASSERT_TRUE(Files::writeAtomically(path, std::string_view("one")).isOk());
+    ASSERT_TRUE(Files::writeAtomically(path, Bytes{'t', 'w', 'o'}, 0600).isOk());
+    EXPECT_EQ(toString(Files::readFile(path).value()), "two");
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_TRUE(Files::readFile(path + "x").isError());
+    EXPECT_TRUE(Files::writeAtomically(dir.path() + "/no/such/dir/f", std::string_view("x")).isError());
+}
+
+TEST(Log, CaptureCollectsLines) {
+    LogCapture logs;
+    log("plain line");
+    logf("code %d", 42);
+    EXPECT_EQ(logs.lines(), (std::vector<std::string>{"plain line", "code 42"}));
+}
+
+}  // namespace
+}  // namespace platform
