@@ -30,7 +30,11 @@ target_link_libraries(fl_resample INTERFACE resample)
 add_library(fl_bcg729 INTERFACE)
 target_link_libraries(fl_bcg729 INTERFACE bcg729)
 add_library(fl_asio INTERFACE)
-target_compile_definitions(fl_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED)
+# ASIO_DISABLE_STD_ALIGNED_ALLOC: Asio picks aligned_alloc/free or new/delete by a libstdc++
+# macro that is only defined once a standard header came first, so two files could pair
+# new with free (AddressSanitizer stops on it). One choice everywhere.
+target_compile_definitions(fl_asio INTERFACE ASIO_STANDALONE ASIO_NO_DEPRECATED
+  ASIO_DISABLE_STD_ALIGNED_ALLOC)
 target_link_libraries(fl_asio INTERFACE Threads::Threads)
 add_library(fl_date_tz INTERFACE)
 target_compile_definitions(fl_date_tz INTERFACE USE_OS_TZDB=1)
