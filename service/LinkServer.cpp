@@ -141,11 +141,12 @@ void LinkServer::accept() {
         socket.set_option(tcp::no_delay(true), ignored);
         const ConnectionId id = nextId_.fetch_add(1);
         auto connection = std::make_shared<LinkConnection>(this, id, std::move(socket));
-        recorder_.connectionOpened(id, link_);
         {
             std::lock_guard lock(mutex_);
             connections_[id] = connection;
         }
+        // Recorded once it can be addressed: a test that saw it may push to it at once.
+        recorder_.connectionOpened(id, link_);
         connection->start();
         accept();
     });
