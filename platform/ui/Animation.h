@@ -1,0 +1,64 @@
+// Animation: changes of view frames, bounds and alpha drawn over time, as the
+// phone platform's block animations. The model values change at once (code
+// reading a frame sees the new value); the window draws the in-flight values,
+// and the completion runs on the run loop when the duration has passed (so
+// tests drive animations with the virtual clock). Main thread only.
+#pragma once
+
+#include <functional>
+
+#include "platform/foundation/Clock.h"
+#include "platform/render/Geometry.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class View;
+
+enum class AnimationCurve { EaseInOut, EaseIn, EaseOut, Linear };
+
+struct View::InFlight {
+    MonoTime start{};
+    Duration duration{};
+    AnimationCurve curve = AnimationCurve::EaseInOut;
+    bool frame = false;
+    Rect fromFrame;
+    bool bounds = false;
+    Point fromBounds;
+    bool alpha = false;
+    double fromAlpha = 1;
+    // 0..1 of the way at now; 1 when done.
+    double progress() const;
+};
+
+class Animation {
+  public:
+    struct Options {
+        double delay = 0;
+        AnimationCurve curve = AnimationCurve::EaseInOut;
+    };
+
+    // Runs changes now inside an animation transaction; frame, bounds and
+    // alpha changes made inside are drawn moving over duration seconds after
+    // delay; completion(finished) runs on the run loop at the end (finished is
+    // false when a later animation of the same view replaced it).
+    static void animate(double duration, const Options& options,
+                        const std::function<void()>& changes,
+                        std::function<void(bool)> completion = {});
+    static void animate(double duration, const std::function<void()>& changes,
+                        std::function<void(bool)> completion = {}) {
+        animate(duration, Options{}, changes, std::move(completion));
+    }
+    // Changes made inside are not animated even within an animation.
+    static void performWithoutAnimation(const std::function<void()>& changes);
+
+    // Called by View's setters: records the old value when a transaction is open.
+    static void willChangeFrame(View& v, const Rect& from);
+    static void willChangeBounds(View& v, Point from);
+    static void willChangeAlpha(View& v, double from);
+
+    // Number of animations whose completion has not run yet.
+    static int runningCount();
+};
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+// ImageView: shows a picture (named pictures come from resources/images/,
+// missing ones as a placeholder) scaled by its content mode; stretchable
+// pictures keep their caps; a list of pictures plays as a frame animation on
+// the run loop's clock. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/render/Image.h"
+#include "platform/ui/View.h"
+
+namespace platform {
+
+class Timer;
+
+class ImageView : public View {
+  public:
+    ImageView();
+    explicit ImageView(const Rect& frame);
+    explicit ImageView(ImagePtr image);  // sized to the picture
+    ~ImageView() override;
+
+    const ImagePtr& image() const { return image_; }
+    void setImage(ImagePtr image) { image_ = std::move(image); }
+    void setImage(const std::string& name);  // empty: no picture
+    const ImagePtr& highlightedImage() const { return highlightedImage_; }
+    void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
+    bool isHighlighted() const { return highlighted_; }
+    void setHighlighted(bool h) { highlighted_ = h; }
+
+    // Frame animation: the pictures in turn over `duration` seconds, repeated
+    // `repeatCount` times (0: until stopped).
+    void setAnimationImages(std::vector<ImagePtr> images) { frames_ = std::move(images); }
+    const std::vector<ImagePtr>& animationImages() const { return frames_; }
+    void setAnimationDuration(double seconds) { frameDuration_ = seconds; }
+    void setAnimationRepeatCount(int n) { repeatCount_ = n; }
+    void startAnimating();
+    void stopAnimating();
+    bool isAnimating() const;
+    // The picture drawn now (the current frame while animating).
+    ImagePtr displayedImage() const;
+
+    Size sizeThatFits(Size size) const override;
+    void draw(GraphicsContext& g, const Rect& rect) override;
+    const char* className() const override { return "ImageView"; }
+
+  private:
+    ImagePtr image_;
+    ImagePtr highlightedImage_;
+    bool highlighted_ = false;
+    std::vector<ImagePtr> frames_;
+    double frameDuration_ = 0;
+    int repeatCount_ = 0;
+    size_t frameIndex_ = 0;
+    long framesShown_ = 0;
+    std::shared_ptr<Timer> timer_;
+};
+
+// Where a picture of size `content` goes in `box` for a content mode.
+Rect contentRect(ContentMode mode, const Rect& box, Size content);
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "platform/ui/Label.h"
+
+#include "platform/render/GraphicsContext.h"
+#include "platform/render/TextMeasure.h"
+
+namespace platform {
+
+Label::Label() {
+    setUserInteractionEnabled(false);
+}
+Label::Label(const Rect& frame) : View(frame) {
+    setUserInteractionEnabled(false);
+}
+
+void Label::setText(std::string t) {
+    text_ = std::move(t);
+    attributed_.reset();
+}
+
+void Label::setAttributedText(const AttributedText& t) {
+    attributed_ = t;
+    text_ = t.text();
+}
+
+double Label::effectiveFontSize() const {
+    if (!shrink_ || lines_ != 1 || text_.empty()) return font_.size;
+    double minSize = minimumFontSize_ > 0 ? minimumFontSize_ : font_.size * 0.5;
+    return TextMeasure::fittingFontSize(text_, font_, bounds().width(), minSize);
+}
+
+Size Label::sizeThatFits(Size size) const {
+    if (text_.empty()) return {0, 0};
+    Size box{size.width > 0 ? size.width : kUnbounded, kUnbounded};
+    if (lines_ == 1) box.width = kUnbounded;
+    LineBreakMode mode = lines_ == 1 ? LineBreakMode::Clip : lineBreak_;
+    if (mode != LineBreakMode::CharWrap) mode = lines_ == 1 ? mode : LineBreakMode::WordWrap;
+    if (attributed_) return TextMeasure::size(*attributed_, box, mode, lines_);
+    return TextMeasure::size(text_, font_, box, mode, lines_);
+}
+
+void Label::draw(GraphicsContext& g, const Rect& rect) {
+    (void)rect;
+    if (text_.empty()) return;
+    Rect b = bounds();
+    Color color =
+        highlighted_ && !highlightedTextColor_.isClear() ? highlightedTextColor_ : textColor_;
+    Font f = font_.withSize(effectiveFontSize());
+    // Centred vertically, as the platform's label does.
+    Size box{b.width(), b.height()};
+    LineBreakMode mode = lineBreak_;
+    Size used = attributed_ ? TextMeasure::size(*attributed_, {box.width, kUnbounded}, mode, lines_)
+                            : TextMeasure::size(text_, f, {box.width, kUnbounded}, mode, lines_);
+    double h = std::min(used.height, b.height());
+    Rect r{b.x(), b.y() + (b.height() - h) / 2, b.width(), h + 0.5};
+    if (attributed_) {
+        g.drawText(*attributed_, r, alignment_, mode, lines_);
+        return;
+    }
+    if (!textShadowColor_.isClear()) {
+        g.drawText(text_, r.offset(textShadowOffset_.width, textShadowOffset_.height), f,
+                   textShadowColor_, alignment_, mode, lines_);
+    }
+    g.drawText(text_, r, f, color, alignment_, mode, lines_);
+}
+
+}  // namespace platform
