@@ -1,9 +1,13 @@
 #include "platform/foundation/Json.h"
 
 #include <charconv>
+#include <cstring>
 #include <cmath>
+// x86-64 always has SSE2: let the reader scan texts and blanks 16 bytes at a time.
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 #include <vector>
 
@@ -11,7 +15,9 @@ namespace platform {
 
 namespace {
 
-// Builds Values straight from the reader's events.
+// Builds Values straight from the reader's events. Each open container collects its
+// elements in a scratch vector that is reused, and becomes a Dictionary/Array of exact
+// size when it closes.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
 public:
     Value root;
@@ -30,59 +36,114 @@ public:
     }
     bool Double(double d) { return add(Value(d)); }
     bool String(const char* s, rapidjson::SizeType n, bool) {
-        return add(Value(std::string(s, n)));
+        return add(Value(std::string_view(s, n)));
     }
-    bool StartObject() {
-        if (stack_.size() >= kMaxDepth) return tooDeep();
-        stack_.push_back(Frame{Dictionary::make(), nullptr, {}});
-        return true;
-    }
+    bool StartObject() { return open(true); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
-        stack_.back().key.assign(s, n);
+        frames_[depth_ - 1].entries.emplace_back(std::string(s, n), Value());
         return true;
     }
-    bool EndObject(rapidjson::SizeType) { return pop(); }
-    bool StartArray() {
-        if (stack_.size() >= kMaxDepth) return tooDeep();
-        stack_.push_back(Frame{nullptr, Array::make(), {}});
-        return true;
+    bool EndObject(rapidjson::SizeType) {
+        Frame& f = frames_[--depth_];
+        Dict d = Dictionary::make(std::vector<Dictionary::Entry>(
+            std::make_move_iterator(f.entries.begin()), std::make_move_iterator(f.entries.end())));
+        f.entries.clear();
+        return add(Value(std::move(d)));
     }
-    bool EndArray(rapidjson::SizeType) { return pop(); }
+    bool StartArray() { return open(false); }
+    bool EndArray(rapidjson::SizeType) {
+        Frame& f = frames_[--depth_];
+        List l = std::make_shared<Array>(std::vector<Value>(
+            std::make_move_iterator(f.items.begin()), std::make_move_iterator(f.items.end())));
+        f.items.clear();
+        return add(Value(std::move(l)));
+    }
 
 private:
     struct Frame {
-        Dict dict;
-        List list;
-        std::string key;
+        bool isDict = false;
+        std::vector<Dictionary::Entry> entries;
+        std::vector<Value> items;
     };
 
-    bool tooDeep() {
-        nestedTooDeep = true;
-        return false;
+    bool open(bool isDict) {
+        if (depth_ >= kMaxDepth) {
+            nestedTooDeep = true;
+            return false;
+        }
+        if (frames_.size() <= depth_) frames_.emplace_back();
+        frames_[depth_++].isDict = isDict;
+        return true;
     }
 
     bool add(Value v) {
-        if (stack_.empty()) {
+        if (depth_ == 0) {
             root = std::move(v);
             return true;
         }
-        Frame& f = stack_.back();
-        if (f.dict) {
-            f.dict->setObject(std::move(v), f.key);
+        Frame& f = frames_[depth_ - 1];
+        if (f.isDict) {
+            f.entries.back().second = std::move(v);
         } else {
-            f.list->addObject(std::move(v));
+            f.items.push_back(std::move(v));
         }
         return true;
     }
 
-    bool pop() {
-        Frame f = std::move(stack_.back());
-        stack_.pop_back();
-        return f.dict ? add(Value(std::move(f.dict))) : add(Value(std::move(f.list)));
-    }
-
-    std::vector<Frame> stack_;
+    std::vector<Frame> frames_;
+    size_t depth_ = 0;
 };
+
+// Offset of the first byte that is not part of valid UTF-8, or npos.
+size_t invalidUtf8At(std::string_view s) {
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
+    size_t n = s.size(), i = 0;
+    while (i < n) {
+        // Skip ASCII eight bytes at a time.
+        while (i + 8 <= n) {
+            uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            if (w & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= n) break;
+        unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        // The common case here: a 3-byte character (CJK) outside the surrogate range.
+        if (c >= 0xE1 && c <= 0xEC && i + 3 <= n && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            i += 3;
+            continue;
+        }
+        size_t len;
+        uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return i;
+        }
+        if (i + len > n) return i;
+        for (size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return i;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return i;
+        i += len;
+    }
+    return std::string_view::npos;
+}
 
 // ---- writer ----
 
@@ -260,13 +321,23 @@ Result<std::string> writeValue(const Value& v, bool pretty) {
 
 Result<Value> Json::parse(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    rapidjson::MemoryStream ms(text.data(), text.size());
+    size_t bad = invalidUtf8At(text);
+    if (bad != std::string_view::npos) {
+        return Status::Error("Invalid encoding in string. (at offset " + std::to_string(bad) + ")");
+    }
+    if (std::memchr(text.data(), 0, text.size())) {
+        size_t at = static_cast<size_t>(
+            static_cast<const char*>(std::memchr(text.data(), 0, text.size())) - text.data());
+        return Status::Error("Invalid character in JSON text. (at offset " + std::to_string(at) + ")");
+    }
+    // Parsed in place in a private copy (texts are unescaped where they stand).
+    std::string buffer(text);
+    rapidjson::InsituStringStream ss(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
-    constexpr unsigned kFlags = rapidjson::kParseFullPrecisionFlag |
-                                rapidjson::kParseValidateEncodingFlag |
-                                rapidjson::kParseIterativeFlag;
-    rapidjson::ParseResult r = reader.Parse<kFlags>(ms, builder);
+    // Recursive descent: the builder refuses nesting beyond kMaxDepth, which bounds it.
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    rapidjson::ParseResult r = reader.Parse<kFlags>(ss, builder);
     if (builder.nestedTooDeep) {
         return Status::Error("Nesting too deep (at offset " + std::to_string(r.Offset()) + ")");
     }

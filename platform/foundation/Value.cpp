@@ -262,6 +262,36 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (auto& e : entries) setObject(e.second, e.first);
 }
 
+Dict Dictionary::make(std::vector<Entry>&& entries) {
+    auto d = std::make_shared<Dictionary>();
+    d->entries_ = std::move(entries);
+    auto& e = d->entries_;
+    // Merge duplicate keys (rare): the first position, the last value.
+    bool dup = false;
+    if (e.size() <= 32) {
+        for (size_t i = 1; i < e.size() && !dup; ++i) {
+            for (size_t j = 0; j < i; ++j) {
+                if (e[i].first.size() == e[j].first.size() && e[i].first == e[j].first) {
+                    dup = true;
+                    break;
+                }
+            }
+        }
+    } else {
+        d->buildIndex();
+        for (size_t i = 0; i < e.size() && !dup; ++i) {
+            if (static_cast<size_t>(d->find(e[i].first)) != i) dup = true;
+        }
+    }
+    if (dup) {
+        std::vector<Entry> all = std::move(e);
+        e.clear();
+        d->index_.clear();
+        for (auto& x : all) d->setObject(std::move(x.second), x.first);
+    }
+    return d;
+}
+
 Dictionary& Dictionary::operator=(const Dictionary& o) {
     if (this != &o) {
         entries_ = o.entries_;

@@ -170,6 +170,8 @@ public:
     static Dict make(std::initializer_list<Entry> entries) {
         return std::make_shared<Dictionary>(entries);
     }
+    // Takes the entries in order; a later entry with the same key replaces an earlier one.
+    static Dict make(std::vector<Entry>&& entries);
 
     std::size_t count() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
