@@ -24,7 +24,7 @@ HttpFront::~HttpFront() {
     stop();
 }
 
-Status HttpFront::start(const std::string& host, int port, const std::string& webDir) {
+Status HttpFront::bind(const std::string& host, int port, const std::string& webDir) {
     server_ = std::make_unique<httplib::Server>();
     auto endpoint = [this](const httplib::Request& req, httplib::Response& res) {
         auto reply = service_.handleRequest(formField(req, "CMDId"), formField(req, "JSon"));
@@ -50,6 +50,10 @@ Status HttpFront::start(const std::string& host, int port, const std::string& we
         }
         port_ = port;
     }
+    return {};
+}
+
+void HttpFront::serve() {
     listenEnded_ = false;
     thread_ = std::thread([this] {
         server_->listen_after_bind();
@@ -57,7 +61,6 @@ Status HttpFront::start(const std::string& host, int port, const std::string& we
     });
     // stop() only takes effect once the server runs; wait for that here.
     while (!server_->is_running() && !listenEnded_) std::this_thread::yield();
-    return {};
 }
 
 void HttpFront::stop() {

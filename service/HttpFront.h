@@ -23,8 +23,10 @@ class HttpFront {
     explicit HttpFront(Service& service);
     ~HttpFront();
 
-    // Binds host:port (0: a free port) and serves until stop().
-    [[nodiscard]] Status start(const std::string& host, int port, const std::string& webDir);
+    // Binds host:port (0: a free port); port() is known from then on.
+    [[nodiscard]] Status bind(const std::string& host, int port, const std::string& webDir);
+    // Serves on its own threads until stop().
+    void serve();
     void stop();
     [[nodiscard]] int port() const { return port_; }
 

@@ -68,26 +68,22 @@ Status Service::start(const Options& options) {
     main_ = std::make_unique<LinkServer>(io_->io(), Link::kMain, recorder_, nextConnection_, sink);
     second_ =
         std::make_unique<LinkServer>(io_->io(), Link::kSecond, recorder_, nextConnection_, sink);
+    http_ = std::make_unique<HttpFront>(*this);
     Status s = main_->listen(options.host, options.mainPort);
     if (s.ok()) s = second_->listen(options.host, options.secondPort);
+    if (s.ok()) s = http_->bind(options.host, options.httpPort, options.dataDir + "/web");
     if (!s.ok()) {
+        http_.reset();
         main_.reset();
         second_.reset();
         io_.reset();
         return s;
     }
+    // Every port is known before any thread that hands them out runs.
+    ports_ = {http_->port(), main_->port(), second_->port(), options.audioPort};
     io_->run();
     running_ = true;
-    ports_ = {0, main_->port(), second_->port(), options.audioPort};
-
-    http_ = std::make_unique<HttpFront>(*this);
-    s = http_->start(options.host, options.httpPort, options.dataDir + "/web");
-    if (!s.ok()) {
-        lifecycle.unlock();
-        stop();
-        return s;
-    }
-    ports_.http = http_->port();
+    http_->serve();
     log("service: http " + std::to_string(ports_.http) + ", main link " +
         std::to_string(ports_.main) + ", second link " + std::to_string(ports_.second));
     return {};
