@@ -1,0 +1,46 @@
+// DesktopWindow: the SDL2 window that shows the app's key window at the screen's scale.
+// Each pump() handles the desktop's events — mouse presses become touches (click = tap,
+// hold = long press, drag = pan), typed text and editing keys go to the text input with
+// the keyboard, minimise/restore become background/foreground, closing quits — and paints
+// the view tree. The shell calls pump() from a timer on the main loop. Main thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/foundation/Result.h"
+
+namespace platform {
+
+class Window;
+
+class DesktopWindow {
+  public:
+    struct Callbacks {
+        std::function<void()> quit;
+        std::function<void()> background;
+        std::function<void()> foreground;
+        std::function<void(const std::string&)> text;  // typed text
+        std::function<void(int key)> key;              // kBackspace, kReturn
+    };
+    static constexpr int kBackspace = 8;
+    static constexpr int kReturn = 13;
+
+    DesktopWindow();
+    ~DesktopWindow();
+    DesktopWindow(const DesktopWindow&) = delete;
+    DesktopWindow& operator=(const DesktopWindow&) = delete;
+
+    // Opens the window; fails without a display.
+    [[nodiscard]] Status open(double scale, Callbacks callbacks);
+    // Handles waiting events and repaints the key window.
+    void pump();
+    void close();
+    bool isOpen() const;
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

@@ -1,0 +1,194 @@
+#include "platform/shell/Shell.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/shell/DesktopWindow.h"
+#include "platform/shell/ScreenRecorder.h"
+#include "platform/shell/ScriptRunner.h"
+#include "platform/shell/TextEntry.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+void setCurrentShellOptions(const ShellOptions& o);  // CommandLine.cpp
+
+namespace {
+volatile std::sig_atomic_t gSignalled = 0;
+extern "C" void onSignal(int) {
+    gSignalled = 1;
+}
+constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+}  // namespace
+
+struct Shell::Impl {
+    ShellOptions options;
+    DelegateFactory factory;
+    std::unique_ptr<DesktopWindow> desktop;
+    std::unique_ptr<ScreenRecorder> recorder;
+    std::unique_ptr<ScriptRunner> script;
+    ScheduledCall frame;
+    ScheduledCall signalPoll;
+    bool quit = false;
+    int exitCode = 0;
+    bool started = false;
+
+    void pumpFrame() {
+        if (quit) return;
+        if (desktop) desktop->pump();
+        if (quit) return;
+        frame = RunLoop::main().schedule(kFrameInterval, [this] { pumpFrame(); });
+    }
+    void pollSignals() {
+        if (gSignalled) {
+            gSignalled = 0;
+            log("stopping on a signal");
+            stop(0);
+            return;
+        }
+        signalPoll = RunLoop::main().schedule(milliseconds(100), [this] { pollSignals(); });
+    }
+    void stop(int code) {
+        if (quit) return;
+        quit = true;
+        exitCode = code;
+        frame.cancel();
+        signalPoll.cancel();
+        if (recorder) recorder->stop();
+        Application::shared().terminate();
+        RunLoop::main().stop();
+    }
+};
+
+Shell::Shell(ShellOptions options, DelegateFactory factory) : impl_(std::make_unique<Impl>()) {
+    impl_->options = std::move(options);
+    impl_->factory = std::move(factory);
+}
+
+Shell::~Shell() {
+    impl_->frame.cancel();
+    impl_->signalPoll.cancel();
+    impl_->script.reset();
+    impl_->recorder.reset();
+    if (impl_->desktop) impl_->desktop->close();
+}
+
+Status Shell::start() {
+    Impl& d = *impl_;
+    const ShellOptions& o = d.options;
+    setCurrentShellOptions(o);
+    if (!o.dataDir.empty()) Paths::setDataDir(o.dataDir);
+    // The request manager reads an endpoint override from the environment.
+    if (!o.endpoint.empty()) ::setenv("FL_ENDPOINT_URL", o.endpoint.c_str(), 1);
+    Screen::main().setSize(o.screen);
+    Screen::main().setScale(o.scale);
+
+    std::vector<ScriptStep> steps;
+    if (!o.scriptFile.empty()) {
+        auto parsed = loadScript(o.scriptFile);
+        if (!parsed) return parsed.error();
+        steps = parsed.moveValue();
+    }
+    if (!o.shotsDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(o.shotsDir, ec);
+        if (!std::filesystem::is_directory(o.shotsDir))
+            return Status::Error("cannot make the shots folder " + o.shotsDir);
+    }
+    if (!o.headless) {
+        d.desktop = std::make_unique<DesktopWindow>();
+        DesktopWindow::Callbacks cb;
+        cb.quit = [this] { quit(0); };
+        cb.background = [] { Application::shared().enterBackground(); };
+        cb.foreground = [] { Application::shared().enterForeground(); };
+        cb.text = [](const std::string& t) { (void)TextEntry::insert(t); };
+        cb.key = [](int k) {
+            if (k == DesktopWindow::kBackspace) (void)TextEntry::deleteBackward();
+            if (k == DesktopWindow::kReturn) (void)TextEntry::pressReturn();
+        };
+        Status s = d.desktop->open(o.scale, std::move(cb));
+        if (!s) {
+            d.desktop.reset();
+            return s;
+        }
+    }
+
+    Application& app = Application::shared();
+    if (d.factory) app.setDelegate(d.factory());
+    app.launch();
+    d.started = true;
+
+    d.recorder = std::make_unique<ScreenRecorder>(o.shotsDir, o.scale);
+    if (!o.shotsDir.empty()) d.recorder->start();
+    if (!steps.empty()) {
+        ScriptRunner::Actions a;
+        a.shot = [this](const std::string& name) { return impl_->recorder->shot(name); };
+        a.background = [] { Application::shared().enterBackground(); };
+        a.foreground = [] { Application::shared().enterForeground(); };
+        a.type = [](const std::string& t) { return TextEntry::insert(t); };
+        a.quit = [this](int code) { quit(code); };
+        d.script = std::make_unique<ScriptRunner>(std::move(steps), std::move(a));
+        d.script->start();
+    }
+    if (d.desktop) d.pumpFrame();
+    return Status::OK();
+}
+
+int Shell::run() {
+    Status s = start();
+    if (!s) {
+        log(s.message());
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    impl_->pollSignals();
+    if (!impl_->quit) RunLoop::main().run();
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    if (impl_->desktop) impl_->desktop->close();
+    return impl_->exitCode;
+}
+
+void Shell::quit(int exitCode) {
+    impl_->stop(exitCode);
+}
+bool Shell::hasQuit() const {
+    return impl_->quit;
+}
+int Shell::exitCode() const {
+    return impl_->exitCode;
+}
+
+const std::vector<std::string>& Shell::shotsWritten() const {
+    static const std::vector<std::string> none;
+    return impl_->recorder ? impl_->recorder->written() : none;
+}
+
+std::shared_ptr<Window> Shell::window() const {
+    return Window::keyWindow();
+}
+
+int runApplication(int argc, char** argv, const DelegateFactory& factory) {
+    std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
+    auto parsed = parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
+    if (!parsed) {
+        log(parsed.error().message());
+        log(commandLineUsage(program));
+        return 2;
+    }
+    if (parsed.value().help) {
+        std::fputs(commandLineUsage(program).c_str(), stdout);
+        return 0;
+    }
+    Shell shell(parsed.moveValue(), factory);
+    return shell.run();
+}
+
+}  // namespace platform

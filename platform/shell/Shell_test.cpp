@@ -1,0 +1,172 @@
+#include "platform/shell/Shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/foundation/TestLoop.h"
+#include "platform/render/Image.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Counts {
+    int taps = 0;
+    int background = 0;
+    int foreground = 0;
+};
+
+class DemoPage : public ViewController {
+  public:
+    explicit DemoPage(Counts* counts) : counts_(counts) {}
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        auto label = std::make_shared<Label>(Rect(20, 100, 280, 30));
+        label->setText("财经直播演示");
+        label->setFont(Font::system(20));
+        view()->addSubview(label);
+        auto button = std::make_shared<Button>(Rect(60, 200, 200, 44));
+        button->setTitle("开始");
+        button->setTitleColor(Color::blue());
+        button->setTag(77);
+        button->addAction(ControlEventTouchUpInside, [this](Control&) { ++counts_->taps; });
+        view()->addSubview(button);
+    }
+
+  private:
+    Counts* counts_;
+};
+
+class DemoDelegate : public ApplicationDelegate {
+  public:
+    explicit DemoDelegate(Counts* counts) : counts_(counts) {}
+    bool didFinishLaunching(Application&, const Dict&) override {
+        window_ = std::make_shared<Window>(Screen::main().bounds());
+        window_->setRootViewController(std::make_shared<DemoPage>(counts_));
+        window_->makeKeyAndVisible();
+        return true;
+    }
+    void didEnterBackground(Application&) override { ++counts_->background; }
+    void willEnterForeground(Application&) override { ++counts_->foreground; }
+    std::shared_ptr<Window> window() const override { return window_; }
+
+  private:
+    Counts* counts_;
+    std::shared_ptr<Window> window_;
+};
+
+class ShellTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Application::resetForTesting();
+        dir_ = fs::temp_directory_path() /
+               ("shell_test_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override {
+        Application::resetForTesting();
+        fs::remove_all(dir_);
+    }
+    std::string writeScript(const std::string& text) {
+        std::string path = (dir_ / "script.txt").string();
+        std::ofstream(path) << text;
+        return path;
+    }
+    // Moves virtual time until the shell quits (at most `limit` seconds).
+    void runUntilQuit(Shell& shell, double limit = 30) {
+        for (double t = 0; t < limit && !shell.hasQuit(); t += 0.05)
+            loop_.advance(milliseconds(50));
+    }
+    ShellOptions headless() {
+        ShellOptions o;
+        o.headless = true;
+        o.shotsDir = (dir_ / "shots").string();
+        o.dataDir = (dir_ / "data").string();
+        return o;
+    }
+
+    TestLoop loop_;
+    fs::path dir_;
+    Counts counts_;
+};
+
+TEST_F(ShellTest, HeadlessScriptTapsShootsAndQuits) {
+    ShellOptions o = headless();
+    o.scriptFile = writeScript(
+        "wait 1\n"
+        "tap 开始\n"
+        "tap #77\n"
+        "shot after-taps\n"
+        "background\n"
+        "wait 0.5\n"
+        "foreground\n"
+        "quit\n");
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    runUntilQuit(shell);
+    ASSERT_TRUE(shell.hasQuit());
+    EXPECT_EQ(shell.exitCode(), 0);
+    EXPECT_EQ(counts_.taps, 2);
+    EXPECT_EQ(counts_.background, 1);
+    EXPECT_EQ(counts_.foreground, 1);
+    EXPECT_EQ(Application::shared().state(), Application::State::NotRunning);
+
+    // The first screen was recorded once it settled, and the script's shot too.
+    std::vector<std::string> files;
+    for (auto& e : fs::directory_iterator(dir_ / "shots")) files.push_back(e.path().filename());
+    std::sort(files.begin(), files.end());
+    ASSERT_EQ(files.size(), 2u) << testing::PrintToString(files);
+    EXPECT_EQ(files[0], "001-DemoPage.png");
+    EXPECT_EQ(files[1], "after-taps.png");
+    auto shot = Image::fromFile((dir_ / "shots" / "after-taps.png").string(), 2);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(shot->size(), Size(320, 568));
+    EXPECT_TRUE(shot->bitmap().colorAt(4, 4).nearly(Color::white()));
+    // The label's Chinese text left ink on the page.
+    int dark = 0;
+    for (int y = 200; y < 260; ++y)
+        for (int x = 40; x < 600; ++x)
+            if (shot->bitmap().colorAt(x, y).r < 0.4) ++dark;
+    EXPECT_GT(dark, 50);
+}
+
+TEST_F(ShellTest, MissingViewEndsTheRunWithAnError) {
+    ShellOptions o = headless();
+    o.scriptFile = writeScript("tap 不存在的按钮\nquit\n");
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    runUntilQuit(shell, 4);
+    EXPECT_FALSE(shell.hasQuit());  // still looking for it
+    runUntilQuit(shell, 3);
+    ASSERT_TRUE(shell.hasQuit());
+    EXPECT_EQ(shell.exitCode(), 1);
+}
+
+TEST_F(ShellTest, BadScriptFailsToStart) {
+    ShellOptions o = headless();
+    o.scriptFile = writeScript("tap\n");
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    Status s = shell.start();
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.message().find("line 1"), std::string::npos);
+    EXPECT_EQ(Application::shared().state(), Application::State::NotRunning);
+}
+
+TEST(RunApplication, BadCommandLineIsExitCodeTwo) {
+    const char* argv[] = {"app", "--bogus"};
+    EXPECT_EQ(runApplication(2, const_cast<char**>(argv), nullptr), 2);
+}
+
+}  // namespace
+}  // namespace platform

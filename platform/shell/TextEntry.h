@@ -1,0 +1,19 @@
+// TextEntry: hands typed text and editing keys to the text input that has the keyboard
+// (the first responder). Used by the desktop window's keys and the script's "type".
+// Internal to the shell. Main thread.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class TextEntry {
+  public:
+    // Inserts text at the first responder's caret; false when no text input has the keyboard.
+    static bool insert(const std::string& text);
+    static bool deleteBackward();
+    // The return key: the input's return action (end editing, send, search...).
+    static bool pressReturn();
+};
+
+}  // namespace platform
