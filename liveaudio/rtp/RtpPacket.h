@@ -111,6 +111,11 @@ class CRtpPacket : public IRtpPacket, public CProRefCount {
     uint64_t m_magic = 0;
 };
 
+// Big-endian 16-bit length field of a frame header.
+inline uint16_t RtpFrameLength(const uint8_t* header) {
+    return uint16_t(header[6] << 8 | header[7]);
+}
+
 // New packet holding a copy of the payload; null for null bytes, size 0 or
 // above 64512.
 IRtpPacket* CreateRtpPacket(const void* payload, size_t payloadSize);
