@@ -10,6 +10,8 @@
 namespace service {
 namespace {
 
+constexpr std::size_t kThreads = 16;
+
 std::string formField(const httplib::Request& req, const char* name) {
     if (req.has_param(name)) return req.get_param_value(name);
     if (req.has_file(name)) return req.get_file_value(name).content;
@@ -26,6 +28,10 @@ HttpFront::~HttpFront() {
 
 Status HttpFront::bind(const std::string& host, int port, const std::string& webDir) {
     server_ = std::make_unique<httplib::Server>();
+    // Held (silent) requests each keep a thread; leave room for the rest and the control routes.
+    server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
+    // One request per connection: an idle kept-alive connection would hold stop() for seconds.
+    server_->set_keep_alive_max_count(1);
     auto endpoint = [this](const httplib::Request& req, httplib::Response& res) {
         auto reply = service_.handleRequest(formField(req, "CMDId"), formField(req, "JSon"));
         if (!reply) {

@@ -241,7 +241,12 @@ TEST(ServiceLifecycle, StartsAndStopsRepeatedlyWithClientsAttached) {
         TcpPeer peer(svc.ports().main);
         ASSERT_TRUE(peer.send(clientPacket(10001, longStringBytes("1"))));
         ASSERT_TRUE(svc.recorder().waitForPacketType(Link::kMain, 10001));
-        svc.setHttpSilent(true);  // a held request must not block stop()
+        // Neither a client that keeps its connection nor a held request blocks stop().
+        httplib::Client keeper("127.0.0.1", svc.ports().http);
+        keeper.set_keep_alive(true);
+        ASSERT_TRUE(
+            keeper.Post("/req.aspx", "CMDId=150624&JSon={}", "application/x-www-form-urlencoded"));
+        svc.setHttpSilent(true);
         std::thread held([&] {
             JsonDoc reply;
             (void)postRequest(svc.ports().http, "90385", "{}", reply);

@@ -52,6 +52,8 @@ int main(int argc, char** argv) {
         }
     }
 
+    // A client that goes away mid-write must not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
     // Every thread inherits the blocked signals; the main thread waits for them below.
     sigset_t signals;
     sigemptyset(&signals);
