@@ -31,6 +31,33 @@ const char* const kSchema =
     "id, type, ownerId, userid, content, isSend, soundName, createTime, soundTime," \
     " userHeadUrl, userNickName, isVoice, ownerName, ownerHeadUrl, roomid"
 
+const char* const kInsertMessage =
+    "INSERT INTO user_privateMessage (userid, isSend, createTime, content, soundName,"
+    " soundTime, userHeadUrl, userNickName, isVoice, selfId, sendstatus, roomid, type,"
+    " ownerId, ownerName, ownerHeadUrl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// The newest row of each of the owner's conversations, newest first.
+const char* const kTalkUsers =
+    "SELECT " MESSAGE_COLUMNS
+    " FROM user_privateMessage WHERE id IN"
+    " (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 GROUP BY roomid)"
+    " ORDER BY id DESC";
+const char* const kConversation = "SELECT " MESSAGE_COLUMNS
+                                  " FROM user_privateMessage"
+                                  " WHERE roomid = ?1 AND selfId IS ?2 ORDER BY id ASC";
+const char* const kBySender = "SELECT " MESSAGE_COLUMNS
+                              " FROM user_privateMessage"
+                              " WHERE userid = ?1 AND selfId IS ?2 ORDER BY id ASC";
+const char* const kDeleteConversation =
+    "DELETE FROM user_privateMessage WHERE roomid = ?1 AND selfId IS ?2";
+const char* const kUpdateType = "UPDATE user_privateMessage SET type = ?1 WHERE id = ?2";
+const char* const kInsertGroup =
+    "INSERT INTO groupInfo (groupId, groupIcon, groupNick, ownerId, ownerNick, type, info)"
+    " VALUES (?,?,?,?,?,?,?)";
+const char* const kFetchGroup =
+    "SELECT groupIcon, groupNick, ownerId, ownerNick, type, info FROM groupInfo"
+    " WHERE groupId = ?1 ORDER BY rowid DESC LIMIT 1";
+const char* const kDeleteGroups = "DELETE FROM groupInfo";
+
 }  // namespace
 
 std::shared_ptr<wines_model> wines_model::shareObject() {
@@ -51,7 +78,7 @@ std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path) 
 wines_model::wines_model(std::string path) : path_(std::move(path)) {}
 
 wines_model::~wines_model() {
-    insertStmt_ = SqliteStatement();
+    statements_.clear();
     m_database.close();
 }
 
@@ -70,6 +97,18 @@ bool wines_model::open() {
         moveAside();
     }
     return false;
+}
+
+SqliteStatement* wines_model::statement(const char* sql) {
+    if (!open()) return nullptr;
+    auto found = statements_.find(sql);
+    if (found == statements_.end()) {
+        SqliteStatement prepared = m_database.prepare(sql);
+        if (!prepared) return nullptr;
+        found = statements_.emplace(sql, std::move(prepared)).first;
+    }
+    found->second.reset();
+    return &found->second;
 }
 
 void wines_model::moveAside() {
@@ -91,7 +130,7 @@ void wines_model::moveAside() {
 void wines_model::failed(int rc, const char* what) {
     platform::log(std::string("message database: ") + what + " failed: " + sqlite3_errstr(rc));
     if (sqliteFileDamaged(rc)) {
-        insertStmt_ = SqliteStatement();
+        statements_.clear();
         m_database.close();
         moveAside();
     }
@@ -99,16 +138,9 @@ void wines_model::failed(int rc, const char* what) {
 
 bool wines_model::insertOnePrivateMessage(const PrivateData& r,
                                           const std::optional<std::string>& selfId) {
-    if (!open()) return false;
-    if (!insertStmt_) {
-        insertStmt_ = m_database.prepare(
-            "INSERT INTO user_privateMessage (userid, isSend, createTime, content, soundName,"
-            " soundTime, userHeadUrl, userNickName, isVoice, selfId, sendstatus, roomid, type,"
-            " ownerId, ownerName, ownerHeadUrl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        if (!insertStmt_) return false;
-    }
-    SqliteStatement& s = insertStmt_;
-    s.reset();
+    SqliteStatement* stmt = statement(kInsertMessage);
+    if (!stmt) return false;
+    SqliteStatement& s = *stmt;
     s.bindText(1, r.userid);
     s.bindText(2, r.issend);
     s.bindText(3, r.createTime);
@@ -164,37 +196,48 @@ std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool wi
 }
 
 std::vector<PrivateDataPtr> wines_model::getTalkUser(const std::optional<std::string>& selfId) {
-    if (!open()) return {};
-    // The newest row of each of the owner's conversations, newest first.
-    SqliteStatement s = m_database.prepare(
-        "SELECT " MESSAGE_COLUMNS
-        " FROM user_privateMessage WHERE id IN"
-        " (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 GROUP BY roomid)"
-        " ORDER BY id DESC");
-    s.bindText(1, selfId);
-    return readRows(s, true);
+    SqliteStatement* s = statement(kTalkUsers);
+    if (!s) return {};
+    s->bindText(1, selfId);
+    auto rows = readRows(*s, true);
+    s->reset();
+    return rows;
 }
 
 std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
     const std::string& roomId, const std::optional<std::string>& selfId) {
-    if (!open()) return {};
-    SqliteStatement s = m_database.prepare("SELECT " MESSAGE_COLUMNS
-                                           " FROM user_privateMessage"
-                                           " WHERE roomid = ?1 AND selfId IS ?2 ORDER BY id ASC");
-    s.bindText(1, roomId);
-    s.bindText(2, selfId);
-    return readRows(s, false);
+    SqliteStatement* s = statement(kConversation);
+    if (!s) return {};
+    s->bindText(1, roomId);
+    s->bindText(2, selfId);
+    auto rows = readRows(*s, false);
+    s->reset();
+    return rows;
+}
+
+bool wines_model::run(const char* sql, const std::function<void(SqliteStatement&)>& bind,
+                      const char* what) {
+    SqliteStatement* s = statement(sql);
+    if (!s) return false;
+    bind(*s);
+    int rc = s->step();
+    s->reset();
+    if (rc != SQLITE_DONE) {
+        failed(rc, what);
+        return false;
+    }
+    return true;
 }
 
 void wines_model::deletePrivateMessage(const std::string& roomId,
                                        const std::optional<std::string>& selfId) {
-    if (!open()) return;
-    SqliteStatement s =
-        m_database.prepare("DELETE FROM user_privateMessage WHERE roomid = ?1 AND selfId IS ?2");
-    s.bindText(1, roomId);
-    s.bindText(2, selfId);
-    int rc = s.step();
-    if (rc != SQLITE_DONE) failed(rc, "deleting a conversation");
+    run(
+        kDeleteConversation,
+        [&](SqliteStatement& s) {
+            s.bindText(1, roomId);
+            s.bindText(2, selfId);
+        },
+        "deleting a conversation");
 }
 
 void wines_model::deleteMsgWithRoomid(const std::string& roomId,
@@ -203,71 +246,62 @@ void wines_model::deleteMsgWithRoomid(const std::string& roomId,
 }
 
 bool wines_model::insertOneGroupInfo(const GroupInfo& g) {
-    if (!open()) return false;
-    SqliteStatement s = m_database.prepare(
-        "INSERT INTO groupInfo (groupId, groupIcon, groupNick, ownerId, ownerNick, type, info)"
-        " VALUES (?,?,?,?,?,?,?)");
-    s.bindInt(1, g.GroupId);
-    s.bindText(2, g.GroupImage);
-    s.bindText(3, g.GroupName);
-    s.bindInt(4, g.FromId);
-    s.bindText(5, g.Nick);
-    s.bindInt(6, g.Type);
-    s.bindText(7, g.Info);
-    int rc = s.step();
-    if (rc != SQLITE_DONE) {
-        failed(rc, "storing a group");
-        return false;
-    }
-    return true;
+    return run(
+        kInsertGroup,
+        [&](SqliteStatement& s) {
+            s.bindInt(1, g.GroupId);
+            s.bindText(2, g.GroupImage);
+            s.bindText(3, g.GroupName);
+            s.bindInt(4, g.FromId);
+            s.bindText(5, g.Nick);
+            s.bindInt(6, g.Type);
+            s.bindText(7, g.Info);
+        },
+        "storing a group");
 }
 
 GroupInfoPtr wines_model::fetchGroupInfo(int32_t groupId) {
     auto info = std::make_shared<GroupInfo>();
     info->GroupId = groupId;
-    if (!open()) return info;
-    SqliteStatement s = m_database.prepare(
-        "SELECT groupIcon, groupNick, ownerId, ownerNick, type, info FROM groupInfo"
-        " WHERE groupId = ?1 ORDER BY rowid DESC LIMIT 1");
-    s.bindInt(1, groupId);
-    int rc = s.step();
+    SqliteStatement* s = statement(kFetchGroup);
+    if (!s) return info;
+    s->bindInt(1, groupId);
+    int rc = s->step();
     if (rc == SQLITE_ROW) {
-        info->GroupImage = s.columnText(0);
-        info->GroupName = s.columnText(1);
-        info->FromId = static_cast<int32_t>(s.columnInt(2));
-        info->Nick = s.columnText(3);
-        info->Type = static_cast<int32_t>(s.columnInt(4));
-        info->Info = s.columnText(5);
-    } else if (rc != SQLITE_DONE) {
-        failed(rc, "reading a group");
+        info->GroupImage = s->columnText(0);
+        info->GroupName = s->columnText(1);
+        info->FromId = static_cast<int32_t>(s->columnInt(2));
+        info->Nick = s->columnText(3);
+        info->Type = static_cast<int32_t>(s->columnInt(4));
+        info->Info = s->columnText(5);
     }
+    s->reset();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(rc, "reading a group");
     return info;
 }
 
 void wines_model::deleteAllGroup() {
-    if (!open()) return;
-    SqliteStatement s = m_database.prepare("DELETE FROM groupInfo");
-    int rc = s.step();
-    if (rc != SQLITE_DONE) failed(rc, "deleting the groups");
+    run(
+        kDeleteGroups, [](SqliteStatement&) {}, "deleting the groups");
 }
 
 void wines_model::updatePrivateMessage(const PrivateData& record) {
-    if (!open()) return;
-    SqliteStatement s =
-        m_database.prepare("UPDATE user_privateMessage SET type = ?1 WHERE id = ?2");
-    s.bindInt(1, record.type);
-    s.bindInt(2, record.rowId);
-    int rc = s.step();
-    if (rc != SQLITE_DONE) failed(rc, "updating a message");
+    run(
+        kUpdateType,
+        [&](SqliteStatement& s) {
+            s.bindInt(1, record.type);
+            s.bindInt(2, record.rowId);
+        },
+        "updating a message");
 }
 
 std::vector<PrivateDataPtr> wines_model::getGroupWithId(const std::string& userId,
                                                         const std::optional<std::string>& selfId) {
-    if (!open()) return {};
-    SqliteStatement s = m_database.prepare("SELECT " MESSAGE_COLUMNS
-                                           " FROM user_privateMessage"
-                                           " WHERE userid = ?1 AND selfId IS ?2 ORDER BY id ASC");
-    s.bindText(1, userId);
-    s.bindText(2, selfId);
-    return readRows(s, false);
+    SqliteStatement* s = statement(kBySender);
+    if (!s) return {};
+    s->bindText(1, userId);
+    s->bindText(2, selfId);
+    auto rows = readRows(*s, false);
+    s->reset();
+    return rows;
 }

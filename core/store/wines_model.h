@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,9 +65,14 @@ class wines_model {
     // one started on the next operation.
     void failed(int rc, const char* what);
     void moveAside();
+    // The prepared statement of one of the fixed statements, reset; nullptr
+    // when the database cannot be opened.
+    SqliteStatement* statement(const char* sql);
+    // Runs a statement that returns no rows; false (logged) on failure.
+    bool run(const char* sql, const std::function<void(SqliteStatement&)>& bind, const char* what);
     std::vector<PrivateDataPtr> readRows(SqliteStatement& stmt, bool withRoomId);
 
     std::string path_;
     SqliteDb m_database;
-    SqliteStatement insertStmt_;
+    std::map<const char*, SqliteStatement> statements_;  // by statement text
 };
