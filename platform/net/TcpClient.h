@@ -1,0 +1,94 @@
+// TcpClient: a TCP connection on a run loop (the phone platform's socket client).
+// Connect, read, write and disconnect run on the loop's Asio io_context, so every
+// delegate callback arrives on the loop's thread, between its other events. Used by
+// the two service links (CommonObject, TcpObject). Loop thread only; the client
+// must be destroyed before its loop.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Value.h"
+
+namespace platform {
+
+class TcpClient;
+
+// What a connection reports. All callbacks run on the loop's thread.
+class TcpClientDelegate {
+  public:
+    virtual ~TcpClientDelegate() = default;
+    // The connect started by connectToHost() completed.
+    virtual void onSocketDidConnect(TcpClient&, const std::string& /*host*/, uint16_t /*port*/) {}
+    // Bytes that one read brought (valid during the call only).
+    virtual void onSocketDidRead(TcpClient&, std::span<const uint8_t> /*bytes*/) {}
+    // The write with this tag was handed to the system completely.
+    virtual void onSocketDidWrite(TcpClient&, long /*tag*/) {}
+    // The connection is closing because of an error or because the peer closed it
+    // (connect failed, reset, end of stream). Followed by onSocketDidDisconnect().
+    virtual void onSocketWillDisconnect(TcpClient&, const Status& /*error*/) {}
+    // The connection is closed. Not called after disconnect(), whose caller knows.
+    virtual void onSocketDidDisconnect(TcpClient&) {}
+};
+
+class TcpClient : public std::enable_shared_from_this<TcpClient> {
+  public:
+    enum class State { Closed, Connecting, Connected };
+
+    static std::shared_ptr<TcpClient> create(std::weak_ptr<TcpClientDelegate> delegate,
+                                             RunLoop& loop = RunLoop::main());
+    ~TcpClient();
+    TcpClient(const TcpClient&) = delete;
+    TcpClient& operator=(const TcpClient&) = delete;
+
+    void setDelegate(std::weak_ptr<TcpClientDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    // Starts connecting (numeric address or host name). An error when the client is
+    // not closed, the host is empty or the port is 0; then nothing is reported later.
+    [[nodiscard]] Status connectToHost(const std::string& host, uint16_t port);
+    // Asks for the next read (no time-out); at most one read is outstanding, so
+    // asking again while one waits changes nothing. Ignored unless connected.
+    void readData();
+    // Queues bytes for writing, in order. An error (nothing written) unless connected.
+    [[nodiscard]] Status writeData(Bytes bytes, long tag = 0);
+    // Closes the connection now; pending reads and writes are dropped and no
+    // further callback of this connection is delivered.
+    void disconnect();
+
+    State state() const { return state_; }
+    bool isConnected() const { return state_ == State::Connected; }
+    const std::string& connectedHost() const { return host_; }
+    uint16_t connectedPort() const { return port_; }
+
+    struct Impl;
+
+  private:
+    TcpClient(std::weak_ptr<TcpClientDelegate> delegate, RunLoop& loop);
+    void startConnect(uint64_t generation);
+    void startRead();
+    void startWrite();
+    void closeWithError(const Status& error);
+
+    std::weak_ptr<TcpClientDelegate> delegate_;
+    RunLoop& loop_;
+    std::unique_ptr<Impl> impl_;
+    State state_ = State::Closed;
+    // Bumped on every connect and close: handlers of an older connection are ignored.
+    uint64_t generation_ = 0;
+    std::string host_;
+    uint16_t port_ = 0;
+    bool reading_ = false;
+    bool writing_ = false;
+    struct PendingWrite {
+        std::shared_ptr<Bytes> bytes;
+        long tag;
+    };
+    std::deque<PendingWrite> writes_;
+};
+
+}  // namespace platform
