@@ -10,6 +10,8 @@
 //   svc.endpoint();                                // "http://127.0.0.1:<port>/req.aspx"
 //   svc.ports().main, svc.ports().second           // what request 90385 hands out
 //   svc.recorder().waitForPacketType(service::Link::kMain, 10001);  // identify arrived
+//     (the waits block the caller: when the client runs on the same thread's run loop,
+//      turn the loop until svc.recorder().packets(link) shows what you expect instead)
 //   svc.recorder().openConnections(service::Link::kMain)[0].identity
 //   svc.push(service::Link::kMain, {.type = 10005, .body = json});  // to every client
 //   svc.pushRaw(service::Link::kSecond, bytes, connectionId);       // any bytes
