@@ -18,5 +18,8 @@ set(FL_RECHARGE_DES_KEY "" CACHE STRING "DES key of the recharge reply")
 set(FL_LIVEAUDIO_PASSWORD "liveaud" CACHE STRING "live-audio session password (7 lower-case letters)")
 set(FL_LIVEAUDIO_HANDSHAKE_KEY "fl-live-audio-key" CACHE STRING "live-audio handshake key (17 ASCII bytes)")
 set(FL_LIVEAUDIO_DH_PRIME "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024E088A67CC74020BBEA63B139B22514A08798E3404DDEF9519B3CD3A431B302B0A6DF25F14374FE1356D6D51C245E485B576625E7EC6F44C42E9A637ED6B0BFF5CB6F406B7EDEE386BFB5A899FA5AE9F24117C4B1FE649286651ECE65381FFFFFFFFFFFFFFFF" CACHE STRING "1024-bit Diffie-Hellman prime of the secure live-audio link (256 hexadecimal digits)")
+# DES initialisation vectors of the recharge reply (8 bytes each, 16 hexadecimal digits).
+set(FL_DES_DECRYPT_IV "0102030405060708" CACHE STRING "DES-CBC decryption vector (16 hex digits)")
+set(FL_DES_ENCRYPT_IV "0807060504030201" CACHE STRING "DES-CBC encryption vector (16 hex digits)")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${FL_GENERATED_DIR}/BuildSettings.h @ONLY)
