@@ -1,0 +1,177 @@
+#include "core/app/RootTabBarController.h"
+
+#include <gtest/gtest.h>
+
+#include "core/app/TabRootPages.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+class RootTabBarControllerTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Screen::main().setSize({320, 568});
+        stopspeakObserver_ = NotificationCenter::defaultCenter().addObserver(
+            "STOPSPEAK", [this](const Notification&) { ++stopspeak_; });
+        tabs_ = RootTabBarController::create();
+        window_ = std::make_shared<Window>(Screen::main().bounds());
+        window_->setRootViewController(tabs_);
+        window_->makeKeyAndVisible();
+        loop_.runUntilIdle();
+    }
+
+    std::shared_ptr<Button> button(int tag) {
+        for (auto& v : tabs_->tabBar().subviews())
+            if (auto b = std::dynamic_pointer_cast<Button>(v); b && b->tag() == tag) return b;
+        return nullptr;
+    }
+    // The picture each button shows when not touched.
+    std::vector<std::string> shownPictures() {
+        std::vector<std::string> out;
+        for (int i = 0; i < 5; ++i) {
+            auto img = button(i)->ownBackgroundImage(ControlStateNormal);
+            out.push_back(img ? img->name() : "");
+        }
+        return out;
+    }
+    void tap(const View& v) {
+        Point p = v.frameInWindow().center();
+        window_->touchBegan(1, p);
+        window_->touchEnded(1, p);
+        loop_.advance(milliseconds(500));
+    }
+
+    TestLoop loop_;
+    int stopspeak_ = 0;
+    NotificationCenter::ObserverId stopspeakObserver_{};
+    std::shared_ptr<RootTabBarController> tabs_;
+    std::shared_ptr<Window> window_;
+};
+
+TEST_F(RootTabBarControllerTest, ButtonsAndUnreadDotGeometry) {
+    const double xs[] = {0, 64, 128, 192, 256};
+    for (int i = 0; i < 5; ++i) {
+        auto b = button(i);
+        ASSERT_TRUE(b) << i;
+        EXPECT_EQ(b->frame(), Rect(xs[i], 0, 64.5, 49)) << i;
+    }
+    // The dot is reachable as the view with tag 2030 inside the bar's view with tag 3.
+    auto holder = tabs_->tabBar().viewWithTag(3);
+    ASSERT_TRUE(holder);
+    auto dot = holder->viewWithTag(2030);
+    ASSERT_TRUE(dot);
+    EXPECT_EQ(dot->frame(), Rect(49.5, 3, 10, 10));
+    EXPECT_TRUE(dot->isHidden());
+    EXPECT_EQ(dot->backgroundColor(), Color::red());
+    EXPECT_EQ(dot->borderWidth(), 1.6);
+    EXPECT_EQ(dot->cornerRadius(), 5);
+    EXPECT_TRUE(dot->clipsToBounds());
+    EXPECT_TRUE(std::dynamic_pointer_cast<ImageView>(dot));
+}
+
+TEST_F(RootTabBarControllerTest, StartsOnLiveRoomsWithOurPictures) {
+    EXPECT_EQ(stopspeak_, 1);  // construction chooses the live-rooms item once
+    EXPECT_EQ(tabs_->selectedIndex(), 0);
+    EXPECT_EQ(shownPictures(), (std::vector<std::string>{"zhibo_press", "hangqing_nor",
+                                                         "kuaixun_nor", "xiaoxi_nor", "wo_nor"}));
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_FALSE(button(i)->ownBackgroundImage(ControlStateNormal)->isPlaceholder()) << i;
+    }
+    EXPECT_TRUE(tabs_->pressImageArray().empty());
+    EXPECT_EQ(tabs_->play(), tabs_->homenavigationController()->viewControllers().at(0));
+    for (int i = 0; i < 5; ++i) {
+        auto nav = std::dynamic_pointer_cast<XXNavigationController>(tabs_->viewControllers()[i]);
+        ASSERT_TRUE(nav);
+        EXPECT_EQ(nav->tabBarItem().tag, i);
+        EXPECT_EQ(nav->navigationBar().backgroundImage()->name(), "top_bg");
+        EXPECT_EQ(nav->navigationBar().titleTextColor(), Color::white());
+        EXPECT_EQ(nav->supportedInterfaceOrientations(), unsigned(OrientationMaskPortrait));
+        EXPECT_FALSE(nav->shouldAutorotate());
+    }
+    EXPECT_TRUE(std::dynamic_pointer_cast<MessageViewController>(
+        tabs_->shoppingCartNav()->viewControllers().at(0)));
+}
+
+TEST_F(RootTabBarControllerTest, StopSpeakOnEveryTabButNewsFlash) {
+    struct Case {
+        int tab;
+        int posts;
+    } cases[] = {{1, 1}, {2, 0}, {3, 1}, {4, 1}, {4, 1}, {0, 1}, {2, 0}, {2, 0}};
+    for (const Case& c : cases) {
+        stopspeak_ = 0;
+        tap(*button(c.tab));
+        EXPECT_EQ(stopspeak_, c.posts) << "tab " << c.tab;
+        EXPECT_EQ(tabs_->selectedIndex(), c.tab);
+        // Exactly one button shows its chosen picture: the chosen tab's.
+        auto pics = shownPictures();
+        for (int i = 0; i < 5; ++i) {
+            bool chosen = pics[size_t(i)].ends_with("_press");
+            EXPECT_EQ(chosen, i == c.tab) << "tab " << c.tab << " button " << i;
+        }
+        EXPECT_EQ(button(c.tab)->ownBackgroundImage(ControlStateHighlighted)->name(),
+                  pics[size_t(c.tab)]);
+    }
+}
+
+TEST_F(RootTabBarControllerTest, SelectNumKeepsTheButtons) {
+    stopspeak_ = 0;
+    tabs_->selectNum(3);
+    loop_.runUntilIdle();
+    EXPECT_EQ(tabs_->selectedIndex(), 3);
+    EXPECT_EQ(window_->visibleViewController(), tabs_->shoppingCartNav()->viewControllers().at(0));
+    EXPECT_EQ(shownPictures()[0], "zhibo_press");
+    EXPECT_EQ(shownPictures()[3], "xiaoxi_nor");
+    EXPECT_EQ(stopspeak_, 0);
+
+    tabs_->selectedWithIndex(1);
+    EXPECT_EQ(tabs_->selectedIndex(), 1);
+    EXPECT_EQ(shownPictures()[1], "hangqing_press");
+    EXPECT_EQ(stopspeak_, 1);
+
+    tabs_->preNum(4);
+    EXPECT_EQ(tabs_->selectedIndex(), 4);
+    tabs_->preNum(2);
+    EXPECT_EQ(tabs_->selectedIndex(), 4);
+
+    NotificationCenter::defaultCenter().postNotificationName("TOUCH_NUM");
+    EXPECT_EQ(tabs_->selectedIndex(), 0);
+    EXPECT_EQ(shownPictures()[0], "zhibo_press");
+}
+
+TEST_F(RootTabBarControllerTest, HidenTabbarHidesBarButtonsAndDot) {
+    auto dot = tabs_->tabBar().viewWithTag(3)->viewWithTag(2030);
+    dot->setHidden(false);  // as the messages tab does on a new message
+    EXPECT_TRUE(dot->isVisibleOnScreen());
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.postNotificationName("HidenTabbar", Value(true));
+    EXPECT_TRUE(tabs_->tabBar().isHidden());
+    EXPECT_FALSE(dot->isVisibleOnScreen());
+    EXPECT_FALSE(button(0)->isVisibleOnScreen());
+    nc.postNotificationName("HidenTabbar", Value(false));
+    EXPECT_FALSE(tabs_->tabBar().isHidden());
+    EXPECT_TRUE(dot->isVisibleOnScreen());
+}
+
+TEST_F(RootTabBarControllerTest, PortraitAndLightStatusBar) {
+    EXPECT_EQ(tabs_->supportedInterfaceOrientations(), unsigned(OrientationMaskPortrait));
+    EXPECT_EQ(tabs_->preferredStatusBarStyle(), StatusBarStyle::LightContent);
+    EXPECT_EQ(Application::shared().statusBarStyle(), StatusBarStyle::LightContent);
+    EXPECT_FALSE(window_->isLandscape());
+}
+
+TEST_F(RootTabBarControllerTest, DestroyedControllerStopsObserving) {
+    auto& nc = NotificationCenter::defaultCenter();
+    EXPECT_EQ(nc.observerCount("HidenTabbar"), 1u);
+    window_->setRootViewController(nullptr);
+    tabs_.reset();
+    EXPECT_EQ(nc.observerCount("HidenTabbar"), 0u);
+    nc.postNotificationName("HidenTabbar", Value(true));  // nothing left to crash
+}
+
+}  // namespace
