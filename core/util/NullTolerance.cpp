@@ -1,0 +1,13 @@
+#include "core/util/NullTolerance.h"
+
+using platform::Value;
+
+Value DictionaryNull::secureObjectForKey(const platform::Dictionary& dict, std::string_view key) {
+    const Value& v = dict.objectForKey(key);
+    if (v.isNull()) return Value();
+    return v;
+}
+
+Value ArrayNull::secureObjectForKey(const platform::Array&, std::string_view) {
+    return Value();
+}
