@@ -11,6 +11,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -23,6 +24,7 @@ struct Counts {
     int taps = 0;
     int background = 0;
     int foreground = 0;
+    std::shared_ptr<TextField> field;
 };
 
 class DemoPage : public ViewController {
@@ -40,6 +42,9 @@ class DemoPage : public ViewController {
         button->setTag(77);
         button->addAction(ControlEventTouchUpInside, [this](Control&) { ++counts_->taps; });
         view()->addSubview(button);
+        counts_->field = std::make_shared<TextField>(Rect(20, 300, 280, 36));
+        counts_->field->setTag(88);
+        view()->addSubview(counts_->field);
     }
 
   private:
@@ -139,6 +144,25 @@ TEST_F(ShellTest, HeadlessScriptTapsShootsAndQuits) {
         for (int x = 40; x < 600; ++x)
             if (shot->bitmap().colorAt(x, y).r < 0.4) ++dark;
     EXPECT_GT(dark, 50);
+}
+
+TEST_F(ShellTest, TypeGoesToTheFocusedField) {
+    ShellOptions o = headless();
+    o.scriptFile = writeScript("type 早\ntap #88\ntype 你好\ntype  world\nquit\n");
+    // "type" before any field has the keyboard fails the run.
+    Shell first(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(first.start());
+    runUntilQuit(first);
+    EXPECT_EQ(first.exitCode(), 1);
+
+    Application::resetForTesting();
+    o.scriptFile = writeScript("tap #88\ntype 你好\ntype world\nquit\n");
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    runUntilQuit(shell);
+    EXPECT_EQ(shell.exitCode(), 0);
+    ASSERT_TRUE(counts_.field);
+    EXPECT_EQ(counts_.field->text(), "你好world");
 }
 
 TEST_F(ShellTest, MissingViewEndsTheRunWithAnError) {

@@ -1,18 +1,25 @@
 #include "platform/shell/TextEntry.h"
 
-#include "platform/ui/Responder.h"
+#include "platform/ui/TextInput.h"
 
 namespace platform {
 
-// Text inputs are not part of the view layer yet; until they are, nothing takes text.
-bool TextEntry::insert(const std::string&) {
-    return false;
+bool TextEntry::insert(const std::string& text) {
+    auto input = TextInput::current();
+    if (!input) return false;
+    input->insertText(text);
+    return true;
 }
+
 bool TextEntry::deleteBackward() {
-    return false;
+    auto input = TextInput::current();
+    if (!input) return false;
+    input->deleteBackward();
+    return true;
 }
+
 bool TextEntry::pressReturn() {
-    return false;
+    return insert("\n");
 }
 
 }  // namespace platform
