@@ -1,6 +1,8 @@
 #include "platform/foundation/Json.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <cmath>
 // x86-64 always has SSE2: let the reader scan texts and blanks 16 bytes at a time.
@@ -22,6 +24,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 public:
     Value root;
     bool nestedTooDeep = false;
+    bool numberTooBig = false;
     // Deeper documents are refused (a hostile reply must not exhaust the stack later).
     static constexpr size_t kMaxDepth = 512;
 
@@ -35,6 +38,33 @@ public:
         return add(Value(static_cast<int64_t>(u)));
     }
     bool Double(double d) { return add(Value(d)); }
+    // Numbers arrive as their text (the reader's own full-precision conversion is not
+    // safe on hostile input); integral ones become Integer, others Real.
+    bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
+        const char* end = s + n;
+        bool integral = std::find_if(s, end, [](char c) {
+                            return c == '.' || c == 'e' || c == 'E';
+                        }) == end;
+        if (integral) {
+            int64_t i = 0;
+            auto r = std::from_chars(s, end, i);
+            if (r.ec == std::errc() && r.ptr == end) return add(Value(i));
+        }
+        double d = 0;
+        auto r = std::from_chars(s, end, d);
+        if (r.ec == std::errc::result_out_of_range) {
+            // Underflow reads as zero; overflow is refused.
+            std::string text(s, n);
+            d = std::strtod(text.c_str(), nullptr);
+            if (std::isinf(d)) {
+                numberTooBig = true;
+                return false;
+            }
+        } else if (r.ec != std::errc() || r.ptr != end) {
+            return false;
+        }
+        return add(Value(d));
+    }
     bool String(const char* s, rapidjson::SizeType n, bool) {
         return add(Value(std::string_view(s, n)));
     }
@@ -331,15 +361,24 @@ Result<Value> Json::parse(std::string_view text) {
         return Status::Error("Invalid character in JSON text. (at offset " + std::to_string(at) + ")");
     }
     // Parsed in place in a private copy (texts are unescaped where they stand).
-    std::string buffer(text);
+    // The reader's 16-byte aligned loads may look up to 15 bytes past the terminating zero:
+    // pad the copy so they stay inside it.
+    std::string buffer;
+    buffer.reserve(text.size() + 32);
+    buffer.assign(text);
+    buffer.append(32, '\0');
     rapidjson::InsituStringStream ss(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
     // Recursive descent: the builder refuses nesting beyond kMaxDepth, which bounds it.
-    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+    constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult r = reader.Parse<kFlags>(ss, builder);
     if (builder.nestedTooDeep) {
         return Status::Error("Nesting too deep (at offset " + std::to_string(r.Offset()) + ")");
+    }
+    if (builder.numberTooBig) {
+        return Status::Error("Number too big to be stored in double. (at offset " +
+                             std::to_string(r.Offset()) + ")");
     }
     if (r.IsError()) {
         return Status::Error(std::string(rapidjson::GetParseError_En(r.Code())) + " (at offset " +
