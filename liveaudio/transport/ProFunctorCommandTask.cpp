@@ -114,6 +114,9 @@ void CProFunctorCommandTask::Svc() {
             }
             if (m_stopping) {
                 rest.swap(m_commands);
+                // Signals may coalesce in the auto-reset event: pass the wake-up on
+                // to the next thread of this task.
+                m_queued.Signal();
                 break;
             }
             command = m_commands.front();
