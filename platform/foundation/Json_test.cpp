@@ -74,6 +74,26 @@ TEST(Json, RoundTripKeepsValuesAndOrder) {
     EXPECT_EQ(Json::write(again).value(), Json::write(v).value());
 }
 
+TEST(Json, HostileNumbersAreReadSafely) {
+    struct Case {
+        const char* text;
+        bool ok;
+        double value;
+    } cases[] = {{"[[0.00000000000000404910000000004049100E-0326]]", true, 0.0},
+                 {"1e-400", true, 0.0},
+                 {"-1e400", false, 0},
+                 {"123456789012345678901234567890", true, 1.2345678901234568e29},
+                 {"0.1", true, 0.1},
+                 {"-0", true, 0.0}};
+    for (auto& c : cases) {
+        auto v = Json::parse(c.text);
+        EXPECT_EQ(v.isOk(), c.ok) << c.text;
+        if (v.isOk() && !v.value().isList()) {
+            EXPECT_DOUBLE_EQ(v.value().doubleValue(), c.value) << c.text;
+        }
+    }
+}
+
 TEST(Json, WritingDataOrNanFails) {
     EXPECT_TRUE(Json::write(Value(Bytes{1})).isError());
     EXPECT_TRUE(Json::write(Value(Array::make({Value(std::nan(""))}))).isError());
