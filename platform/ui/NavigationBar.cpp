@@ -59,10 +59,12 @@ void NavigationBar::showItem(const NavigationItem& item, std::function<void()> b
         std::string t = item.backBarButtonItem ? item.backBarButtonItem->title : "返回";
         lefts.push_back(BarButtonItem::withTitle("‹ " + t, back));
     }
+    items_ = lefts;
     for (auto& i : lefts)
         if (auto v = viewForItem(i)) left_.push_back(v);
     auto rights = item.rightBarButtonItems;
     if (rights.empty() && item.rightBarButtonItem) rights.push_back(item.rightBarButtonItem);
+    items_.insert(items_.end(), rights.begin(), rights.end());
     for (auto& i : rights)
         if (auto v = viewForItem(i)) right_.push_back(v);
 

@@ -60,6 +60,7 @@ class NavigationBar : public View {
     std::shared_ptr<View> titleView_;
     std::vector<std::shared_ptr<View>> left_;
     std::vector<std::shared_ptr<View>> right_;
+    std::vector<std::shared_ptr<BarButtonItem>> items_;  // keeps the shown items alive
 };
 
 }  // namespace platform

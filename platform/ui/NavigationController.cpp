@@ -127,7 +127,7 @@ void NavigationController::transition(const std::shared_ptr<ViewController>& fro
         view()->insertSubviewBelow(toView, bar_.get());
     else if (!toView->superview() && from && from->isViewLoaded())
         view()->insertSubviewBelow(toView, from->view().get());
-    else if (!toView->superview())
+    else if (!toView->superviewPtr())
         view()->insertSubviewBelow(toView, bar_.get());
     toView->setFrame(content);
     refreshNavigationBar();

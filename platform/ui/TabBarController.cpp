@@ -66,8 +66,8 @@ std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 void TabBarController::setSelectedIndex(int i) {
     auto& c = childViewControllers();
     if (i < 0 || size_t(i) >= c.size()) return;
-    if (i == selected_ &&
-        (!isViewLoaded() || (c[size_t(i)]->isViewLoaded() && c[size_t(i)]->view()->superview()))) {
+    if (i == selected_ && (!isViewLoaded() || (c[size_t(i)]->isViewLoaded() &&
+                                               c[size_t(i)]->view()->superviewPtr()))) {
         return;
     }
     auto from = selectedViewController();

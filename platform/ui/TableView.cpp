@@ -197,7 +197,7 @@ void TableView::layoutVisible() {
             cell->setSelected(selected_ == ip);
             TableView* self = this;
             cell->onTap = [self](TableViewCell& c) { self->tapped(c); };
-            if (cell->superview().get() != this) insertSubview(cell, backgroundView_ ? 1 : 0);
+            if (cell->superviewPtr() != this) insertSubview(cell, backgroundView_ ? 1 : 0);
             if (dl) dl->willDisplayCell(*this, *cell, ip);
         }
     }

@@ -17,6 +17,10 @@ TableViewCell::TableViewCell(TableViewCellStyle style, std::string reuseIdentifi
     detailTextLabel_->setTextColor(style == TableViewCellStyle::Value1 ? Color::gray()
                                                                        : Color::black());
     imageView_ = std::make_shared<ImageView>();
+    addSubview(contentView_);
+    contentView_->addSubview(imageView_);
+    contentView_->addSubview(textLabel_);
+    if (style_ != TableViewCellStyle::Default) contentView_->addSubview(detailTextLabel_);
 }
 
 void TableViewCell::setAccessoryView(std::shared_ptr<View> v) {
@@ -42,20 +46,13 @@ void TableViewCell::setHighlighted(bool h, bool) {
 }
 
 void TableViewCell::layoutSubviews() {
-    // The parts join the tree on first layout (so a cell made by a subclass in
-    // its constructor gets them under its own subviews).
-    if (!contentView_->superview()) insertSubview(contentView_, 0);
-    if (!imageView_->superview()) contentView_->insertSubview(imageView_, 0);
-    if (!textLabel_->superview()) contentView_->insertSubview(textLabel_, 1);
-    if (style_ != TableViewCellStyle::Default && !detailTextLabel_->superview())
-        contentView_->insertSubview(detailTextLabel_, 2);
-    if (backgroundView_ && !backgroundView_->superview()) insertSubview(backgroundView_, 0);
+    if (backgroundView_ && !backgroundView_->superviewPtr()) insertSubview(backgroundView_, 0);
 
     Rect b = bounds();
     if (backgroundView_) backgroundView_->setFrame(b);
     double accW = 0;
     if (accessoryView_) {
-        if (!accessoryView_->superview()) addSubview(accessoryView_);
+        if (!accessoryView_->superviewPtr()) addSubview(accessoryView_);
         Size s = accessoryView_->frame().size;
         accessoryView_->setFrame(
             {b.width() - 15 - s.width, (b.height() - s.height) / 2, s.width, s.height});

@@ -10,9 +10,14 @@
 namespace platform {
 
 View::View() = default;
+
+std::shared_ptr<View> View::superview() const {
+    if (!superview_) return nullptr;
+    return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
+}
 View::View(const Rect& frame) : frame_(frame) {}
 View::~View() {
-    for (auto& s : subviews_) s->superview_.reset();
+    for (auto& s : subviews_) s->superview_ = nullptr;
 }
 
 void View::setFrame(const Rect& f) {
@@ -55,9 +60,8 @@ static Point toWindow(const View* v, Point p) {
     while (v) {
         const Rect b = v->bounds();
         p = {p.x - b.x() + v->frame().x(), p.y - b.y() + v->frame().y()};
-        auto sup = v->superview();
-        if (!sup) break;
-        v = sup.get();
+        if (!v->superviewPtr()) break;
+        v = v->superviewPtr();
     }
     return p;
 }
@@ -67,8 +71,7 @@ static Point fromWindow(const View* v, Point p) {
     std::vector<const View*> chain;
     for (const View* c = v; c;) {
         chain.push_back(c);
-        auto sup = c->superview();
-        c = sup.get();
+        c = c->superviewPtr();
     }
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         const View* c = *it;
@@ -99,9 +102,8 @@ Point Touch::previousLocationInView(const View* v) const {
 Window* View::window() const {
     const View* v = this;
     while (true) {
-        auto sup = v->superview_.lock();
-        if (!sup) break;
-        v = sup.get();
+        if (!v->superview_) break;
+        v = v->superview_;
     }
     auto* w = dynamic_cast<const Window*>(v);
     return const_cast<Window*>(w);
@@ -117,8 +119,7 @@ void View::notifyWindowChange(View* v, Window* oldW, Window* newW) {
 
 void View::attach(const std::shared_ptr<View>& v, size_t index) {
     if (!v || v.get() == this) return;
-    auto self = sharedView();
-    if (v->superview_.lock() == self) {
+    if (v->superview_ == this) {
         auto it = std::find(subviews_.begin(), subviews_.end(), v);
         size_t old = size_t(it - subviews_.begin());
         subviews_.erase(it);
@@ -131,7 +132,7 @@ void View::attach(const std::shared_ptr<View>& v, size_t index) {
     v->willMoveToSuperview(this);
     v->detachFromSuperview();
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), v);
-    v->superview_ = self;
+    v->superview_ = this;
     Window* newW = window();
     notifyWindowChange(v.get(), oldW, newW);
     v->didMoveToSuperview();
@@ -139,13 +140,13 @@ void View::attach(const std::shared_ptr<View>& v, size_t index) {
 }
 
 void View::detachFromSuperview() {
-    auto sup = superview_.lock();
+    View* sup = superview_;
     if (!sup) return;
     sup->willRemoveSubview(this);
     auto& subs = sup->subviews_;
     auto it = std::find_if(subs.begin(), subs.end(), [&](auto& s) { return s.get() == this; });
     if (it != subs.end()) subs.erase(it);
-    superview_.reset();
+    superview_ = nullptr;
 }
 
 void View::addSubview(const std::shared_ptr<View>& v) {
@@ -186,8 +187,7 @@ void View::sendSubviewToBack(const View* v) {
 }
 
 void View::removeFromSuperview() {
-    auto sup = superview_.lock();
-    if (!sup) return;
+    if (!superview_) return;
     auto keep = sharedView();
     Window* oldW = window();
     willMoveToSuperview(nullptr);
@@ -204,8 +204,7 @@ void View::removeAllSubviews() {
 bool View::isDescendantOf(const View* v) const {
     for (const View* c = this; c;) {
         if (c == v) return true;
-        auto sup = c->superview();
-        c = sup.get();
+        c = c->superviewPtr();
     }
     return false;
 }
@@ -221,8 +220,7 @@ bool View::isVisibleOnScreen() const {
     if (!window()) return false;
     for (const View* c = this; c;) {
         if (c->hidden_ || c->alpha_ <= 0.01) return false;
-        auto sup = c->superview();
-        c = sup.get();
+        c = c->superviewPtr();
     }
     return true;
 }
@@ -282,7 +280,7 @@ void View::removeGestureRecognizer(const GestureRecognizer* g) {
 
 std::shared_ptr<Responder> View::nextResponder() const {
     if (auto vc = controller_.lock()) return vc;
-    return superview_.lock();
+    return superview();
 }
 
 std::shared_ptr<ViewController> View::viewController() const {

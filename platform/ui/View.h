@@ -2,7 +2,9 @@
 // handling, as on the phone platform: frame in the superview's points, bounds
 // whose origin is the scroll offset, tags, hidden/alpha, background, corner
 // radius, border, clipping and shadow. A view owns its subviews
-// (std::shared_ptr) and knows its superview without owning it. Screens build
+// (std::shared_ptr) and knows its superview without owning it. Subviews may
+// be added in a view's constructor (target-action there: use addAction with
+// `this`, since no shared_ptr to the view exists yet). Screens build
 // trees of views; the window paints them (View::draw) and hit-tests touches.
 // Main thread only.
 #pragma once
@@ -47,7 +49,9 @@ class View : public Responder {
     Rect frameInWindow() const { return convertRect(bounds(), nullptr); }
 
     // --- Hierarchy ---
-    std::shared_ptr<View> superview() const { return superview_.lock(); }
+    // Null also while the superview is still being constructed (use superviewPtr()).
+    std::shared_ptr<View> superview() const;
+    View* superviewPtr() const { return superview_; }
     const std::vector<std::shared_ptr<View>>& subviews() const { return subviews_; }
     void addSubview(const std::shared_ptr<View>& v);  // on top of the others
     void insertSubview(const std::shared_ptr<View>& v, size_t index);
@@ -181,7 +185,7 @@ class View : public Responder {
 
     Rect frame_;
     Point boundsOrigin_;
-    std::weak_ptr<View> superview_;
+    View* superview_ = nullptr;  // not owned; cleared when the superview goes
     std::vector<std::shared_ptr<View>> subviews_;
     std::vector<std::shared_ptr<GestureRecognizer>> gestures_;
     std::weak_ptr<ViewController> controller_;

@@ -207,7 +207,7 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
         // Put the presenter back under the presented views.
         w->orientForController(presenter.get());
         pv->setFrame(w->bounds());
-        if (!pv->superview()) w->insertSubviewBelow(pv, target->view_.get());
+        if (!pv->superviewPtr()) w->insertSubviewBelow(pv, target->view_.get());
     }
     top->beginAppearanceTransition(false, animated);
     presenter->beginAppearanceTransition(true, animated);

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "platform/testing/UiTestScope.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+struct Target {
+    std::vector<std::string> events;
+    int taps = 0;
+    void onTap(Button* b) {
+        ++taps;
+        events.push_back("up:" + std::to_string(b->tag()));
+    }
+};
+}  // namespace
+
+TEST(Button, TargetActionForTouchPhases) {
+    UiTestScope t;
+    auto b = std::make_shared<Button>(Rect{10, 10, 100, 40});
+    b->setTag(7);
+    b->setTitle("确定");
+    t.window().addSubview(b);
+    auto target = std::make_shared<Target>();
+    b->addTarget(target, &Target::onTap, ControlEventTouchUpInside);
+    std::vector<std::string> seen;
+    b->addAction(ControlEventTouchDown, [&](Control&) { seen.push_back("down"); });
+    b->addAction(ControlEventTouchUpOutside, [&](Control&) { seen.push_back("outside"); });
+
+    EXPECT_TRUE(t.ui().tap("确定"));
+    EXPECT_EQ(target->taps, 1);
+    EXPECT_EQ(target->events.back(), "up:7");
+    EXPECT_EQ(seen, std::vector<std::string>{"down"});
+
+    // Lifted far away: up outside, no tap.
+    t.ui().drag({60, 30}, {300, 500});
+    EXPECT_EQ(target->taps, 1);
+    EXPECT_EQ(seen.back(), "outside");
+
+    // Disabled: nothing.
+    b->setEnabled(false);
+    t.ui().tapAt({60, 30});
+    EXPECT_EQ(target->taps, 1);
+
+    // A target that is gone is skipped.
+    b->setEnabled(true);
+    target.reset();
+    t.ui().tapAt({60, 30});
+}
+
+TEST(Button, PerStateValuesFallBackToNormal) {
+    Button b;
+    b.setTitle("normal");
+    b.setTitle("sel", ControlStateSelected);
+    b.setTitleColor(Color::red(), ControlStateHighlighted);
+    EXPECT_EQ(b.currentTitle(), "normal");
+    b.setSelected(true);
+    EXPECT_EQ(b.currentTitle(), "sel");
+    b.setHighlighted(true);  // selected + highlighted falls back to selected
+    EXPECT_EQ(b.currentTitle(), "sel");
+    b.setSelected(false);
+    EXPECT_EQ(b.titleColorForState(b.state()), Color::red());
+    EXPECT_EQ(b.titleForState(ControlStateDisabled), "normal");
+    b.setBackgroundImage("zhibo_nor");
+    EXPECT_TRUE(b.ownBackgroundImage(ControlStateNormal));
+    EXPECT_FALSE(b.ownBackgroundImage(ControlStateHighlighted));
+    b.setBackgroundImage(std::string(), ControlStateNormal);
+    EXPECT_FALSE(b.currentBackgroundImage());
+}
+
+TEST(Label, ShrinksToFitAndMeasures) {
+    Label l(Rect{0, 0, 60, 20});
+    l.setText("一二三四五六七八九十");
+    l.setFont(Font::system(17));
+    EXPECT_DOUBLE_EQ(l.effectiveFontSize(), 17);
+    l.setAdjustsFontSizeToFitWidth(true);
+    l.setMinimumFontSize(4);
+    EXPECT_LT(l.effectiveFontSize(), 17);
+    Size one = l.sizeThatFits({60, 1000});
+    l.setNumberOfLines(0);
+    Size many = l.sizeThatFits({60, 1000});
+    EXPECT_GT(many.height, one.height);
+    EXPECT_LE(many.width, 60.5);
+}

@@ -1,0 +1,114 @@
+#include "platform/ui/TextView.h"
+
+#include "platform/render/GraphicsContext.h"
+#include "platform/render/TextMeasure.h"
+#include "platform/ui/TextEditing.h"
+#include "platform/ui/Touch.h"
+
+namespace platform {
+
+TextView::TextView() : TextView(Rect{}) {}
+TextView::TextView(const Rect& frame) : ScrollView(frame) {
+    setBackgroundColor(Color::white());
+}
+
+void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
+    delegate_ = d;
+    ScrollView::setDelegate(
+        std::weak_ptr<ScrollViewDelegate>(std::shared_ptr<ScrollViewDelegate>(d.lock())));
+}
+
+void TextView::setText(std::string t) {
+    text_ = std::move(t);
+    updateContentSize();
+}
+
+void TextView::updateContentSize() {
+    Rect b = bounds();
+    double w = std::max(0.0, b.width() - textContainerInset.left - textContainerInset.right);
+    Size s = text_.empty()
+                 ? Size{}
+                 : TextMeasure::size(text_, font, {w, kUnbounded}, LineBreakMode::WordWrap, 0);
+    setContentSize({b.width(), s.height + textContainerInset.top + textContainerInset.bottom});
+}
+
+bool TextView::becomeFirstResponder() {
+    if (isFirstResponder()) return true;
+    if (!canBecomeFirstResponder()) return false;
+    auto keep = selfAs<TextView>();
+    if (auto d = delegate_.lock())
+        if (!d->textViewShouldBeginEditing(*this)) return false;
+    text_editing::switchingFocus() = TextInput::current() != nullptr;
+    bool ok = Responder::becomeFirstResponder();
+    text_editing::switchingFocus() = false;
+    if (!ok) return false;
+    Keyboard::show(keyboardType);
+    if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
+    return true;
+}
+
+bool TextView::resignFirstResponder() {
+    if (!isFirstResponder()) return true;
+    auto keep = selfAs<TextView>();
+    if (auto d = delegate_.lock())
+        if (!d->textViewShouldEndEditing(*this)) return false;
+    Responder::resignFirstResponder();
+    if (!text_editing::switchingFocus()) Keyboard::hide();
+    if (auto d = delegate_.lock()) d->textViewDidEndEditing(*this);
+    return true;
+}
+
+bool TextView::replaceRange(TextRange range, const std::string& replacement) {
+    auto keep = selfAs<TextView>();
+    if (auto d = delegate_.lock())
+        if (!d->shouldChangeTextInRange(*this, range, replacement)) return false;
+    text_ = replaceUtf16Range(text_, range.location, range.length, replacement);
+    updateContentSize();
+    if (auto d = delegate_.lock()) d->textViewDidChange(*this);
+    return true;
+}
+
+void TextView::insertText(const std::string& text) {
+    if (!editable) return;
+    // Return keys reach the delegate one by one, as separate key presses.
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t nl = text.find('\n', start);
+        if (nl == start) {
+            replaceRange({utf16Length(text_), 0}, "\n");
+            start = nl + 1;
+            continue;
+        }
+        std::string part =
+            text.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+        replaceRange({utf16Length(text_), 0}, part);
+        start = nl == std::string::npos ? text.size() : nl;
+    }
+}
+
+void TextView::deleteBackward() {
+    size_t n = lastCharacterUtf16Length(text_);
+    if (n == 0 || !editable) return;
+    replaceRange({utf16Length(text_) - n, n}, "");
+}
+
+Size TextView::sizeThatFits(Size size) const {
+    double w = std::max(0.0, size.width - textContainerInset.left - textContainerInset.right);
+    Size s = TextMeasure::size(text_.empty() ? " " : text_, font, {w, kUnbounded},
+                               LineBreakMode::WordWrap, 0);
+    return {size.width, s.height + textContainerInset.top + textContainerInset.bottom};
+}
+
+void TextView::touchesEnded(const TouchList& touches) {
+    if (touches.empty() || !editable) return;
+    becomeFirstResponder();
+}
+
+void TextView::draw(GraphicsContext& g, const Rect&) {
+    Rect b{0, 0, bounds().width(), std::max(bounds().height(), contentSize().height)};
+    Rect r = b.inset(textContainerInset);
+    g.drawText(text_, Rect{r.x(), r.y(), r.width(), kUnbounded}, font, textColor, textAlignment,
+               LineBreakMode::WordWrap, 0);
+}
+
+}  // namespace platform
