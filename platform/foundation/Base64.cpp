@@ -43,7 +43,9 @@ std::string encodeRaw(const unsigned char* p, size_t n) {
 
 }  // namespace
 
-std::string Base64::encode(const Bytes& bytes) { return encodeRaw(bytes.data(), bytes.size()); }
+std::string Base64::encode(const Bytes& bytes) {
+    return encodeRaw(bytes.data(), bytes.size());
+}
 
 std::string Base64::encode(std::string_view bytes) {
     return encodeRaw(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());

@@ -12,7 +12,7 @@
 namespace platform {
 
 class Base64 {
-public:
+  public:
     static std::string encode(const Bytes& bytes);
     static std::string encode(std::string_view bytes);
     // nullopt when the text is not strict Base64.

@@ -26,8 +26,8 @@ void VirtualClock::advanceTo(MonoTime t) {
 }
 
 void VirtualClock::setUnixTime(double s) {
-    wall_ = WallTime() + std::chrono::duration_cast<WallTime::duration>(
-                             std::chrono::duration<double>(s));
+    wall_ = WallTime() +
+            std::chrono::duration_cast<WallTime::duration>(std::chrono::duration<double>(s));
 }
 
 }  // namespace platform

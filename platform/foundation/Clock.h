@@ -25,7 +25,7 @@ inline Duration secondsF(double s) {
 }
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Monotonic time: never goes back; for timers and time-outs.
     virtual MonoTime now() const = 0;
@@ -41,7 +41,7 @@ public:
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     MonoTime now() const override { return std::chrono::steady_clock::now(); }
     WallTime wallNow() const override { return std::chrono::system_clock::now(); }
 };
@@ -49,7 +49,7 @@ public:
 // Starts at a fixed moment (monotonic epoch + 1000 s; wall time 2024-01-01 00:00:00 UTC
 // unless set) and moves only through advance() or setWallTime().
 class VirtualClock final : public Clock {
-public:
+  public:
     VirtualClock();
     MonoTime now() const override { return mono_; }
     WallTime wallNow() const override { return wall_; }
@@ -63,7 +63,7 @@ public:
     void setWallTime(WallTime t) { wall_ = t; }
     void setUnixTime(double secondsSince1970);
 
-private:
+  private:
     MonoTime mono_;
     WallTime wall_;
 };

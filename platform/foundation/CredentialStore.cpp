@@ -1,9 +1,10 @@
 #include "platform/foundation/CredentialStore.h"
 
-#include <ctime>
-#include <cstdio>
-#include <mutex>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
@@ -91,7 +92,8 @@ bool CredentialStore::writeLocked() {
         Files::createDirectories(dir);
         ::chmod(dir.c_str(), 0700);
     }
-    Status s = PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Binary, 0600);
+    Status s =
+        PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Binary, 0600);
     if (s.isError()) {
         log("Credentials could not be written: " + s.message());
         return false;

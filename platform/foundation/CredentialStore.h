@@ -11,7 +11,7 @@
 namespace platform {
 
 class CredentialStore {
-public:
+  public:
     static CredentialStore& shared();
     // Drops the shared store so the next call reopens it (tests, a changed data dir).
     static void resetShared();
@@ -31,7 +31,7 @@ public:
     bool clear();
     const std::string& path() const { return path_; }
 
-private:
+  private:
     bool writeLocked();
     std::string path_;
     struct Impl;

@@ -1,19 +1,22 @@
 #include "platform/foundation/Crypto.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <mbedtls/des.h>
 #include <mbedtls/md5.h>
 #include <mbedtls/sha1.h>
 #include <sys/random.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
 namespace platform {
 
 namespace {
 
-const unsigned char* uc(std::string_view s) { return reinterpret_cast<const unsigned char*>(s.data()); }
+const unsigned char* uc(std::string_view s) {
+    return reinterpret_cast<const unsigned char*>(s.data());
+}
 std::string_view sv(const Bytes& b) {
     return std::string_view(reinterpret_cast<const char*>(b.data()), b.size());
 }
@@ -57,9 +60,13 @@ Bytes Crypto::md5(std::string_view bytes) {
     return out;
 }
 
-Bytes Crypto::md5(const Bytes& bytes) { return md5(sv(bytes)); }
+Bytes Crypto::md5(const Bytes& bytes) {
+    return md5(sv(bytes));
+}
 
-std::string Crypto::md5Hex(std::string_view bytes) { return hex(md5(bytes)); }
+std::string Crypto::md5Hex(std::string_view bytes) {
+    return hex(md5(bytes));
+}
 
 Bytes Crypto::sha1(std::string_view bytes) {
     Bytes out(20);
@@ -67,9 +74,13 @@ Bytes Crypto::sha1(std::string_view bytes) {
     return out;
 }
 
-Bytes Crypto::sha1(const Bytes& bytes) { return sha1(sv(bytes)); }
+Bytes Crypto::sha1(const Bytes& bytes) {
+    return sha1(sv(bytes));
+}
 
-std::string Crypto::sha1Hex(std::string_view bytes) { return hex(sha1(bytes)); }
+std::string Crypto::sha1Hex(std::string_view bytes) {
+    return hex(sha1(bytes));
+}
 
 std::string Crypto::hex(const Bytes& bytes) {
     static const char kHex[] = "0123456789abcdef";
@@ -100,7 +111,8 @@ Result<Bytes> Crypto::desEcbDecrypt(const Bytes& cipher, const DesKey& key) {
     if (cipher.empty() || cipher.size() % 8 != 0) return Status::Error("DES: not whole blocks");
     DesCtx c(key, false);
     Bytes out(cipher.size());
-    for (size_t i = 0; i < cipher.size(); i += 8) mbedtls_des_crypt_ecb(&c.ctx, &cipher[i], &out[i]);
+    for (size_t i = 0; i < cipher.size(); i += 8)
+        mbedtls_des_crypt_ecb(&c.ctx, &cipher[i], &out[i]);
     return unpad(std::move(out));
 }
 

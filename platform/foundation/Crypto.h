@@ -14,7 +14,7 @@
 namespace platform {
 
 class Crypto {
-public:
+  public:
     static Bytes md5(std::string_view bytes);
     static Bytes md5(const Bytes& bytes);
     // 32 lower-case hexadecimal digits.

@@ -75,8 +75,13 @@ TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
     struct Case {
         const char* plain;
         const char* encoded;
-    } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {"fooba", "Zm9vYmE="}, {"foobar", "Zm9vYmFy"}};
+    } cases[] = {{"", ""},
+                 {"f", "Zg=="},
+                 {"fo", "Zm8="},
+                 {"foo", "Zm9v"},
+                 {"foob", "Zm9vYg=="},
+                 {"fooba", "Zm9vYmE="},
+                 {"foobar", "Zm9vYmFy"}};
     for (auto& c : cases) {
         EXPECT_EQ(Base64::encode(std::string_view(c.plain)), c.encoded);
         auto d = Base64::decode(c.encoded);
@@ -89,7 +94,8 @@ TEST(Base64, EncodesWithPaddingAndNoLineBreaks) {
 }
 
 TEST(Base64, StrictAndWhitespaceTolerantDecoding) {
-    for (const char* bad : {"Zg", "Zg=", "Zm9v\nYg==", "Zm9v Yg==", "Z===", "Zg==Zg==", "Zm9-", "中文"}) {
+    for (const char* bad :
+         {"Zg", "Zg=", "Zm9v\nYg==", "Zm9v Yg==", "Z===", "Zg==Zg==", "Zm9-", "中文"}) {
         EXPECT_FALSE(Base64::decode(bad).has_value()) << bad;
     }
     EXPECT_EQ(toString(*Base64::decodeIgnoringWhitespace("Zm9v\r\nYmFy\n")), "foobar");

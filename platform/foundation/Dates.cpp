@@ -1,8 +1,9 @@
 #include "platform/foundation/Dates.h"
 
+#include <date/tz.h>
+
 #include <cmath>
 #include <cstdlib>
-#include <date/tz.h>
 #include <mutex>
 
 namespace platform {
@@ -54,7 +55,8 @@ const date::time_zone* zoneFor(std::string_view name) {
 }
 
 date::sys_time<milliseconds> toSys(double unixTime) {
-    return date::sys_time<milliseconds>(milliseconds(static_cast<int64_t>(std::floor(unixTime * 1000.0 + 0.5))));
+    return date::sys_time<milliseconds>(
+        milliseconds(static_cast<int64_t>(std::floor(unixTime * 1000.0 + 0.5))));
 }
 
 date::local_time<milliseconds> toLocal(double unixTime, const date::time_zone* z) {
@@ -98,13 +100,14 @@ date::local_time<milliseconds> localOf(const DateComponents& c) {
     int monthsTotal = c.month - 1;
     int yearAdj = monthsTotal >= 0 ? monthsTotal / 12 : -((11 - monthsTotal) / 12);
     int m = monthsTotal - yearAdj * 12;
-    auto first = date::local_days(date::year(c.year + yearAdj) / date::month(unsigned(m + 1)) / date::day(1));
+    auto first = date::local_days(date::year(c.year + yearAdj) / date::month(unsigned(m + 1)) /
+                                  date::day(1));
     return date::local_time<milliseconds>(first) + date::days(c.day - 1) + hours(c.hour) +
            minutes(c.minute) + seconds(c.second) + milliseconds(c.millisecond);
 }
 
 const char* const kWeekShort[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-const char* const kWeekLong[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
+const char* const kWeekLong[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                  "Thursday", "Friday", "Saturday"};
 
 void appendNumber(std::string& out, int v, int width) {
@@ -114,11 +117,15 @@ void appendNumber(std::string& out, int v, int width) {
     out += s;
 }
 
-bool isPatternLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isPatternLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
 
 }  // namespace
 
-std::string Dates::deviceTimeZone() { return std::string(zoneFor({})->name()); }
+std::string Dates::deviceTimeZone() {
+    return std::string(zoneFor({})->name());
+}
 
 void Dates::setDeviceTimeZoneForTesting(const std::string& name) {
     std::lock_guard<std::mutex> lock(g_mu);
@@ -167,12 +174,24 @@ std::string Dates::format(double unixTime, std::string_view pattern, std::string
                     appendNumber(out, c.year, w);
                 }
                 break;
-            case 'M': appendNumber(out, c.month, w); break;
-            case 'd': appendNumber(out, c.day, w); break;
-            case 'H': appendNumber(out, c.hour, w); break;
-            case 'h': appendNumber(out, c.hour % 12 == 0 ? 12 : c.hour % 12, w); break;
-            case 'm': appendNumber(out, c.minute, w); break;
-            case 's': appendNumber(out, c.second, w); break;
+            case 'M':
+                appendNumber(out, c.month, w);
+                break;
+            case 'd':
+                appendNumber(out, c.day, w);
+                break;
+            case 'H':
+                appendNumber(out, c.hour, w);
+                break;
+            case 'h':
+                appendNumber(out, c.hour % 12 == 0 ? 12 : c.hour % 12, w);
+                break;
+            case 'm':
+                appendNumber(out, c.minute, w);
+                break;
+            case 's':
+                appendNumber(out, c.second, w);
+                break;
             case 'S': {
                 std::string ms;
                 appendNumber(ms, c.millisecond, 3);
@@ -180,9 +199,15 @@ std::string Dates::format(double unixTime, std::string_view pattern, std::string
                 out += ms;
                 break;
             }
-            case 'a': out += c.hour < 12 ? "AM" : "PM"; break;
-            case 'E': out += n >= 4 ? kWeekLong[c.weekday - 1] : kWeekShort[c.weekday - 1]; break;
-            default: out.append(n, ch); break;
+            case 'a':
+                out += c.hour < 12 ? "AM" : "PM";
+                break;
+            case 'E':
+                out += n >= 4 ? kWeekLong[c.weekday - 1] : kWeekShort[c.weekday - 1];
+                break;
+            default:
+                out.append(n, ch);
+                break;
         }
         i += n;
     }
@@ -247,14 +272,24 @@ std::optional<double> Dates::parse(std::string_view text, std::string_view patte
                 if (ok) c.year = (n == 2) ? 2000 + y : y;
                 break;
             }
-            case 'M': ok = readNumber(1, maxDigits, c.month); break;
-            case 'd': ok = readNumber(1, maxDigits, c.day); break;
-            case 'H': ok = readNumber(1, maxDigits, c.hour); break;
+            case 'M':
+                ok = readNumber(1, maxDigits, c.month);
+                break;
+            case 'd':
+                ok = readNumber(1, maxDigits, c.day);
+                break;
+            case 'H':
+                ok = readNumber(1, maxDigits, c.hour);
+                break;
             case 'h':
                 ok = readNumber(1, maxDigits, c.hour);
                 break;
-            case 'm': ok = readNumber(1, maxDigits, c.minute); break;
-            case 's': ok = readNumber(1, maxDigits, c.second); break;
+            case 'm':
+                ok = readNumber(1, maxDigits, c.minute);
+                break;
+            case 's':
+                ok = readNumber(1, maxDigits, c.second);
+                break;
             case 'S': {
                 int v;
                 size_t start = t;
@@ -284,7 +319,9 @@ std::optional<double> Dates::parse(std::string_view text, std::string_view patte
                     ok = false;
                 }
                 break;
-            default: ok = false; break;
+            default:
+                ok = false;
+                break;
         }
         if (!ok) return std::nullopt;
     }

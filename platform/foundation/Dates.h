@@ -12,8 +12,8 @@ namespace platform {
 
 struct DateComponents {
     int year = 2000;
-    int month = 1;   // 1-12
-    int day = 1;     // 1-31
+    int month = 1;  // 1-12
+    int day = 1;    // 1-31
     int hour = 0;
     int minute = 0;
     int second = 0;
@@ -22,7 +22,7 @@ struct DateComponents {
 };
 
 class Dates {
-public:
+  public:
     static constexpr const char* kShanghai = "Asia/Shanghai";
 
     // The device's zone name: TZ if set, else the system's, else UTC.
@@ -37,9 +37,11 @@ public:
     static double fromComponents(const DateComponents& c, std::string_view zone = {});
     // Unicode date pattern as the phone platform's date formatter takes it: yyyy yy M MM
     // d dd H HH h hh m mm s ss SSS a E EEE EEEE, 'quoted text' and '' for a quote.
-    static std::string format(double unixTime, std::string_view pattern, std::string_view zone = {});
+    static std::string format(double unixTime, std::string_view pattern,
+                              std::string_view zone = {});
     // strftime-style format (date::format), e.g. "%Y-%m-%d %H:%M".
-    static std::string strftime(double unixTime, const std::string& fmt, std::string_view zone = {});
+    static std::string strftime(double unixTime, const std::string& fmt,
+                                std::string_view zone = {});
     // Reads text by the same patterns (numeric fields, literals must match). Missing fields
     // are taken from 2000-01-01 00:00:00. nullopt when the text does not match.
     static std::optional<double> parse(std::string_view text, std::string_view pattern,

@@ -6,7 +6,7 @@ namespace platform {
 namespace {
 
 class DatesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { Dates::setDeviceTimeZoneForTesting("Europe/Berlin"); }
     void TearDown() override { Dates::setDeviceTimeZoneForTesting(""); }
 };
@@ -29,7 +29,8 @@ TEST_F(DatesTest, SameMomentInDeviceZoneAndShanghai) {
     EXPECT_EQ(sh.hour, 7);
     EXPECT_EQ(Dates::format(kT, "yyyy-MM-dd HH:mm:ss"), "2024-03-06 00:30:15");
     EXPECT_EQ(Dates::format(kT, "yyyy-MM-dd HH:mm", Dates::kShanghai), "2024-03-06 07:30");
-    EXPECT_EQ(Dates::format(kT, "M月d日 'at' h:mm a EEE", Dates::kShanghai), "3月6日 at 7:30 AM Wed");
+    EXPECT_EQ(Dates::format(kT, "M月d日 'at' h:mm a EEE", Dates::kShanghai),
+              "3月6日 at 7:30 AM Wed");
     EXPECT_EQ(Dates::strftime(kT, "%Y/%m/%d %H:%M", "UTC"), "2024/03/05 23:30");
 }
 

@@ -1,11 +1,12 @@
 #include "platform/foundation/Files.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 
 namespace platform {
 
@@ -48,7 +49,8 @@ Result<Bytes> Files::readFile(const std::string& path) {
 
 Status Files::writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
     std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    int fd =
+        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
     if (fd < 0) return Status::Error(errnoText("cannot create", tmp));
     // The mode of an earlier leftover file is not changed by O_CREAT: set it.
     ::fchmod(fd, static_cast<mode_t>(mode));

@@ -11,7 +11,7 @@
 namespace platform {
 
 class Files {
-public:
+  public:
     [[nodiscard]] static Result<Bytes> readFile(const std::string& path);
     // Writes to a temporary file beside path (created with mode), flushes it to disk,
     // renames it over path and flushes the folder: readers see the old or the new

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <cmath>
 // x86-64 always has SSE2: let the reader scan texts and blanks 16 bytes at a time.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+
 #include <vector>
 
 namespace platform {
@@ -21,10 +22,11 @@ namespace {
 // elements in a scratch vector that is reused, and becomes a Dictionary/Array of exact
 // size when it closes.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
-public:
+  public:
     Value root;
     bool nestedTooDeep = false;
     bool numberTooBig = false;
+    bool loneSurrogate = false;
     // Deeper documents are refused (a hostile reply must not exhaust the stack later).
     static constexpr size_t kMaxDepth = 512;
 
@@ -42,9 +44,8 @@ public:
     // safe on hostile input); integral ones become Integer, others Real.
     bool RawNumber(const char* s, rapidjson::SizeType n, bool) {
         const char* end = s + n;
-        bool integral = std::find_if(s, end, [](char c) {
-                            return c == '.' || c == 'e' || c == 'E';
-                        }) == end;
+        bool integral =
+            std::find_if(s, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
         if (integral) {
             int64_t i = 0;
             auto r = std::from_chars(s, end, i);
@@ -66,10 +67,12 @@ public:
         return add(Value(d));
     }
     bool String(const char* s, rapidjson::SizeType n, bool) {
+        if (hasSurrogate(s, n)) return false;
         return add(Value(std::string_view(s, n)));
     }
     bool StartObject() { return open(true); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
+        if (hasSurrogate(s, n)) return false;
         frames_[depth_ - 1].entries.emplace_back(std::string(s, n), Value());
         return true;
     }
@@ -89,7 +92,21 @@ public:
         return add(Value(std::move(l)));
     }
 
-private:
+  private:
+    // A \u escape of a lone surrogate decodes to ED A0..BF xx, which is not UTF-8: refused
+    // as the phone platform's reader refuses it.
+    bool hasSurrogate(const char* s, size_t n) {
+        const char* end = s + n;
+        for (const char* p = s;
+             (p = static_cast<const char*>(std::memchr(p, '\xED', size_t(end - p)))); ++p) {
+            if (p + 1 < end && (static_cast<unsigned char>(p[1]) & 0xE0) == 0xA0) {
+                loneSurrogate = true;
+                return true;
+            }
+        }
+        return false;
+    }
+
     struct Frame {
         bool isDict = false;
         std::vector<Dictionary::Entry> entries;
@@ -178,7 +195,7 @@ size_t invalidUtf8At(std::string_view s) {
 // ---- writer ----
 
 class Writer {
-public:
+  public:
     explicit Writer(bool pretty) : pretty_(pretty) {}
     std::string out;
     Status status;
@@ -187,8 +204,12 @@ public:
         if (status.isError()) return;
         switch (v.type()) {
             case Value::Type::None:
-            case Value::Type::Null: out += "null"; break;
-            case Value::Type::Bool: out += v.boolValue() ? "true" : "false"; break;
+            case Value::Type::Null:
+                out += "null";
+                break;
+            case Value::Type::Bool:
+                out += v.boolValue() ? "true" : "false";
+                break;
             case Value::Type::Integer: {
                 char buf[24];
                 auto r = std::to_chars(buf, buf + sizeof buf, v.integerValue());
@@ -206,7 +227,9 @@ public:
                 out.append(buf, r.ptr);
                 break;
             }
-            case Value::Type::String: text(v.string()); break;
+            case Value::Type::String:
+                text(v.string());
+                break;
             case Value::Type::Data:
                 status = Status::Error("Invalid type in JSON write (data)");
                 return;
@@ -254,7 +277,7 @@ public:
         }
     }
 
-private:
+  private:
     void newline(int depth) {
         if (!pretty_) return;
         out += '\n';
@@ -309,14 +332,36 @@ private:
                 continue;
             }
             switch (c) {
-                case '"': out += "\\\""; ++i; continue;
-                case '\\': out += "\\\\"; ++i; continue;
-                case '\b': out += "\\b"; ++i; continue;
-                case '\f': out += "\\f"; ++i; continue;
-                case '\n': out += "\\n"; ++i; continue;
-                case '\r': out += "\\r"; ++i; continue;
-                case '\t': out += "\\t"; ++i; continue;
-                default: break;
+                case '"':
+                    out += "\\\"";
+                    ++i;
+                    continue;
+                case '\\':
+                    out += "\\\\";
+                    ++i;
+                    continue;
+                case '\b':
+                    out += "\\b";
+                    ++i;
+                    continue;
+                case '\f':
+                    out += "\\f";
+                    ++i;
+                    continue;
+                case '\n':
+                    out += "\\n";
+                    ++i;
+                    continue;
+                case '\r':
+                    out += "\\r";
+                    ++i;
+                    continue;
+                case '\t':
+                    out += "\\t";
+                    ++i;
+                    continue;
+                default:
+                    break;
             }
             if (c < 0x20) {
                 out += "\\u00";
@@ -358,7 +403,8 @@ Result<Value> Json::parse(std::string_view text) {
     if (std::memchr(text.data(), 0, text.size())) {
         size_t at = static_cast<size_t>(
             static_cast<const char*>(std::memchr(text.data(), 0, text.size())) - text.data());
-        return Status::Error("Invalid character in JSON text. (at offset " + std::to_string(at) + ")");
+        return Status::Error("Invalid character in JSON text. (at offset " + std::to_string(at) +
+                             ")");
     }
     // Parsed in place in a private copy (texts are unescaped where they stand).
     // The reader's 16-byte aligned loads may look up to 15 bytes past the terminating zero:
@@ -376,6 +422,10 @@ Result<Value> Json::parse(std::string_view text) {
     if (builder.nestedTooDeep) {
         return Status::Error("Nesting too deep (at offset " + std::to_string(r.Offset()) + ")");
     }
+    if (builder.loneSurrogate) {
+        return Status::Error("Unpaired surrogate in string. (at offset " +
+                             std::to_string(r.Offset()) + ")");
+    }
     if (builder.numberTooBig) {
         return Status::Error("Number too big to be stored in double. (at offset " +
                              std::to_string(r.Offset()) + ")");
@@ -391,8 +441,12 @@ Result<Value> Json::parse(const Bytes& bytes) {
     return parse(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
-Result<std::string> Json::write(const Value& v) { return writeValue(v, false); }
+Result<std::string> Json::write(const Value& v) {
+    return writeValue(v, false);
+}
 
-Result<std::string> Json::writePretty(const Value& v) { return writeValue(v, true); }
+Result<std::string> Json::writePretty(const Value& v) {
+    return writeValue(v, true);
+}
 
 }  // namespace platform

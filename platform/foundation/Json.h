@@ -15,7 +15,7 @@
 namespace platform {
 
 class Json {
-public:
+  public:
     // Error message: the parser's description and the byte offset.
     [[nodiscard]] static Result<Value> parse(std::string_view text);
     [[nodiscard]] static Result<Value> parse(const Bytes& bytes);

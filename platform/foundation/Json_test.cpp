@@ -28,9 +28,9 @@ TEST(Json, TopLevelFragments) {
     struct Case {
         const char* text;
         Value::Type type;
-    } cases[] = {{"true", Value::Type::Bool}, {"12", Value::Type::Integer},
+    } cases[] = {{"true", Value::Type::Bool},    {"12", Value::Type::Integer},
                  {"\"x\"", Value::Type::String}, {"null", Value::Type::Null},
-                 {" [1] ", Value::Type::List}, {"{}", Value::Type::Dict}};
+                 {" [1] ", Value::Type::List},   {"{}", Value::Type::Dict}};
     for (auto& c : cases) {
         auto v = Json::parse(c.text);
         ASSERT_TRUE(v.isOk()) << c.text;
@@ -39,7 +39,8 @@ TEST(Json, TopLevelFragments) {
 }
 
 TEST(Json, BadInputIsAnErrorWithADescription) {
-    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "\"\xff\"", "[1e999]"}) {
+    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "{} x", "nul", "\"\xff\"", "[1e999]",
+                             R"("\udddd")", R"({"\ud800x":1})"}) {
         auto v = Json::parse(text);
         EXPECT_TRUE(v.isError()) << text;
         if (v.isError()) {
@@ -57,9 +58,10 @@ TEST(Json, CompactAndPrettyOutput) {
                                {"Empty", Dictionary::make()}});
     EXPECT_EQ(Json::write(Value(d)).value(),
               R"({"Code":0,"Des":"成功/ok \"q\"\n","Data":[1.5,true,null],"Empty":{}})");
-    EXPECT_EQ(Json::writePretty(Value(d)).value(),
-              "{\n  \"Code\" : 0,\n  \"Des\" : \"成功/ok \\\"q\\\"\\n\",\n  \"Data\" : [\n    1.5,\n"
-              "    true,\n    null\n  ],\n  \"Empty\" : {}\n}");
+    EXPECT_EQ(
+        Json::writePretty(Value(d)).value(),
+        "{\n  \"Code\" : 0,\n  \"Des\" : \"成功/ok \\\"q\\\"\\n\",\n  \"Data\" : [\n    1.5,\n"
+        "    true,\n    null\n  ],\n  \"Empty\" : {}\n}");
     EXPECT_EQ(Json::writePretty(Value(Dictionary::make())).value(), "{}");
 }
 

@@ -15,7 +15,7 @@ void log(std::string_view line);
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 class Log {
-public:
+  public:
     // Also append every line to this file ("" stops). Returns false when it cannot be opened.
     static bool setFile(const std::string& path);
     // Whether lines go to stderr (default true).
@@ -24,7 +24,7 @@ public:
 
 // Collects the lines logged while it lives (tests). Lines still go to stderr unless quiet.
 class LogCapture {
-public:
+  public:
     explicit LogCapture(bool quiet = true);
     ~LogCapture();
     LogCapture(const LogCapture&) = delete;
@@ -36,7 +36,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     Impl* impl_;
 };
 

@@ -140,9 +140,8 @@ void NotificationCenter::postNotificationName(std::string name, Value object, Di
 std::size_t NotificationCenter::observerCount(std::string_view name) const {
     std::lock_guard<std::mutex> lock(impl_->mu);
     return static_cast<std::size_t>(std::count_if(
-        impl_->observers.begin(), impl_->observers.end(), [&](const std::shared_ptr<Observer>& o) {
-            return o->name == name && !o->ownerGone();
-        }));
+        impl_->observers.begin(), impl_->observers.end(),
+        [&](const std::shared_ptr<Observer>& o) { return o->name == name && !o->ownerGone(); }));
 }
 
 }  // namespace platform

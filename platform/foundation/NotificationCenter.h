@@ -23,7 +23,7 @@ struct Notification {
 };
 
 class NotificationCenter {
-public:
+  public:
     using Callback = std::function<void(const Notification&)>;
     using ObserverId = std::uint64_t;
 
@@ -56,7 +56,7 @@ public:
     // Live observers of a name (for tests).
     std::size_t observerCount(std::string_view name) const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

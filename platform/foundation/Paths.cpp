@@ -27,7 +27,9 @@ void createFolders(const std::string& root) {
     }
 }
 
-std::string sub(const char* name) { return Paths::join(Paths::dataDir(), name); }
+std::string sub(const char* name) {
+    return Paths::join(Paths::dataDir(), name);
+}
 
 }  // namespace
 
@@ -47,11 +49,21 @@ void Paths::setDataDir(const std::string& dir) {
     if (!g_dataDir.empty()) createFolders(g_dataDir);
 }
 
-std::string Paths::documents() { return sub("Documents"); }
-std::string Paths::library() { return sub("Library"); }
-std::string Paths::caches() { return sub("Library/Caches"); }
-std::string Paths::preferences() { return sub("Library/Preferences"); }
-std::string Paths::tmp() { return sub("tmp"); }
+std::string Paths::documents() {
+    return sub("Documents");
+}
+std::string Paths::library() {
+    return sub("Library");
+}
+std::string Paths::caches() {
+    return sub("Library/Caches");
+}
+std::string Paths::preferences() {
+    return sub("Library/Preferences");
+}
+std::string Paths::tmp() {
+    return sub("tmp");
+}
 
 std::string Paths::join(const std::string& dir, const std::string& name) {
     if (dir.empty()) return name;

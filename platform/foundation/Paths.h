@@ -9,7 +9,7 @@
 namespace platform {
 
 class Paths {
-public:
+  public:
     static std::string dataDir();
     // Sets the data directory (start-up, tests); the folders are created.
     static void setDataDir(const std::string& dir);

@@ -1,7 +1,8 @@
 #include "platform/foundation/PropertyList.h"
 
-#include <cmath>
 #include <plist/plist.h>
+
+#include <cmath>
 
 #include "platform/foundation/Files.h"
 
@@ -86,18 +87,22 @@ Value fromNode(plist_t node, int depth) {
             free(it);
             return Value(dict);
         }
-        default: return Value();
+        default:
+            return Value();
     }
 }
 
 Result<PlistPtr> toNode(const Value& v, int depth) {
     if (depth > kMaxDepth) return Status::Error("property list nested too deep");
     switch (v.type()) {
-        case Value::Type::Bool: return PlistPtr(plist_new_bool(v.boolValue() ? 1 : 0));
+        case Value::Type::Bool:
+            return PlistPtr(plist_new_bool(v.boolValue() ? 1 : 0));
         case Value::Type::Integer:
             return PlistPtr(plist_new_uint(static_cast<uint64_t>(v.integerValue())));
-        case Value::Type::Real: return PlistPtr(plist_new_real(v.doubleValue()));
-        case Value::Type::String: return PlistPtr(plist_new_string(v.string().c_str()));
+        case Value::Type::Real:
+            return PlistPtr(plist_new_real(v.doubleValue()));
+        case Value::Type::String:
+            return PlistPtr(plist_new_string(v.string().c_str()));
         case Value::Type::Data: {
             const Bytes& b = v.data();
             return PlistPtr(plist_new_data(reinterpret_cast<const char*>(b.data()), b.size()));
@@ -121,7 +126,8 @@ Result<PlistPtr> toNode(const Value& v, int depth) {
             return dict;
         }
         case Value::Type::None:
-        case Value::Type::Null: return Status::Error("null cannot be written to a property list");
+        case Value::Type::Null:
+            return Status::Error("null cannot be written to a property list");
         case Value::Type::Object:
             return Status::Error("an object cannot be written to a property list");
     }

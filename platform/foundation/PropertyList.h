@@ -11,7 +11,7 @@
 namespace platform {
 
 class PropertyList {
-public:
+  public:
     enum class Format { Xml, Binary };
 
     // Either format (detected).

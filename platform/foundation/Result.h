@@ -12,7 +12,7 @@ namespace platform {
 
 // Success, or an error with a numeric code and a readable message.
 class [[nodiscard]] Status {
-public:
+  public:
     Status() = default;  // success
     static Status OK() { return Status(); }
     static Status Error(std::string message) { return Status(-1, std::move(message)); }
@@ -26,8 +26,9 @@ public:
     // Marks a status as deliberately not looked at.
     void ignore() const {}
 
-private:
-    Status(int code, std::string message) : code_(code == 0 ? -1 : code), message_(std::move(message)) {}
+  private:
+    Status(int code, std::string message)
+        : code_(code == 0 ? -1 : code), message_(std::move(message)) {}
     int code_ = 0;
     std::string message_;
 };
@@ -35,8 +36,8 @@ private:
 // A value of T, or the Status explaining why there is none.
 template <class T>
 class [[nodiscard]] Result {
-public:
-    Result(T value) : value_(std::move(value)) {}  // NOLINT: implicit by design
+  public:
+    Result(T value) : value_(std::move(value)) {}       // NOLINT: implicit by design
     Result(Status error) : status_(std::move(error)) {  // NOLINT
         assert(status_.isError());
         if (status_.isOk()) status_ = Status::Error("error without a description");
@@ -63,7 +64,7 @@ public:
     T valueOr(T fallback) const& { return value_ ? *value_ : std::move(fallback); }
     void ignore() const {}
 
-private:
+  private:
     std::optional<T> value_;
     Status status_;
 };

@@ -290,8 +290,12 @@ size_t RunLoop::pendingTimerCount() const {
     return n;
 }
 
-MonoTime RunLoop::nextDeadline() const { return impl_->nextDeadline(); }
+MonoTime RunLoop::nextDeadline() const {
+    return impl_->nextDeadline();
+}
 
-asio::io_context& ioContext(RunLoop& loop) { return loop.impl().io; }
+asio::io_context& ioContext(RunLoop& loop) {
+    return loop.impl().io;
+}
 
 }  // namespace platform

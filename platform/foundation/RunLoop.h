@@ -16,7 +16,7 @@ class RunLoop;
 
 // Handle of a call made by RunLoop::schedule(). Dropping the handle does not cancel.
 class ScheduledCall {
-public:
+  public:
     ScheduledCall() = default;
     void cancel();
     // True until the call has run or was cancelled.
@@ -24,14 +24,14 @@ public:
 
     struct State;
 
-private:
+  private:
     friend class RunLoop;
     explicit ScheduledCall(std::shared_ptr<State> s) : state_(std::move(s)) {}
     std::shared_ptr<State> state_;
 };
 
 class RunLoop {
-public:
+  public:
     // The shortest interval of a Timer; a repeating Timer of interval 0 fires this often.
     static constexpr Duration kMinimumInterval = std::chrono::milliseconds(1);
 
@@ -70,7 +70,8 @@ public:
     size_t runUntilIdle();
     // Blocks in turns until done() is true or realTimeout of real time has passed
     // (for tests that wait for real sockets). Returns done().
-    bool runUntil(const std::function<bool()>& done, Duration realTimeout = std::chrono::seconds(10));
+    bool runUntil(const std::function<bool()>& done,
+                  Duration realTimeout = std::chrono::seconds(10));
     // Virtual clock only: moves time forward by d, firing every timer that falls due in
     // deadline order at its own deadline (including timers those timers schedule), then
     // runs until idle. Returns the number of handlers and timers run.
@@ -84,7 +85,7 @@ public:
     struct Impl;
     Impl& impl() { return *impl_; }
 
-private:
+  private:
     friend class Timer;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<Impl> impl_;

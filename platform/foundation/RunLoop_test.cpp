@@ -41,7 +41,9 @@ TEST(RunLoop, TimersScheduledByFiredTimersInsideTheWindowAlsoFire) {
     TestLoop t;
     std::vector<double> at;
     auto start = t.clock().now();
-    auto mark = [&] { at.push_back(std::chrono::duration<double>(t.clock().now() - start).count()); };
+    auto mark = [&] {
+        at.push_back(std::chrono::duration<double>(t.clock().now() - start).count());
+    };
     t.loop().schedule(seconds(1), [&] {
         mark();
         t.loop().schedule(seconds(1), [&] {
@@ -143,7 +145,8 @@ TEST(RunLoop, RunOnceInsideAHandlerLetsWaitingEventsThrough) {
     });
     t.loop().post([&] { log.push_back("queued before"); });
     t.runUntilIdle();
-    EXPECT_EQ(log, (std::vector<std::string>{"job start", "queued before", "waiting event", "job end"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"job start", "queued before", "waiting event", "job end"}));
 }
 
 TEST(RunLoop, RunUntilWaitsForACondition) {

@@ -159,7 +159,8 @@ TEST(Files, AtomicWriteReplacesContentAndSetsMode) {
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_TRUE(Files::readFile(path + "x").isError());
-    EXPECT_TRUE(Files::writeAtomically(dir.path() + "/no/such/dir/f", std::string_view("x")).isError());
+    EXPECT_TRUE(
+        Files::writeAtomically(dir.path() + "/no/such/dir/f", std::string_view("x")).isError());
 }
 
 TEST(Log, CaptureCollectsLines) {

@@ -14,7 +14,8 @@ namespace platform {
 TestLoop::TestLoop()
     : clock_(std::make_shared<VirtualClock>()), loop_(std::make_shared<RunLoop>(clock_)) {
     previousLoop_ = RunLoop::setMainForTesting(loop_);
-    previousCenter_ = NotificationCenter::setDefaultForTesting(std::make_shared<NotificationCenter>());
+    previousCenter_ =
+        NotificationCenter::setDefaultForTesting(std::make_shared<NotificationCenter>());
 }
 
 TestLoop::~TestLoop() {

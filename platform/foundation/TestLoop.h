@@ -16,7 +16,7 @@ class NotificationCenter;
 // While it lives, RunLoop::main() is a new loop on a VirtualClock and
 // NotificationCenter::defaultCenter() is a new center.
 class TestLoop {
-public:
+  public:
     TestLoop();
     ~TestLoop();
     TestLoop(const TestLoop&) = delete;
@@ -28,7 +28,7 @@ public:
     size_t advance(Duration d) { return loop_->advance(d); }
     size_t runUntilIdle() { return loop_->runUntilIdle(); }
 
-private:
+  private:
     std::shared_ptr<VirtualClock> clock_;
     std::shared_ptr<RunLoop> loop_;
     std::shared_ptr<RunLoop> previousLoop_;
@@ -38,14 +38,14 @@ private:
 // While it lives, Paths::dataDir() is a new empty folder under the system's temp folder
 // (removed afterwards) and the shared settings and credential stores are reopened there.
 class TestDataDir {
-public:
+  public:
     TestDataDir();
     ~TestDataDir();
     TestDataDir(const TestDataDir&) = delete;
     TestDataDir& operator=(const TestDataDir&) = delete;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     std::string previous_;
 };

@@ -10,7 +10,9 @@ Timer::Timer(RunLoop& loop, Duration interval, bool repeats, Callback fn)
       repeats_(repeats),
       fn_(std::move(fn)) {}
 
-Timer::~Timer() { pending_.cancel(); }
+Timer::~Timer() {
+    pending_.cancel();
+}
 
 std::shared_ptr<Timer> Timer::scheduledTimer(Duration interval, bool repeats, Callback fn,
                                              RunLoop& loop) {
@@ -22,8 +24,8 @@ std::shared_ptr<Timer> Timer::scheduledTimer(Duration interval, bool repeats, Ca
 
 std::shared_ptr<Timer> Timer::scheduledTimer(Duration interval, bool repeats,
                                              std::function<void()> fn, RunLoop& loop) {
-    return scheduledTimer(
-        interval, repeats, Callback([fn = std::move(fn)](Timer&) { fn(); }), loop);
+    return scheduledTimer(interval, repeats, Callback([fn = std::move(fn)](Timer&) { fn(); }),
+                          loop);
 }
 
 void Timer::arm() {

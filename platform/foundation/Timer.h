@@ -11,7 +11,7 @@
 namespace platform {
 
 class Timer : public std::enable_shared_from_this<Timer> {
-public:
+  public:
     using Callback = std::function<void(Timer&)>;
 
     // Schedules a timer that first fires after interval, then (if repeats) every interval
@@ -38,7 +38,7 @@ public:
 
     Timer(RunLoop& loop, Duration interval, bool repeats, Callback fn);  // use scheduledTimer()
 
-private:
+  private:
     friend class RunLoop;
     void arm();
     void onDeadline();

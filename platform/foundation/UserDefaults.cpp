@@ -1,8 +1,8 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include <cctype>
-#include <ctime>
 #include <cstdio>
+#include <ctime>
 #include <mutex>
 
 #include "platform/foundation/Files.h"
@@ -59,7 +59,8 @@ bool containsNull(const Value& v) {
 UserDefaults& UserDefaults::standardUserDefaults() {
     std::lock_guard<std::mutex> lock(g_mu);
     if (!g_standard) {
-        g_standard = std::make_unique<UserDefaults>(Paths::join(Paths::preferences(), "finlive.plist"));
+        g_standard =
+            std::make_unique<UserDefaults>(Paths::join(Paths::preferences(), "finlive.plist"));
     }
     return *g_standard;
 }
@@ -69,14 +70,16 @@ void UserDefaults::resetStandardUserDefaults() {
     g_standard.reset();
 }
 
-UserDefaults::UserDefaults(std::string path) : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
+UserDefaults::UserDefaults(std::string path)
+    : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
     if (!Files::exists(path_)) return;
     auto v = PropertyList::readFile(path_);
     if (v.isOk() && v.value().isDict()) {
         impl_->values = v.value().asDict();
         return;
     }
-    std::string aside = path_ + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+    std::string aside =
+        path_ + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     if (std::rename(path_.c_str(), aside.c_str()) == 0) {
         log("Settings file was damaged; kept as " + aside + ", starting with empty settings");
     } else {
@@ -110,9 +113,13 @@ bool UserDefaults::boolForKey(std::string_view key) const {
     return objectForKey(key).boolValue();
 }
 
-Dict UserDefaults::dictionaryForKey(std::string_view key) const { return objectForKey(key).asDict(); }
+Dict UserDefaults::dictionaryForKey(std::string_view key) const {
+    return objectForKey(key).asDict();
+}
 
-List UserDefaults::arrayForKey(std::string_view key) const { return objectForKey(key).asList(); }
+List UserDefaults::arrayForKey(std::string_view key) const {
+    return objectForKey(key).asList();
+}
 
 bool UserDefaults::hasKey(std::string_view key) const {
     std::lock_guard<std::mutex> lock(impl_->mu);
@@ -162,7 +169,8 @@ Dict UserDefaults::dictionaryRepresentation() const {
 bool UserDefaults::writeLocked() {
     auto slash = path_.rfind('/');
     if (slash != std::string::npos) Files::createDirectories(path_.substr(0, slash));
-    Status s = PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Xml, 0600);
+    Status s =
+        PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Xml, 0600);
     if (s.isError()) {
         log("Settings could not be written: " + s.message());
         return false;

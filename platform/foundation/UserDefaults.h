@@ -14,7 +14,7 @@
 namespace platform {
 
 class UserDefaults {
-public:
+  public:
     // The store of Paths::dataDir(), opened on first use.
     static UserDefaults& standardUserDefaults();
     // Drops the shared store so the next call reopens it (tests, a changed data dir).
@@ -43,7 +43,9 @@ public:
     // containers are left out (a property list cannot hold them). Returns false when the
     // file could not be written (the value stays in memory).
     bool setObject(const Value& value, std::string_view key);
-    bool setInteger(std::int64_t value, std::string_view key) { return setObject(Value(value), key); }
+    bool setInteger(std::int64_t value, std::string_view key) {
+        return setObject(Value(value), key);
+    }
     bool setDouble(double value, std::string_view key) { return setObject(Value(value), key); }
     bool setBool(bool value, std::string_view key) { return setObject(Value(value), key); }
     bool removeObjectForKey(std::string_view key);
@@ -55,7 +57,7 @@ public:
     Dict dictionaryRepresentation() const;
     const std::string& path() const { return path_; }
 
-private:
+  private:
     bool writeLocked();
     std::string path_;
     struct Impl;

@@ -15,7 +15,9 @@ namespace {
 const std::string kEmptyString;
 const Bytes kEmptyBytes;
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 // Leading blanks, optional sign, decimal digits; stops at the first other character.
 // Saturates at the int64 limits.
@@ -36,8 +38,9 @@ std::int64_t parseLeadingInteger(std::string_view s) {
     }
     if (neg) {
         if (overflow || acc > static_cast<unsigned long long>(INT64_MAX) + 1) return INT64_MIN;
-        return acc == static_cast<unsigned long long>(INT64_MAX) + 1 ? INT64_MIN
-                                                                        : -static_cast<std::int64_t>(acc);
+        return acc == static_cast<unsigned long long>(INT64_MAX) + 1
+                   ? INT64_MIN
+                   : -static_cast<std::int64_t>(acc);
     }
     if (overflow || acc > static_cast<unsigned long long>(INT64_MAX)) return INT64_MAX;
     return static_cast<std::int64_t>(acc);
@@ -111,11 +114,16 @@ const Value& Value::none() {
 
 std::int64_t Value::integerValue() const {
     switch (type_) {
-        case Type::Bool: return num_.b ? 1 : 0;
-        case Type::Integer: return num_.i;
-        case Type::Real: return clampToInt64(num_.d);
-        case Type::String: return parseLeadingInteger(str_);
-        default: return 0;
+        case Type::Bool:
+            return num_.b ? 1 : 0;
+        case Type::Integer:
+            return num_.i;
+        case Type::Real:
+            return clampToInt64(num_.d);
+        case Type::String:
+            return parseLeadingInteger(str_);
+        default:
+            return 0;
     }
 }
 
@@ -128,41 +136,61 @@ int Value::intValue() const {
 
 double Value::doubleValue() const {
     switch (type_) {
-        case Type::Bool: return num_.b ? 1.0 : 0.0;
-        case Type::Integer: return static_cast<double>(num_.i);
-        case Type::Real: return num_.d;
-        case Type::String: return parseLeadingDouble(str_);
-        default: return 0.0;
+        case Type::Bool:
+            return num_.b ? 1.0 : 0.0;
+        case Type::Integer:
+            return static_cast<double>(num_.i);
+        case Type::Real:
+            return num_.d;
+        case Type::String:
+            return parseLeadingDouble(str_);
+        default:
+            return 0.0;
     }
 }
 
 bool Value::boolValue() const {
     switch (type_) {
-        case Type::Bool: return num_.b;
-        case Type::Integer: return num_.i != 0;
-        case Type::Real: return num_.d != 0.0;
-        case Type::String: return textBool(str_);
-        default: return false;
+        case Type::Bool:
+            return num_.b;
+        case Type::Integer:
+            return num_.i != 0;
+        case Type::Real:
+            return num_.d != 0.0;
+        case Type::String:
+            return textBool(str_);
+        default:
+            return false;
     }
 }
 
-const std::string& Value::string() const { return type_ == Type::String ? str_ : kEmptyString; }
+const std::string& Value::string() const {
+    return type_ == Type::String ? str_ : kEmptyString;
+}
 
 std::string Value::description() const {
     switch (type_) {
-        case Type::None: return "(null)";
-        case Type::Null: return "<null>";
-        case Type::Bool: return num_.b ? "1" : "0";
-        case Type::Integer: return std::to_string(num_.i);
-        case Type::Real: return formatReal(num_.d);
-        case Type::String: return str_;
-        case Type::Data: return "<" + std::to_string(data().size()) + " bytes>";
+        case Type::None:
+            return "(null)";
+        case Type::Null:
+            return "<null>";
+        case Type::Bool:
+            return num_.b ? "1" : "0";
+        case Type::Integer:
+            return std::to_string(num_.i);
+        case Type::Real:
+            return formatReal(num_.d);
+        case Type::String:
+            return str_;
+        case Type::Data:
+            return "<" + std::to_string(data().size()) + " bytes>";
         case Type::Dict:
         case Type::List: {
             auto r = Json::write(*this);
             return r.isOk() ? r.value() : std::string();
         }
-        case Type::Object: return "<object>";
+        case Type::Object:
+            return "<object>";
     }
     return std::string();
 }
@@ -233,15 +261,21 @@ bool Value::operator==(const Value& o) const {
     if (type_ != o.type_) return false;
     switch (type_) {
         case Type::None:
-        case Type::Null: return true;
-        case Type::String: return str_ == o.str_;
-        case Type::Data: return data() == o.data();
-        case Type::Dict: return ref_ == o.ref_ || *dictPtr() == *o.dictPtr();
-        case Type::List: return ref_ == o.ref_ || *listPtr() == *o.listPtr();
+        case Type::Null:
+            return true;
+        case Type::String:
+            return str_ == o.str_;
+        case Type::Data:
+            return data() == o.data();
+        case Type::Dict:
+            return ref_ == o.ref_ || *dictPtr() == *o.dictPtr();
+        case Type::List:
+            return ref_ == o.ref_ || *listPtr() == *o.listPtr();
         case Type::Object:
             return static_cast<const ObjectRef*>(ref_.get())->ptr ==
                    static_cast<const ObjectRef*>(o.ref_.get())->ptr;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -255,7 +289,9 @@ Value Value::deepCopy() const {
 
 namespace {
 constexpr std::size_t kIndexThreshold = 8;
-std::size_t hashKey(std::string_view k) { return std::hash<std::string_view>()(k); }
+std::size_t hashKey(std::string_view k) {
+    return std::hash<std::string_view>()(k);
+}
 }  // namespace
 
 Dictionary::Dictionary(std::initializer_list<Entry> entries) {
@@ -396,17 +432,25 @@ std::int64_t Dictionary::integerForKey(std::string_view key) const {
     return objectForKey(key).integerValue();
 }
 
-int Dictionary::intForKey(std::string_view key) const { return objectForKey(key).intValue(); }
+int Dictionary::intForKey(std::string_view key) const {
+    return objectForKey(key).intValue();
+}
 
 double Dictionary::doubleForKey(std::string_view key) const {
     return objectForKey(key).doubleValue();
 }
 
-bool Dictionary::boolForKey(std::string_view key) const { return objectForKey(key).boolValue(); }
+bool Dictionary::boolForKey(std::string_view key) const {
+    return objectForKey(key).boolValue();
+}
 
-Dict Dictionary::dictForKey(std::string_view key) const { return objectForKey(key).dictValue(); }
+Dict Dictionary::dictForKey(std::string_view key) const {
+    return objectForKey(key).dictValue();
+}
 
-List Dictionary::listForKey(std::string_view key) const { return objectForKey(key).listValue(); }
+List Dictionary::listForKey(std::string_view key) const {
+    return objectForKey(key).listValue();
+}
 
 std::int64_t Dictionary::strictIntegerForKey(std::string_view key) const {
     const Value& v = objectForKey(key);

@@ -31,28 +31,43 @@ using List = std::shared_ptr<Array>;
 using Bytes = std::vector<std::uint8_t>;
 
 // Bytes of a text, and the text of bytes.
-inline Bytes toBytes(std::string_view s) { return Bytes(s.begin(), s.end()); }
-inline std::string toString(const Bytes& b) { return std::string(b.begin(), b.end()); }
+inline Bytes toBytes(std::string_view s) {
+    return Bytes(s.begin(), s.end());
+}
+inline std::string toString(const Bytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 class Value {
-public:
-    enum class Type : std::uint8_t { None, Null, Bool, Integer, Real, String, Data, Dict, List, Object };
+  public:
+    enum class Type : std::uint8_t {
+        None,
+        Null,
+        Bool,
+        Integer,
+        Real,
+        String,
+        Data,
+        Dict,
+        List,
+        Object
+    };
 
-    Value() = default;                                   // None
-    Value(std::nullptr_t) : type_(Type::Null) {}         // NOLINT: JSON null
-    Value(bool b) : type_(Type::Bool) { num_.b = b; }    // NOLINT
+    Value() = default;                                 // None
+    Value(std::nullptr_t) : type_(Type::Null) {}       // NOLINT: JSON null
+    Value(bool b) : type_(Type::Bool) { num_.b = b; }  // NOLINT
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    Value(T i) : type_(Type::Integer) {                  // NOLINT
+    Value(T i) : type_(Type::Integer) {  // NOLINT
         num_.i = static_cast<std::int64_t>(i);
     }
-    Value(double d) : type_(Type::Real) { num_.d = d; }  // NOLINT
-    Value(float f) : Value(static_cast<double>(f)) {}    // NOLINT
-    Value(const char* s) : type_(Type::String), str_(s ? s : "") {}  // NOLINT
+    Value(double d) : type_(Type::Real) { num_.d = d; }                // NOLINT
+    Value(float f) : Value(static_cast<double>(f)) {}                  // NOLINT
+    Value(const char* s) : type_(Type::String), str_(s ? s : "") {}    // NOLINT
     Value(std::string s) : type_(Type::String), str_(std::move(s)) {}  // NOLINT
-    Value(std::string_view s) : type_(Type::String), str_(s) {}      // NOLINT
-    Value(Bytes b);                                      // NOLINT
-    Value(Dict d);                                       // NOLINT: null pointer gives None
-    Value(List l);                                       // NOLINT: null pointer gives None
+    Value(std::string_view s) : type_(Type::String), str_(s) {}        // NOLINT
+    Value(Bytes b);                                                    // NOLINT
+    Value(Dict d);  // NOLINT: null pointer gives None
+    Value(List l);  // NOLINT: null pointer gives None
 
     static Value null() { return Value(nullptr); }
     // Wraps any shared object (a record, a picture); read back with object<T>().
@@ -86,8 +101,8 @@ public:
 
     // Numbers, lenient: a number, or a text read like the platform's text-to-number
     // (leading blanks, sign, digits; stops at the first other character). Else 0.
-    int intValue() const;                 // 32-bit, clamped
-    std::int64_t integerValue() const;    // 64-bit
+    int intValue() const;               // 32-bit, clamped
+    std::int64_t integerValue() const;  // 64-bit
     std::int64_t longLongValue() const { return integerValue(); }
     double doubleValue() const;
     float floatValue() const { return static_cast<float>(doubleValue()); }
@@ -136,7 +151,7 @@ public:
     // The None value, for returning references.
     static const Value& none();
 
-private:
+  private:
     struct ObjectRef {
         std::shared_ptr<const void> ptr;
         const std::type_info* type;
@@ -151,13 +166,13 @@ private:
         std::int64_t i;
         double d;
     } num_{};
-    std::string str_;                 // String
+    std::string str_;                  // String
     std::shared_ptr<const void> ref_;  // Dict, List, Data (const Bytes), Object (ObjectRef)
 };
 
 // Text keys to values, in insertion order, with fast lookup.
 class Dictionary {
-public:
+  public:
     using Entry = std::pair<std::string, Value>;
 
     Dictionary() = default;
@@ -194,10 +209,10 @@ public:
 
     // Null-tolerant readers.
     const std::string& stringForKey(std::string_view key) const;  // text only
-    std::int64_t integerForKey(std::string_view key) const;  // number or numeric text
-    int intForKey(std::string_view key) const;               // number or numeric text
-    double doubleForKey(std::string_view key) const;         // number or numeric text
-    bool boolForKey(std::string_view key) const;             // number or Y/T/digit text
+    std::int64_t integerForKey(std::string_view key) const;       // number or numeric text
+    int intForKey(std::string_view key) const;                    // number or numeric text
+    double doubleForKey(std::string_view key) const;              // number or numeric text
+    bool boolForKey(std::string_view key) const;                  // number or Y/T/digit text
     Dict dictForKey(std::string_view key) const;  // the shared dict, or a new empty one
     List listForKey(std::string_view key) const;  // the shared list, or a new empty one
     // Strict readers: only a JSON number (true/false count) is read; anything else gives 0.
@@ -211,7 +226,7 @@ public:
     Dict deepCopy() const;
     bool operator==(const Dictionary& o) const;
 
-private:
+  private:
     long find(std::string_view key) const;
     void buildIndex() const;
     void indexInsert(std::uint32_t i) const;
@@ -222,7 +237,7 @@ private:
 
 // An ordered list of values.
 class Array {
-public:
+  public:
     Array() = default;
     Array(std::initializer_list<Value> items) : items_(items) {}
     explicit Array(std::vector<Value> items) : items_(std::move(items)) {}
@@ -238,9 +253,7 @@ public:
     }
     const Value& operator[](std::size_t i) const { return objectAtIndex(i); }
     const Value& firstObject() const { return objectAtIndex(0); }
-    const Value& lastObject() const {
-        return items_.empty() ? Value::none() : items_.back();
-    }
+    const Value& lastObject() const { return items_.empty() ? Value::none() : items_.back(); }
     // Position of the first element equal to v, or npos.
     static constexpr std::size_t npos = static_cast<std::size_t>(-1);
     std::size_t indexOfObject(const Value& v) const;
@@ -266,7 +279,7 @@ public:
     List deepCopy() const;
     bool operator==(const Array& o) const { return items_ == o.items_; }
 
-private:
+  private:
     std::vector<Value> items_;
 };
 

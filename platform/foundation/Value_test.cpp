@@ -47,8 +47,8 @@ TEST(Value, LenientAndStrictIntegerReaders) {
         const char* key;
         int64_t lenient;
         int64_t strict;
-    } cases[] = {{"Code", 7, 0}, {"SendKind", 2, 2}, {"F", 2, 2}, {"T", 1, 1},
-                 {"Neg", -12, 0}, {"Txt", 0, 0},    {"None", 0, 0}};
+    } cases[] = {{"Code", 7, 0},  {"SendKind", 2, 2}, {"F", 2, 2},   {"T", 1, 1},
+                 {"Neg", -12, 0}, {"Txt", 0, 0},      {"None", 0, 0}};
     for (auto& c : cases) {
         EXPECT_EQ(d->integerForKey(c.key), c.lenient) << c.key;
         EXPECT_EQ(d->strictIntegerForKey(c.key), c.strict) << c.key;
@@ -59,7 +59,8 @@ TEST(Value, LenientAndStrictIntegerReaders) {
 }
 
 TEST(Value, BoolFromTextAndNumbers) {
-    for (const char* t : {"YES", "true", "1", " +0009", "y"}) EXPECT_TRUE(Value(t).boolValue()) << t;
+    for (const char* t : {"YES", "true", "1", " +0009", "y"})
+        EXPECT_TRUE(Value(t).boolValue()) << t;
     for (const char* t : {"NO", "false", "0", "", "abc"}) EXPECT_FALSE(Value(t).boolValue()) << t;
     EXPECT_TRUE(Value(0.5).boolValue());
     EXPECT_FALSE(Value::null().boolValue());
