@@ -19,9 +19,8 @@ std::string makeReply(size_t targetBytes) {
              "\",\"AnalystNickName\":\"分析师" + std::to_string(i) +
              "\",\"HeadImg\":\"http://img.example.cn/head/" + std::to_string(i) +
              ".png\",\"OnlineCount\":" + std::to_string(i * 37 % 10000) +
-             ",\"Price\":" + std::to_string(3050.25 + i * 0.01) +
-             ",\"Change\":-0.5" + std::to_string(i % 10) +
-             ",\"isOpenPassword\":" + std::to_string(i % 2) +
+             ",\"Price\":" + std::to_string(3050.25 + i * 0.01) + ",\"Change\":-0.5" +
+             std::to_string(i % 10) + ",\"isOpenPassword\":" + std::to_string(i % 2) +
              ",\"IsLive\":true,\"Notice\":null,\"Tags\":[\"黄金\",\"白银\",\"原油\"],"
              "\"Intro\":\"专注贵金属与原油交易十年，擅长趋势跟踪与风险控制。\\n每日早盘准时开播\"}";
     }
@@ -36,7 +35,8 @@ void BM_JsonParseReply(benchmark::State& state) {
         if (v.isError()) state.SkipWithError(v.error().message().c_str());
         benchmark::DoNotOptimize(v);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_JsonParseReply)->Unit(benchmark::kMillisecond);
 
@@ -47,7 +47,8 @@ void BM_JsonWriteReply(benchmark::State& state) {
         auto out = platform::Json::write(v);
         benchmark::DoNotOptimize(out);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_JsonWriteReply)->Unit(benchmark::kMillisecond);
 
