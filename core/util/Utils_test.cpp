@@ -4,6 +4,7 @@
 
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/TestLoop.h"
+#include "platform/net/Reachability.h"
 
 namespace {
 
@@ -128,4 +129,13 @@ TEST(Utils, ComponString) {
         {"", "code", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(Utils::componString(c.text, c.key), c.value) << c.text;
+}
+
+TEST(Utils, NetworkAvailabilityFollowsReachability) {
+    platform::Reachability::setForcedForTesting(false);
+    EXPECT_FALSE(Utils::netWorkAvailable());
+    platform::Reachability::setForcedForTesting(true);
+    EXPECT_TRUE(Utils::netWorkAvailable());
+    platform::Reachability::setForcedForTesting(std::nullopt);
+    Utils::netWorkAvailable();  // the real routing table: any answer, no crash
 }
