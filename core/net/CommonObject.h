@@ -1,0 +1,94 @@
+// CommonObject: the main TCP link to the service. It connects to the address the
+// start-up chain stored ("TCP_KLINE_HOST"/"TCP_KLINE_PORT"), identifies the user
+// (type 10001) after every connect, sends a heartbeat every 15 s, cuts the packets
+// it reads from the application's receive buffer and turns each into a notification
+// or a stored message. It is the one writer of the link: every sender hands its
+// finished packet to postData(). Beside the link it keeps the ids of the analysts
+// the logged-in user follows (request 150060). Process-wide singleton; main thread.
+//
+// Notifications (object): 10002 "KlineDraw" (body bytes), 10005 room messages (the
+// dictionary; see LinkBodies::roomNotificationName), 10009-10013/10041 "RecvMessage"
+// (PrivateData record) then "ShowMessage" (body), 10015 "QiuckNewsPush" (JSON),
+// 10029 "ForecastPush", 10036 "RecvFsdata", 10037 "RecvPushFsdata", 10038
+// "RecvCallPiece", 10039 "RecvRedPacket" (JSON of the body), 10032 "KLINE_NOWDATA",
+// 10034/10035 "QUOTELISTSDATA", 20005 "KLINECHANGE", 20004 "VIEWPLAYTIME" and
+// "VIEWPLAYTIMEPAGE" (body bytes), 30001 "RecvPicture" (platform::Image object),
+// 30002 "HidePicture" (none).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/net/DataPackage.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/TcpClient.h"
+
+class CommonObject : public platform::TcpClientDelegate,
+                     public std::enable_shared_from_this<CommonObject> {
+  public:
+    static constexpr auto kHeartbeatInterval = std::chrono::seconds(15);
+
+    static std::shared_ptr<CommonObject> sharedInstance();
+    static std::shared_ptr<CommonObject> shareObject() { return sharedInstance(); }
+    // Tests: closes the link and forgets the instance (call before the run loop goes).
+    static void resetForTesting();
+    // True from a successfully started connect until the link is reported closed.
+    static bool connected();
+
+    // Creates the empty followed-analyst list (called once at launch).
+    void initArray();
+    // Connects; when already connected, sends the identify packet again.
+    void initTcp();
+    // Closes the link (entering the background).
+    void diconnectSocket();
+    // Writes a finished packet. While a connect is under way the packet waits and
+    // is written once the link is up (after the identify packet); while the link
+    // is closed it is dropped (logged). Nothing is ever re-sent.
+    void postData(const platform::Bytes& data);
+    void sendHart();
+    // One heartbeat now, then every 15 s (replacing the running timer).
+    void initTimer();
+    // Type 10018 {"roomId","userId"} when both are non-empty: marks a conversation read.
+    void sendReadedNewsRoomid(const std::string& roomId, const std::string& userId);
+
+    // Request 150060 when a user is logged in; the reply fills the list.
+    void reloadLike();
+    // Replaces the list: the "UId" of each record, or, for a plain list of ids, the list.
+    void saveMyLikeArray(const platform::List& list);
+    [[nodiscard]] platform::List getMyLikeArrayWihtUser();
+    void deleteLikeArray();
+
+    // Optional receiver of every packet body, called on the next run-loop turn.
+    std::function<void(const platform::Bytes& body)> reslutDelegate;
+
+    // The identify packet for the stored identity ("UserId", else "TempUserId").
+    [[nodiscard]] static platform::Bytes identifyPacket();
+    // Turns one received packet into its notification or stored message.
+    void dispatchPackage(const DataPackage& package);
+
+    // Socket callbacks.
+    void onSocketDidConnect(platform::TcpClient&, const std::string& host, uint16_t port) override;
+    void onSocketDidRead(platform::TcpClient&, std::span<const uint8_t> bytes) override;
+    void onSocketDidWrite(platform::TcpClient&, long tag) override;
+    void onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) override;
+    void onSocketDidDisconnect(platform::TcpClient&) override;
+
+    // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage".
+    void saveMessageData(const platform::Bytes& body);
+    // The same for a system message (10010).
+    void saveSystemMessageData(const platform::Bytes& body);
+
+  private:
+    void storeAndAnnounce(const platform::Bytes& body, bool system);
+    void closeLink(const char* why);
+    void stopTimer();
+
+    std::shared_ptr<platform::TcpClient> sendSocket;
+    std::shared_ptr<platform::Timer> timer;
+    platform::List myLikeArray = platform::Array::make();
+    bool connected_ = false;
+    std::vector<platform::Bytes> waitingForConnect_;
+};

@@ -1,0 +1,328 @@
+#include "core/net/CommonObject.h"
+
+#include <gtest/gtest.h>
+
+#include "core/net/LinkTestPeer_test.h"
+#include "core/net/UtilsPacket.h"
+#include "core/store/wines_model.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+using linktest::longStr;
+using linktest::serverPacket;
+using linktest::shortStr;
+using platform::Bytes;
+
+// Records every notification of the names given.
+struct Observed {
+    std::vector<std::pair<std::string, platform::Value>> seen;
+    std::vector<platform::NotificationCenter::ObserverId> ids;
+    explicit Observed(std::initializer_list<const char*> names) {
+        for (const char* name : names) {
+            ids.push_back(platform::NotificationCenter::defaultCenter().addObserver(
+                name,
+                [this](const platform::Notification& n) { seen.emplace_back(n.name, n.object); }));
+        }
+    }
+    ~Observed() {
+        for (auto id : ids) platform::NotificationCenter::defaultCenter().removeObserver(id);
+    }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (auto& [name, object] : seen) out.push_back(name);
+        return out;
+    }
+};
+
+const std::initializer_list<const char*> kAllNames = {
+    "KlineDraw",      "GROUNTALK",     "GROUNTALK_HISTORY", "ZANCOUNTNOT",    "INITPLAYNOW",
+    "PLAYCOLOSE",     "entryroom",     "RecvVideoData",     "RecvMessage",    "ShowMessage",
+    "QiuckNewsPush",  "ForecastPush",  "KLINE_NOWDATA",     "QUOTELISTSDATA", "RecvFsdata",
+    "RecvPushFsdata", "RecvCallPiece", "RecvRedPacket",     "VIEWPLAYTIME",   "VIEWPLAYTIMEPAGE",
+    "KLINECHANGE",    "RecvPicture",   "HidePicture"};
+
+class MainLinkTest : public ::testing::Test {
+  protected:
+    platform::TestLoop testLoop;
+    platform::TestDataDir dataDir;
+    linktest::Peer peer{testLoop.loop()};
+    std::shared_ptr<CommonObject> link = CommonObject::sharedInstance();
+
+    void SetUp() override {
+        auto& d = platform::UserDefaults::standardUserDefaults();
+        d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
+        d.setObject(platform::Value(std::to_string(peer.port())), "TCP_KLINE_PORT");
+    }
+    void TearDown() override { CommonObject::resetForTesting(); }
+
+    void connect() {
+        link->initTcp();
+        ASSERT_TRUE(CommonObject::connected());
+        ASSERT_TRUE(peer.waitFor(23 + 15));
+    }
+    // Sends bytes to the client and turns the loop until `done`.
+    void deliver(const Bytes& bytes, const std::function<bool()>& done) {
+        peer.send(bytes);
+        ASSERT_TRUE(testLoop.loop().runUntil(done));
+    }
+    static size_t buffered() { return Utils::cacheBuffer()->size(); }
+};
+
+Bytes identify(const std::string& id) {
+    return id.empty() ? Utils::packageWithBody({}, 10001, 1)
+                      : Utils::packageWithBody(Utils::longStringToBytes(id), 10001, 1);
+}
+
+Bytes concat(const Bytes& a, const Bytes& b) {
+    Bytes out = a;
+    out.insert(out.end(), b.begin(), b.end());
+    return out;
+}
+
+TEST_F(MainLinkTest, ConnectSendsIdentifyThenHeartbeatThenEvery15Seconds) {
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("g77"), "TempUserId");
+    connect();
+    EXPECT_EQ(peer.take(), concat(identify("g77"), Utils::packageHeartSessionId(1)));
+    testLoop.advance(std::chrono::seconds(14));
+    EXPECT_EQ(peer.pending(), 0u);
+    testLoop.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(peer.waitFor(15));
+    EXPECT_EQ(peer.take(), Utils::packageHeartSessionId(1));
+
+    // The server's answer to identify restarts the period with one heartbeat at once.
+    testLoop.advance(std::chrono::seconds(10));
+    deliver(serverPacket(10001, ""), [&] { return peer.pending() >= 15; });
+    EXPECT_EQ(peer.take(), Utils::packageHeartSessionId(1));
+    testLoop.advance(std::chrono::seconds(14));
+    EXPECT_EQ(peer.pending(), 0u);
+}
+
+TEST_F(MainLinkTest, InitTcpWhileConnectedSendsOnlyIdentify) {
+    connect();
+    EXPECT_EQ(peer.take(), concat(identify(""), Utils::packageHeartSessionId(1)));
+    EXPECT_EQ(identify("").size(), 23u);
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    d.setObject(platform::Value("g1"), "TempUserId");
+    d.setObject(platform::Value("u42"), "UserId");
+    link->initTcp();
+    ASSERT_TRUE(peer.waitFor(identify("u42").size()));
+    EXPECT_EQ(peer.take(), identify("u42"));
+    EXPECT_EQ(peer.accepted(), 1);
+}
+
+TEST_F(MainLinkTest, PacketsPostedDuringConnectFollowIdentifyAndClosedLinkDropsThem) {
+    platform::LogCapture log;
+    const Bytes enter = Utils::packageWithBody(platform::toBytes("enter"), 10005, 1);
+    link->initTcp();
+    link->postData(enter);
+    ASSERT_TRUE(peer.waitFor(23 + 15 + enter.size()));
+    Bytes expected = concat(concat(identify(""), Utils::packageHeartSessionId(1)), enter);
+    EXPECT_EQ(peer.take(), expected);
+
+    link->diconnectSocket();
+    EXPECT_FALSE(CommonObject::connected());
+    link->postData(enter);
+    EXPECT_TRUE(log.contains("main link closed"));
+    // No heartbeat after closing.
+    testLoop.advance(std::chrono::seconds(30));
+    EXPECT_EQ(peer.pending(), 0u);
+}
+
+TEST_F(MainLinkTest, PeerCloseMarksTheLinkClosedAndNothingIsResent) {
+    connect();
+    peer.take();
+    peer.close();
+    ASSERT_TRUE(testLoop.loop().runUntil([] { return !CommonObject::connected(); }));
+    link->initTcp();
+    ASSERT_TRUE(peer.waitFor(23 + 15));
+    EXPECT_EQ(peer.take(), concat(identify(""), Utils::packageHeartSessionId(1)));
+    EXPECT_EQ(peer.accepted(), 2);
+}
+
+TEST_F(MainLinkTest, TwoPacketsInOneReadAndOneOverThreeReads) {
+    Observed observed({"KlineDraw", "KLINECHANGE"});
+    connect();
+    deliver(concat(serverPacket(10002, "a"), serverPacket(20005, "b")),
+            [&] { return observed.seen.size() == 2; });
+    EXPECT_EQ(observed.names(), (std::vector<std::string>{"KlineDraw", "KLINECHANGE"}));
+    EXPECT_EQ(observed.seen[0].second.data(), platform::toBytes("a"));
+
+    const Bytes split = serverPacket(10002, "0123456789");
+    deliver(Bytes(split.begin(), split.begin() + 5), [] { return buffered() == 5; });
+    deliver(Bytes(split.begin() + 5, split.begin() + 20), [] { return buffered() == 20; });
+    EXPECT_EQ(observed.seen.size(), 2u);
+    deliver(Bytes(split.begin() + 20, split.end()), [&] { return observed.seen.size() == 3; });
+    ASSERT_EQ(observed.seen.size(), 3u);
+    EXPECT_EQ(observed.seen[2].second.data(), platform::toBytes("0123456789"));
+}
+
+TEST_F(MainLinkTest, OversizedPacketClosesTheLink) {
+    connect();
+    Bytes huge = serverPacket(10002, "");
+    huge[9] = 0x02;
+    deliver(huge, [] { return !CommonObject::connected(); });
+}
+
+TEST_F(MainLinkTest, MarkReadPacket) {
+    connect();
+    peer.take();
+    link->sendReadedNewsRoomid("", "5");
+    link->sendReadedNewsRoomid("9", "");
+    link->sendReadedNewsRoomid("9", "5");
+    const std::string body = "{\"roomId\":\"9\",\"userId\":\"5\"}";
+    const Bytes expected = Utils::packageWithBody(platform::toBytes(body), 10018, 1);
+    ASSERT_TRUE(peer.waitFor(expected.size()));
+    EXPECT_EQ(peer.take(), expected);
+    EXPECT_EQ(expected[19], 0x27);
+    EXPECT_EQ(expected[20], 0x22);
+}
+
+// ---- dispatch (no socket needed) ----
+
+class DispatchTest : public ::testing::Test {
+  protected:
+    platform::TestLoop testLoop;
+    platform::TestDataDir dataDir;
+    std::shared_ptr<CommonObject> link = CommonObject::sharedInstance();
+    void TearDown() override { CommonObject::resetForTesting(); }
+    void dispatch(int type, const std::string& body) {
+        DataPackage p;
+        p.m_type = type;
+        p.m_body = platform::toBytes(body);
+        p.m_BodyLength = int32_t(body.size());
+        link->dispatchPackage(p);
+    }
+};
+
+TEST_F(DispatchTest, EveryTypeReachesItsNotification) {
+    struct Case {
+        int type;
+        std::string body;
+        std::vector<std::string> names;
+    };
+    const std::string json = "{\"a\":1}";
+    const std::vector<Case> cases = {
+        {10002, "k", {"KlineDraw"}},
+        {10015, shortStr("x") + longStr(json), {"QiuckNewsPush"}},
+        {10029, json, {"ForecastPush"}},
+        {10032, "n", {"KLINE_NOWDATA"}},
+        {10034, "q", {"QUOTELISTSDATA"}},
+        {10035, "q", {"QUOTELISTSDATA"}},
+        {10036, json, {"RecvFsdata"}},
+        {10036, "", {}},
+        {10037, json, {"RecvPushFsdata"}},
+        {10038, json, {"RecvCallPiece"}},
+        {10039, json, {"RecvRedPacket"}},
+        {10040, json, {}},
+        {20004, "t", {"VIEWPLAYTIME", "VIEWPLAYTIMEPAGE"}},
+        {20005, "c", {"KLINECHANGE"}},
+        {30001, std::string(8, '\0') + longStr("") + std::string("\0\0\0\0", 4), {"RecvPicture"}},
+        {30002, std::string(8, '\0') + shortStr("{\"liveType\":1}"), {"HidePicture"}},
+        {30002, std::string(8, '\0') + shortStr("{\"liveType\":2}"), {}},
+        {10014, json, {}},
+        {10016, json, {}},
+        {10024, json, {}},
+        {20002, json, {}},
+        {12345, json, {}},
+        {0, "", {}},
+    };
+    for (const Case& c : cases) {
+        Observed observed(kAllNames);
+        dispatch(c.type, c.body);
+        EXPECT_EQ(observed.names(), c.names) << c.type;
+    }
+}
+
+TEST_F(DispatchTest, JsonPushesCarryTheParsedObject) {
+    Observed observed({"ForecastPush", "QiuckNewsPush"});
+    dispatch(10029, "{\"Id\":7}");
+    dispatch(10029, "not json");
+    dispatch(10015, shortStr("t") + longStr("{\"News\":\"n\"}"));
+    ASSERT_EQ(observed.seen.size(), 3u);
+    EXPECT_EQ(observed.seen[0].second["Id"].intValue(), 7);
+    EXPECT_TRUE(observed.seen[1].second.isNone());
+    EXPECT_EQ(observed.seen[2].second["News"].string(), "n");
+}
+
+TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {
+    Observed observed(kAllNames);
+    dispatch(10005, "{\"SendKind\":1,\"SendCommand\":9}");
+    dispatch(10005, "{\"SendKind\":3,\"SendCommand\":12}");
+    dispatch(10005, "{\"SendKind\":\"1\",\"SendCommand\":\"10\"}");
+    dispatch(10005, "");
+    dispatch(10005, "[1,2]");
+    dispatch(10005, "{\"SendKind\":2,\"SendCommand\":7,\"Content\":\"hi\"}");
+    ASSERT_EQ(observed.names(),
+              (std::vector<std::string>{"GROUNTALK_HISTORY", "RecvVideoData", "GROUNTALK"}));
+    EXPECT_TRUE(observed.seen[1].second.isNone());
+    EXPECT_EQ(observed.seen[2].second["Content"].string(), "hi");
+}
+
+TEST_F(DispatchTest, ChatMessageIsStoredWithItsLineBreaks) {
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
+    Observed observed({"RecvMessage", "ShowMessage"});
+    const std::string message =
+        "{\"AddTime\":1700000000123,\"Content\":\"line1\nline2\r\",\"Pattern\":\"1\",\"RoomId\":"
+        "\"88\","
+        "\"SoundLong\":\"0\",\"SoundUrl\":\"\",\"UsersHeadImg\":\"h.png\",\"UsersId\":\"31\","
+        "\"UsersName\":\"Li\",\"status\":\"1\",\"catogry\":5}";
+    dispatch(10009, shortStr("31") + shortStr("500") + longStr(message));
+    ASSERT_EQ(observed.names(), (std::vector<std::string>{"RecvMessage", "ShowMessage"}));
+    auto row = observed.seen[0].second.object<PrivateData>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, "line1\nline2\r");
+    EXPECT_EQ(row->createTime, "1700000000123");
+    EXPECT_EQ(row->roomId, "88");
+    EXPECT_EQ(row->userid, "31");
+    EXPECT_EQ(row->issend, "1");
+    EXPECT_EQ(row->type, 8);
+    auto stored = wines_model::shareObject()->getPrivateOnePerson("88", std::string("500"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0]->content, "line1\nline2\r");
+
+    // No message in the body: nothing stored, "ShowMessage" still posted.
+    observed.seen.clear();
+    dispatch(10011, shortStr("31") + shortStr("500") + longStr(""));
+    EXPECT_EQ(observed.names(), (std::vector<std::string>{"ShowMessage"}));
+}
+
+TEST_F(DispatchTest, SystemMessageContentAndTime) {
+    Observed observed({"RecvMessage"});
+    auto system = [&](const std::string& content) {
+        std::string escaped;
+        for (char c : content) {
+            if (c == '"') escaped += '\\';
+            escaped += c;
+        }
+        dispatch(10010, shortStr("0") + shortStr("1") +
+                            longStr("{\"AddTime\":1700000000,\"Content\":\"" + escaped +
+                                    "\",\"RoomId\":3}"));
+    };
+    system("{\"msg\":\"hello\"}");
+    system("msg:\"hello\"}");
+    system("plain");
+    ASSERT_EQ(observed.seen.size(), 3u);
+    EXPECT_EQ(observed.seen[0].second.object<PrivateData>()->content, "hello");
+    EXPECT_EQ(observed.seen[1].second.object<PrivateData>()->content, "hello");
+    EXPECT_EQ(observed.seen[2].second.object<PrivateData>()->content, "plain");
+    EXPECT_EQ(observed.seen[0].second.object<PrivateData>()->createTime, "1700000000000");
+    EXPECT_EQ(observed.seen[0].second.object<PrivateData>()->type, 0);
+}
+
+TEST_F(DispatchTest, FollowedAnalystList) {
+    link->initArray();
+    link->saveMyLikeArray(
+        platform::Array::make({platform::Value(platform::Dictionary::make({{"UId", 12}})),
+                               platform::Value(platform::Dictionary::make({{"UId", 34}}))}));
+    EXPECT_EQ(*link->getMyLikeArrayWihtUser(), (platform::Array{12, 34}));
+    link->saveMyLikeArray(platform::Array::make({12, 34}));
+    EXPECT_EQ(*link->getMyLikeArrayWihtUser(), (platform::Array{12, 34}));
+    link->deleteLikeArray();
+    EXPECT_EQ(link->getMyLikeArrayWihtUser()->count(), 0u);
+}
+
+}  // namespace

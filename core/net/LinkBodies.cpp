@@ -1,0 +1,149 @@
+#include "core/net/LinkBodies.h"
+
+#include "core/net/UtilsPacket.h"
+#include "platform/foundation/Json.h"
+
+namespace LinkBodies {
+namespace {
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
+
+// Line breaks travel through the JSON parser as placeholders.
+std::string escapeBreaks(std::string text) {
+    return replaceAll(replaceAll(std::move(text), "\r", "@#$"), "\n", "^&*");
+}
+std::string restoreBreaks(std::string text) {
+    return replaceAll(replaceAll(std::move(text), "@#$", "\r"), "^&*", "\n");
+}
+
+// A field kept as it came: texts as they are, numbers in decimal; nothing for null.
+std::optional<std::string> asStored(const platform::Value& v) {
+    if (v.isNil()) return std::nullopt;
+    if (v.isString()) return v.string();
+    return v.description();
+}
+
+std::string asText(const platform::Value& v) {
+    return v.isString() ? v.string() : asStored(v).value_or("");
+}
+
+// The content of a system message: the "msg" of a JSON object, the part after
+// a single "msg:", or the text itself.
+std::string systemContent(const std::string& text) {
+    auto parsed = platform::Json::parse(text);
+    if (parsed.isOk() && parsed.value().isDict()) return asText(parsed.value()["msg"]);
+    const size_t first = text.find("msg:");
+    if (first != std::string::npos && text.find("msg:", first + 1) == std::string::npos) {
+        std::string rest = text.substr(first + 4);
+        std::string out;
+        for (char c : rest) {
+            if (c != '"' && c != '}') out.push_back(c);
+        }
+        return out;
+    }
+    return text;
+}
+
+}  // namespace
+
+platform::Value jsonOfBody(std::span<const uint8_t> body) {
+    auto parsed = platform::Json::parse(
+        std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
+    return parsed.isOk() ? parsed.value() : platform::Value();
+}
+
+platform::Dict roomMessage(std::span<const uint8_t> body) {
+    if (body.empty()) return nullptr;
+    return jsonOfBody(body).asDict();
+}
+
+std::string roomNotificationName(int64_t kind, int64_t command, bool secondLink) {
+    if (kind == 1) {
+        switch (command) {
+            case 17:
+                return "ZANCOUNTNOT";
+            case 18:
+                return "INITPLAYNOW";
+            case 11:
+                return "PLAYCOLOSE";
+            case 12:
+                return "GROUNTALK_HISTORY";
+            case 4:
+                return "entryroom";
+            case 7:
+                return "GROUNTALK";
+            case 9:
+                return secondLink ? "INITPLAYNOW" : "";
+            case 10:
+                return secondLink ? "" : "RecvVideoData";
+            default:
+                return "";
+        }
+    }
+    if (kind == 2) return command == 7 ? "GROUNTALK" : "";
+    return command == 12 ? "GROUNTALK_HISTORY" : "";
+}
+
+platform::Value newsFlash(std::span<const uint8_t> body) {
+    if (!Utils::fits(body, 0, 2)) return {};
+    const size_t at = 2 + size_t(uint16_t(Utils::byteToShort(body, 0)));
+    auto text = Utils::byteToLongString(body, at);
+    if (!text) return {};
+    return jsonOfBody(*text);
+}
+
+std::optional<platform::Bytes> pictureData(std::span<const uint8_t> body) {
+    if (!Utils::fits(body, 8, 4)) return std::nullopt;
+    const uint64_t countAt = 12 + uint64_t(Utils::byteToLong(body, 8));
+    if (countAt > body.size() || !Utils::fits(body, size_t(countAt), 4)) return std::nullopt;
+    const int32_t count = Utils::byteToInt(body, size_t(countAt));
+    if (count < 0 || !Utils::fits(body, size_t(countAt) + 4, size_t(count))) return std::nullopt;
+    const uint8_t* p = body.data() + countAt + 4;
+    return platform::Bytes(p, p + count);
+}
+
+bool hidePicture(std::span<const uint8_t> body) {
+    auto text = Utils::byteToShortString(body, 8);
+    if (!text) return false;
+    const platform::Value json = jsonOfBody(*text);
+    return json.isDict() && json["liveType"].intValue() == 1;
+}
+
+std::optional<PrivateData> chatMessage(std::span<const uint8_t> body, bool system) {
+    if (!Utils::fits(body, 0, 2)) return std::nullopt;
+    const size_t len1 = uint16_t(Utils::byteToShort(body, 0));
+    if (!Utils::fits(body, 2 + len1, 2)) return std::nullopt;
+    const size_t len2 = uint16_t(Utils::byteToShort(body, 2 + len1));
+    auto bytes = Utils::byteToLongString(body, 4 + len1 + len2);
+    if (!bytes || bytes->empty()) return std::nullopt;
+    const std::string text = escapeBreaks(platform::toString(*bytes));
+    auto parsed = platform::Json::parse(text);
+    if (parsed.isError() || !parsed.value().isDict()) return std::nullopt;
+    const platform::Value& json = parsed.value();
+
+    PrivateData row;
+    const int64_t addTime = json["AddTime"].integerValue();
+    row.createTime = std::to_string(system ? addTime * 1000 : addTime);
+    const std::string content = asText(json["Content"]);
+    row.content = restoreBreaks(system ? systemContent(content) : content);
+    row.isvoice = asStored(json["Pattern"]);
+    row.roomId = std::to_string(json["RoomId"].integerValue());
+    row.soundTime = asStored(json["SoundLong"]);
+    row.soundName = restoreBreaks(asText(json["SoundUrl"]));
+    row.userHeadUrl = asStored(json["UsersHeadImg"]);
+    row.userid = asStored(json["UsersId"]);
+    row.userNickName = asStored(json["UsersName"]);
+    row.isStatus = asStored(json["status"]);
+    row.issend = "1";
+    if (json["catogry"].intValue() == 5) row.type = 8;
+    return row;
+}
+
+}  // namespace LinkBodies

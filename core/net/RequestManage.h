@@ -1,0 +1,47 @@
+// RequestManage: every HTTP request of the system goes through here. A request is
+// a form post to the one endpoint with the fields "JSon" (the parameters as compact
+// JSON) and "CMDId" (the decimal request code), a 15 s time-out, and the parsed JSON
+// reply handed back on the main run loop. Called by every subsystem on the main
+// thread; the exchange itself runs on the HTTP client's worker thread.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/foundation/Result.h"
+#include "platform/foundation/Value.h"
+
+namespace platform {
+class HttpClient;
+}
+
+class RequestManage {
+  public:
+    // Receives the reply when it is a JSON object or array (mutable containers).
+    using FinishBlock = std::function<void(const platform::Value& reply)>;
+    // Receives the transport error (no connection, time-out, cancelled); the
+    // Status code is one of platform::HttpClient's kError... values.
+    using FailedBlock = std::function<void(const platform::Status& error)>;
+
+    // Starts the request and returns at once. `methods` carries the request code.
+    // A reply that is not a JSON object or array reaches neither block.
+    static void requestWithParams(const platform::Dict& params, const std::string& url,
+                                  const std::string& methods, FinishBlock finishBlock,
+                                  FailedBlock failedBlock);
+
+    // The request endpoint: the build setting FL_ENDPOINT_URL unless the app was
+    // given another one (--endpoint) at start.
+    static std::string endpointURL();
+    static void setEndpointURL(std::string url);
+
+    // A shared instance (nothing needs it: the operations are class operations).
+    static std::shared_ptr<RequestManage> shareRequestManage();
+    // True when the network can be reached without establishing a connection first.
+    bool netWorkCheck() const;
+
+    // Tests: drops the HTTP client (and its exchanges) before the run loop goes.
+    static void resetForTesting();
+    // The number of requests whose reply has not arrived yet.
+    static size_t requestsInFlight();
+};

@@ -1,0 +1,115 @@
+#include "core/net/TcpObject.h"
+
+#include "core/net/LinkBodies.h"
+#include "core/net/UtilsPacket.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+std::shared_ptr<TcpObject>& instanceSlot() {
+    static std::shared_ptr<TcpObject> instance;
+    return instance;
+}
+
+}  // namespace
+
+std::shared_ptr<TcpObject> TcpObject::sharedInstance() {
+    auto& slot = instanceSlot();
+    if (!slot) slot = std::make_shared<TcpObject>();
+    return slot;
+}
+
+void TcpObject::resetForTesting() {
+    auto& slot = instanceSlot();
+    if (slot && slot->socket) slot->socket->disconnect();
+    slot.reset();
+}
+
+bool TcpObject::connected() {
+    auto& slot = instanceSlot();
+    return slot && slot->connected_;
+}
+
+void TcpObject::initOtherTcp() {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const std::string host = defaults.objectForKey("TCP_MESSAGE_HOST").description();
+    const int64_t port = defaults.integerForKey("TCP_MESSAGE_PORT");
+    platform::logf("second link address %s port %lld", host.c_str(), static_cast<long long>(port));
+    if (!socket) {
+        socket = platform::TcpClient::create(weak_from_this());
+        _cacheBuff = std::make_unique<ReceiveBuffer>(10);
+    }
+    if (connected_) return;
+    platform::Status started =
+        port > 0 && port <= 0xFFFF && defaults.objectForKey("TCP_MESSAGE_HOST").isString()
+            ? socket->connectToHost(host, uint16_t(port))
+            : platform::Status::Error("no address stored");
+    connected_ = started.isOk();
+    if (!connected_) {
+        platform::logf("connect error: %s", started.message().c_str());
+        return;
+    }
+    _cacheBuff->clear();
+    platform::log("zanDengSuccess");
+}
+
+std::shared_ptr<DataPackage> TcpObject::getDataPackage() {
+    if (!_cacheBuff) return nullptr;
+    Utils::CutResult cut = Utils::cutPackage(*_cacheBuff, Utils::LinkRules::Second);
+    if (cut.droppedBytes > 0) {
+        platform::logf("second link: %zu bytes that were no packet skipped", cut.droppedBytes);
+    }
+    overflow_ = cut.status == Utils::CutStatus::Overflow;
+    return cut.status == Utils::CutStatus::Package ? cut.package : nullptr;
+}
+
+void TcpObject::postData(const platform::Bytes& data) {
+    if (!socket || !socket->isConnected()) {
+        platform::logf("second link closed: a packet of %zu bytes was not sent", data.size());
+        return;
+    }
+    socket->writeData(data).ignore();
+}
+
+void TcpObject::onSocketDidConnect(platform::TcpClient& s, const std::string&, uint16_t) {
+    s.readData();
+}
+
+void TcpObject::onSocketDidRead(platform::TcpClient& s, std::span<const uint8_t> bytes) {
+    auto keep = shared_from_this();
+    // The bytes of a packet split over reads stay until its end arrives.
+    _cacheBuff->append(bytes);
+    while (auto package = getDataPackage()) {
+        if (package->m_type == 10005 && !package->m_body.empty()) {
+            if (platform::Dict message = LinkBodies::roomMessage(package->m_body)) {
+                const std::string name =
+                    LinkBodies::roomNotificationName(message->integerForKey("SendKind"),
+                                                     message->integerForKey("SendCommand"), true);
+                if (!name.empty()) {
+                    platform::NotificationCenter::defaultCenter().postNotificationName(name,
+                                                                                       message);
+                }
+            }
+        }
+        if (socket.get() != &s || !connected_) return;
+        s.readData();
+    }
+    if (overflow_) {
+        platform::log("second link: a packet longer than the limit was announced; closing");
+        _cacheBuff->clear();
+        s.disconnect();
+        connected_ = false;
+        return;
+    }
+    s.readData();
+}
+
+void TcpObject::onSocketDidWrite(platform::TcpClient& s, long) {
+    s.readData();
+}
+
+void TcpObject::onSocketDidDisconnect(platform::TcpClient&) {
+    connected_ = false;
+}

@@ -1,0 +1,43 @@
+// TcpObject: the second TCP link, receive-only, to the session service stored
+// under "TCP_MESSAGE_HOST"/"TCP_MESSAGE_PORT". It handles packet type 10005 only
+// and posts the same room notifications as the main link (with its own two rows:
+// kind 1 command 9 posts "INITPLAYNOW", command 10 nothing). Nothing is written on
+// it. It stays open in the background; it reopens only on the next start-up chain.
+// Process-wide singleton; main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/net/DataPackage.h"
+#include "core/net/ReceiveBuffer.h"
+#include "platform/foundation/Value.h"
+#include "platform/net/TcpClient.h"
+
+class TcpObject : public platform::TcpClientDelegate,
+                  public std::enable_shared_from_this<TcpObject> {
+  public:
+    static std::shared_ptr<TcpObject> sharedInstance();
+    // Tests: closes the link and forgets the instance (call before the run loop goes).
+    static void resetForTesting();
+    // True from a successfully started connect until the link is reported closed.
+    static bool connected();
+
+    // Connects unless connected already.
+    void initOtherTcp();
+    // The next packet of this link's buffer (command 254 only), or null.
+    [[nodiscard]] std::shared_ptr<DataPackage> getDataPackage();
+    // Writes bytes on the link (nothing in the system does).
+    void postData(const platform::Bytes& data);
+
+    void onSocketDidConnect(platform::TcpClient&, const std::string& host, uint16_t port) override;
+    void onSocketDidRead(platform::TcpClient&, std::span<const uint8_t> bytes) override;
+    void onSocketDidWrite(platform::TcpClient&, long tag) override;
+    void onSocketDidDisconnect(platform::TcpClient&) override;
+
+  private:
+    std::shared_ptr<platform::TcpClient> socket;
+    std::unique_ptr<ReceiveBuffer> _cacheBuff;
+    bool connected_ = false;
+    bool overflow_ = false;
+};
