@@ -30,6 +30,12 @@ uint16_t AllocRtpTcpPort() {
     return g_tcpPorts->AllocPort();
 }
 
-uint32_t GetRtpHeartbeatSeconds() { return 10; }
-uint32_t GetRtpRecvTimeoutSeconds() { return 180; }
-uint32_t GetRtpStatSeconds() { return 5; }
+uint32_t GetRtpHeartbeatSeconds() {
+    return 10;
+}
+uint32_t GetRtpRecvTimeoutSeconds() {
+    return 180;
+}
+uint32_t GetRtpStatSeconds() {
+    return 5;
+}

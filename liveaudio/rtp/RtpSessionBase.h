@@ -1,0 +1,133 @@
+// What the fourteen RTP session classes share: the info record and addresses,
+// the send path, the transport callbacks for send-ready, close and heartbeat,
+// the time-out and immediate timers, delivery to the observer and shutdown.
+// Subclasses add Init, their receive path, their handshake and Fini.
+//
+// Threads: reactor I/O threads (OnRecv, OnSend, OnClose), the normal timer
+// thread (OnTimer, the heartbeat), the accept/connect thread, and the owner's
+// threads for IRtpSession calls. Two mutexes: every callback takes the callback
+// mutex first and holds it across the observer call; the state mutex guards the
+// fields and is released before any observer call. Owner calls take only the
+// state mutex, so an observer may call SendPacket, GetInfo, RequestOnSend and
+// DeleteRtpSession from inside a callback.
+#pragma once
+
+#include <netinet/in.h>
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "liveaudio/rtp/RtpSession.h"
+#include "liveaudio/transport/ProNet.h"
+#include "liveaudio/transport/ProRefCount.h"
+#include "liveaudio/transport/ProThreadMutex.h"
+
+class CRtpSessionBase : public IRtpSession,
+                        public IProTransportObserver,
+                        public IProOnTimer,
+                        public CProRefCount {
+  public:
+    // IRtpSession
+    void GetInfo(RtpSessionInfo* info) const override;
+    int32_t GetSockId() const override;
+    const char* GetLocalIp(char* text) const override;
+    uint16_t GetLocalPort() const override;
+    const char* GetRemoteIp(char* text) const override;
+    uint16_t GetRemotePort() const override;
+    void SetRemoteIpAndPort(const char*, uint16_t) override {}
+    bool IsReady() const override { return m_ready.load(); }
+    bool SendPacket(IRtpPacket* packet) override;
+    bool SendPacketByTimer(IRtpPacket*, uint32_t) override { return false; }
+    void RequestOnSend() override;
+    float GetInputBitRate() const override { return 0; }
+    float GetOutputBitRate() const override { return 0; }
+    float GetInputFrameRate() const override { return 0; }
+    float GetOutputFrameRate() const override { return 0; }
+    float GetInputLossRate() const override { return 0; }
+    float GetOutputLossRate() const override { return 0; }
+    float GetInputLossCount() const override { return 0; }
+    float GetOutputLossCount() const override { return 0; }
+    void ResetInputStat() override {}
+    void ResetOutputStat() override {}
+    void EnableInput(bool) override {}
+    void EnableOutput(bool) override {}
+    void SetOutputRedlineBytes(uint32_t) override {}
+    void SetOutputRedlineFrames(uint32_t) override {}
+
+    // Reference count (every interface maps onto CProRefCount).
+    int32_t AddRef() override { return CProRefCount::AddRef(); }
+    int32_t Release() override { return CProRefCount::Release(); }
+
+    // Transport and timer callbacks.
+    void OnSend(IProTransport* transport) override;
+    void OnClose(IProTransport* transport, int errorCode) override;
+    void OnHeartbeat(IProTransport* transport) override;
+    void OnTimer(uint32_t timerId) override;
+
+    // Hooks of the handshake types.
+    virtual bool SendHandshakeReply() { return true; }
+    virtual bool SendHandshake() { return true; }
+    // True for the types that are ready without a handshake.
+    virtual bool IsHandshakeDone() const { return true; }
+    // Ends the session: timers, transport (and connector, acceptor, companion
+    // socket), observer. Any number of calls; no callback follows.
+    virtual void Fini() = 0;
+
+  protected:
+    CRtpSessionBase(const RtpSessionInfo& info, uint8_t sessionType);
+    ~CRtpSessionBase() override;
+
+    enum class Outcome { kNone, kPacket, kError, kHandshakeDone };
+    using StateLock = std::optional<CProThreadMutexGuard>;
+
+    // Delivery of one outcome. Called with the callback mutex held and the
+    // state lock engaged; releases the state lock. Returns false when the link
+    // is closed (the session has finished itself).
+    bool Deliver(StateLock& state, Outcome outcome, IRtpPacket* packet, bool readyNow);
+
+    // Shared part of Fini: cancels the timers, closes the companion socket,
+    // deletes the transport, releases the observer.
+    void FiniBase();
+    // Fills the addresses from the new transport and starts its heartbeat.
+    // State mutex held.
+    void AttachTransport(IProTransport* transport, bool withPeer);
+    // Stores observer and reactor (one reference on the observer) and sets up
+    // the type's timer: the time-out timer (0 s means 60 s) or the immediate one.
+    // State mutex held.
+    void TakeObserver(IRtpSessionObserver* observer, IProReactor* reactor, bool timeoutTimer,
+                      uint32_t timeoutSeconds);
+    // Cancels both timers. State mutex held.
+    void CancelTimers();
+    // Send offset of the type's framing (20 Ex, 14 length prefix, 12 bare).
+    size_t SendOffset() const;
+    // The checks of the base send path: attached, ready, output enabled, the
+    // mmId filter and the media type. State mutex held.
+    bool CanSend(const IRtpPacket* packet) const;
+    // Receive path of the length-prefixed TCP types 3 and 4.
+    void RecvLengthPrefixed(IProTransport* transport);
+    void RebuildHeaders(CRtpPacket* packet, const uint8_t header[12], const uint8_t* payload,
+                        uint16_t payloadSize) const;
+    // Peer address of sends and of GetRemoteIp / GetRemotePort.
+    const sockaddr_in& PeerAddress() const;
+
+    RtpSessionInfo m_info{};
+    std::string m_password;
+    IRtpSessionObserver* m_observer = nullptr;
+    IProReactor* m_reactor = nullptr;
+    IProTransport* m_transport = nullptr;
+    sockaddr_in m_localAddr{};
+    sockaddr_in m_remoteAddr{};
+    sockaddr_in m_configuredRemoteAddr{};
+    bool m_followSender = true;
+    int32_t m_companionSock = -1;
+    uint64_t m_lastInputTime = 0;
+    uint32_t m_timeoutTimerId = 0;
+    uint32_t m_immediateTimerId = 0;
+    bool m_handshakeDone = false;
+    std::atomic<bool> m_ready{false};
+    mutable CProThreadMutex m_mutex;
+    // Read and written only under the callback mutex.
+    bool m_open = true;
+    CProThreadMutex m_callbackMutex;
+};
