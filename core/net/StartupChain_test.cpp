@@ -1,0 +1,196 @@
+// The start-up chain and the request manager against the local service stand-in,
+// over real sockets on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include "core/net/CommonObject.h"
+#include "core/net/InitDataClass.h"
+#include "core/net/RequestManage.h"
+#include "core/net/TcpObject.h"
+#include "core/net/UtilsPacket.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/net/HttpClient.h"
+#include "platform/testing/UiTestScope.h"
+#include "service/Service.h"
+
+namespace {
+
+using service::Link;
+
+class StandInTest : public ::testing::Test {
+  protected:
+    platform::UiTestScope scope;
+    platform::TestDataDir dataDir;
+    service::Service svc;
+
+    void SetUp() override {
+        ASSERT_TRUE(svc.start().ok());
+        RequestManage::setEndpointURL(svc.endpoint());
+    }
+    void TearDown() override {
+        CommonObject::resetForTesting();
+        TcpObject::resetForTesting();
+        RequestManage::resetForTesting();
+        svc.stop();
+    }
+    platform::RunLoop& loop() { return scope.loop().loop(); }
+    std::vector<std::string> codes() {
+        std::vector<std::string> out;
+        for (const auto& r : svc.recorder().requests()) out.push_back(r.code);
+        return out;
+    }
+    std::string jsonOf(const std::string& code) {
+        for (const auto& r : svc.recorder().requests()) {
+            if (r.code == code) return r.json;
+        }
+        return {};
+    }
+};
+
+TEST_F(StandInTest, RequestCarriesItsParametersAsCompactJson) {
+    bool done = false;
+    auto params =
+        platform::Dictionary::make({{"OwnerId", "u1"}, {"PageSize", "999999"}, {"PageIndex", "1"}});
+    RequestManage::requestWithParams(
+        params, RequestManage::endpointURL(), "32234", [&](const platform::Value&) { done = true; },
+        nullptr);
+    ASSERT_TRUE(loop().runUntil([&] { return done; }));
+    ASSERT_EQ(codes(), std::vector<std::string>{"32234"});
+    EXPECT_EQ(jsonOf("32234"), "{\"OwnerId\":\"u1\",\"PageSize\":\"999999\",\"PageIndex\":\"1\"}");
+}
+
+TEST_F(StandInTest, RepliesReachTheRightBlock) {
+    svc.setCannedReply("1", "[{\"a\":1},{\"b\":2}]");
+    svc.setCannedReply("2", "not json", 500);
+    svc.setCannedReply("3", "42");
+    svc.setCannedReply("32242", "{\"Data\":\"a\nb\"}");
+    std::vector<std::pair<std::string, platform::Value>> finished;
+    int failed = 0;
+    for (const char* code : {"1", "2", "3", "32242"}) {
+        std::string c = code;
+        RequestManage::requestWithParams(
+            platform::Dictionary::make(), RequestManage::endpointURL(), c,
+            [&finished, c](const platform::Value& v) { finished.emplace_back(c, v); },
+            [&failed](const platform::Status&) { ++failed; });
+    }
+    ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+    loop().runUntilIdle();
+    EXPECT_EQ(failed, 0);
+    ASSERT_EQ(finished.size(), 2u);
+    std::sort(finished.begin(), finished.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    EXPECT_EQ(finished[0].first, "1");
+    ASSERT_TRUE(finished[0].second.isList());
+    EXPECT_EQ(finished[0].second.count(), 2u);
+    EXPECT_TRUE(finished[0].second.objectAtIndex(0).isDict());
+    // The reply's containers are mutable.
+    finished[0].second.asList()->objectAtIndex(0).asDict()->setObject(3, "c");
+    EXPECT_EQ(finished[0].second.objectAtIndex(0)["c"].intValue(), 3);
+    EXPECT_EQ(finished[1].first, "32242");
+    EXPECT_EQ(finished[1].second["Data"].string(), "a!@#$%^&*b");
+}
+
+TEST_F(StandInTest, SilentServerTimesOutAfter15Seconds) {
+    svc.setHttpSilent(true);
+    std::optional<platform::Status> error;
+    RequestManage::requestWithParams(platform::Dictionary::make(), RequestManage::endpointURL(),
+                                     "90385", nullptr,
+                                     [&](const platform::Status& s) { error = s; });
+    ASSERT_TRUE(svc.recorder().waitForRequests(1));
+    scope.loop().advance(std::chrono::seconds(14));
+    EXPECT_FALSE(error);
+    scope.loop().advance(std::chrono::seconds(1));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->code(), platform::HttpClient::kErrorTimedOut);
+}
+
+TEST_F(StandInTest, FirstStartRunsTheWholeChain) {
+    bool finished = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        "finishLoading", [&](const platform::Notification&) { finished = true; });
+    auto chain = InitDataClass::create();
+    chain->getUserHost();
+    EXPECT_TRUE(scope.ui().exists("请稍等..."));
+    ASSERT_TRUE(loop().runUntil([&] {
+        return finished && svc.recorder().openConnections(Link::kMain).size() == 1 &&
+               svc.recorder().openConnections(Link::kSecond).size() == 1 &&
+               svc.recorder().packets(Link::kMain).size() >= 2;
+    }));
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    EXPECT_EQ(d.stringForKey("TCP_KLINE_PORT"), std::to_string(svc.ports().main));
+    EXPECT_EQ(d.stringForKey("TCP_MESSAGE_PORT"), std::to_string(svc.ports().second));
+    const std::string guest = d.objectForKey("TempUserId").description();
+    EXPECT_FALSE(guest.empty());
+
+    const auto requests = codes();
+    ASSERT_GE(requests.size(), 4u);
+    EXPECT_EQ(requests[0], "90385");
+    EXPECT_EQ(requests[1], "10014");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "150060"), 0);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "32234"), 1);
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "150624"), 1);
+    auto rooms = platform::Json::parse(jsonOf("32234"));
+    ASSERT_TRUE(rooms.isOk());
+    EXPECT_EQ(rooms.value()["OwnerId"].description(), guest);
+
+    // Identify with the guest id, then the heartbeat; nothing is written on the second link.
+    const auto packets = svc.recorder().packets(Link::kMain);
+    EXPECT_EQ(packets[0].packet.type, 10001);
+    EXPECT_EQ(packets[0].packet.body, platform::toString(Utils::longStringToBytes(guest)));
+    EXPECT_EQ(packets[1].packet.command, 2);
+    EXPECT_TRUE(svc.recorder().packets(Link::kSecond).empty());
+    EXPECT_FALSE(scope.ui().exists("请稍等..."));
+    scope.loop().advance(std::chrono::seconds(31));
+    EXPECT_FALSE(scope.ui().exists("数据请求超时"));
+}
+
+TEST_F(StandInTest, LoggedInUserLoadsFollowedAnalystsAndNoGuestIdentity) {
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    d.setObject(platform::Value("g1"), "TempUserId");
+    d.setObject(platform::Value("1001"), "UserId");
+    bool finished = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        "finishLoading", [&](const platform::Notification&) { finished = true; });
+    InitDataClass::create()->getUserHost();
+    ASSERT_TRUE(loop().runUntil([&] {
+        auto c = codes();
+        return finished && std::count(c.begin(), c.end(), "150060") == 1 &&
+               RequestManage::requestsInFlight() == 0;
+    }));
+    const auto requests = codes();
+    EXPECT_EQ(requests[0], "90385");
+    EXPECT_EQ(std::count(requests.begin(), requests.end(), "10014"), 0);
+    auto liked = platform::Json::parse(jsonOf("150060"));
+    ASSERT_TRUE(liked.isOk());
+    EXPECT_EQ(liked.value()["OwnerId"].string(), "1001");
+    EXPECT_EQ(liked.value()["PageSize"].string(), "2000000");
+    auto rooms = platform::Json::parse(jsonOf("32234"));
+    EXPECT_EQ(rooms.value()["OwnerId"].string(), "1001");
+}
+
+TEST_F(StandInTest, SilentServiceShowsTheTimeOutAfter30Seconds) {
+    svc.setHttpSilent(true);
+    auto chain = InitDataClass::create();
+    chain->getUserHost();
+    ASSERT_TRUE(svc.recorder().waitForRequests(1));
+    scope.loop().advance(std::chrono::seconds(29));
+    EXPECT_FALSE(scope.ui().exists("数据请求超时"));
+    scope.loop().advance(std::chrono::seconds(1));
+    EXPECT_TRUE(scope.ui().exists("数据请求超时"));
+    EXPECT_FALSE(scope.ui().exists("请稍等..."));
+}
+
+TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
+    svc.setCodeSilent("150624", true);
+    auto chain = InitDataClass::create();
+    chain->getUserHost();
+    scope.loop().advance(std::chrono::seconds(20));
+    chain->getUserHost();
+    scope.loop().advance(std::chrono::seconds(11));
+    EXPECT_FALSE(scope.ui().exists("数据请求超时"));
+    scope.loop().advance(std::chrono::seconds(19));
+    EXPECT_TRUE(scope.ui().exists("数据请求超时"));
+}
+
+}  // namespace
