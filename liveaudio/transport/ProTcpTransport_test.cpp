@@ -210,6 +210,9 @@ TEST_F(TcpLink, NoCallbackAfterConnectorFini) {
     // Whatever the connect did, the observer hears nothing: the acceptor side
     // may see a connection, which is closed when the connector is destroyed.
     EXPECT_FALSE(connected->event.WaitFor(1, 100));
+    ProDeleteAcceptor(acceptor);
+    acceptor = nullptr;
+    std::lock_guard<std::mutex> lock(accepted->mutex);
     for (int s : accepted->sockets) {
         ProCloseSockId(s);
     }
