@@ -13,12 +13,23 @@ namespace platform {
 namespace {
 constexpr double kStepSeconds = 0.05;
 
+// The part of v inside the window and every clipping ancestor, in window points.
+Rect visibleRect(const View& v) {
+    Rect r = v.frameInWindow();
+    Window* w = v.window();
+    if (w) r = r.size.isEmpty() ? r : r.intersection(w->bounds());
+    for (View* a = v.superviewPtr(); a && !r.isEmpty(); a = a->superviewPtr()) {
+        if (a->clipsToBounds()) r = r.intersection(a->frameInWindow());
+    }
+    return r;
+}
+
 bool onScreen(const View& v, const Window& w) {
     if (!v.isVisibleOnScreen()) return false;
     Rect f = v.frameInWindow();
     // A view of no size may still show text (a label sized by its content).
     if (f.size.width <= 0 && f.size.height <= 0) return w.bounds().contains(f.origin);
-    return f.intersects(w.bounds());
+    return !visibleRect(v).isEmpty();
 }
 
 // Views in paint order (back to front), visible ones only.
@@ -94,12 +105,8 @@ std::vector<std::string> UiDriver::visibleTexts() const {
 }
 
 Point UiDriver::centerOf(const View& v) {
-    Rect f = v.frameInWindow();
-    if (auto* w = v.window()) {
-        Rect vis = f.intersection(w->bounds());
-        if (!vis.isEmpty()) f = vis;
-    }
-    return f.center();
+    Rect vis = visibleRect(v);
+    return vis.isEmpty() ? v.frameInWindow().center() : vis.center();
 }
 
 bool UiDriver::tap(std::string_view target) {

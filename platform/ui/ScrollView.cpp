@@ -146,6 +146,13 @@ void ScrollView::scrollRectToVisible(const Rect& r, bool animated) {
 
 void ScrollView::setContentInset(const EdgeInsets& e) {
     inset_ = e;
+    // At rest, content left outside the new limits moves back inside.
+    if (dragging_ || decelerating_ || animTimer_) return;
+    Point c = clampedOffset(contentOffset());
+    if (c != contentOffset()) {
+        setBounds({c, bounds().size});
+        notifyScroll();
+    }
 }
 
 void ScrollView::onPan() {

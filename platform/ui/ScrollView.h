@@ -57,6 +57,7 @@ class ScrollView : public View {
     // Scrolls the least needed for r (content coordinates) to be visible.
     void scrollRectToVisible(const Rect& r, bool animated);
     EdgeInsets contentInset() const { return inset_; }
+    // At rest, an offset outside the new limits is moved inside them.
     void setContentInset(const EdgeInsets& e);
     EdgeInsets scrollIndicatorInsets;
 
