@@ -19,6 +19,9 @@
 #endif
 
 namespace platform {
+namespace detail {
+void linkLeakSuppressions();
+}  // namespace detail
 
 namespace fs = std::filesystem;
 
@@ -96,6 +99,7 @@ struct Registry {
     bool sizesLoaded = false;
 
     Registry() {
+        detail::linkLeakSuppressions();
         const char* env = std::getenv("FL_RESOURCES_DIR");
         dir =
             (env && *env) ? std::string(env) + "/images" : std::string(FL_RESOURCE_DIR) + "/images";

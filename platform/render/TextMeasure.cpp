@@ -8,11 +8,15 @@
 
 namespace platform {
 namespace detail {
+void linkLeakSuppressions();
+}  // namespace detail
+namespace detail {
 
 PangoContext* textContext() {
     struct Holder {
         PangoContext* ctx = nullptr;
         Holder() {
+            linkLeakSuppressions();
             PangoFontMap* map = pango_cairo_font_map_new();
             ctx = pango_font_map_create_context(map);
             g_object_unref(map);

@@ -1,0 +1,23 @@
+// Under AddressSanitizer, the font stack keeps process-wide caches (fontconfig's
+// configuration, Pango's font maps, GLib's type system) that are never freed by design; they
+// are not leaks of ours. Every program that renders text links this file through the render
+// library, so its leak checker skips them. Add other libraries' lasting caches here rather than
+// defining this hook again elsewhere (it may exist only once per program).
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n"
+           "leak:libharfbuzz.so\n"
+           "leak:libglib-2.0.so\n"
+           "leak:libgobject-2.0.so\n"
+           "leak:libgdk_pixbuf-2.0.so\n"
+           "leak:libcairo.so\n";
+}
+#endif
+
+namespace platform::detail {
+// Called by the text and picture code so this file is always linked with them.
+void linkLeakSuppressions() {}
+}  // namespace platform::detail
