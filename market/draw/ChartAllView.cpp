@@ -1,0 +1,200 @@
+#include "market/draw/ChartAllView.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "market/data/IndexLineHelper.h"
+#include "market/draw/CKLineIndex.h"
+#include "market/draw/ChartPaint.h"
+
+using platform::Color;
+using platform::Point;
+
+namespace {
+
+bool finite(Point p) {
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+void segment(platform::GraphicsContext& g, Point a, Point b) {
+    if (!finite(a) || !finite(b)) return;
+    g.beginPath();
+    g.moveTo(a);
+    g.lineTo(b);
+    g.strokePath();
+}
+
+}  // namespace
+
+ChartAllView::ChartAllView(const platform::Rect& frame)
+    : View(frame), chartFrame_(ChartFrame::make()) {
+    chartFrame_->x = 0;
+    chartFrame_->width = static_cast<float>(frame.width());
+    chartFrame_->height = static_cast<float>(frame.height());
+    setMultipleTouchEnabled(true);
+}
+
+void ChartAllView::draw(platform::GraphicsContext& g, const platform::Rect&) {
+    ChartPaint paint(g);
+    paint.save();
+    normalLineWidth = 1.0f;
+    const DrawList items = drawLineDataArray_;  // an item may replace the list while painting
+    for (const auto& item : items) {
+        if (!item) continue;
+        chartFrame_->top = item->maxKline;
+        chartFrame_->bottom = item->minKline;
+        lineWidth = item->klineWidth;
+        paintItem(paint, *item);
+    }
+    paint.restore();
+}
+
+void ChartAllView::paintItem(ChartPaint& p, const ParamObject& item) {
+    auto& g = p.context();
+    const std::string& s = item.status;
+    if (isFenshi_) {
+        if (s == "FSLINE" || s == "FSMA") {
+            g.setLineWidth(1);
+            g.setStrokeColor(s == "FSLINE" ? Color(1, 1, 1, 1) : Color(1, 1, 0, 1));
+            if (!item.pointArray.empty()) tyDrawLine(p, item.pointArray[0]);
+        } else if (s == "FSBACKLINETOP") {
+            fsBackgroundDraw(p);
+        } else if (s == "FSBACKLINEBOTTOM") {
+            fsBackgroundDraw2(p);
+        } else if (s == "FSVOLUME") {
+            drawVolume(p, item);
+        }
+        return;
+    }
+    if (isKlineView_) {
+        if (s == "KLINE") {
+            drawKLines(p, item);
+        } else if (s == "MA5") {
+            drawLinesMA5(p, item);
+        } else if (s == "MA10") {
+            drawLinesMA10(p, item);
+        } else if (s == "BACKLINE") {
+            drawBackLines(p);
+        } else if (s == "UP") {
+            if (item.klineIndex) {
+                const float max = std::max(item.klineIndex->maxScale(), item.maxKline);
+                const float min = std::min(item.klineIndex->minScale(), item.minKline);
+                item.klineIndex->drawBody(*this, max, min, *chartFrame_);
+            }
+        } else if (s == "huangjin" || s == "linePoint" || s == "JIANGENLINE") {
+            if (item.lineIndex)
+                item.lineIndex->draw(*this, item.maxKline, item.minKline, *chartFrame_);
+        }
+        return;
+    }
+    if (s == "BACKLINE") {
+        drawBackLines(p);
+    } else if (s == "UP") {
+        // The band overlay belongs to the price panel.
+    } else if (item.klineIndex) {
+        const float max = item.klineIndex->maxScale();
+        const float min = item.klineIndex->minScale();
+        item.klineIndex->drawHead(*this, max, min);
+        item.klineIndex->drawBody(*this, max, min, *chartFrame_);
+    }
+}
+
+void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
+    for (const auto& candle : item.pointArray) drawKWithContextValue(p, candle);
+}
+
+void ChartAllView::drawKWithContextValue(ChartPaint& p, const PointList& c) {
+    if (c.size() < 4) return;
+    auto& g = p.context();
+    const Point high = c[0], low = c[1], open = c[2], close = c[3];
+    const double a = alpha();
+    // A falling bar has its open higher on the screen than its close.
+    const Color color = open.y < close.y ? Color(0, 1, 0, a) : Color(1, 0, 0, a);
+    g.setStrokeColor(color);
+    g.setLineCap(platform::LineCap::Butt);
+    g.setLineWidth(1);
+    segment(g, high, low);
+    const float body = static_cast<float>(double(lineWidth) * 2.5 / 3);
+    if (!std::isfinite(body) || body <= 0) return;
+    g.setLineWidth(body);
+    // Butt ends: a bar whose open equals its close shows no body.
+    if (open.y != close.y) segment(g, open, close);
+}
+
+void ChartAllView::drawLinesMA5(ChartPaint& p, const ParamObject& item) {
+    auto& g = p.context();
+    g.setLineWidth(normalLineWidth);
+    g.setAntialias(true);
+    g.setStrokeColor(Color(1, 1, 0, alpha()));
+    if (!item.pointArray.empty()) tyDrawLineSkippingZero(p, item.pointArray[0]);
+}
+
+void ChartAllView::drawLinesMA10(ChartPaint& p, const ParamObject& item) {
+    auto& g = p.context();
+    g.setLineWidth(normalLineWidth);
+    g.setAntialias(true);
+    g.setStrokeColor(Color(1, 1, 1, 1));
+    if (!item.pointArray.empty()) tyDrawLineSkippingZero(p, item.pointArray[0]);
+}
+
+void ChartAllView::tyDrawLine(ChartPaint& p, const PointList& pts) {
+    if (pts.size() < 2) return;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) segment(p.context(), pts[i], pts[i + 1]);
+}
+
+void ChartAllView::tyDrawLineSkippingZero(ChartPaint& p, const PointList& pts) {
+    if (pts.size() < 2) return;
+    const float zeroY = chartFrame_->getY(0);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        if (static_cast<float>(pts[i].y) == zeroY) continue;
+        segment(p.context(), pts[i], pts[i + 1]);
+    }
+}
+
+void ChartAllView::whiteFrame(ChartPaint& p) {
+    auto& g = p.context();
+    g.setStrokeColor(Color(1, 1, 1, alpha()));
+    g.setAntialias(true);
+    g.setLineWidth(0.5);
+    p.setFillColor(Color(0, 0, 0, 0));
+    const platform::Rect b{0, 0, frame().width(), frame().height()};
+    g.strokeRect(b);
+}
+
+void ChartAllView::greyLine(ChartPaint& p, double y) {
+    auto& g = p.context();
+    g.setStrokeColor(Color(0.4, 0.4, 0.4, alpha()));
+    segment(g, {frame().width() - 2, y}, {0, y});
+}
+
+void ChartAllView::drawBackLines(ChartPaint& p) {
+    whiteFrame(p);
+    if (!isKlineView_) return;
+    const double h = frame().height();
+    for (int i = 1; i <= 3; ++i) greyLine(p, h * i / 4);
+}
+
+void ChartAllView::fsBackgroundDraw(ChartPaint& p) {
+    whiteFrame(p);
+    const double h = frame().height();
+    for (int i = 1; i <= 4; ++i) greyLine(p, h * i / 4);
+}
+
+void ChartAllView::fsBackgroundDraw2(ChartPaint& p) {
+    whiteFrame(p);
+    greyLine(p, frame().height() / 2);
+}
+
+void ChartAllView::drawVolume(ChartPaint& p, const ParamObject& item) {
+    if (item.pointArray.size() != 3) return;
+    const auto& tops = item.pointArray[0];
+    const auto& bases = item.pointArray[1];
+    const auto& flags = item.pointArray[2];
+    auto& g = p.context();
+    g.setLineWidth(normalLineWidth);
+    const size_t n = std::min({tops.size(), bases.size(), flags.size()});
+    for (size_t i = 0; i < n; ++i) {
+        g.setStrokeColor(flags[i].x >= 1 ? Color(1, 0, 0, 1) : Color(0, 1, 0, 1));
+        segment(g, tops[i], bases[i]);
+    }
+}

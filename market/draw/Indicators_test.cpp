@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "market/draw/CIndexExpMA.h"
+#include "market/draw/CKLineIndex.h"
+#include "market/draw/ChartFrame.h"
+
+namespace {
+
+std::vector<CKLine> closes(std::initializer_list<float> values) {
+    std::vector<CKLine> out;
+    for (float v : values) {
+        CKLine k;
+        k.m_nClosePrice = k.m_nOpenPrice = k.m_nMaxPrice = k.m_nMinPrice = v;
+        out.push_back(k);
+    }
+    return out;
+}
+
+TEST(CIndexExpMA, WholeNumberMovingAverage) {
+    std::vector<int32_t> r;
+    auto bars = closes({10.6f, 11.6f, 12.6f});
+    CIndexExpMA::ccMathMAwithlinetoi(bars, r, 3, 2);
+    EXPECT_EQ(r, (std::vector<int32_t>{10, 10, 11}));
+    // A period longer than the series: growing-window averages only.
+    CIndexExpMA::ccMathMAwithlinetoi(bars, r, 3, 20);
+    EXPECT_EQ(r, (std::vector<int32_t>{10, 10, 11}));
+    EXPECT_EQ(r.size(), 3u);
+}
+
+TEST(CIndexExpMA, Smoothing) {
+    std::vector<float> r;
+    auto bars = closes({10, 12});
+    ASSERT_TRUE(CIndexExpMA::calcwithlinetoi(&bars, r, 2, 12, 2));
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_FLOAT_EQ(r[0], 10);
+    EXPECT_NEAR(r[1], 10.3077, 1e-4);
+    EXPECT_FALSE(CIndexExpMA::calcwithlinetoi(nullptr, r, 2, 12, 2));
+    // One bar: the close itself, for both smoothings.
+    auto one = closes({7.5f});
+    ASSERT_TRUE(CIndexExpMA::calcwithlinetoi(&one, r, 1, 26, 2));
+    EXPECT_EQ(r, std::vector<float>{7.5f});
+    std::vector<float> in{7.5f}, out{1, 2, 3};
+    ASSERT_TRUE(CIndexExpMA::calcwithitoi(in, out, 1, 9, 2));
+    EXPECT_EQ(out, std::vector<float>{7.5f});
+    // count 0 leaves the result alone.
+    out = {1, 2};
+    ASSERT_TRUE(CIndexExpMA::calcwithitoi(in, out, 0, 9, 2));
+    EXPECT_EQ(out.size(), 2u);
+}
+
+TEST(CIndexExpMA, RootMeanSquareGrowingWindow) {
+    std::vector<float> in{1, 2, 3, 4, 5}, r;
+    ASSERT_TRUE(CIndexExpMA::ccSSD(in, r, 5, 20));
+    ASSERT_EQ(r.size(), 5u);
+    double q = 0;
+    for (int i = 0; i < 5; ++i) {
+        q += in[i] * in[i];
+        EXPECT_NEAR(r[i], std::sqrt(q / (i + 1)), 1e-5);
+    }
+    // Full window of 2 over 3, 4: sqrt((9 + 16) / 2).
+    r.clear();
+    ASSERT_TRUE(CIndexExpMA::ccSSD({1, 3, 4}, r, 3, 2));
+    EXPECT_NEAR(r[2], std::sqrt(12.5), 1e-5);
+}
+
+TEST(KDJ, FirstBarsOfTheExample) {
+    CKlineKDJ kdj;
+    CKLine a;
+    a.m_nMaxPrice = 10;
+    a.m_nMinPrice = 8;
+    a.m_nClosePrice = 9;
+    CKLine b;
+    b.m_nClosePrice = 11;
+    b.m_nMaxPrice = 11;
+    b.m_nMinPrice = 11;
+    kdj._klines = {a, b};
+    ASSERT_TRUE(kdj.calculate());
+    EXPECT_FLOAT_EQ(kdj._curves_k[0], 50);
+    EXPECT_FLOAT_EQ(kdj._curves_d[0], 50);
+    EXPECT_FLOAT_EQ(kdj._curves_j[0], 50);
+    EXPECT_NEAR(kdj._curves_k[1], 83.333, 1e-3);
+    EXPECT_NEAR(kdj._curves_d[1], 61.111, 1e-3);
+    EXPECT_NEAR(kdj._curves_j[1], 127.778, 1e-3);
+}
+
+TEST(KDJ, FlatWindowGivesFifty) {
+    CKlineKDJ kdj;
+    kdj._klines = closes({5, 5, 5, 5, 5, 5, 5, 5, 5, 9});
+    ASSERT_TRUE(kdj.calculate());
+    EXPECT_FLOAT_EQ(kdj._curves_k[9], 50);
+    EXPECT_FLOAT_EQ(kdj._curves_j[9], 50);
+}
+
+TEST(BOLL, OneBar) {
+    CKlineBOLL boll;
+    boll._klines = closes({9.5f});
+    ASSERT_TRUE(boll.calculate());
+    EXPECT_FLOAT_EQ(boll._resultMA[0], 9);
+    EXPECT_FLOAT_EQ(boll._resultUB[0], 10);
+    EXPECT_FLOAT_EQ(boll._resultLB[0], 8);
+}
+
+TEST(BOLL, ScalesSpanBandsAndPrices) {
+    CKlineBOLL boll;
+    boll._klines = closes({110, 110});
+    boll._klines[0].m_nMaxPrice = 120;
+    boll._klines[1].m_nMinPrice = 100;
+    ASSERT_TRUE(boll.calculate());
+    boll.setShowRange(0, 1);
+    EXPECT_FLOAT_EQ(boll.m_ScalesOfBOLL[0], 100);
+    EXPECT_FLOAT_EQ(boll.m_ScalesOfBOLL[1], 110);
+    EXPECT_FLOAT_EQ(boll.m_ScalesOfBOLL[2], 120);
+    EXPECT_FLOAT_EQ(boll.maxScale(), 120);
+    EXPECT_FLOAT_EQ(boll.minScale(), 100);
+}
+
+TEST(MACD, SingleBar) {
+    CKlineMACD macd;
+    macd._klines = closes({10});
+    ASSERT_TRUE(macd.calculate());
+    macd.setShowRange(0, 0);
+    EXPECT_FLOAT_EQ(macd._curves1[0], 0);
+    EXPECT_FLOAT_EQ(macd._curves2[0], 0);
+    EXPECT_FLOAT_EQ(macd._result[0], 0);
+    EXPECT_FLOAT_EQ(macd.maxScale(), 1);
+    EXPECT_FLOAT_EQ(macd.minScale(), 0);
+}
+
+TEST(CKLineIndex, RangeClampsAndFactory) {
+    CKlineKDJ kdj;
+    auto list = platform::Array::make();
+    for (int i = 0; i < 50; ++i)
+        list->addObject(platform::Dictionary::make({{"last", "10.5"},
+                                                    {"open", "10"},
+                                                    {"high", "11"},
+                                                    {"low", "9"},
+                                                    {"time", "201412151030"}}));
+    ASSERT_TRUE(kdj.setData(list));
+    EXPECT_FLOAT_EQ(kdj._klines[0].m_nClosePrice, 10.5f);
+    EXPECT_EQ(kdj._klines[0].m_nTime, 201412151030);
+    kdj.setShowRange(-4, -1);
+    EXPECT_EQ(kdj._nStartPos, 0);
+    EXPECT_EQ(kdj._nEndPos, 49);
+    EXPECT_EQ(kdj.m_nShowCount, 50);
+    EXPECT_FALSE(CKlineKDJ().setData(platform::Array::make()));
+    EXPECT_TRUE(KLineHelper::CreateKLineIndexWithType("kdj"));
+    EXPECT_TRUE(KLineHelper::CreateKLineIndexWithType("macd"));
+    EXPECT_TRUE(KLineHelper::CreateKLineIndexWithType("boll"));
+    EXPECT_FALSE(KLineHelper::CreateKLineIndexWithType("MACD"));
+    EXPECT_FALSE(KLineHelper::CreateKLineIndexWithType("rsi"));
+}
+
+TEST(ChartFrame, Mapping) {
+    ChartFrame f;
+    f.left = 0;
+    f.right = 60;
+    f.width = 300;
+    f.height = 100;
+    f.top = 20;
+    f.bottom = 10;
+    EXPECT_FLOAT_EQ(f.getX(0), 2.5f);
+    EXPECT_FLOAT_EQ(f.getX(59), 297.5f);
+    EXPECT_FLOAT_EQ(f.getDay(2.5f), 0.5f);
+    EXPECT_FLOAT_EQ(f.getY(20), 0);
+    EXPECT_FLOAT_EQ(f.getY(10), 100);
+    EXPECT_LT(f.getY(25), 0);
+    f.right = f.left;
+    EXPECT_FALSE(std::isfinite(f.getX(3)));
+}
+
+}  // namespace
