@@ -3,7 +3,9 @@
 #include <plist/plist.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "platform/foundation/BinaryPlist.h"
 #include "platform/foundation/Files.h"
 
 namespace platform {
@@ -18,8 +20,11 @@ struct PlistFree {
 };
 using PlistPtr = std::unique_ptr<void, PlistFree>;
 
-Value fromNode(plist_t node, int depth) {
-    if (!node || depth > kMaxDepth) return Value();
+Value fromNode(plist_t node, int depth, bool& damaged) {
+    if (!node || depth > kMaxDepth) {
+        damaged = true;
+        return Value();
+    }
     switch (plist_get_node_type(node)) {
         case PLIST_BOOLEAN: {
             uint8_t b = 0;
@@ -63,8 +68,9 @@ Value fromNode(plist_t node, int depth) {
             uint32_t n = plist_array_get_size(node);
             list->items().reserve(n);
             for (uint32_t i = 0; i < n; ++i) {
-                Value v = fromNode(plist_array_get_item(node, i), depth + 1);
-                if (!v.isNone()) list->addObject(std::move(v));
+                Value v = fromNode(plist_array_get_item(node, i), depth + 1, damaged);
+                if (damaged) break;
+                if (!v.isNone()) list->addObject(std::move(v));  // unknown kinds are skipped
             }
             return Value(list);
         }
@@ -74,15 +80,30 @@ Value fromNode(plist_t node, int depth) {
             plist_dict_new_iter(node, &it);
             if (!it) return Value(dict);
             for (;;) {
-                char* key = nullptr;
+                // Values first: libplist aborts when asked for the text of a key node that a
+                // damaged file made something else, so the key's type is checked here.
                 plist_t val = nullptr;
-                plist_dict_next_item(node, it, &key, &val);
-                if (!val) {
-                    free(key);
+                plist_dict_next_item(node, it, nullptr, &val);
+                if (!val) break;
+                plist_t keyNode = plist_dict_item_get_key(val);
+                plist_type kt = keyNode ? plist_get_node_type(keyNode) : PLIST_NONE;
+                std::string key;
+                if (kt == PLIST_KEY) {
+                    char* k = nullptr;
+                    plist_get_key_val(keyNode, &k);
+                    if (k) key = k;
+                    free(k);
+                } else if (kt == PLIST_STRING) {
+                    uint64_t len = 0;
+                    const char* p = plist_get_string_ptr(keyNode, &len);
+                    if (p) key.assign(p, len);
+                } else {
+                    damaged = true;
                     break;
                 }
-                if (key) dict->setObject(fromNode(val, depth + 1), key);
-                free(key);
+                Value v = fromNode(val, depth + 1, damaged);
+                if (damaged) break;
+                dict->setObject(std::move(v), key);  // None (unknown kinds) is not stored
             }
             free(it);
             return Value(dict);
@@ -138,14 +159,18 @@ Result<PlistPtr> toNode(const Value& v, int depth) {
 
 Result<Value> PropertyList::parse(const Bytes& bytes) {
     if (bytes.empty()) return Status::Error("empty property list");
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), "bplist00", 8) == 0) {
+        return readBinaryPlist(bytes.data(), bytes.size());
+    }
     if (bytes.size() > 0xFFFFFFFFu) return Status::Error("property list too large");
     plist_t root = nullptr;
     plist_from_memory(reinterpret_cast<const char*>(bytes.data()),
                       static_cast<uint32_t>(bytes.size()), &root);
     if (!root) return Status::Error("damaged property list");
     PlistPtr holder(root);
-    Value v = fromNode(root, 0);
-    if (v.isNone()) return Status::Error("damaged property list");
+    bool damaged = false;
+    Value v = fromNode(root, 0, damaged);
+    if (damaged || v.isNone()) return Status::Error("damaged property list");
     return v;
 }
 

@@ -39,6 +39,36 @@ TEST(PropertyList, XmlAndBinaryRoundTrip) {
     }
 }
 
+TEST(PropertyList, ReadsBinaryListsOfOtherWriters) {
+    // Written by another implementation: UTF-16 and ASCII texts, a negative and a 64-bit
+    // integer, a real, booleans, data, a date, nesting and a character beyond the basic plane.
+    const char* hex =
+        "62706c6973743030db0102030405060708090a0b0c0d0e0f1011121314151b62540d79f0556173636969536e"
+        "65675362696751725174516654626c6f62547768656e546c69737455656d6f6a69644e0a8bc1630765705361"
+        "626313fffffffffffffffb130000010000000000233fd00000000000000908430001ff3341c5a11c00000000"
+        "a316171810015178d1191a516b517662d83dde00081f242a2e323436383d42474d565a636c7576777b84888a"
+        "8c8f91930000000000000101000000000000001c00000000000000000000000000000098";
+    Bytes b;
+    for (size_t i = 0; hex[i] && hex[i + 1]; i += 2) {
+        b.push_back(static_cast<uint8_t>(std::stoi(std::string(hex + i, 2), nullptr, 16)));
+    }
+    auto r = PropertyList::parse(b);
+    ASSERT_TRUE(r.isOk()) << r.error().message();
+    const Value& v = r.value();
+    EXPECT_EQ(v["名称"].string(), "上证指数");
+    EXPECT_EQ(v["ascii"].string(), "abc");
+    EXPECT_EQ(v["neg"].integerValue(), -5);
+    EXPECT_EQ(v["big"].integerValue(), int64_t(1) << 40);
+    EXPECT_DOUBLE_EQ(v["r"].doubleValue(), 0.25);
+    EXPECT_TRUE(v["t"].isBool() && v["t"].boolValue());
+    EXPECT_TRUE(v["f"].isBool() && !v["f"].boolValue());
+    EXPECT_EQ(v["blob"].data(), (Bytes{0, 1, 255}));
+    EXPECT_DOUBLE_EQ(v["when"].doubleValue(), 1704067200.0);
+    EXPECT_EQ(v["list"].objectAtIndex(2)["k"].string(), "v");
+    EXPECT_EQ(v["emoji"].string(), "😀");
+    EXPECT_EQ(v.asDict()->allKeys().front(), "名称");
+}
+
 TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
     TestDataDir dir;
     auto good = PropertyList::write(sample(), PropertyList::Format::Binary).moveValue();
