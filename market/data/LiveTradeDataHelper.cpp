@@ -1,0 +1,161 @@
+// Quote packets. All integers big-endian; every packet goes out with session id 0.
+//
+// 10034 push switch: 0 u8 push flag | 1 i32 n | n x (i32 markettype, u16 k, k bytes kind)
+// 10035 quote request: 0 i32 type | 4 u16 len, len bytes request text
+//
+// Quote-list body, text form: 0 u32 L (low 16 bits taken) | 4 L bytes UTF-8 text: records
+// split by ";", fields by ","; fields 1-16: marketId, tradeId, kind, kindname, time, last, max,
+// min, open, close, buy, sell, average, volume, turnover, total.
+//
+// Quote-list body, binary form: 0 i32 record count (only tested >= 1) | records to the end:
+//   0 i32 markettype | 4 u16 k | 6 k kind | 6+k u16 n | 8+k n kindname
+//   8+k+n i64 time | 16+k+n 11 x f32: last, max, min, open, close, buy, sell, average,
+//   volume, turnover, total. A record is 60 + k + n bytes.
+#include "market/data/LiveTradeDataHelper.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "core/net/UtilsPacket.h"
+
+using platform::Dictionary;
+using platform::Value;
+
+namespace {
+
+constexpr const char* kFields[16] = {"marketId", "tradeId", "kind",     "kindname", "time", "last",
+                                     "max",      "min",     "open",     "close",    "buy",  "sell",
+                                     "average",  "volume",  "turnover", "total"};
+
+bool validUtf8(std::string_view s) {
+    size_t i = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    while (i < s.size()) {
+        const unsigned c = p[i];
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (len == 0 || i + len > s.size()) return false;
+        for (size_t k = 1; k < len; ++k)
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string_view piece(std::string_view text, size_t& pos, char sep, bool& more) {
+    const size_t end = text.find(sep, pos);
+    std::string_view out = text.substr(pos, end == std::string_view::npos ? text.npos : end - pos);
+    more = end != std::string_view::npos;
+    pos = more ? end + 1 : text.size();
+    return out;
+}
+
+int64_t toInt64(std::string_view s) {
+    return std::strtoll(std::string(s).c_str(), nullptr, 10);
+}
+float toFloat(std::string_view s) {
+    return std::strtof(std::string(s).c_str(), nullptr);
+}
+
+std::string utf8OrEmpty(std::span<const uint8_t> b) {
+    std::string_view s(reinterpret_cast<const char*>(b.data()), b.size());
+    return validUtf8(s) ? std::string(s) : std::string();
+}
+
+}  // namespace
+
+std::shared_ptr<LiveTradeDataHelper> LiveTradeDataHelper::CreatLiveTradeDataHelper() {
+    static std::mutex lock;
+    static std::shared_ptr<LiveTradeDataHelper> shared;
+    std::lock_guard<std::mutex> guard(lock);
+    if (!shared) shared = std::make_shared<LiveTradeDataHelper>();
+    return shared;
+}
+
+std::vector<uint8_t> LiveTradeDataHelper::requestPackage() const {
+    std::vector<uint8_t> body{uint8_t(isPush ? 1 : 0)};
+    auto put32 = [&body](uint32_t v) {
+        for (int s = 24; s >= 0; s -= 8) body.push_back(uint8_t(v >> s));
+    };
+    put32(uint32_t(kinds->count()));
+    for (const Value& v : *kinds) {
+        const platform::Dict d = v.dictValue();
+        put32(uint32_t(d->objectForKey("markettype").intValue()));
+        const auto kind = Utils::shortStringToBytes(d->objectForKey("kind").string());
+        body.insert(body.end(), kind.begin(), kind.end());
+    }
+    return Utils::packageWithBody(body, 10034, 0);
+}
+
+std::vector<uint8_t> LiveTradeDataHelper::requestPackageWithType(int32_t type) const {
+    std::vector<uint8_t> body;
+    for (int s = 24; s >= 0; s -= 8) body.push_back(uint8_t(uint32_t(type) >> s));
+    if (requestString_) {
+        const auto text = Utils::shortStringToBytes(*requestString_);
+        body.insert(body.end(), text.begin(), text.end());
+    }
+    return Utils::packageWithBody(body, 10035, 0);
+}
+
+bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
+    if (body.empty()) return false;
+    if (!Utils::fits(body, 0, 4)) return true;
+    const size_t length = (size_t(body[2]) << 8) | body[3];
+    if (!Utils::fits(body, 4, length)) return true;  // a count past the end: nothing to read
+    const std::string_view text(reinterpret_cast<const char*>(body.data()) + 4, length);
+    if (!validUtf8(text)) return true;
+    size_t pos = 0;
+    bool moreRecords = true;
+    while (pos < text.size() && moreRecords) {
+        const std::string_view record = piece(text, pos, ';', moreRecords);
+        std::string_view fields[16];
+        size_t n = 0, fpos = 0;
+        bool moreFields = true;
+        while (n < 16 && moreFields) fields[n++] = piece(record, fpos, ',', moreFields);
+        // A record must carry all sixteen fields; a shorter one is skipped.
+        if (n < 16) continue;
+        auto rec = Dictionary::make();
+        for (size_t i = 0; i < 4; ++i) rec->setObject(Value(std::string(fields[i])), kFields[i]);
+        rec->setObject(Value(toInt64(fields[4])), "time");
+        for (size_t i = 5; i < 16; ++i) rec->setObject(Value(toFloat(fields[i])), kFields[i]);
+        rec->setObject(Value(toInt64(fields[0]) * 10000 + toInt64(fields[1])), "markettype");
+        kinds->addObject(Value(rec));
+    }
+    return true;
+}
+
+bool LiveTradeDataHelper::parseDataPackageWithBuff(const uint8_t* buff, int32_t buffSize) {
+    if (!buff || buffSize <= 0) return false;
+    const std::span<const uint8_t> body(buff, size_t(buffSize));
+    if (body.size() < 4 || Utils::byteToInt(body, 0) < 1) return true;
+    static constexpr const char* kNumbers[11] = {"last",   "max",      "min",  "open",
+                                                 "close",  "buy",      "sell", "average",
+                                                 "volume", "turnover", "total"};
+    size_t at = 4;
+    while (at < body.size()) {
+        if (!Utils::fits(body, at, 6)) break;
+        const size_t k = size_t(Utils::byteToShort(body, at + 4)) & 0xffff;
+        if (!Utils::fits(body, at + 6 + k, 2)) break;
+        const size_t n = size_t(Utils::byteToShort(body, at + 6 + k)) & 0xffff;
+        const size_t timeAt = at + 8 + k + n;
+        if (!Utils::fits(body, timeAt, 52)) break;  // a record cut short is not added
+        auto rec = Dictionary::make();
+        rec->setObject(Value(Utils::byteToInt(body, at)), "markettype");
+        rec->setObject(Value(utf8OrEmpty(body.subspan(at + 6, k))), "kind");
+        rec->setObject(Value(utf8OrEmpty(body.subspan(at + 8 + k, n))), "kindname");
+        rec->setObject(Value(Utils::bytes2Long(body, timeAt)), "time");
+        for (size_t i = 0; i < 11; ++i)
+            rec->setObject(Value(Utils::byte2float(body, timeAt + 8 + 4 * i)), kNumbers[i]);
+        kinds->addObject(Value(rec));
+        at = timeAt + 52;
+    }
+    return true;
+}
+
+platform::Dict LiveTradeDataHelper::fetchCurrentData(const std::string& code) const {
+    for (const Value& v : *kinds) {
+        const platform::Dict d = v.asDict();
+        if (d && d->objectForKey("kind").string() == code) return d;
+    }
+    return nullptr;
+}
