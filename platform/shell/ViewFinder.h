@@ -1,7 +1,7 @@
 // ViewFinder: finds the views that script verbs act on in the key window — by the text they
-// show (or their accessibility label) or by tag — and touches them. Internal to the shell
-// (the test driver in platform/testing builds on the shell, so the shell keeps its own small
-// finder). Main thread.
+// show (exactly, else their accessibility label, else containing it) or by tag — with the UI
+// test driver's finders (front-most visible view first), and where to touch them.
+// Internal to the shell. Main thread.
 #pragma once
 
 #include <memory>
