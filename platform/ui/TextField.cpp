@@ -179,4 +179,8 @@ void TextField::draw(GraphicsContext& g, const Rect&) {
     }
 }
 
+void TextField::didMoveToWindow() {
+    if (!window() && isFirstResponder()) resignFirstResponder();
+}
+
 }  // namespace platform

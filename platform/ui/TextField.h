@@ -82,6 +82,8 @@ class TextField : public Control, public TextInput {
     bool canBecomeFirstResponder() const override { return isEnabled(); }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // Leaving the window ends editing.
+    void didMoveToWindow() override;
 
     void layoutSubviews() override;
     void draw(GraphicsContext& g, const Rect& rect) override;

@@ -111,4 +111,9 @@ void TextView::draw(GraphicsContext& g, const Rect&) {
                LineBreakMode::WordWrap, 0);
 }
 
+void TextView::didMoveToWindow() {
+    ScrollView::didMoveToWindow();
+    if (!window() && isFirstResponder()) resignFirstResponder();
+}
+
 }  // namespace platform

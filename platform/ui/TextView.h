@@ -60,6 +60,8 @@ class TextView : public ScrollView, public TextInput {
     bool canBecomeFirstResponder() const override { return editable; }
     bool becomeFirstResponder() override;
     bool resignFirstResponder() override;
+    // Leaving the window ends editing.
+    void didMoveToWindow() override;
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& g, const Rect& rect) override;
