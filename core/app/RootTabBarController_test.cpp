@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app/TabRootPages.h"
-#include "platform/foundation/TestLoop.h"
+#include "platform/testing/UiTestScope.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
@@ -16,14 +16,11 @@ namespace {
 class RootTabBarControllerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        Screen::main().setSize({320, 568});
         stopspeakObserver_ = NotificationCenter::defaultCenter().addObserver(
             "STOPSPEAK", [this](const Notification&) { ++stopspeak_; });
         tabs_ = RootTabBarController::create();
-        window_ = std::make_shared<Window>(Screen::main().bounds());
-        window_->setRootViewController(tabs_);
-        window_->makeKeyAndVisible();
-        loop_.runUntilIdle();
+        t_.show(tabs_);
+        window_ = t_.windowPtr();
     }
 
     std::shared_ptr<Button> button(int tag) {
@@ -40,14 +37,12 @@ class RootTabBarControllerTest : public ::testing::Test {
         }
         return out;
     }
-    void tap(const View& v) {
-        Point p = v.frameInWindow().center();
-        window_->touchBegan(1, p);
-        window_->touchEnded(1, p);
-        loop_.advance(milliseconds(500));
+    void tap(const std::shared_ptr<View>& v) {
+        ASSERT_TRUE(t_.ui().tap(v));
+        t_.ui().settle();
     }
 
-    TestLoop loop_;
+    UiTestScope t_;
     int stopspeak_ = 0;
     NotificationCenter::ObserverId stopspeakObserver_{};
     std::shared_ptr<RootTabBarController> tabs_;
@@ -61,6 +56,8 @@ TEST_F(RootTabBarControllerTest, ButtonsAndUnreadDotGeometry) {
         ASSERT_TRUE(b) << i;
         EXPECT_EQ(b->frame(), Rect(xs[i], 0, 64.5, 49)) << i;
     }
+    // The buttons show our pictures, not placeholders, and only the first is chosen.
+    EXPECT_TRUE(t_.ui().findTag(4));
     // The dot is reachable as the view with tag 2030 inside the bar's view with tag 3.
     auto holder = tabs_->tabBar().viewWithTag(3);
     ASSERT_TRUE(holder);
@@ -105,7 +102,7 @@ TEST_F(RootTabBarControllerTest, StopSpeakOnEveryTabButNewsFlash) {
     } cases[] = {{1, 1}, {2, 0}, {3, 1}, {4, 1}, {4, 1}, {0, 1}, {2, 0}, {2, 0}};
     for (const Case& c : cases) {
         stopspeak_ = 0;
-        tap(*button(c.tab));
+        tap(button(c.tab));
         EXPECT_EQ(stopspeak_, c.posts) << "tab " << c.tab;
         EXPECT_EQ(tabs_->selectedIndex(), c.tab);
         // Exactly one button shows its chosen picture: the chosen tab's.
@@ -122,7 +119,7 @@ TEST_F(RootTabBarControllerTest, StopSpeakOnEveryTabButNewsFlash) {
 TEST_F(RootTabBarControllerTest, SelectNumKeepsTheButtons) {
     stopspeak_ = 0;
     tabs_->selectNum(3);
-    loop_.runUntilIdle();
+    t_.ui().runUntilIdle();
     EXPECT_EQ(tabs_->selectedIndex(), 3);
     EXPECT_EQ(window_->visibleViewController(), tabs_->shoppingCartNav()->viewControllers().at(0));
     EXPECT_EQ(shownPictures()[0], "zhibo_press");
@@ -152,10 +149,12 @@ TEST_F(RootTabBarControllerTest, HidenTabbarHidesBarButtonsAndDot) {
     nc.postNotificationName("HidenTabbar", Value(true));
     EXPECT_TRUE(tabs_->tabBar().isHidden());
     EXPECT_FALSE(dot->isVisibleOnScreen());
+    EXPECT_FALSE(t_.ui().findTag(2030));
     EXPECT_FALSE(button(0)->isVisibleOnScreen());
     nc.postNotificationName("HidenTabbar", Value(false));
     EXPECT_FALSE(tabs_->tabBar().isHidden());
     EXPECT_TRUE(dot->isVisibleOnScreen());
+    EXPECT_EQ(t_.ui().findTag(2030), dot);
 }
 
 TEST_F(RootTabBarControllerTest, PortraitAndLightStatusBar) {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/foundation/TestLoop.h"
 #include "platform/render/RecordingGraphicsContext.h"
+#include "platform/testing/UiTestScope.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -15,8 +15,7 @@ namespace {
 class WDAlertTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        window_ = std::make_shared<Window>(Screen::main().bounds());
-        window_->makeKeyAndVisible();
+        window_ = t_.windowPtr();
         WDAlert::shareAlert()->HUD = nullptr;
     }
     void TearDown() override {
@@ -29,9 +28,9 @@ class WDAlertTest : public ::testing::Test {
             if (auto h = std::dynamic_pointer_cast<ProgressHUD>(v)) out.push_back(h);
         return out;
     }
-    void advance(double s) { loop_.advance(secondsF(s)); }
+    void advance(double s) { t_.ui().advance(s); }
 
-    TestLoop loop_;
+    UiTestScope t_;
     std::shared_ptr<Window> window_;
 };
 
@@ -43,6 +42,9 @@ TEST_F(WDAlertTest, AlertHasTitleMessageAndOneButton) {
     EXPECT_EQ(alerts[0]->message(), "网络连接失败");
     ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+    EXPECT_TRUE(t_.ui().find("网络连接失败"));
+    EXPECT_TRUE(t_.ui().tap("确定"));
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
     WDAlert::alertWithMessage("正文", "标题");
     EXPECT_EQ(AlertView::visibleAlerts().back()->title(), "标题");
 }
@@ -103,14 +105,19 @@ TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
     EXPECT_EQ(toast->labelText, "收藏成功");
     EXPECT_EQ(toast->mode, ProgressHUD::Mode::CustomView);
 
+    EXPECT_TRUE(t_.ui().find("收藏成功"));
+    EXPECT_TRUE(t_.ui().find("加载中"));
     alert->hiddenHUD();
     advance(0.5);
+    EXPECT_FALSE(t_.ui().find("加载中"));
+    EXPECT_TRUE(t_.ui().find("收藏成功"));
     ASSERT_EQ(huds(*window_).size(), 1u);  // the toast survives hiddenHUD
     EXPECT_EQ(huds(*window_)[0], toast);
     advance(1.3);  // 1.9 s after the toast
     EXPECT_EQ(huds(*window_).size(), 1u);
     advance(0.5);  // its 2 s and the fade have passed
     EXPECT_TRUE(huds(*window_).empty());
+    EXPECT_FALSE(t_.ui().find("收藏成功"));
 }
 
 TEST_F(WDAlertTest, ToastsStackAndGoInsideAView) {
