@@ -27,6 +27,8 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     bool nestedTooDeep = false;
     bool numberTooBig = false;
     bool loneSurrogate = false;
+    // Only a \uD800-\uDFFF escape can decode to a surrogate (the input is valid UTF-8).
+    bool surrogateEscapes = true;
     // Deeper documents are refused (a hostile reply must not exhaust the stack later).
     static constexpr size_t kMaxDepth = 512;
 
@@ -96,6 +98,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     // A \u escape of a lone surrogate decodes to ED A0..BF xx, which is not UTF-8: refused
     // as the phone platform's reader refuses it.
     bool hasSurrogate(const char* s, size_t n) {
+        if (!surrogateEscapes) return false;
         const char* end = s + n;
         for (const char* p = s;
              (p = static_cast<const char*>(std::memchr(p, '\xED', size_t(end - p)))); ++p) {
@@ -141,21 +144,34 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     size_t depth_ = 0;
 };
 
-// Offset of the first byte that is not part of valid UTF-8, or npos.
+// True when the text holds an escape \uD... (the start of a surrogate escape).
+bool hasSurrogateEscape(std::string_view s) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    while ((p = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p))))) {
+        if (end - p >= 3 && p[1] == 'u' && (p[2] == 'd' || p[2] == 'D')) return true;
+        p += (end - p >= 2) ? 2 : 1;  // an escaped character never starts another escape
+    }
+    return false;
+}
+
+// Offset of the first byte that is not valid UTF-8 or is a zero byte, or npos.
 size_t invalidUtf8At(std::string_view s) {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(s.data());
     size_t n = s.size(), i = 0;
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
     while (i < n) {
-        // Skip ASCII eight bytes at a time.
+        // Skip ASCII without zero bytes eight bytes at a time.
         while (i + 8 <= n) {
             uint64_t w;
             std::memcpy(&w, p + i, 8);
-            if (w & 0x8080808080808080ull) break;
+            if ((w & kHighs) || ((w - kOnes) & ~w & kHighs)) break;
             i += 8;
         }
         if (i >= n) break;
         unsigned char c = p[i];
         if (c < 0x80) {
+            if (c == 0) return i;
             ++i;
             continue;
         }
@@ -398,13 +414,9 @@ Result<Value> Json::parse(std::string_view text) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t bad = invalidUtf8At(text);
     if (bad != std::string_view::npos) {
-        return Status::Error("Invalid encoding in string. (at offset " + std::to_string(bad) + ")");
-    }
-    if (std::memchr(text.data(), 0, text.size())) {
-        size_t at = static_cast<size_t>(
-            static_cast<const char*>(std::memchr(text.data(), 0, text.size())) - text.data());
-        return Status::Error("Invalid character in JSON text. (at offset " + std::to_string(at) +
-                             ")");
+        return Status::Error((text[bad] == 0 ? "Invalid character in JSON text. (at offset "
+                                             : "Invalid encoding in string. (at offset ") +
+                             std::to_string(bad) + ")");
     }
     // Parsed in place in a private copy (texts are unescaped where they stand).
     // The reader's 16-byte aligned loads may look up to 15 bytes past the terminating zero:
@@ -416,6 +428,7 @@ Result<Value> Json::parse(std::string_view text) {
     rapidjson::InsituStringStream ss(buffer.data());
     rapidjson::Reader reader;
     Builder builder;
+    builder.surrogateEscapes = hasSurrogateEscape(text);
     // Recursive descent: the builder refuses nesting beyond kMaxDepth, which bounds it.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
     rapidjson::ParseResult r = reader.Parse<kFlags>(ss, builder);

@@ -307,7 +307,9 @@ Dict Dictionary::make(std::vector<Entry>&& entries) {
     if (e.size() <= 32) {
         for (size_t i = 1; i < e.size() && !dup; ++i) {
             for (size_t j = 0; j < i; ++j) {
-                if (e[i].first.size() == e[j].first.size() && e[i].first == e[j].first) {
+                const std::string& a = e[i].first;
+                const std::string& b = e[j].first;
+                if (a.size() == b.size() && (a.empty() || a[0] == b[0]) && a == b) {
                     dup = true;
                     break;
                 }
