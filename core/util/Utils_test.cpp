@@ -139,3 +139,14 @@ TEST(Utils, NetworkAvailabilityFollowsReachability) {
     platform::Reachability::setForcedForTesting(std::nullopt);
     Utils::netWorkAvailable();  // the real routing table: any answer, no crash
 }
+
+TEST_F(UtilsTime, TimesWrittenWithSixDecimalsReadAsWholeSeconds) {
+    platform::Dates::setDeviceTimeZoneForTesting("Asia/Shanghai");
+    double n = at("Asia/Shanghai", 2015, 6, 10, 12, 0);
+    loop_.clock().setUnixTime(n);
+    char text[64];
+    std::snprintf(text, sizeof text, "%f", n - 300.75);
+    EXPECT_EQ(Utils::calcCreateTime(text), "5分钟前");
+    std::snprintf(text, sizeof text, "%f", at("Asia/Shanghai", 2015, 6, 9, 23, 0) + 0.5);
+    EXPECT_EQ(Utils::calcCreateTime(text), "昨天 23:00");
+}
