@@ -42,11 +42,13 @@ std::string Paths::dataDir() {
     return g_dataDir;
 }
 
-void Paths::setDataDir(const std::string& dir) {
+std::string Paths::setDataDir(const std::string& dir) {
     std::lock_guard<std::mutex> lock(g_mu);
+    std::string previous = g_dataDir;
     g_dataDir = dir;
     while (g_dataDir.size() > 1 && g_dataDir.back() == '/') g_dataDir.pop_back();
     if (!g_dataDir.empty()) createFolders(g_dataDir);
+    return previous;
 }
 
 std::string Paths::documents() {

@@ -11,8 +11,9 @@ namespace platform {
 class Paths {
   public:
     static std::string dataDir();
-    // Sets the data directory (start-up, tests); the folders are created.
-    static void setDataDir(const std::string& dir);
+    // Sets the data directory (start-up, tests); the folders are created. "" goes back to
+    // the default. Returns the previous setting ("" when none was chosen yet).
+    static std::string setDataDir(const std::string& dir);
 
     static std::string documents();    // <data>/Documents
     static std::string library();      // <data>/Library

@@ -27,8 +27,7 @@ TestDataDir::TestDataDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "finlive-test-XXXXXX").string();
     char* made = ::mkdtemp(tmpl.data());
     path_ = made ? std::string(made) : tmpl;
-    previous_ = Paths::dataDir();
-    Paths::setDataDir(path_);
+    previous_ = Paths::setDataDir(path_);
     UserDefaults::resetStandardUserDefaults();
     CredentialStore::resetShared();
 }
