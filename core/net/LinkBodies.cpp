@@ -54,6 +54,7 @@ std::string systemContent(const std::string& text) {
 }  // namespace
 
 platform::Value jsonOfBody(std::span<const uint8_t> body) {
+    if (body.empty()) return {};  // not JSON; and an empty span may have no data pointer
     auto parsed = platform::Json::parse(
         std::string_view(reinterpret_cast<const char*>(body.data()), body.size()));
     return parsed.isOk() ? parsed.value() : platform::Value();

@@ -133,7 +133,7 @@ Bytes packageHeartSessionId(uint32_t sessionId) {
 Bytes longStringToBytes(std::string_view text) {
     Bytes out(4 + text.size());
     putU32(out.data(), uint32_t(text.size()));
-    std::memcpy(out.data() + 4, text.data(), text.size());
+    if (!text.empty()) std::memcpy(out.data() + 4, text.data(), text.size());
     return out;
 }
 
@@ -141,7 +141,7 @@ Bytes shortStringToBytes(std::string_view text) {
     const size_t count = std::min<size_t>(text.size(), 0xFFFF);
     Bytes out(2 + count);
     putU16(out.data(), uint16_t(count));
-    std::memcpy(out.data() + 2, text.data(), count);
+    if (count > 0) std::memcpy(out.data() + 2, text.data(), count);
     return out;
 }
 
