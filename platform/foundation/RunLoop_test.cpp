@@ -149,6 +149,21 @@ TEST(RunLoop, RunOnceInsideAHandlerLetsWaitingEventsThrough) {
               (std::vector<std::string>{"job start", "queued before", "waiting event", "job end"}));
 }
 
+TEST(RunLoop, RunOnceNestedInsideARunningLoop) {
+    RunLoop loop;  // real clock, driven by run()
+    std::vector<std::string> log;
+    loop.post([&] {
+        log.push_back("job");
+        loop.post([&] { log.push_back("inner"); });
+        loop.schedule(Duration::zero(), [&] { log.push_back("due"); });
+        while (log.size() < 3) loop.runOnce();
+        loop.stop();
+    });
+    loop.run();
+    EXPECT_EQ(log.size(), 3u);
+    EXPECT_EQ(log[0], "job");
+}
+
 TEST(RunLoop, RunUntilWaitsForACondition) {
     RunLoop loop;
     int n = 0;
