@@ -146,6 +146,7 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
                     return;
                 }
             }
+            ++m_passes;
             const uint64_t now = ProGetTickCount();
             walked.clear();
             for (auto it = m_timers.begin();
@@ -174,4 +175,9 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
         }
         ProSleep(1);
     }
+}
+
+uint64_t CProTimerFactory::GetPasses() {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_passes;
 }

@@ -32,6 +32,8 @@ class CProTimerFactory : public CProCopyDisabled {
 
     // The timer loop (runs as the only command of the factory's task).
     void TimerProc(long* args);
+    // Passes of the loop so far (for measurements).
+    uint64_t GetPasses();
 
   private:
     struct Record {
@@ -46,6 +48,7 @@ class CProTimerFactory : public CProCopyDisabled {
     bool m_multimedia = false;
     std::map<Key, Record> m_timers;
     std::unordered_map<uint32_t, uint64_t> m_index;
+    uint64_t m_passes = 0;
     CProThreadMutexCondition m_wake;
     CProThreadMutex m_mutex;
 };

@@ -249,3 +249,7 @@ uint64_t CProTpReactorTask::GetWakeups() {
     }
     return total;
 }
+
+uint64_t CProTpReactorTask::GetTimerPasses() {
+    return m_timerFactory.GetPasses() + m_mmTimerFactory.GetPasses();
+}

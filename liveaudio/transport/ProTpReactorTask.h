@@ -45,6 +45,8 @@ class CProTpReactorTask : public IProReactor, public CProThreadBase {
     int GetBoundReactorIndex(CProEventHandler* handler);
     std::vector<size_t> GetHandlerCounts();
     uint64_t GetWakeups();
+    // Passes of the normal and multimedia timer loops so far.
+    uint64_t GetTimerPasses();
 
   protected:
     void Svc() override;

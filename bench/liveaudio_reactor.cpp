@@ -1,0 +1,189 @@
+// Frames per second through one live-audio reactor task (2 + 2 I/O reactors,
+// as the live client makes it) over raw TCP transports on 127.0.0.1, with 1, 4
+// and 100 connections; and the wake-ups of an idle reactor task per second.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "liveaudio/transport/ProNet.h"
+#include "liveaudio/transport/ProRefCount.h"
+#include "liveaudio/transport/ProTpReactorTask.h"
+
+namespace {
+
+constexpr size_t kFrameSize = 100;  // 8-byte frame header + RTP header + 80-byte G.722.1 frame
+constexpr int kFramesPerIteration = 1000;
+
+class Counter {
+  public:
+    void Add(size_t n) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_value += n;
+        m_cond.notify_all();
+    }
+    void WaitAtLeast(size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_cond.wait(lock, [&] { return m_value >= n; });
+    }
+    size_t Value() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_value;
+    }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_cond;
+    size_t m_value = 0;
+};
+
+// Receives (drains and counts bytes) and sends (the next frame after each
+// OnSend while the shared budget lasts).
+class Peer : public IProTransportObserver, public CProRefCount {
+  public:
+    Peer(Counter* received, std::atomic<int>* budget) : m_received(received), m_budget(budget) {}
+    int32_t AddRef() override { return CProRefCount::AddRef(); }
+    int32_t Release() override { return CProRefCount::Release(); }
+    void OnRecv(IProTransport* transport, const sockaddr_in*, size_t) override {
+        IProRecvPool* pool = transport->GetRecvPool();
+        const size_t n = pool->PeekDataSize();
+        pool->Flush(n);
+        m_received->Add(n);
+    }
+    void OnSend(IProTransport* transport) override { SendNext(transport); }
+    void OnClose(IProTransport*, int) override {}
+    void OnHeartbeat(IProTransport*) override {}
+    void SendNext(IProTransport* transport) {
+        if (m_budget->fetch_sub(1) > 0) {
+            static const char frame[kFrameSize] = {};
+            if (!transport->SendData(frame, sizeof(frame))) {
+                m_budget->fetch_add(1);  // a block is still pending: its OnSend goes on
+            }
+        }
+    }
+
+  private:
+    Counter* m_received;
+    std::atomic<int>* m_budget;
+};
+
+class Acceptor : public IProAcceptorObserver, public CProRefCount {
+  public:
+    int32_t AddRef() override { return CProRefCount::AddRef(); }
+    int32_t Release() override { return CProRefCount::Release(); }
+    void OnAccept(CProAcceptor*, int sockId, const char*, uint16_t) override {
+        std::lock_guard<std::mutex> lock(mutex);
+        sockets.push_back(sockId);
+        cond.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable cond;
+    std::vector<int> sockets;
+};
+
+struct Link {
+    IProReactor* reactor = nullptr;
+    Counter received;
+    std::atomic<int> budget{0};
+    std::vector<Peer*> senders;
+    std::vector<IProTransport*> clients;
+    std::vector<IProTransport*> servers;
+    Peer* sink = nullptr;
+
+    explicit Link(int connections) {
+        ProNetInit();
+        reactor = ProCreateReactor(2, 2);
+        auto* acceptorObserver = new Acceptor;
+        CProAcceptor* acceptor = ProCreateAcceptor(acceptorObserver, reactor, "127.0.0.1", 0);
+        const uint16_t port = ProGetAcceptorPort(acceptor);
+        std::vector<int> clientSockets;
+        for (int i = 0; i < connections; ++i) {
+            const int s = ProSocket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in addr{};
+            ProMakeAddr(addr, ProGetIpByName("127.0.0.1"), port);
+            (void)ProConnect(s, &addr);
+            clientSockets.push_back(s);
+        }
+        {
+            std::unique_lock<std::mutex> lock(acceptorObserver->mutex);
+            acceptorObserver->cond.wait(lock, [&] {
+                return acceptorObserver->sockets.size() == static_cast<size_t>(connections);
+            });
+        }
+        ProDeleteAcceptor(acceptor);
+        sink = new Peer(&received, &budget);
+        for (int i = 0; i < connections; ++i) {
+            auto* sender = new Peer(&received, &budget);
+            senders.push_back(sender);
+            clients.push_back(ProCreateTcpTransport(sender, reactor, clientSockets[i]));
+            servers.push_back(ProCreateTcpTransport(sink, reactor, acceptorObserver->sockets[i]));
+        }
+        acceptorObserver->Release();
+    }
+    ~Link() {
+        for (IProTransport* t : clients) {
+            ProDeleteTransport(t);
+        }
+        for (IProTransport* t : servers) {
+            ProDeleteTransport(t);
+        }
+        ProDeleteReactor(reactor);
+        for (Peer* p : senders) {
+            p->Release();
+        }
+        sink->Release();
+    }
+};
+
+void BM_FramesThroughOneReactor(benchmark::State& state) {
+    const int connections = static_cast<int>(state.range(0));
+    Link link(connections);
+    size_t target = 0;
+    for (auto _ : state) {
+        target += kFramesPerIteration * kFrameSize;
+        link.budget = kFramesPerIteration;
+        for (size_t i = 0; i < link.clients.size(); ++i) {
+            link.senders[i]->SendNext(link.clients[i]);
+        }
+        link.received.WaitAtLeast(target);
+    }
+    state.SetItemsProcessed(state.iterations() * kFramesPerIteration);
+    state.counters["frames_per_s"] = benchmark::Counter(
+        static_cast<double>(state.iterations() * kFramesPerIteration), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FramesThroughOneReactor)->Arg(1)->Arg(4)->Arg(100)->UseRealTime();
+
+// An idle reactor task with open connections: poll wake-ups and timer-loop
+// passes per second (the timer loop polls every millisecond while a timer,
+// such as a heartbeat, exists, and blocks while none does).
+void BM_IdleReactorWakeups(benchmark::State& state) {
+    const bool heartbeat = state.range(0) != 0;
+    Link link(4);
+    auto* task = dynamic_cast<CProTpReactorTask*>(link.reactor);
+    if (heartbeat) {
+        link.clients[0]->StartHeartbeat(10);
+    }
+    double seconds = 0;
+    uint64_t wakeups = 0;
+    uint64_t passes = 0;
+    for (auto _ : state) {
+        const uint64_t w0 = task->GetWakeups();
+        const uint64_t p0 = task->GetTimerPasses();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        wakeups += task->GetWakeups() - w0;
+        passes += task->GetTimerPasses() - p0;
+    }
+    state.counters["poll_wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
+    state.counters["timer_passes_per_s"] = static_cast<double>(passes) / seconds;
+}
+BENCHMARK(BM_IdleReactorWakeups)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
