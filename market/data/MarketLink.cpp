@@ -1,11 +1,14 @@
 #include "market/data/MarketLink.h"
 
+#include "core/net/CommonObject.h"
 #include "platform/foundation/Log.h"
 
 namespace MarketLink {
 namespace {
 Writer& writer() {
-    static Writer w;
+    static Writer w = [](const std::vector<uint8_t>& packet) {
+        CommonObject::sharedInstance()->postData(packet);
+    };
     return w;
 }
 }  // namespace
@@ -16,7 +19,7 @@ void setWriter(Writer w) {
 
 void postData(const std::vector<uint8_t>& packet) {
     if (!writer()) {
-        platform::log("market: no main link to write to");
+        platform::log("market: no link writer");
         return;
     }
     writer()(packet);

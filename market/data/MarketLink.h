@@ -1,7 +1,6 @@
-// MarketLink: where the market charts write their packets (K-line and time-sharing requests,
-// quote requests): the main link's postData. The app installs the main link's writer at
-// start; tests install their own. Without a writer a packet is dropped with a log line.
-// Main thread.
+// MarketLink: where the market charts write their packets (K-line and time-sharing
+// requests): the main link, CommonObject::postData, unless a test installs its own writer
+// (setWriter(nullptr) drops packets with a log line). Main thread.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Bodies of the market packets as the service sends them, for the market tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -56,6 +57,25 @@ inline std::vector<Bar> bars(int count, int64_t firstTime = 201401010000, float 
     for (int i = 0; i < count; ++i) {
         const float p = base + 0.1f * float(i % 50);
         out.push_back({p + 0.5f, p - 0.5f, p - 0.2f, p, firstTime + int64_t(i) * 10000});
+    }
+    return out;
+}
+
+// Daily bars on real calendar days from 2014-01-01 (28 a month), a deterministic walk that
+// rises and falls, for pictures and benchmarks.
+inline std::vector<Bar> walk(int count, float start = 14) {
+    std::vector<Bar> out;
+    float p = start;
+    uint32_t seed = 12345;
+    for (int i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const float step = (float((seed >> 16) % 1000) / 1000.0f - 0.5f) * 0.6f;
+        const float open = p;
+        p = std::max(1.0f, p + step);
+        const float hi = std::max(open, p) + float((seed >> 8) % 30) / 100.0f;
+        const float lo = std::min(open, p) - float((seed >> 4) % 30) / 100.0f;
+        const int64_t month = 1 + (i / 28) % 12, day = 1 + i % 28, year = 2014 + i / 336;
+        out.push_back({hi, lo, open, p, ((year * 100 + month) * 100 + day) * 10000});
     }
     return out;
 }

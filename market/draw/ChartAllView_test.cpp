@@ -1,0 +1,149 @@
+#include "market/draw/ChartAllView.h"
+
+#include <gtest/gtest.h>
+
+#include "market/draw/CKLineIndex.h"
+#include "platform/render/RecordingGraphicsContext.h"
+
+using platform::Color;
+using platform::DrawOp;
+using platform::Point;
+using platform::RecordingGraphicsContext;
+
+namespace {
+
+ParamObjectPtr item(const char* status, std::vector<PointList> pts = {}, float max = 20,
+                    float min = 10, float width = 4) {
+    auto p = ParamObject::make();
+    p->status = status;
+    p->pointArray = std::move(pts);
+    p->maxKline = max;
+    p->minKline = min;
+    p->klineWidth = width;
+    return p;
+}
+
+std::vector<DrawOp> strokesOf(const RecordingGraphicsContext& g, const Color& c) {
+    std::vector<DrawOp> out;
+    for (auto& op : g.strokes())
+        if (op.color.nearly(c)) out.push_back(op);
+    return out;
+}
+
+TEST(ChartAllView, CandlesColoursBodyAndWick) {
+    ChartAllView v({0, 0, 300, 200});
+    v.setIsKlineView(true);
+    // A falling bar (open above close on screen: open y < close y) and a rising one.
+    v.setDrawLineDataArray({item("KLINE", {{{10, 10}, {10, 90}, {10, 20}, {10, 80}},
+                                           {{20, 5}, {20, 95}, {20, 70}, {20, 30}},
+                                           {{30, 40}, {30, 60}, {30, 50}, {30, 50}}})});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    auto green = strokesOf(g, Color::green());
+    auto red = strokesOf(g, Color::red());
+    ASSERT_EQ(green.size(), 2u);  // wick and body of the falling bar
+    EXPECT_DOUBLE_EQ(green[0].lineWidth, 1);
+    EXPECT_EQ(green[0].path[0].point, Point(10, 10));
+    EXPECT_EQ(green[0].path[1].point, Point(10, 90));
+    EXPECT_NEAR(green[1].lineWidth, 3.3333, 1e-3);
+    EXPECT_EQ(green[1].cap, platform::LineCap::Butt);
+    // The rising bar has wick and body, the unchanged one only its wick (red).
+    ASSERT_EQ(red.size(), 3u);
+    EXPECT_DOUBLE_EQ(red[2].lineWidth, 1);
+}
+
+TEST(ChartAllView, GridLinesPerPanelKind) {
+    struct Case {
+        bool kline, fenshi;
+        const char* status;
+        size_t greyLines;
+    } cases[] = {{true, false, "BACKLINE", 3},
+                 {false, false, "BACKLINE", 0},
+                 {false, true, "FSBACKLINETOP", 4},
+                 {false, true, "FSBACKLINEBOTTOM", 1}};
+    for (const auto& c : cases) {
+        ChartAllView v({0, 0, 200, 100});
+        v.setIsKlineView(c.kline);
+        v.setIsFenshi(c.fenshi);
+        v.setDrawLineDataArray({item(c.status)});
+        RecordingGraphicsContext g;
+        v.draw(g, v.bounds());
+        auto grey = strokesOf(g, Color(0.4, 0.4, 0.4, 1));
+        EXPECT_EQ(grey.size(), c.greyLines) << c.status;
+        auto frame = strokesOf(g, Color::white());
+        ASSERT_EQ(frame.size(), 1u) << c.status;
+        EXPECT_TRUE(frame[0].isRect());
+        EXPECT_DOUBLE_EQ(frame[0].lineWidth, 0.5);
+        if (!grey.empty()) {
+            EXPECT_EQ(grey[0].path[0].point.x, 198);
+            EXPECT_EQ(grey.back().path[0].point.y,
+                      c.status == std::string("FSBACKLINEBOTTOM") ? 50 : 100.0 * grey.size() / 4);
+        }
+    }
+}
+
+TEST(ChartAllView, AverageLineSkipsLeadingZeros) {
+    ChartAllView v({0, 0, 100, 100});
+    v.setIsKlineView(true);
+    auto& f = *v.chartFrame();
+    f.left = 0;
+    f.right = 6;
+    f.width = 100;
+    f.height = 100;
+    f.top = 20;
+    f.bottom = 0;
+    PointList pts;
+    float ma[] = {0, 0, 0, 0, 10, 11};
+    for (int i = 0; i < 6; ++i) pts.push_back({f.getX(float(i)), f.getY(ma[i])});
+    auto ma5 = item("MA5", {pts}, 20, 0);
+    v.setDrawLineDataArray({ma5});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    auto yellow = strokesOf(g, Color::yellow());
+    ASSERT_EQ(yellow.size(), 1u);  // only bar 4 to bar 5
+    EXPECT_EQ(yellow[0].path[0].point, pts[4]);
+}
+
+TEST(ChartAllView, IndicatorPanelPaintsFrameAndMacdBodyNotCandlesOrHeads) {
+    auto macd = std::make_shared<CKlineMACD>();
+    for (int i = 0; i < 40; ++i) {
+        CKLine k;
+        k.m_nClosePrice = 10 + float(i % 7);
+        macd->_klines.push_back(k);
+    }
+    macd->calculate();
+    macd->setShowRange(0, 39);
+    auto center = item("MACDCENTER");
+    center->klineIndex = macd;
+    ChartAllView v({0, 0, 200, 80});
+    v.setIsKlineView(false);
+    v.chartFrame()->left = 0;
+    v.chartFrame()->right = 40;
+    v.setDrawLineDataArray(
+        {item("BACKLINE"), item("KLINE", {{{1, 1}, {1, 2}, {1, 1}, {1, 2}}}), center});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    EXPECT_EQ(strokesOf(g, Color::white()).size(), 1u + 39u);  // frame and the DIF segments
+    EXPECT_EQ(strokesOf(g, Color::yellow()).size(), 39u);      // DEA
+    EXPECT_EQ(strokesOf(g, Color::red()).size() + strokesOf(g, Color::green()).size(), 40u);
+    // Heads are drawn in the transparent fill the background left behind.
+    for (auto& t : g.texts()) EXPECT_TRUE(t.color.isClear()) << t.text;
+}
+
+TEST(ChartAllView, VolumeNeedsThreeListsAndNonFiniteDrawsNothing) {
+    ChartAllView v({0, 0, 100, 100});
+    v.setIsFenshi(true);
+    PointList tops{{1, 10}, {2, 20}}, bases{{1, 100}, {2, 100}}, flags{{1, 1}, {-1, -1}};
+    v.setDrawLineDataArray({item("FSVOLUME", {tops, bases})});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    EXPECT_TRUE(g.strokes().empty());
+    v.setDrawLineDataArray(
+        {item("FSVOLUME", {tops, bases, flags}), item("FSLINE", {{{0, NAN}, {5, 5}, {6, 6}}})});
+    v.draw(g, v.bounds());
+    EXPECT_EQ(strokesOf(g, Color::red()).size(), 1u);
+    EXPECT_EQ(strokesOf(g, Color::green()).size(), 1u);
+    EXPECT_EQ(strokesOf(g, Color::white()).size(), 1u);  // the NaN segment is skipped
+}
+
+}  // namespace
