@@ -35,7 +35,7 @@ class TcpLink : public ::testing::Test {
         }
         ProClearTestTickCount();
     }
-    void Connect() {
+    void Connect(size_t serverRing = 0) {
         CProConnector* connector =
             ProCreateConnector(connected, reactor, "127.0.0.1", port, 0, 0, 5, nullptr);
         ASSERT_NE(connector, nullptr);
@@ -44,7 +44,7 @@ class TcpLink : public ::testing::Test {
         ProDeleteConnector(connector);
         ASSERT_NE(connected->sockets[0], -1);
         client = ProCreateTcpTransport(clientSide, reactor, connected->sockets[0], 0);
-        server = ProCreateTcpTransport(serverSide, reactor, accepted->sockets[0], 0);
+        server = ProCreateTcpTransport(serverSide, reactor, accepted->sockets[0], serverRing);
         ASSERT_NE(client, nullptr);
         ASSERT_NE(server, nullptr);
     }
@@ -108,6 +108,27 @@ TEST_F(TcpLink, BlocksFlowInOrderOneAtATime) {
         ASSERT_TRUE(serverSide->recvEvent.WaitFor(n));
     }
     EXPECT_TRUE(serverSide->Received().substr(4) == payload);
+}
+
+TEST_F(TcpLink, SmallRingPausesReadingWithoutLosingBytes) {
+    Connect(100);  // the server's ring holds 100 bytes at a time
+    std::string payload(10000, '\0');
+    for (size_t i = 0; i < payload.size(); ++i) {
+        payload[i] = static_cast<char>(i % 251);
+    }
+    ASSERT_TRUE(client->SendData(payload.data(), payload.size()));
+    for (int n = 1; serverSide->ReceivedSize() < payload.size(); ++n) {
+        ASSERT_TRUE(serverSide->recvEvent.WaitFor(n));
+    }
+    EXPECT_TRUE(serverSide->Received() == payload);
+}
+
+TEST_F(TcpLink, RequestedSendEventComesWithNothingPending) {
+    Connect();
+    client->RequestOnSend();
+    ASSERT_TRUE(clientSide->sendEvent.WaitFor(1));
+    ASSERT_TRUE(client->SendData("after", 5));  // nothing was pending
+    ASSERT_TRUE(serverSide->recvEvent.WaitFor(1));
 }
 
 TEST_F(TcpLink, PeerCloseIsReportedOnceAndDetaches) {
