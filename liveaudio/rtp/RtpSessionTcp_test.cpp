@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 
 #include "BuildSettings.h"
@@ -441,4 +442,85 @@ TEST_F(RtpTcpTest, ServerSessionRefusesSecondFrameA) {
     EXPECT_EQ(server.Read<std::vector<int32_t>>([&] { return server.closeCodes; }),
               (std::vector<int32_t>{-1}));
     close(sock);
+}
+
+// The secure client against a hand-made server: frame B's layout, the key
+// agreement from both public values, and XOR mode on the wire both ways.
+TEST_F(RtpTcpTest, SecureClientWireFormat) {
+    RawPeer peer;
+    RtpSessionInfo info = Info(2, 21);
+    IRtpSession* c = CreateRtpSessionSslclientEx(&client, reactor, &info, "127.0.0.1", peer.port,
+                                                 nullptr, "abcdefg", 30);
+    ASSERT_NE(c, nullptr);
+    sessions.push_back(c);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.Send(Challenge(5)));
+    std::vector<uint8_t> answer = peer.Read(376);
+    ASSERT_EQ(answer.size(), 376u);
+    RtpSessionInfo seen{};
+    ASSERT_TRUE(RtpCheckFrameA(answer.data(), 224, "abcdefg", 5, seen));
+    EXPECT_EQ(seen.sessionType, 9);
+    uint8_t b[132];
+    std::memcpy(b, answer.data() + 244, 132);
+    RtpHandshakeCipher().Decipher(b, 132);
+    EXPECT_EQ(b[0], 1);
+    EXPECT_EQ(b[1], 16);
+    EXPECT_EQ(b[2], 0);
+    EXPECT_EQ(b[3], 0);
+
+    std::unique_ptr<CRtpKeyAgreement> mine(CRtpKeyAgreement::Create());
+    ASSERT_TRUE(mine);
+    uint8_t shared[128];
+    size_t sharedSize = 0;
+    ASSERT_TRUE(mine->ComputeShared(b + 4, shared, sharedSize));
+    uint8_t key[64];
+    RtpKeyMaterial(shared, sharedSize, key);
+    std::vector<uint8_t> accept(132, 0);
+    accept[0] = 1;  // XOR mode
+    accept[1] = 16;
+    std::memcpy(accept.data() + 4, mine->GetPublicValue(), 128);
+    RtpHandshakeCipher().Encipher(accept.data(), accept.size());
+    ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, accept)));
+    ASSERT_TRUE(client.WaitOk());
+
+    std::vector<uint8_t> plain = {10, 11, 12, 13, 14, 15, 16, 17, 18, 19};
+    std::vector<uint8_t> wire = plain;
+    for (size_t i = 0; i < 8; ++i) wire[i] ^= key[i];
+    wire[8] ^= key[0];
+    wire[9] ^= key[0];
+    ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, wire, 1)));
+    ASSERT_TRUE(client.WaitPackets(1));
+    EXPECT_EQ(client.Read<std::vector<uint8_t>>([&] { return client.payloads[0]; }), plain);
+
+    IRtpPacket* up = Audio(plain, 21, 2);
+    EXPECT_TRUE(SendWithRetry(c, up, client));
+    up->Release();
+    std::vector<uint8_t> got = peer.Read(30);
+    ASSERT_EQ(got.size(), 30u);
+    EXPECT_EQ(std::vector<uint8_t>(got.begin() + 20, got.end()), wire);
+    // Keep-alives are neither enciphered nor deciphered.
+    ASSERT_TRUE(peer.Send(std::vector<uint8_t>(8, 0)));
+    ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, wire, 3)));
+    ASSERT_TRUE(client.WaitPackets(2));
+}
+
+// An accept frame announcing key size 24 closes the secure client with -1.
+TEST_F(RtpTcpTest, SecureClientRefusesOddKeySize) {
+    RawPeer peer;
+    RtpSessionInfo info = Info(2, 21);
+    IRtpSession* c = CreateRtpSessionSslclientEx(&client, reactor, &info, "127.0.0.1", peer.port,
+                                                 nullptr, "abcdefg", 30);
+    ASSERT_NE(c, nullptr);
+    sessions.push_back(c);
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_TRUE(peer.Send(Challenge(5)));
+    ASSERT_EQ(peer.Read(376).size(), 376u);
+    std::vector<uint8_t> accept(132, 0);
+    accept[1] = 24;
+    RtpHandshakeCipher().Encipher(accept.data(), accept.size());
+    ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, accept)));
+    ASSERT_TRUE(client.WaitClose());
+    EXPECT_EQ(client.Read<std::vector<int32_t>>([&] { return client.closeCodes; }),
+              (std::vector<int32_t>{-1}));
+    EXPECT_EQ(client.Read<int>([&] { return client.ok; }), 0);
 }
