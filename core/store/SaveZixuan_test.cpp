@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -79,4 +82,24 @@ TEST(SaveZixuan, SplitKeepsEmptyItems) {
     platform::TestDataDir dir;
     platform::UserDefaults::standardUserDefaults().setObject("a,,,,,,b", "KindsKey");
     EXPECT_EQ(items("KindsKey"), (Items{"a", "", "b"}));
+}
+
+TEST(SaveZixuan, DamagedSettingsFileReadsAsEmptyListsAndIsKept) {
+    platform::TestDataDir dir;
+    SaveZixuan::addZixuan("600000", "ZixaunKey");
+    const std::string path = platform::UserDefaults::standardUserDefaults().path();
+    platform::UserDefaults::resetStandardUserDefaults();
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "<?xml version=\"1.0\"?><plist><dict><key>ZixaunKey</key><string>6";
+    }
+    EXPECT_TRUE(items("ZixaunKey").empty());
+    SaveZixuan::addZixuan("000001", "ZixaunKey");
+    EXPECT_EQ(items("ZixaunKey"), (Items{"000001"}));
+    bool kept = false;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(path).parent_path())) {
+        if (e.path().filename().string().find("damaged") != std::string::npos) kept = true;
+    }
+    EXPECT_TRUE(kept);
 }
