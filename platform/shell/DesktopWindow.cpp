@@ -30,6 +30,7 @@ struct DesktopWindow::Impl {
         texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
                                     w, h);
         SDL_SetWindowSize(window, w, h);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         surface = std::make_unique<Surface>(w, h, scale);
     }
 
