@@ -198,3 +198,25 @@ TEST_F(WrapperTest, CloseIsForwardedAndDeleteIsQuiet) {
     RtpSessionInfo info{};
     EXPECT_EQ(CreateRtpSessionWrapper(7, &args, &info), nullptr);  // no observer or reactor
 }
+
+TEST_F(WrapperTest, PacedPacketsAllLeaveInOrder) {
+    wrapper = Make(FL_LIVEAUDIO_PASSWORD);
+    ASSERT_NE(wrapper, nullptr);
+    ASSERT_TRUE(owner.WaitOk());
+    ASSERT_NE(accepted.WaitSession(), nullptr);
+    ASSERT_TRUE(server.WaitOk());
+    for (uint16_t seq = 1; seq <= 10; ++seq) {
+        IRtpPacket* p = Sized(20, seq);
+        p->SetMmId(12);
+        EXPECT_TRUE(wrapper->SendPacketByTimer(p, 100));
+        p->Release();
+    }
+    ASSERT_TRUE(server.WaitPackets(10));
+    std::vector<uint16_t> expected = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_EQ(server.Read<std::vector<uint16_t>>([&] { return server.sequences; }), expected);
+    wrapper->EnableOutput(false);
+    IRtpPacket* refused = Sized(20, 11);
+    EXPECT_FALSE(wrapper->SendPacket(refused));
+    EXPECT_FALSE(wrapper->SendPacketByTimer(refused, 10));
+    refused->Release();
+}
