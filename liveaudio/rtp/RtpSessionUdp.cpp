@@ -97,8 +97,13 @@ void CRtpSessionUdpclient::OnRecv(IProTransport* transport, const sockaddr_in* r
         pool->Flush(size);
         return;
     }
-    auto* packet =
-        static_cast<CRtpPacket*>(CreateRtpPacketBySize(size > kRtpMaxPayloadSize ? 0 : size));
+    if (size > kRtpMaxPayloadSize) {
+        // No RTP packet of this link is that long: ignored like any other
+        // malformed datagram.
+        pool->Flush(size);
+        return;
+    }
+    auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(size));
     if (packet == nullptr) {
         pool->Flush(size);
         (void)Deliver(state, Outcome::kError, nullptr, true);
