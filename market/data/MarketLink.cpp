@@ -1,14 +1,11 @@
 #include "market/data/MarketLink.h"
 
 #include "core/net/CommonObject.h"
-#include "platform/foundation/Log.h"
 
 namespace MarketLink {
 namespace {
 Writer& writer() {
-    static Writer w = [](const std::vector<uint8_t>& packet) {
-        CommonObject::sharedInstance()->postData(packet);
-    };
+    static Writer w;
     return w;
 }
 }  // namespace
@@ -18,11 +15,11 @@ void setWriter(Writer w) {
 }
 
 void postData(const std::vector<uint8_t>& packet) {
-    if (!writer()) {
-        platform::log("market: no link writer");
+    if (writer()) {
+        writer()(packet);
         return;
     }
-    writer()(packet);
+    CommonObject::sharedInstance()->postData(packet);
 }
 
 }  // namespace MarketLink

@@ -1,6 +1,6 @@
 // MarketLink: where the market charts write their packets (K-line and time-sharing
 // requests): the main link, CommonObject::postData, unless a test installs its own writer
-// (setWriter(nullptr) drops packets with a log line). Main thread.
+// (setWriter(nullptr) goes back to the main link). Main thread.
 #pragma once
 
 #include <cstdint>

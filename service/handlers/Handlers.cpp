@@ -8,6 +8,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerFollowHandlers(table);
     registerRoomHandlers(table);
     registerQuoteKindHandlers(table);
+    registerMarketHandlers(table);
 }
 
 }  // namespace service

@@ -3,7 +3,11 @@
 // registerAllHandlers() in Handlers.cpp.
 #pragma once
 
+#include <cstdint>
+#include <string>
+
 #include "service/HandlerTable.h"
+#include "service/State.h"
 
 namespace service {
 
@@ -14,5 +18,15 @@ void registerLinkHandlers(HandlerTable& table);       // identify 10001 on the m
 void registerFollowHandlers(HandlerTable& table);     // 150060
 void registerRoomHandlers(HandlerTable& table);       // 32234
 void registerQuoteKindHandlers(HandlerTable& table);  // 150624
+void registerMarketHandlers(HandlerTable& table);     // 10034/10035/10002/10036, 50544
+
+// Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
+// the live bar 10032, the chart command 20005 and the time-sharing point 10037.
+std::string liveBarBody(const std::string& cycle, const std::string& json);
+std::string chartCommandBody(int32_t room, int32_t sequence, const std::string& json,
+                             const std::string& note = "");
+std::string timeSharingPushBody(double last, double average, double volume, int32_t quoteTime);
+// "text" or "binary": the form of the quote lists (lock state.mutex() while running).
+void setQuoteBodyForm(State& state, const std::string& form);
 
 }  // namespace service

@@ -1,0 +1,356 @@
+// The market packets and the trading-time request, from data("quotes"):
+//   10034 push switch, 10035 quote request -> a quote list (10035 or 10034) in the body form
+//         data("quotes")["bodyForm"] chooses ("text" or "binary"); every list is one step of a
+//         deterministic price walk.
+//   10002 K-line request {"knum","ktime","kcode","ktype"} -> the bars ending at "ktime" (the
+//         newest, data("quotes")["newestBar"], when 0); a fresh request is followed by a live
+//         bar (10032) for the newest bar, carrying that bar's start time.
+//   10036 time-sharing request {"code"} -> {"data": [points]}; 50544 -> the trading-time record.
+//   20005 chart commands are pushed by tests: chartCommandBody() and Service::push (or
+//         /control/push with "bodyHex").
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <sstream>
+
+#include "service/Service.h"
+#include "service/handlers/Handlers.h"
+
+namespace service {
+namespace {
+
+const Json& instruments(State& state) {
+    return member(state.data("quotes"), "instruments");
+}
+
+const Json* findInstrument(State& state, const std::string& kind) {
+    const Json& list = instruments(state);
+    if (!list.IsArray()) return nullptr;
+    for (const auto& i : list.GetArray())
+        if (textOf(member(i, "kind")) == kind) return &i;
+    return nullptr;
+}
+
+double basePrice(const Json* instrument) {
+    if (!instrument) return 100.0;
+    const Json& p = member(*instrument, "price");
+    return p.IsNumber() ? p.GetDouble() : 100.0;
+}
+
+// The walk: a smooth deterministic wave around the base price.
+double walk(double base, double k) {
+    return base * (1 + 0.04 * std::sin(k * 0.05) + 0.015 * std::sin(k * 0.31 + 1));
+}
+
+long long nextStep(State& state) {
+    Json& quotes = state.data("quotes");
+    if (!quotes.IsObject()) quotes.SetObject();
+    long long step = intOf(member(quotes, "step"));
+    if (quotes.HasMember("step"))
+        quotes["step"].SetInt64(step + 1);
+    else
+        quotes.AddMember("step", Json(int64_t(step + 1)), state.allocator());
+    return step;
+}
+
+// ---- quote lists ----
+
+struct Quote {
+    std::string kind, kindname;
+    long long marketId = 0, tradeId = 0;
+    float last = 0, max = 0, min = 0, open = 0, close = 0, buy = 0, sell = 0, average = 0;
+    float volume = 0, turnover = 0, total = 0;
+};
+
+Quote quoteOf(const Json& i, long long step) {
+    Quote q;
+    q.kind = textOf(member(i, "kind"));
+    q.kindname = textOf(member(i, "kindname"));
+    q.marketId = intOf(member(i, "marketId"));
+    q.tradeId = intOf(member(i, "tradeId"));
+    const double base = basePrice(&i);
+    q.close = float(base);
+    q.open = float(walk(base, 0));
+    q.last = float(walk(base, double(step)));
+    q.max = std::max(q.last, q.open) * 1.002f;
+    q.min = std::min(q.last, q.open) * 0.998f;
+    q.buy = q.last * 0.9995f;
+    q.sell = q.last * 1.0005f;
+    q.average = (q.open + q.last) / 2;
+    q.volume = float(1000 + step * 7);
+    q.turnover = q.volume * q.average;
+    q.total = q.volume * 3;
+    return q;
+}
+
+std::string quoteListBody(const std::vector<Quote>& quotes, bool binary, long long time) {
+    BodyWriter w;
+    if (binary) {
+        w.int32(int32_t(quotes.size()));
+        for (const Quote& q : quotes) {
+            w.int32(int32_t(q.marketId * 10000 + q.tradeId));
+            w.shortString(q.kind);
+            w.shortString(q.kindname);
+            w.int64(time);
+            for (float f : {q.last, q.max, q.min, q.open, q.close, q.buy, q.sell, q.average,
+                            q.volume, q.turnover, q.total})
+                w.float32(f);
+        }
+        return w.bytes();
+    }
+    std::ostringstream text;
+    text.precision(6);
+    text << std::fixed;
+    for (const Quote& q : quotes) {
+        text << q.marketId << ',' << q.tradeId << ',' << q.kind << ',' << q.kindname << ',' << time;
+        for (float f : {q.last, q.max, q.min, q.open, q.close, q.buy, q.sell, q.average, q.volume,
+                        q.turnover, q.total})
+            text << ',' << f;
+        text << ';';
+    }
+    w.longString(text.str());
+    return w.bytes();
+}
+
+bool binaryForm(State& state) {
+    return textOf(member(state.data("quotes"), "bodyForm")) == "binary";
+}
+
+int32_t readInt32(const std::string& b, std::size_t at) {
+    if (at + 4 > b.size()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
+    return int32_t((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+}
+
+std::string readShortString(const std::string& b, std::size_t at) {
+    if (at + 2 > b.size()) return {};
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
+    return b.substr(at + 2, (std::size_t(p[0]) << 8) | p[1]);
+}
+
+std::vector<std::string> split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    std::string part;
+    std::istringstream in(s);
+    while (std::getline(in, part, sep)) out.push_back(part);
+    return out;
+}
+
+void quoteRequest(const LinkCall& call, Service& svc) {
+    State& state = svc.state();
+    const std::string& body = call.packet.body;
+    const int32_t type = readInt32(body, 0);
+    const std::string request = readShortString(body, 4);
+    const long long step = nextStep(state);
+    std::vector<Quote> quotes;
+    if (type == 1) {
+        for (const std::string& code : split(request, ','))
+            if (const Json* i = findInstrument(state, code)) quotes.push_back(quoteOf(*i, step));
+    } else if (type == 2) {
+        const auto parts = split(request, ',');
+        const long long category = parts.size() > 0 ? std::atoll(parts[0].c_str()) : 0;
+        const long long first = parts.size() > 1 ? std::atoll(parts[1].c_str()) : 0;
+        const long long rows = parts.size() > 2 ? std::atoll(parts[2].c_str()) : 0;
+        long long index = 0;
+        if (instruments(state).IsArray()) {
+            for (const auto& i : instruments(state).GetArray()) {
+                if (intOf(member(i, "category")) / 100 != category &&
+                    intOf(member(i, "category")) != category)
+                    continue;
+                if (index >= first && index < first + rows) quotes.push_back(quoteOf(i, step));
+                ++index;
+            }
+        }
+    }
+    svc.reply(call, OutPacket{.type = 10035,
+                              .body = quoteListBody(quotes, binaryForm(state), 1418610600 + step),
+                              .sessionId = 0});
+}
+
+void pushSwitch(const LinkCall& call, Service& svc) {
+    State& state = svc.state();
+    if (call.packet.body.empty() || call.packet.body[0] == 0) return;
+    const long long step = nextStep(state);
+    std::vector<Quote> quotes;
+    if (instruments(state).IsArray())
+        for (const auto& i : instruments(state).GetArray()) quotes.push_back(quoteOf(i, step));
+    svc.reply(call, OutPacket{.type = 10034,
+                              .body = quoteListBody(quotes, binaryForm(state), 1418610600 + step),
+                              .sessionId = 0});
+}
+
+// ---- K-line bars ----
+
+int cycleMinutes(long long cycle) {
+    switch (cycle) {
+        case 1:
+            return 1;
+        case 2:
+            return 5;
+        case 3:
+            return 15;
+        case 4:
+            return 30;
+        case 5:
+            return 60;
+        case 7:
+            return 240;
+        default:
+            return 1440;
+    }
+}
+
+// YYYYMMDDHHMM <-> minutes since 1970 (the clock of the bar times; no zone involved).
+long long toMinutes(long long t) {
+    std::tm tm{};
+    tm.tm_year = int(t / 100000000) - 1900;
+    tm.tm_mon = int(t / 1000000 % 100) - 1;
+    tm.tm_mday = int(t / 10000 % 100);
+    tm.tm_hour = int(t / 100 % 100);
+    tm.tm_min = int(t % 100);
+    return (long long)timegm(&tm) / 60;
+}
+
+long long fromMinutes(long long minutes) {
+    const std::time_t s = std::time_t(minutes * 60);
+    std::tm tm{};
+    gmtime_r(&s, &tm);
+    return ((((tm.tm_year + 1900LL) * 100 + tm.tm_mon + 1) * 100 + tm.tm_mday) * 100 + tm.tm_hour) *
+               100 +
+           tm.tm_min;
+}
+
+struct BarValues {
+    float high, low, open, last;
+};
+
+BarValues barAt(double base, long long k) {
+    const float open = float(walk(base, double(k - 1)));
+    const float last = float(walk(base, double(k)));
+    return {std::max(open, last) * 1.003f, std::min(open, last) * 0.997f, open, last};
+}
+
+void klineRequest(const LinkCall& call, Service& svc) {
+    State& state = svc.state();
+    JsonDoc req;
+    if (!parseJson(call.packet.body, req) || !req.IsObject()) return;
+    const std::string code = textOf(member(req, "kcode"));
+    const long long cycle = intOf(member(req, "ktype"));
+    const long long knum = std::clamp(intOf(member(req, "knum")), 0LL, 2000LL);
+    const long long ktime = intOf(member(req, "ktime"));
+    const Json& quotes = state.data("quotes");
+    const long long newestBar = intOf(member(quotes, "newestBar"));
+    const long long history = std::max(1LL, intOf(member(quotes, "historyBars")));
+    const int step = cycleMinutes(cycle);
+    const long long newestK = toMinutes(newestBar) / step;
+    const long long oldestK = newestK - history + 1;
+    const long long endK = ktime == 0 ? newestK : toMinutes(ktime) / step;
+    const long long startK = std::max(oldestK, endK - knum + 1);
+    const double base = basePrice(findInstrument(state, code));
+
+    BodyWriter w;
+    w.raw(std::string(1, '\0'));
+    w.shortString(code);
+    w.raw(std::string(1, '\0'));
+    const long long count = std::max(0LL, endK - startK + 1);
+    w.int32(int32_t(count));
+    for (long long k = startK; k <= endK; ++k) {
+        const BarValues v = barAt(base, k);
+        w.float32(v.high).float32(v.low).float32(v.open).float32(v.last);
+        w.int64(fromMinutes(k * step));
+    }
+    svc.reply(call, OutPacket{.type = 10002, .body = w.bytes()});
+    if (ktime != 0 || count == 0) return;
+    // The live bar of the newest bar: its start time, seconds since 1970 in Shanghai time.
+    const BarValues v = barAt(base, newestK);
+    const long long seconds = newestK * step * 60 - 8 * 3600;
+    std::ostringstream json;
+    json << R"({"Code":")" << code << R"(","High":)" << v.high * 1.001f << R"(,"Low":)" << v.low
+         << R"(,"Open":)" << v.open << R"(,"Last":)" << v.last * 1.001f << R"(,"LastClose":)"
+         << v.open << R"(,"QuoteTime":)" << seconds << "}";
+    svc.reply(call,
+              OutPacket{.type = 10032, .body = liveBarBody(std::to_string(cycle), json.str())});
+}
+
+// ---- time-sharing ----
+
+std::string timeSharingPoints(State& state, const std::string& code, int count) {
+    const double base = basePrice(findInstrument(state, code));
+    std::ostringstream out;
+    out << R"({"data":[)";
+    double sum = 0;
+    for (int i = 0; i < count; ++i) {
+        const double last = walk(base, i * 0.7), open = walk(base, i * 0.7 - 0.7);
+        sum += last;
+        if (i) out << ',';
+        out << R"({"open":)" << open << R"(,"close":)" << last << R"(,"high":)"
+            << std::max(open, last) << R"(,"low":)" << std::min(open, last) << R"(,"quoteTime":)"
+            << 1418607000 + i * 60 << R"(,"average":)" << sum / (i + 1) << R"(,"volume":)"
+            << 100 + (i * 37) % 400 << R"(,"total":)" << 1000 * (i + 1) << '}';
+    }
+    out << "]}";
+    return out.str();
+}
+
+void timeSharingRequest(const LinkCall& call, Service& svc) {
+    JsonDoc req;
+    if (!parseJson(call.packet.body, req) || !req.IsObject()) return;
+    const std::string code = textOf(member(req, "code"));
+    if (!findInstrument(svc.state(), code)) {
+        svc.reply(call, OutPacket{.type = 10036, .body = R"({"data":[]})"});
+        return;
+    }
+    svc.reply(call, OutPacket{.type = 10036, .body = timeSharingPoints(svc.state(), code, 120)});
+}
+
+HttpReply tradingTime(const HttpCall& call, Service& svc) {
+    State& state = svc.state();
+    JsonDoc reply = replyObject();
+    auto& a = reply.GetAllocator();
+    const Json& record = member(state.data("quotes"), "tradingTime");
+    if (findInstrument(state, call.text("Coding")) && record.IsObject())
+        reply["Data"].PushBack(Json(record, a), a);
+    return jsonReply(reply);
+}
+
+}  // namespace
+
+std::string liveBarBody(const std::string& cycle, const std::string& json) {
+    BodyWriter w;
+    w.shortString(cycle).int16(0).shortString(json);
+    return w.bytes();
+}
+
+std::string chartCommandBody(int32_t room, int32_t sequence, const std::string& json,
+                             const std::string& note) {
+    BodyWriter w;
+    w.int32(0).int32(room).longString(note).int32(sequence).longString(json);
+    return w.bytes();
+}
+
+std::string timeSharingPushBody(double last, double average, double volume, int32_t quoteTime) {
+    std::ostringstream out;
+    out << R"({"high":)" << last << R"(,"open":)" << last << R"(,"last":)" << last << R"(,"low":)"
+        << last << R"(,"volume":)" << volume << R"(,"quoteTime":)" << quoteTime << R"(,"average":)"
+        << average << '}';
+    return out.str();
+}
+
+void setQuoteBodyForm(State& state, const std::string& form) {
+    Json& quotes = state.data("quotes");
+    if (!quotes.IsObject()) quotes.SetObject();
+    if (quotes.HasMember("bodyForm"))
+        quotes["bodyForm"] = text(form, state.allocator());
+    else
+        quotes.AddMember("bodyForm", text(form, state.allocator()), state.allocator());
+}
+
+void registerMarketHandlers(HandlerTable& table) {
+    table.addPacket(Link::kMain, 10034, pushSwitch);
+    table.addPacket(Link::kMain, 10035, quoteRequest);
+    table.addPacket(Link::kMain, 10002, klineRequest);
+    table.addPacket(Link::kMain, 10036, timeSharingRequest);
+    table.addRequest("50544", tradingTime);
+}
+
+}  // namespace service
