@@ -189,3 +189,64 @@ TEST(DazImageMessage, LogoCentredTextBelow) {
     t.window().addSubview(v);
     EXPECT_TRUE(t.ui().find("没有搜索到结果喔~"));
 }
+
+#include "core/app/MoreMessageTableHeaderView.h"
+#include "platform/foundation/Dates.h"
+
+TEST(MoreMessageTableHeaderView, PullUpPastTheEnd) {
+    UiTestScope t;
+    TestDataDir dir;
+    Dates::setDeviceTimeZoneForTesting("UTC");
+    struct D : MoreMessageTableHeaderDelegate {
+        int triggered = 0;
+        bool busy = false;
+        void moreTableHeaderDidTriggerRefresh(MoreMessageTableHeaderView&) override {
+            ++triggered;
+            busy = true;
+        }
+        bool moreTableHeaderDataSourceIsLoading(MoreMessageTableHeaderView&) override {
+            return busy;
+        }
+        double moreTableHeaderDataSourceLastUpdated(MoreMessageTableHeaderView&) override {
+            return 1700000000;  // 2023-11-14 22:13:20 UTC
+        }
+    } d;
+    struct List : ScrollView, ScrollViewDelegate {
+        using ScrollView::ScrollView;
+        MoreMessageTableHeaderView* footer = nullptr;
+        void scrollViewDidScroll(ScrollView& s) override { footer->moreScrollViewDidScroll(s); }
+        void scrollViewDidEndDragging(ScrollView& s, bool) override {
+            footer->moreScrollViewDidEndDragging(s);
+        }
+    };
+    auto list = std::make_shared<List>(Rect{0, 0, 320, 400});
+    list->setContentSize({320, 400});
+    list->alwaysBounceVertical = true;
+    auto footer = std::make_shared<MoreMessageTableHeaderView>(Rect{0, 400, 320, 65});
+    footer->setDelegate(&d);
+    footer->setState(MoreMessageTableHeaderView::State::Normal);
+    list->footer = footer.get();
+    list->setDelegate(std::static_pointer_cast<ScrollViewDelegate>(list));
+    list->addSubview(footer);
+    t.window().addSubview(list);
+    EXPECT_EQ(footer->statusText(), "上拉加载更多...");
+    EXPECT_EQ(footer->lastUpdatedText().rfind("最后更新: 2023/11/1", 0), 0u);
+    EXPECT_EQ(UserDefaults::standardUserDefaults().stringForKey("RefreshTableView_LastRefresh"),
+              footer->lastUpdatedText());
+    t.ui().drag({160, 300}, {160, 235});  // 65: not past
+    EXPECT_EQ(d.triggered, 0);
+    t.ui().settle();
+    t.ui().press({160, 300});
+    t.ui().moveTo({160, 250});
+    t.ui().moveTo({160, 220});
+    EXPECT_EQ(footer->statusText(), "松开加载更多...");
+    t.ui().release();
+    EXPECT_EQ(d.triggered, 1);
+    EXPECT_EQ(footer->statusText(), "加载中...");
+    EXPECT_EQ(list->contentInset().bottom, 65);
+    footer->moreScrollViewDataSourceDidFinishedLoading(*list);
+    EXPECT_EQ(list->contentInset().bottom, 0);
+    EXPECT_EQ(MoreMessageTableHeaderView::formatDate(1700000000 - 22 * 3600).substr(11),
+              "12:13:上午");
+    Dates::setDeviceTimeZoneForTesting("");
+}
