@@ -46,6 +46,20 @@ void BM_GetPrivateOnePerson(benchmark::State& state) {
 }
 BENCHMARK(BM_GetPrivateOnePerson)->Unit(benchmark::kMicrosecond);
 
+// The conversation list of one owner: the newest row of each of its 2,500
+// conversations.
+void BM_GetTalkUser(benchmark::State& state) {
+    auto db = filledDatabase();
+    size_t rows = 0;
+    for (auto _ : state) {
+        auto list = db->getTalkUser(std::string("5"));
+        rows = list.size();
+        benchmark::DoNotOptimize(list);
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+}
+BENCHMARK(BM_GetTalkUser)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

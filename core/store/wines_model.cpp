@@ -9,18 +9,16 @@
 
 namespace {
 
-// The bundled empty database of the original layout is replaced by this
-// schema, created when the tables are missing. The indexes serve the
-// conversation queries: (roomid, selfId, id) reads one conversation in
-// storing order; (selfId, roomid, id) lists an owner's conversations.
+// The schema, created when the tables are missing (a new installation has an
+// empty file). One index, (selfId, roomid, id), serves every conversation
+// statement: an owner's conversations and their newest rows, one
+// conversation in storing order, and deleting a conversation.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS user_privateMessage ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT, isSend TEXT, createTime TEXT,"
     " content TEXT, soundName TEXT, soundTime TEXT, userHeadUrl TEXT, userNickName TEXT,"
     " isVoice TEXT, selfId TEXT, sendstatus TEXT, roomid TEXT, ownerName TEXT,"
     " ownerHeadUrl TEXT, type INTEGER, ownerId INTEGER);"
-    "CREATE INDEX IF NOT EXISTS user_privateMessage_room"
-    " ON user_privateMessage(roomid, selfId, id);"
     "CREATE INDEX IF NOT EXISTS user_privateMessage_owner"
     " ON user_privateMessage(selfId, roomid, id);"
     "CREATE TABLE IF NOT EXISTS groupInfo (groupId INTEGER, ownerId INTEGER, type INTEGER,"
