@@ -16,6 +16,11 @@ std::function<void(GestureRecognizer&)>& recognitionObserver() {
 
 GestureRecognizer::~GestureRecognizer() = default;
 
+std::shared_ptr<View> GestureRecognizer::view() const {
+    if (!view_) return nullptr;
+    return std::static_pointer_cast<View>(view_->weak_from_this().lock());
+}
+
 void GestureRecognizer::setRecognitionObserver(std::function<void(GestureRecognizer&)> o) {
     recognitionObserver() = std::move(o);
 }

@@ -54,7 +54,9 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     void addAction(Handler h) { actions_.push_back(std::move(h)); }
 
     GestureState state() const { return state_; }
-    std::shared_ptr<View> view() const { return view_.lock(); }
+    // The view it is attached to (null while that view is still being constructed).
+    std::shared_ptr<View> view() const;
+    View* viewPtr() const { return view_; }
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e);
     bool cancelsTouchesInView() const { return cancelsTouches_; }
@@ -69,7 +71,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     size_t numberOfTouches() const { return touches_.size(); }
 
     // --- Driven by the window ---
-    void attachTo(const std::shared_ptr<View>& v) { view_ = v; }
+    void attachTo(View* v) { view_ = v; }
     virtual void touchesBegan(const TouchList& touches);
     virtual void touchesMoved(const TouchList& touches);
     virtual void touchesEnded(const TouchList& touches);
@@ -106,7 +108,7 @@ class GestureRecognizer : public std::enable_shared_from_this<GestureRecognizer>
     void fire();
     void otherChanged(GestureRecognizer& other);
     GestureState state_ = GestureState::Possible;
-    std::weak_ptr<View> view_;
+    View* view_ = nullptr;  // the owner; cleared when it goes
     std::vector<Handler> actions_;
     bool enabled_ = true;
     bool cancelsTouches_ = true;

@@ -18,6 +18,7 @@ std::shared_ptr<View> View::superview() const {
 View::View(const Rect& frame) : frame_(frame) {}
 View::~View() {
     for (auto& s : subviews_) s->superview_ = nullptr;
+    for (auto& g : gestures_) g->attachTo(nullptr);
 }
 
 void View::setFrame(const Rect& f) {
@@ -262,9 +263,9 @@ std::shared_ptr<View> View::hitTest(Point p) {
 
 void View::addGestureRecognizer(const std::shared_ptr<GestureRecognizer>& g) {
     if (!g) return;
-    if (auto old = g->view()) old->removeGestureRecognizer(g.get());
+    if (auto* old = g->viewPtr()) old->removeGestureRecognizer(g.get());
     gestures_.push_back(g);
-    g->attachTo(sharedView());
+    g->attachTo(this);
 }
 
 void View::removeGestureRecognizer(const GestureRecognizer* g) {

@@ -116,3 +116,30 @@ TEST(View, WindowHooksFollowAttachment) {
     EXPECT_EQ(probe->moves, 2);
     EXPECT_EQ(probe->window(), nullptr);
 }
+
+#include "platform/ui/Gestures.h"
+
+TEST(View, ConstructorsMayBuildSubviewsGesturesAndActions) {
+    UiTestScope t;
+    struct Panel : View {
+        int taps = 0, presses = 0;
+        std::shared_ptr<Button> ok;
+        Panel() : View(Rect{0, 0, 320, 200}) {
+            ok = std::make_shared<Button>(Rect{10, 10, 100, 40});
+            ok->setTitle("确定");
+            ok->addAction(ControlEventTouchUpInside, [this](Control&) { ++presses; });
+            addSubview(ok);
+            addGestureRecognizer(
+                std::make_shared<TapGesture>([this](GestureRecognizer&) { ++taps; }));
+        }
+    };
+    auto p = std::make_shared<Panel>();
+    EXPECT_EQ(p->ok->superviewPtr(), p.get());
+    EXPECT_EQ(p->ok->superview(), p);
+    EXPECT_EQ(p->gestureRecognizers()[0]->view(), p);
+    t.window().addSubview(p);
+    t.ui().tap("确定");
+    t.ui().tapAt({200, 150});
+    EXPECT_EQ(p->presses, 1);
+    EXPECT_EQ(p->taps, 1);
+}
