@@ -156,7 +156,9 @@ std::optional<Found> findFile(const std::string& dir, const std::string& base) {
         double scale;
     } kCandidates[] = {{"@2x.png", 2}, {".png", 1}, {"@3x.png", 3},
                        {"@2x.jpg", 2}, {".jpg", 1}, {".jpeg", 1}};
-    if (base.empty() || base.find("..") != std::string::npos) return std::nullopt;
+    // Names stay inside the pictures folder.
+    if (base.empty() || base.front() == '/' || base.find("..") != std::string::npos)
+        return std::nullopt;
     for (const auto& c : kCandidates) {
         std::error_code ec;
         fs::path p = fs::path(dir) / (base + c.suffix);

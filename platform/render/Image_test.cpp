@@ -70,6 +70,9 @@ TEST_F(ImageNamed, MissingGivesPlaceholderOfDeclaredOrDefaultSize) {
     EXPECT_EQ(Image::named("no_such_picture")->size(), Size(33, 32));
     EXPECT_TRUE(Image::named("")->isPlaceholder());
     EXPECT_TRUE(Image::named("../etc/passwd")->isPlaceholder());
+    writePng("inside.png", 2, 2, Color::red());
+    EXPECT_TRUE(
+        Image::named((dir_ / "inside.png").string())->isPlaceholder());  // no absolute paths
     // The placeholder draws as a neutral grey.
     Surface s(40, 40, 1);
     s.clear(Color::white());
