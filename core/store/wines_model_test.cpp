@@ -5,6 +5,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
+
+#include "platform/foundation/TestLoop.h"
 
 namespace fs = std::filesystem;
 
@@ -233,4 +236,17 @@ TEST_F(WinesModelTest, UnopenableFileGivesEmptyResults) {
     EXPECT_FALSE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
     EXPECT_TRUE(db_->getTalkUser("5").empty());
     EXPECT_EQ(db_->fetchGroupInfo(3)->GroupId, 3);
+}
+
+TEST(WinesModelShared, OneInstanceEvenWhenFirstCalledFromTwoThreads) {
+    platform::TestDataDir dir;
+    std::shared_ptr<wines_model> a, b;
+    std::thread t1([&] { a = wines_model::shareObject(); });
+    std::thread t2([&] { b = wines_model::shareObject(); });
+    t1.join();
+    t2.join();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a, wines_model::shareObject());
+    EXPECT_NE(a->path().find("/Documents/userMessage.sqlite"), std::string::npos);
 }
