@@ -331,21 +331,27 @@ void DrawLineData::redrawWithLeft(float left, float right) {
 }
 
 std::vector<float> DrawLineData::getMa(int32_t n) const {
-    const int32_t k = std::max(n, 1);
     const List& bars = KLineLoaclSaveArray;
     const auto count = static_cast<int32_t>(bars->count());
-    std::vector<float> out;
-    if (count < k) return out;
     std::vector<float> last(count);
     for (int32_t i = 0; i < count; ++i) last[i] = barFloat(bars, size_t(i), "last");
-    out.assign(count, 0.0f);
+    return movingAverage(last, n);
+}
+
+std::vector<float> DrawLineData::movingAverage(const std::vector<float>& last, int32_t n) {
+    const int32_t k = std::max(n, 1);
+    const auto count = static_cast<int32_t>(last.size());
+    std::vector<float> out;
+    if (count < k) return out;
+    out.reserve(size_t(count));
+    out.assign(size_t(k - 1), 0.0f);
     float sum = 0;
     for (int32_t i = 0; i < k; ++i) sum += last[i];
-    out[k - 1] = sum / float(k);
+    out.push_back(sum / float(k));
     for (int32_t i = k; i < count; ++i) {
         sum += last[i];
         sum -= last[i - k];
-        out[i] = sum / float(k);
+        out.push_back(sum / float(k));
     }
     return out;
 }

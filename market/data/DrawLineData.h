@@ -62,6 +62,9 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
 
     void redrawWithLeft(float left, float right);
     [[nodiscard]] std::vector<float> getMa(int32_t n) const;
+    // The arithmetic of getMa over a series of closes.
+    [[nodiscard]] static std::vector<float> movingAverage(const std::vector<float>& last,
+                                                          int32_t n);
     [[nodiscard]] static std::string getTime(const std::string& time);
 
     // Draw items (see ParamObject.h for the catalogue).

@@ -13,6 +13,7 @@
 //   volume, turnover, total. A record is 60 + k + n bytes.
 #include "market/data/LiveTradeDataHelper.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -24,9 +25,11 @@ using platform::Value;
 
 namespace {
 
-constexpr const char* kFields[16] = {"marketId", "tradeId", "kind",     "kindname", "time", "last",
-                                     "max",      "min",     "open",     "close",    "buy",  "sell",
-                                     "average",  "volume",  "turnover", "total"};
+const std::string kFields[16] = {"marketId", "tradeId", "kind",     "kindname", "time", "last",
+                                 "max",      "min",     "open",     "close",    "buy",  "sell",
+                                 "average",  "volume",  "turnover", "total"};
+
+const std::string kMarketType = "markettype";
 
 bool validUtf8(std::string_view s) {
     size_t i = 0;
@@ -114,12 +117,13 @@ bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
         while (n < 16 && moreFields) fields[n++] = piece(record, fpos, ',', moreFields);
         // A record must carry all sixteen fields; a shorter one is skipped.
         if (n < 16) continue;
-        auto rec = Dictionary::make();
-        for (size_t i = 0; i < 4; ++i) rec->setObject(Value(std::string(fields[i])), kFields[i]);
-        rec->setObject(Value(toInt64(fields[4])), "time");
-        for (size_t i = 5; i < 16; ++i) rec->setObject(Value(toFloat(fields[i])), kFields[i]);
-        rec->setObject(Value(toInt64(fields[0]) * 10000 + toInt64(fields[1])), "markettype");
-        kinds->addObject(Value(rec));
+        std::vector<Dictionary::Entry> e;
+        e.reserve(17);
+        for (size_t i = 0; i < 4; ++i) e.emplace_back(kFields[i], Value(fields[i]));
+        e.emplace_back(kFields[4], Value(toInt64(fields[4])));
+        for (size_t i = 5; i < 16; ++i) e.emplace_back(kFields[i], Value(toFloat(fields[i])));
+        e.emplace_back(kMarketType, Value(toInt64(fields[0]) * 10000 + toInt64(fields[1])));
+        kinds->addObject(Value(Dictionary::make(std::move(e))));
     }
     return true;
 }
@@ -128,9 +132,9 @@ bool LiveTradeDataHelper::parseDataPackageWithBuff(const uint8_t* buff, int32_t 
     if (!buff || buffSize <= 0) return false;
     const std::span<const uint8_t> body(buff, size_t(buffSize));
     if (body.size() < 4 || Utils::byteToInt(body, 0) < 1) return true;
-    static constexpr const char* kNumbers[11] = {"last",   "max",      "min",  "open",
-                                                 "close",  "buy",      "sell", "average",
-                                                 "volume", "turnover", "total"};
+    static const std::string kNumbers[11] = {"last",   "max",      "min",  "open",
+                                             "close",  "buy",      "sell", "average",
+                                             "volume", "turnover", "total"};
     size_t at = 4;
     while (at < body.size()) {
         if (!Utils::fits(body, at, 6)) break;
@@ -139,14 +143,15 @@ bool LiveTradeDataHelper::parseDataPackageWithBuff(const uint8_t* buff, int32_t 
         const size_t n = size_t(Utils::byteToShort(body, at + 6 + k)) & 0xffff;
         const size_t timeAt = at + 8 + k + n;
         if (!Utils::fits(body, timeAt, 52)) break;  // a record cut short is not added
-        auto rec = Dictionary::make();
-        rec->setObject(Value(Utils::byteToInt(body, at)), "markettype");
-        rec->setObject(Value(utf8OrEmpty(body.subspan(at + 6, k))), "kind");
-        rec->setObject(Value(utf8OrEmpty(body.subspan(at + 8 + k, n))), "kindname");
-        rec->setObject(Value(Utils::bytes2Long(body, timeAt)), "time");
+        std::vector<Dictionary::Entry> e;
+        e.reserve(15);
+        e.emplace_back(kMarketType, Value(Utils::byteToInt(body, at)));
+        e.emplace_back(kFields[2], Value(utf8OrEmpty(body.subspan(at + 6, k))));
+        e.emplace_back(kFields[3], Value(utf8OrEmpty(body.subspan(at + 8 + k, n))));
+        e.emplace_back(kFields[4], Value(Utils::bytes2Long(body, timeAt)));
         for (size_t i = 0; i < 11; ++i)
-            rec->setObject(Value(Utils::byte2float(body, timeAt + 8 + 4 * i)), kNumbers[i]);
-        kinds->addObject(Value(rec));
+            e.emplace_back(kNumbers[i], Value(Utils::byte2float(body, timeAt + 8 + 4 * i)));
+        kinds->addObject(Value(Dictionary::make(std::move(e))));
         at = timeAt + 52;
     }
     return true;

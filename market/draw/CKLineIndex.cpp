@@ -11,6 +11,12 @@
 
 namespace {
 
+// Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
+int64_t truncTo64(float v) {
+    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18f) return 0;
+    return static_cast<int64_t>(v);
+}
+
 std::string format2(float v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.02f", double(v));
@@ -73,15 +79,36 @@ void CKLineIndex::setShowRange(int32_t start, int32_t end) {
 // ---- MACD ----
 
 bool CKlineMACD::calculate() {
+    // EMA12, EMA26 and DEA = EMA9 of DIF, exactly as CIndexExpMA's smoothings compute them
+    // (the same float operations in the same order), in one pass: the three chains of
+    // divisions then overlap instead of running one after another.
     const auto n = static_cast<int32_t>(_klines.size());
     _curves1.clear();
     _curves2.clear();
-    CIndexExpMA::calcwithlinetoi(&_klines, _curves1, n, 12, 2);
-    CIndexExpMA::calcwithlinetoi(&_klines, _curves2, n, 26, 2);
-    for (int32_t i = 0; i < n; ++i) _curves1[i] -= _curves2[i];
-    CIndexExpMA::calcwithitoi(_curves1, _curves2, n, 9, 2);
-    _result.resize(n);
-    for (int32_t i = 0; i < n; ++i) _result[i] = _curves1[i] - _curves2[i];
+    _result.clear();
+    if (n == 0) return true;
+    _curves1.reserve(n);
+    _curves2.reserve(n);
+    _result.reserve(n);
+    const CKLine* k = _klines.data();
+    const float a12 = float(12 + 1 - 2), d12 = float(12 + 1);
+    const float a26 = float(26 + 1 - 2), d26 = float(26 + 1);
+    const float a9 = float(9 + 1 - 2), d9 = float(9 + 1), w9 = 2.0f;
+    float e12 = k[0].m_nClosePrice, e26 = k[0].m_nClosePrice;
+    float dea = e12 - e26;
+    _curves1.push_back(dea);
+    _curves2.push_back(dea);
+    _result.push_back(0);
+    for (int32_t i = 1; i < n; ++i) {
+        const float c = k[i].m_nClosePrice;
+        e12 = (a12 * e12) / d12 + (2.0f * c) / d12;
+        e26 = (a26 * e26) / d26 + (2.0f * c) / d26;
+        const float dif = e12 - e26;
+        dea = (a9 * dea) / d9 + (w9 * dif) / d9;
+        _curves1.push_back(dif);
+        _curves2.push_back(dea);
+        _result.push_back(dif - dea);
+    }
     return true;
 }
 
@@ -231,6 +258,7 @@ CKlineBOLL::CKlineBOLL()
 
 bool CKlineBOLL::calculate() {
     const auto n = static_cast<int32_t>(_klines.size());
+    if (m_nPeriod >= 1 && m_Curves_type == 1) return calculateOnePass();
     std::vector<int32_t> ma;
     CIndexExpMA::ccMovingAveragewithlinetoi(_klines, ma, n, m_nPeriod, m_Curves_type);
     if (static_cast<int32_t>(ma.size()) != n) return false;
@@ -248,6 +276,54 @@ bool CKlineBOLL::calculate() {
         _resultMA[base + i] = m;
         _resultUB[base + i] = m + sd[i] * k;
         _resultLB[base + i] = m - sd[i] * k;
+    }
+    return true;
+}
+
+bool CKlineBOLL::calculateOnePass() {
+    // The whole-number moving average (CIndexExpMA::ccMathMAwithlinetoi), the deviations and
+    // their root mean square (CIndexExpMA::ccSSD) with the same float and double operations in
+    // the same order, in one pass; the last `m_nPeriod` deviations are kept in a ring.
+    const auto n = static_cast<int32_t>(_klines.size());
+    const int32_t N = m_nPeriod;
+    const float k = static_cast<float>(m_BOLL_K);
+    const CKLine* bars = _klines.data();
+    _resultUB.reserve(_resultUB.size() + n);
+    _resultMA.reserve(_resultMA.size() + n);
+    _resultLB.reserve(_resultLB.size() + n);
+    std::vector<float> ring(size_t(N), 0.0f);
+    int64_t S = 0;
+    double Q = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const float c = bars[i].m_nClosePrice;
+        int32_t ma;
+        if (i < N) {
+            S = truncTo64(static_cast<float>(S) + c);
+            ma = static_cast<int32_t>(S / (i + 1));
+        } else {
+            const float D = c - bars[i - N].m_nClosePrice;
+            S = truncTo64(static_cast<float>(S) + D);
+            ma = static_cast<int32_t>(S / N);
+        }
+        const float dev = c - float(ma);
+        float sd;
+        if (i < N) {
+            const float sq = dev * dev;
+            Q += sq;
+            sd = static_cast<float>(std::sqrt(std::max(0.0, Q / (i + 1))));
+        } else {
+            const float old = ring[size_t(i % N)];
+            const float out = old * old;
+            const float in = dev * dev;
+            Q -= out;
+            Q += in;
+            sd = static_cast<float>(std::sqrt(std::max(0.0, Q / N)));
+        }
+        ring[size_t(i % N)] = dev;
+        const float m = float(ma);
+        _resultMA.push_back(m);
+        _resultUB.push_back(m + sd * k);
+        _resultLB.push_back(m - sd * k);
     }
     return true;
 }

@@ -95,6 +95,9 @@ class CKlineBOLL : public CKLineIndex {
     int32_t m_Curves_type = 1;
     float m_ScalesOfBOLL[3] = {0, 0, 0};
     std::vector<float> _resultUB, _resultMA, _resultLB;
+
+  private:
+    bool calculateOnePass();
 };
 
 class KLineHelper {

@@ -171,3 +171,60 @@ TEST(ChartFrame, Mapping) {
 }
 
 }  // namespace
+
+namespace {
+
+// The one-pass MACD gives exactly what the smoothing operations give one after another.
+TEST(MACD, OnePassMatchesTheSmoothings) {
+    CKlineMACD macd;
+    float p = 50;
+    for (int i = 0; i < 500; ++i) {
+        p += std::sin(float(i) * 0.7f) * 1.3f;
+        CKLine k;
+        k.m_nClosePrice = p;
+        macd._klines.push_back(k);
+    }
+    ASSERT_TRUE(macd.calculate());
+    std::vector<float> ema12, ema26, dea;
+    const int n = 500;
+    CIndexExpMA::calcwithlinetoi(&macd._klines, ema12, n, 12, 2);
+    CIndexExpMA::calcwithlinetoi(&macd._klines, ema26, n, 26, 2);
+    for (int i = 0; i < n; ++i) ema12[i] -= ema26[i];
+    CIndexExpMA::calcwithitoi(ema12, dea, n, 9, 2);
+    for (int i = 0; i < n; ++i) {
+        ASSERT_EQ(macd._curves1[i], ema12[i]) << i;
+        ASSERT_EQ(macd._curves2[i], dea[i]) << i;
+        ASSERT_EQ(macd._result[i], ema12[i] - dea[i]) << i;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The one-pass bands give exactly what the moving average and root mean square give.
+TEST(BOLL, OnePassMatchesTheArithmetic) {
+    std::vector<CKLine> bars;
+    float p = 1800;
+    for (int i = 0; i < 400; ++i) {
+        p += std::sin(float(i) * 0.9f) * 7.3f;
+        CKLine k;
+        k.m_nClosePrice = p;
+        bars.push_back(k);
+    }
+    CKlineBOLL boll;
+    boll._klines = bars;
+    ASSERT_TRUE(boll.calculate());
+    std::vector<int32_t> ma;
+    CIndexExpMA::ccMathMAwithlinetoi(bars, ma, 400, 20);
+    std::vector<float> dev(400), sd;
+    for (int i = 0; i < 400; ++i) dev[i] = bars[i].m_nClosePrice - float(ma[i]);
+    CIndexExpMA::ccSSD(dev, sd, 400, 20);
+    for (int i = 0; i < 400; ++i) {
+        ASSERT_EQ(boll._resultMA[i], float(ma[i])) << i;
+        ASSERT_EQ(boll._resultUB[i], float(ma[i]) + sd[i] * 2.0f) << i;
+        ASSERT_EQ(boll._resultLB[i], float(ma[i]) - sd[i] * 2.0f) << i;
+    }
+}
+
+}  // namespace
