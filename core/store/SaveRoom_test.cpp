@@ -144,3 +144,26 @@ TEST(SaveRoom, DamagedFileIsKeptAsideAndReadsAsNothing) {
     EXPECT_TRUE(platform::Files::exists(path + ".damaged.1"));
     EXPECT_EQ(SaveRoom::getKindNames()->count(), 1u);
 }
+
+TEST(SaveRoom, RowsKeepTheirValueTypes) {
+    platform::TestDataDir dir;
+    defaults().setObject("5", "UserId");
+    auto row = platform::Dictionary::make({{"LiveId", int64_t{9007199254740993}},
+                                           {"Price", 1.5},
+                                           {"IsVip", true},
+                                           {"Name", "直播间"},
+                                           {"Tags", platform::Array::make({"a", nullptr, 3})},
+                                           {"Owner", platform::Dictionary::make({{"Id", "12"}})}});
+    ASSERT_TRUE(SaveRoom::saveAllRoom(platform::Array::make({row})));
+    auto rooms = SaveRoom::readRooms();
+    ASSERT_NE(rooms, nullptr);
+    const platform::Value& back = rooms->objectAtIndex(0);
+    EXPECT_TRUE(back["LiveId"].isInteger());
+    EXPECT_EQ(back["LiveId"].integerValue(), 9007199254740993);
+    EXPECT_TRUE(back["Price"].isReal());
+    EXPECT_TRUE(back["IsVip"].isBool());
+    EXPECT_EQ(back["Name"].string(), "直播间");
+    EXPECT_EQ(back["Tags"].count(), 3u);
+    EXPECT_TRUE(back["Tags"].objectAtIndex(1).equalsString(""));
+    EXPECT_EQ(back["Owner"]["Id"].string(), "12");
+}
