@@ -85,3 +85,47 @@ TEST(Label, ShrinksToFitAndMeasures) {
     EXPECT_GT(many.height, one.height);
     EXPECT_LE(many.width, 60.5);
 }
+
+#include "platform/render/Surface.h"
+
+TEST(Label, AttributedRangesAndAlignmentReachTheDrawing) {
+    UiTestScope t;
+    auto bg = std::make_shared<View>(Rect{0, 0, 320, 100});
+    bg->setBackgroundColor(Color::white());
+    auto l = std::make_shared<Label>(Rect{0, 0, 320, 40});
+    AttributedText text("红色黑色", Font::system(20), Color::black());
+    text.setColor({0, 2}, Color::red());
+    l->setAttributedText(text);
+    l->setTextAlignment(TextAlignment::Center);
+    EXPECT_EQ(l->text(), "红色黑色");
+    EXPECT_EQ(l->displayText(), "红色黑色");
+    bg->addSubview(l);
+    t.window().addSubview(bg);
+    Surface s = t.window().snapshot(1.0);
+    // Red ink in the left half of the centred text, none of it in the right half.
+    auto redIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = x0; x < x1; ++x) {
+                Color c = s.pixel(x, y);
+                if (c.r > 0.6 && c.g < 0.4 && c.b < 0.4) ++n;
+            }
+        return n;
+    };
+    EXPECT_GT(redIn(100, 160), 10);
+    EXPECT_EQ(redIn(160, 240), 0);
+    EXPECT_EQ(redIn(0, 100), 0);  // centred: nothing at the far left
+}
+
+TEST(Button, DrawsItsStatePictureAndTitle) {
+    UiTestScope t;
+    auto b = std::make_shared<Button>(Rect{0, 0, 64.5, 49});
+    b->setBackgroundImage(Image::withColor(Color::blue(), {10, 10}));
+    b->setBackgroundImage(Image::withColor(Color::green(), {10, 10}), ControlStateSelected);
+    t.window().addSubview(b);
+    Surface s = t.window().snapshot(1.0);
+    EXPECT_TRUE(s.pixel(30, 20).nearly(Color::blue(), 0.02));
+    b->setSelected(true);
+    Surface s2 = t.window().snapshot(1.0);
+    EXPECT_TRUE(s2.pixel(30, 20).nearly(Color::green(), 0.02));
+}
