@@ -63,6 +63,27 @@ TEST(NotificationCenter, RemoveByOwnerAndByIdAlsoDuringDelivery) {
     EXPECT_EQ(tokenCalls, 2);
 }
 
+TEST(NotificationCenter, OwnerMayRemoveItselfInItsDestructor) {
+    TestLoop t;
+    struct Controller : std::enable_shared_from_this<Controller> {
+        int calls = 0;
+        void observe() {
+            NotificationCenter::defaultCenter().addObserver(
+                weak_from_this(), "n", [this](const Notification&) { ++calls; });
+        }
+        ~Controller() { NotificationCenter::defaultCenter().removeObserver(weak_from_this()); }
+    };
+    auto c = std::make_shared<Controller>();
+    c->observe();
+    auto other = std::make_shared<Controller>();
+    other->observe();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("n"), 2u);
+    c.reset();
+    EXPECT_EQ(NotificationCenter::defaultCenter().observerCount("n"), 1u);
+    NotificationCenter::defaultCenter().postNotificationName("n");
+    EXPECT_EQ(other->calls, 1);
+}
+
 TEST(NotificationCenter, ObjectsTravelAsWrappedValues) {
     TestLoop t;
     struct Record {

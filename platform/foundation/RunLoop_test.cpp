@@ -98,6 +98,22 @@ TEST(Timer, ZeroIntervalRunsAtTheMinimumInterval) {
     EXPECT_EQ(fired, 10);
 }
 
+TEST(Timer, FireAndSetFireDate) {
+    TestLoop t;
+    int fired = 0;
+    auto oneShot = Timer::scheduledTimer(seconds(10), false, [&] { ++fired; });
+    oneShot->fire();  // fires now; a one-shot timer is then done
+    EXPECT_EQ(fired, 1);
+    EXPECT_FALSE(oneShot->isValid());
+    t.advance(seconds(20));
+    EXPECT_EQ(fired, 1);
+
+    auto moved = Timer::scheduledTimer(seconds(10), false, [&] { ++fired; });
+    moved->setFireDate(t.clock().now() + seconds(2));
+    t.advance(seconds(2));
+    EXPECT_EQ(fired, 2);
+}
+
 TEST(Timer, LoopKeepsAValidTimerAliveAndReleasesItWhenDone) {
     TestLoop t;
     std::weak_ptr<Timer> weak;

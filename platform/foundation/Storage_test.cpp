@@ -93,6 +93,7 @@ TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
 
 TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
     TestDataDir dir;
+    LogCapture logs;
     auto& d = UserDefaults::standardUserDefaults();
     EXPECT_EQ(d.path(), Paths::join(Paths::preferences(), "finlive.plist"));
     EXPECT_TRUE(d.setObject(Value("123"), "UserId"));
@@ -106,6 +107,7 @@ TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
     EXPECT_EQ(again.stringForKey("TCP_KLINE_PORT"), "8080");
     EXPECT_TRUE(again.boolForKey("isFirstKey"));
     EXPECT_EQ(again.dictionaryForKey("Row")->count(), 1u);  // the null was left out
+    EXPECT_TRUE(logs.contains("null entries left out"));
     EXPECT_TRUE(again.objectForKey("Missing").isNone());
     EXPECT_EQ(again.dictionaryForKey("UserId"), nullptr);
     // Values handed out are copies.
@@ -191,6 +193,18 @@ TEST(Files, AtomicWriteReplacesContentAndSetsMode) {
     EXPECT_TRUE(Files::readFile(path + "x").isError());
     EXPECT_TRUE(
         Files::writeAtomically(dir.path() + "/no/such/dir/f", std::string_view("x")).isError());
+}
+
+TEST(Log, AlsoWritesToAFile) {
+    TestDataDir dir;
+    std::string path = Paths::join(dir.path(), "app.log");
+    ASSERT_TRUE(Log::setFile(path));
+    {
+        LogCapture quiet;
+        log("to the file");
+    }
+    ASSERT_TRUE(Log::setFile(""));
+    EXPECT_EQ(toString(Files::readFile(path).value()), "to the file\n");
 }
 
 TEST(Log, CaptureCollectsLines) {
