@@ -1,5 +1,7 @@
 #include "liveaudio/transport/ProTpReactor.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 
 #include "liveaudio/transport/ProReactor.h"
@@ -109,6 +111,7 @@ void CProTpReactor::HandleEvents() {
     std::vector<pollfd> fds;
     std::vector<Ready> ready;
     std::vector<CProEventHandler*> dropped;
+    std::vector<CProEventHandler*> polled;  // handler of each fds entry (not referenced)
     for (;;) {
         fds.clear();
         {
@@ -116,8 +119,10 @@ void CProTpReactor::HandleEvents() {
             if (m_stopping) {
                 return;
             }
+            polled.clear();
             for (const auto& [sockId, entry] : m_handlers.Entries()) {
                 fds.push_back(pollfd{sockId, PollEvents(entry.mask), 0});
+                polled.push_back(entry.handler);
             }
         }
         const int count = ProPoll(fds.data(), fds.size(), -1);
@@ -133,7 +138,8 @@ void CProTpReactor::HandleEvents() {
             if (m_stopping) {
                 return;
             }
-            for (const pollfd& p : fds) {
+            for (size_t i = 0; i < fds.size(); ++i) {
+                const pollfd& p = fds[i];
                 if (p.revents == 0) {
                     continue;
                 }
@@ -141,7 +147,17 @@ void CProTpReactor::HandleEvents() {
                 if (entry.handler == nullptr) {
                     continue;  // unregistered since the poll began
                 }
+                if (entry.handler != polled[i]) {
+                    // The number was closed and reused by a new registration
+                    // while the poll ran: the event belongs to the old socket.
+                    continue;
+                }
                 Ready r{p.fd, entry.handler, false, false, false};
+                if ((p.revents & POLLNVAL) && fcntl(p.fd, F_GETFD) != -1) {
+                    // The number is open again (a new socket took it after the
+                    // old one closed during the poll): not an event of ours.
+                    continue;
+                }
                 if (p.revents & POLLNVAL) {
                     // Closed while registered: drop it rather than poll it again.
                     CProEventHandler* released = nullptr;
