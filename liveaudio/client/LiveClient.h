@@ -1,0 +1,68 @@
+// The live-audio client's public face: ILiveClient (what its owner calls),
+// ILiveClientObserver (what it calls back, always on its own pump thread) and the
+// library entry functions. One client joins one room's audio broadcast over an RTP
+// session wrapper, decodes and buffers it, and hands out 20 ms of PCM at a time; it
+// re-creates a lost session on its own. Create, open, close and delete on one thread
+// (the main thread in the app).
+#pragma once
+
+#include <cstdint>
+
+class ILiveClient {
+  public:
+    virtual uint32_t GetMmId() const = 0;
+    // host: dotted address or host name (resolved off the caller's thread); ssl 1 uses
+    // the secure session. Fails for an empty host, port 0, an open client, or when no
+    // session can be made.
+    [[nodiscard]] virtual bool Open(const char* host, uint16_t port, uint32_t roomId,
+                                    const char* passwordSuffix, int ssl,
+                                    const char* localIp) = 0;
+    virtual void Close() = 0;
+    [[nodiscard]] virtual bool SetEncoder(uint8_t codecType, uint32_t captureRate) = 0;
+    // Refused while the client is open (set it before Open).
+    [[nodiscard]] virtual bool SetDecoder(uint8_t codecType, uint32_t playRate) = 0;
+    [[nodiscard]] virtual bool PushCapturePcm(const void* pcm, uint32_t bytes) = 0;
+    virtual bool SetCaptureGain(float gain) = 0;
+    virtual float GetCaptureGain() const = 0;
+    virtual bool SetPlaybackGain(float gain) = 0;
+    virtual float GetPlaybackGain() const = 0;
+
+  protected:
+    virtual ~ILiveClient() = default;
+};
+
+class ILiveClientObserver {
+  public:
+    virtual int32_t AddRef() = 0;
+    virtual int32_t Release() = 0;
+    virtual void OnOk(ILiveClient* client) = 0;
+    // pcm stays valid only during the call.
+    virtual void OnAudio(ILiveClient* client, const void* pcm, uint32_t bytes,
+                         uint32_t sampleRate) = 0;
+    virtual void OnClose(ILiveClient* client, int32_t errorCode) = 0;
+    virtual void OnExit(ILiveClient* client) = 0;
+
+  protected:
+    virtual ~ILiveClientObserver() = default;
+};
+
+// Callbacks of an audio terminal link; no terminal is ever attached to a client.
+class IAudioTermObserver {
+  public:
+    virtual int32_t AddRef() = 0;
+    virtual int32_t Release() = 0;
+    virtual void OnRecvTermPacket(const void* packet, uint32_t size) = 0;
+    virtual void OnTermOk() = 0;
+    virtual void OnTermClose(int32_t errorCode) = 0;
+
+  protected:
+    virtual ~IAudioTermObserver() = default;
+};
+
+// Once per process (later calls do nothing); from one thread.
+void InitLiveClientLibrary();
+// Null for a null observer or when the reactor or the pump cannot start.
+[[nodiscard]] ILiveClient* CreateLiveClient(const char* tag, ILiveClientObserver* observer,
+                                            uint32_t userId);
+// Stops the pump (OnExit arrives first) and drops the creator's reference. Null ignored.
+void DeleteLiveClient(ILiveClient* client);

@@ -1,0 +1,112 @@
+#include "liveaudio/client/MyPlayer.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace {
+
+bool IsPlayerRate(uint32_t rate) {
+    switch (rate) {
+        case 8000:
+        case 11025:
+        case 16000:
+        case 22050:
+        case 24000:
+        case 32000:
+        case 44100:
+        case 48000:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+CMyPlayer::CMyPlayer() = default;
+
+CMyPlayer::~CMyPlayer() {
+    Stop();
+}
+
+bool CMyPlayer::Start(uint32_t rendererFrequency) {
+    assert(IsPlayerRate(rendererFrequency));
+    if (!IsPlayerRate(rendererFrequency)) return false;
+    CProThreadMutexGuard guard(m_mutex);
+    assert(m_queue == nullptr);
+    if (m_queue != nullptr) return false;
+    auto queue = platform::AudioOutputQueue::create(
+        int(rendererFrequency),
+        [this](platform::AudioOutputQueue* q, platform::AudioBuffer* b) {
+            AudioQueueOutputCallback_c(this, q, b);
+        });
+    if (!queue) return false;
+    // Buffers of an earlier (disposed) queue never stay on the list; see Stop.
+    m_freeList.clear();
+    for (int i = 0; i < kBufferCount; ++i) {
+        platform::AudioBuffer* buffer = queue->allocateBuffer(AQ_BUFFER_SIZE);
+        if (buffer != nullptr) m_freeList.push_back(buffer);
+    }
+    (void)queue->start();
+    m_owned = std::move(queue);
+    m_queue = m_owned.get();
+    return true;
+}
+
+void CMyPlayer::Stop() {
+    std::unique_ptr<platform::AudioOutputQueue> queue;
+    {
+        CProThreadMutexGuard guard(m_mutex);
+        if (m_queue == nullptr) return;
+        m_queue = nullptr;
+        queue = std::move(m_owned);
+        // These buffers die with the queue below.
+        m_freeList.clear();
+    }
+    m_condition.Signal();
+    queue->flush();
+    queue->stop();
+    queue.reset();
+}
+
+void CMyPlayer::PushData(const void* pcm16Data, uint32_t dataSize) {
+    assert(pcm16Data != nullptr);
+    assert(dataSize > 0 && dataSize <= AQ_BUFFER_SIZE);
+    if (pcm16Data == nullptr || dataSize == 0 || dataSize > AQ_BUFFER_SIZE) return;
+    CProThreadMutexGuard guard(m_mutex);
+    platform::AudioBuffer* buffer = nullptr;
+    for (;;) {
+        if (m_queue == nullptr) return;
+        if (!m_freeList.empty()) {
+            buffer = m_freeList.front();
+            m_freeList.pop_front();
+            break;
+        }
+        m_condition.Wait(&m_mutex);
+    }
+    std::memcpy(buffer->data.data(), pcm16Data, dataSize);
+    buffer->byteCount = dataSize;
+    (void)m_queue->enqueue(buffer);
+}
+
+void CMyPlayer::AudioQueueOutputCallback_c(void* inUserData, platform::AudioOutputQueue* inAQ,
+                                           platform::AudioBuffer* inBuffer) {
+    assert(inUserData != nullptr && inAQ != nullptr && inBuffer != nullptr);
+    if (inUserData == nullptr || inAQ == nullptr || inBuffer == nullptr) return;
+    static_cast<CMyPlayer*>(inUserData)->AudioQueueOutputCallback_cpp(inAQ, inBuffer);
+}
+
+void CMyPlayer::AudioQueueOutputCallback_cpp(platform::AudioOutputQueue* inAQ,
+                                             platform::AudioBuffer* inBuffer) {
+    {
+        CProThreadMutexGuard guard(m_mutex);
+        if (inAQ != m_queue) return;
+        m_freeList.push_back(inBuffer);
+    }
+    m_condition.Signal();
+}
+
+platform::AudioOutputQueue* CMyPlayer::GetQueueForTest() {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_queue;
+}

@@ -1,0 +1,51 @@
+// CMyPlayer: plays 16-bit mono PCM through the platform's audio output queue with
+// three 4096-byte buffers. The live-audio link starts one per opening; its observer
+// pushes every chunk the live client's pump thread hands out. A push blocks while
+// all three buffers are queued, and that blocking paces the pump to the device.
+// Threads: Start/Stop on the main thread, PushData on the pump thread, buffer returns
+// on the output queue's own thread.
+#pragma once
+
+#include <cstdint>
+#include <list>
+#include <memory>
+
+#include "liveaudio/transport/ProThreadMutex.h"
+#include "platform/kits/AudioOutput.h"
+
+class CMyPlayer {
+  public:
+    static constexpr uint32_t AQ_BUFFER_SIZE = 4096;
+    static constexpr int kBufferCount = 3;
+
+    CMyPlayer();
+    virtual ~CMyPlayer();
+    CMyPlayer(const CMyPlayer&) = delete;
+    CMyPlayer& operator=(const CMyPlayer&) = delete;
+
+    // rendererFrequency: 8000, 11025, 16000, 22050, 24000, 32000, 44100 or 48000.
+    // False when no output queue could be made (or the player is playing already).
+    bool Start(uint32_t rendererFrequency);
+    void Stop();
+    // Copies the PCM into a free buffer and queues it; waits while none is free.
+    // Returns at once (dropping the PCM) when the player is stopped or never started.
+    void PushData(const void* pcm16Data, uint32_t dataSize);
+
+    // The output queue's buffer-return callback.
+    static void AudioQueueOutputCallback_c(void* inUserData, platform::AudioOutputQueue* inAQ,
+                                           platform::AudioBuffer* inBuffer);
+    void AudioQueueOutputCallback_cpp(platform::AudioOutputQueue* inAQ,
+                                      platform::AudioBuffer* inBuffer);
+
+    // The queue while playing (tests drive a manual sink through it); null when stopped.
+    platform::AudioOutputQueue* GetQueueForTest();
+
+  private:
+    // The queue lives here; m_queue points at it while playing. A stopped queue is
+    // disposed with its buffers, so a later Start never sees them.
+    std::unique_ptr<platform::AudioOutputQueue> m_owned;
+    platform::AudioOutputQueue* m_queue = nullptr;
+    std::list<platform::AudioBuffer*> m_freeList;
+    CProThreadMutexCondition m_condition;
+    CProThreadMutex m_mutex;
+};
