@@ -1,5 +1,6 @@
 #include "core/app/RefreshTableHeaderView.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/util/Utils.h"
@@ -39,14 +40,14 @@ void RefreshTableHeaderView::setState(State s) {
     switch (s) {
         case State::Pulling:
             statusLabel_->setText("释放立即刷新");
-            // The arrow turns to point up (drawn as the picture turned by half a turn).
+            // The arrow turns by half a turn to point up.
             arrow_->setHidden(false);
-            arrow_->setHighlighted(true);
+            arrow_->setTransform(ViewTransform::makeRotation(M_PI));
             break;
         case State::Normal:
             statusLabel_->setText("下拉刷新");
             arrow_->setHidden(false);
-            arrow_->setHighlighted(false);
+            arrow_->setTransform(ViewTransform::identity());
             spinner_->stopAnimating();
             refreshLastUpdatedDate();
             break;

@@ -79,3 +79,22 @@ TEST(Render, ChineseTextAndTreePaintIntoPng) {
     EXPECT_TRUE(s.pixel(41, 401).nearly(Color::white(), 0.02));   // the rounded corner
     EXPECT_TRUE(s.pixel(250, 450).nearly(Color::white(), 0.02));  // hidden view not painted
 }
+
+TEST(Render, TransformTurnsTheDrawing) {
+    UiTestScope t;
+    auto bg = std::make_shared<View>(Rect{0, 0, 320, 568});
+    bg->setBackgroundColor(Color::white());
+    auto bar = std::make_shared<View>(Rect{100, 100, 100, 20});  // wide, red on its left half
+    auto left = std::make_shared<View>(Rect{0, 0, 50, 20});
+    left->setBackgroundColor(Color::red());
+    bar->addSubview(left);
+    bg->addSubview(bar);
+    t.window().addSubview(bg);
+    Surface a = t.window().snapshot(1.0);
+    EXPECT_TRUE(a.pixel(120, 110).nearly(Color::red(), 0.02));
+    EXPECT_TRUE(a.pixel(180, 110).nearly(Color::white(), 0.02));
+    bar->setTransform(ViewTransform::makeRotation(M_PI));  // half a turn: red on the right
+    Surface b = t.window().snapshot(1.0);
+    EXPECT_TRUE(b.pixel(120, 110).nearly(Color::white(), 0.02));
+    EXPECT_TRUE(b.pixel(180, 110).nearly(Color::red(), 0.02));
+}

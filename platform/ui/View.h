@@ -25,6 +25,26 @@ class GestureRecognizer;
 class ViewController;
 class Window;
 
+// A view's drawing transform about its centre: translation, rotation
+// (radians, clockwise on screen), then scale. Layout and hit-testing use the
+// untransformed frame.
+struct ViewTransform {
+    double tx = 0;
+    double ty = 0;
+    double rotation = 0;
+    double scaleX = 1;
+    double scaleY = 1;
+
+    static ViewTransform identity() { return {}; }
+    static ViewTransform makeRotation(double radians) { return {0, 0, radians, 1, 1}; }
+    static ViewTransform makeScale(double sx, double sy) { return {0, 0, 0, sx, sy}; }
+    static ViewTransform makeTranslation(double x, double y) { return {x, y, 0, 1, 1}; }
+    bool isIdentity() const {
+        return tx == 0 && ty == 0 && rotation == 0 && scaleX == 1 && scaleY == 1;
+    }
+    friend bool operator==(const ViewTransform&, const ViewTransform&) = default;
+};
+
 enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center, Top, Left };
 
 class View : public Responder {
@@ -92,6 +112,8 @@ class View : public Responder {
         double opacity = 0;  // 0: no shadow
         double radius = 3;
     };
+    const ViewTransform& transform() const { return transform_; }
+    void setTransform(const ViewTransform& t) { transform_ = t; }
     const Shadow& shadow() const { return shadow_; }
     void setShadow(const Shadow& s) { shadow_ = s; }
     ContentMode contentMode() const { return contentMode_; }
@@ -198,6 +220,7 @@ class View : public Responder {
     Color borderColor_ = Color::black();
     bool clipsToBounds_ = false;
     Shadow shadow_;
+    ViewTransform transform_;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
     bool userInteraction_ = true;
     bool multipleTouch_ = false;

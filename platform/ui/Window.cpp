@@ -248,6 +248,12 @@ void Window::paintView(View& v, GraphicsContext& g) {
     Rect local{0, 0, f.width(), f.height()};
     g.save();
     g.translate(f.x(), f.y());
+    if (const auto& t = v.transform(); !t.isIdentity()) {
+        g.translate(f.width() / 2 + t.tx, f.height() / 2 + t.ty);
+        if (t.rotation != 0) g.rotate(t.rotation);
+        if (t.scaleX != 1 || t.scaleY != 1) g.scale(t.scaleX, t.scaleY);
+        g.translate(-f.width() / 2, -f.height() / 2);
+    }
     if (alpha < 1) g.setAlpha(alpha);
     const auto& sh = v.shadow();
     if (sh.opacity > 0 && !sh.color.isClear()) {
