@@ -28,7 +28,18 @@ class Counter : public IRtpSessionObserver {
     void OnOkSession(IRtpSession*) override { Bump(m_ok); }
     void OnRecvSession(IRtpSession*, IRtpPacket*) override { Bump(m_recv); }
     void OnSendSession(IRtpSession*, bool) override { Bump(m_sendReady); }
-    void OnCloseSession(IRtpSession*, int32_t) override { Bump(m_closed); }
+    void OnCloseSession(IRtpSession*, int32_t code) override {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_lastClose = code;
+        }
+        Bump(m_closed);
+    }
+    std::string Describe() {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return "ok " + std::to_string(m_ok) + " recv " + std::to_string(m_recv) + " closed " +
+               std::to_string(m_closed) + " last close " + std::to_string(m_lastClose);
+    }
     bool WaitOk(uint64_t n) { return Wait(m_ok, n); }
     bool WaitRecv(uint64_t n) { return Wait(m_recv, n); }
     uint64_t Recv() {
@@ -49,6 +60,7 @@ class Counter : public IRtpSessionObserver {
     std::mutex m_mutex;
     std::condition_variable m_cond;
     uint64_t m_ok = 0, m_recv = 0, m_sendReady = 0, m_closed = 0;
+    int32_t m_lastClose = 0;
 };
 
 class Sessions : public IRtpServerListenerObserver {
@@ -63,6 +75,13 @@ class Sessions : public IRtpServerListenerObserver {
     void OnListenerSession(CRtpServerListener*, IRtpSession* s, const RtpSessionInfo&) override {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_sessions.push_back(s);
+        m_cond.notify_all();
+    }
+    // A session may report ready before the listener has handed it over.
+    bool WaitCount(size_t n) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        return m_cond.wait_for(lock, std::chrono::seconds(10),
+                               [&] { return m_sessions.size() >= n; });
     }
     std::vector<IRtpSession*> Take() {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -74,6 +93,7 @@ class Sessions : public IRtpServerListenerObserver {
   private:
     IRtpSessionObserver* m_observer;
     std::mutex m_mutex;
+    std::condition_variable m_cond;
     std::vector<IRtpSession*> m_sessions;
 };
 
@@ -122,7 +142,9 @@ void Handshake(benchmark::State& state, bool secure) {
     for (auto _ : state) {
         IRtpSession* s = link.Connect(secure, 7);
         if (s == nullptr || !link.clients.WaitOk(++n)) {
-            state.SkipWithError("handshake failed");
+            std::string what = "handshake failed: client " + link.clients.Describe() + ", server " +
+                               link.servers.Describe();
+            state.SkipWithError(what.c_str());
             break;
         }
         state.PauseTiming();
@@ -147,7 +169,8 @@ void BM_FramesThroughOneReactor(benchmark::State& state) {
     const size_t links = size_t(state.range(0));
     Link link(false);
     for (size_t i = 0; i < links; ++i) link.clientSessions.push_back(link.Connect(false, 0));
-    if (!link.clients.WaitOk(links) || !link.servers.WaitOk(links)) {
+    if (!link.clients.WaitOk(links) || !link.servers.WaitOk(links) ||
+        !link.accepted.WaitCount(links)) {
         state.SkipWithError("links not ready");
         return;
     }
@@ -162,7 +185,9 @@ void BM_FramesThroughOneReactor(benchmark::State& state) {
         }
         expected += links;
         if (!link.clients.WaitRecv(expected)) {
-            state.SkipWithError("frames lost");
+            std::string what = "frames lost: client " + link.clients.Describe() + ", server " +
+                               link.servers.Describe();
+            state.SkipWithError(what.c_str());
             break;
         }
     }
