@@ -227,6 +227,23 @@ bool wines_model::run(const char* sql, const std::function<void(SqliteStatement&
     return true;
 }
 
+bool wines_model::inTransaction(const std::function<bool()>& writes) {
+    if (!open()) return false;
+    int rc = m_database.exec("BEGIN");
+    if (rc != SQLITE_OK) {
+        failed(rc, "starting a transaction");
+        return false;
+    }
+    bool ok = writes();
+    if (ok) {
+        rc = m_database.exec("COMMIT");
+        if (rc == SQLITE_OK) return true;
+        failed(rc, "committing a transaction");
+    }
+    if (m_database.isOpen()) (void)m_database.exec("ROLLBACK");
+    return false;
+}
+
 void wines_model::deletePrivateMessage(const std::string& roomId,
                                        const std::optional<std::string>& selfId) {
     run(

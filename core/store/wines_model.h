@@ -54,6 +54,11 @@ class wines_model {
     std::vector<PrivateDataPtr> getGroupWithId(const std::string& userId,
                                                const std::optional<std::string>& selfId);
 
+    // Runs several writes as one transaction (a burst of stored messages costs
+    // one commit instead of one per row). True when committed; on failure the
+    // writes are rolled back.
+    bool inTransaction(const std::function<bool()>& writes);
+
     const std::string& path() const { return path_; }
 
   private:

@@ -64,6 +64,18 @@ TEST_F(WinesModelTest, TextsWithQuotesAndSemicolonsRoundTrip) {
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), texts);
 }
 
+TEST_F(WinesModelTest, TransactionCommitsAllOrNothing) {
+    EXPECT_TRUE(db_->inTransaction([&] {
+        return db_->insertOnePrivateMessage(message("12", "a"), "5") &&
+               db_->insertOnePrivateMessage(message("12", "b"), "5");
+    }));
+    EXPECT_FALSE(db_->inTransaction([&] {
+        (void)db_->insertOnePrivateMessage(message("12", "rolled back"), "5");
+        return false;
+    }));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), (std::vector<std::string>{"a", "b"}));
+}
+
 TEST_F(WinesModelTest, RecordFieldsRoundTrip) {
     PrivateData r = message("12", "hello");
     r.soundName = "http://voice/1.amr";
