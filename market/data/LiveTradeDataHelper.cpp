@@ -53,11 +53,44 @@ std::string_view piece(std::string_view text, size_t& pos, char sep, bool& more)
     return out;
 }
 
-int64_t toInt64(std::string_view s) {
-    return std::strtoll(std::string(s).c_str(), nullptr, 10);
+// Decimal text to a number, as far as it reads (leading spaces and a "+" allowed); 0 when
+// nothing reads.
+template <typename T>
+T number(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '+')) s.remove_prefix(1);
+    T v{};
+    std::from_chars(s.data(), s.data() + s.size(), v);
+    return v;
 }
+
+int64_t toInt64(std::string_view s) {
+    return number<int64_t>(s);
+}
+// Prices are short decimals ("250.50"): digits m with k decimals, m < 2^24 and k <= 10, give
+// m / 10^k as one float division of two exact floats, which is correctly rounded. Anything
+// else takes the general reader.
 float toFloat(std::string_view s) {
-    return std::strtof(std::string(s).c_str(), nullptr);
+    static constexpr float kPow10[11] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
+                                         1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    size_t i = 0;
+    const bool negative = !s.empty() && s[0] == '-';
+    if (negative) i = 1;
+    uint32_t m = 0;
+    int digits = 0, decimals = -1;
+    for (; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == '.' && decimals < 0) {
+            decimals = 0;
+            continue;
+        }
+        if (c < '0' || c > '9' || m >= (1u << 24) / 10) return number<float>(s);
+        m = m * 10 + uint32_t(c - '0');
+        ++digits;
+        if (decimals >= 0) ++decimals;
+    }
+    if (digits == 0 || decimals > 10) return number<float>(s);
+    const float v = decimals > 0 ? float(m) / kPow10[decimals] : float(m);
+    return negative ? -v : v;
 }
 
 std::string utf8OrEmpty(std::span<const uint8_t> b) {

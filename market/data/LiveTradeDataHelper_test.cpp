@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+
 #include "core/net/UtilsPacket.h"
 #include "market/data/MarketTestBodies.h"
 
@@ -79,6 +81,26 @@ TEST_F(LiveTradeDataHelperTest, TextForm) {
     cut.resize(cut.size() - 1);
     ASSERT_TRUE(h->parsePackageWithData(cut));
     EXPECT_EQ(h->kinds->count(), 0u);
+}
+
+TEST_F(LiveTradeDataHelperTest, TextNumbersReadAsTheGeneralReaderDoes) {
+    const char* numbers[] = {"250.5", "0.1",   "-3.25",      "1000",      "16777215.5",  "7.",
+                             "1e3",   "+2.5",  "123456.789", "0.0000001", "99999.99",    "",
+                             "abc",   "12.5x", "4.05",       "-0",        "0.3333333333"};
+    for (const char* n : numbers) {
+        h->clearKinds();
+        std::string rec = "1,2,K,N,5";
+        for (int i = 0; i < 11; ++i) rec += std::string(",") + n;
+        ASSERT_TRUE(h->parsePackageWithData(textBody(rec)));
+        ASSERT_EQ(h->kinds->count(), 1u);
+        float expected = 0;
+        std::string t = n;
+        if (!t.empty() && t[0] == '+') t.erase(0, 1);
+        std::from_chars(t.data(), t.data() + t.size(), expected);
+        EXPECT_EQ(h->kinds->objectAtIndex(0).dictValue()->objectForKey("last").floatValue(),
+                  expected)
+            << n;
+    }
 }
 
 TEST_F(LiveTradeDataHelperTest, BinaryForm) {
