@@ -161,3 +161,22 @@ TEST(TabBar, SwitchingTabsAndHidingTheBarForPushedPages) {
     tab->setSelectedIndex(7);  // out of range: nothing
     EXPECT_EQ(tab->selectedIndex(), 1);
 }
+
+TEST(Controller, LayoutCallsAroundTheRootView) {
+    UiTestScope t;
+    struct Laid : ViewController {
+        int will = 0, did = 0;
+        void viewWillLayoutSubviews() override { ++will; }
+        void viewDidLayoutSubviews() override { ++did; }
+    };
+    auto vc = std::make_shared<Laid>();
+    t.show(vc);
+    t.window().layoutIfNeeded();
+    EXPECT_EQ(vc->will, 1);
+    EXPECT_EQ(vc->did, 1);
+    vc->view()->setFrame({0, 0, 320, 400});
+    t.window().layoutIfNeeded();
+    EXPECT_EQ(vc->will, 2);
+    t.window().layoutIfNeeded();
+    EXPECT_EQ(vc->did, 2);
+}

@@ -231,7 +231,11 @@ bool View::isVisibleOnScreen() const {
 void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
+        // A controller's root view tells its controller around its own layout.
+        auto vc = controller_.lock();
+        if (vc) vc->viewWillLayoutSubviews();
         layoutSubviews();
+        if (vc) vc->viewDidLayoutSubviews();
     }
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();

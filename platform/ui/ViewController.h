@@ -48,7 +48,9 @@ class ViewController : public Responder {
     virtual void viewDidAppear(bool animated) { (void)animated; }
     virtual void viewWillDisappear(bool animated) { (void)animated; }
     virtual void viewDidDisappear(bool animated) { (void)animated; }
+    // Around the layout of the root view (when it is resized or asks for layout).
     virtual void viewWillLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() {}
     virtual void didReceiveMemoryWarning() {}
 
     // --- Titles, bar items ---
