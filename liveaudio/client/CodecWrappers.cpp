@@ -198,7 +198,8 @@ bool CG7231Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, ui
     }
     bool ok = false;
     while (avcodec_receive_frame(m_context, m_frame) == 0) {
-        if (!ok && m_frame->nb_samples == kG7231Samples && m_frame->format == AV_SAMPLE_FMT_S16) {
+        if (!ok && m_frame->nb_samples == kG7231Samples &&
+            (m_frame->format == AV_SAMPLE_FMT_S16 || m_frame->format == AV_SAMPLE_FMT_S16P)) {
             std::memcpy(out, m_frame->data[0], kG7231Samples * 2);
             *outBytes = kG7231Samples * 2;
             ok = true;
