@@ -66,7 +66,8 @@ platform::Bytes CommonObject::identifyPacket() {
 void CommonObject::initTcp() {
     if (!sendSocket) sendSocket = platform::TcpClient::create(weak_from_this());
     if (connected_) {
-        postData(identifyPacket());
+        // A connect under way identifies the user itself once it completes.
+        if (sendSocket->isConnected()) postData(identifyPacket());
         return;
     }
     const std::string host = storedText("TCP_KLINE_HOST");

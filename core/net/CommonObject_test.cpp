@@ -118,6 +118,7 @@ TEST_F(MainLinkTest, PacketsPostedDuringConnectFollowIdentifyAndClosedLinkDropsT
     platform::LogCapture log;
     const Bytes enter = Utils::packageWithBody(platform::toBytes("enter"), 10005, 1);
     link->initTcp();
+    link->initTcp();  // still connecting: the connect identifies once
     link->postData(enter);
     ASSERT_TRUE(peer.waitFor(23 + 15 + enter.size()));
     Bytes expected = concat(concat(identify(""), Utils::packageHeartSessionId(1)), enter);

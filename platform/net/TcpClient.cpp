@@ -57,7 +57,7 @@ Status TcpClient::connectToHost(const std::string& host, uint16_t port) {
                     self->closeWithError(Status::Error(error.value(), error.message()));
                     return;
                 }
-                self->startConnect(generation);
+                self->didConnect();
             });
         return Status::OK();
     }
@@ -83,19 +83,18 @@ Status TcpClient::connectToHost(const std::string& host, uint16_t port) {
                                                                          connectError.message()));
                                         return;
                                     }
-                                    me->startConnect(generation);
+                                    me->didConnect();
                                 });
         });
     return Status::OK();
 }
 
-void TcpClient::startConnect(uint64_t generation) {
+void TcpClient::didConnect() {
     asio::error_code ignored;
     impl_->socket.set_option(asio::ip::tcp::no_delay(true), ignored);
     state_ = State::Connected;
     auto keep = shared_from_this();
     if (auto delegate = delegate_.lock()) delegate->onSocketDidConnect(*this, host_, port_);
-    (void)generation;
 }
 
 void TcpClient::readData() {

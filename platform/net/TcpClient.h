@@ -69,7 +69,7 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
   private:
     TcpClient(std::weak_ptr<TcpClientDelegate> delegate, RunLoop& loop);
-    void startConnect(uint64_t generation);
+    void didConnect();
     void startRead();
     void startWrite();
     void closeWithError(const Status& error);
