@@ -74,6 +74,7 @@ class CLiveClient : public ILiveClient,
     // Tests: bytes waiting in the playout buffer; the number of sessions made.
     uint32_t GetBufferedBytesForTest() const;
     uint32_t GetSessionCountForTest() const;
+    uint32_t GetReconnectTimerIdForTest() const;
 
   private:
     ~CLiveClient() override;

@@ -1,0 +1,89 @@
+#include "liveaudio/client/AudioLiveManager.h"
+
+#include "BuildSettings.h"
+#include "liveaudio/client/MyPlayer.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
+
+namespace {
+
+constexpr uint8_t kCodecType = 6;  // G.722.1 at 32 kbit/s
+constexpr uint32_t kPlayRate = 32000;
+
+}  // namespace
+
+void CLiveClientObserver::OnAudio(ILiveClient*, const void* pcm, uint32_t bytes, uint32_t) {
+    if (m_player != nullptr) m_player->PushData(pcm, bytes);
+}
+
+AudioLiveLink::~AudioLiveLink() {
+    // An owner that forgot to stop would leave the pump playing into a dead player.
+    (void)stop();
+}
+
+bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
+    if (_isPlaying) return false;
+    _liveCallback = new CLiveClientObserver;
+    auto* player = new CMyPlayer;
+    _liveCallback->SetPlayer(player);
+    _liveClient = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, _liveCallback, uint32_t(userId));
+    if (_liveClient == nullptr) {
+        delete player;
+        delete _liveCallback;
+        _liveCallback = nullptr;
+        return false;
+    }
+    (void)_liveClient->SetDecoder(kCodecType, kPlayRate);
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const std::string host = defaults.stringForKey("TCP_AUDIO_HOST");
+    const auto port = uint16_t(defaults.integerForKey("TCP_AUDIO_PORT") & 0xFFFF);
+    // The session info's room id is 32 bits wide.
+    if (!_liveClient->Open(host.c_str(), port, uint32_t(uint64_t(roomId) & 0xFFFFFFFFu), nullptr,
+                           0, nullptr)) {
+        platform::log(
+            "============================++++++++++++++++++++CreateAudioLink fail");
+        DeleteLiveClient(_liveClient);
+        delete player;
+        delete _liveCallback;
+        _liveClient = nullptr;
+        _liveCallback = nullptr;
+        return false;
+    }
+    (void)player->Start(kPlayRate);
+    _isPlaying = true;
+    return true;
+}
+
+bool AudioLiveLink::stop() {
+    if (!_isPlaying) return false;
+    CMyPlayer* player = _liveCallback->GetPlayer();
+    if (player != nullptr) {
+        // A pump waiting inside PushData returns at once; then the pump is joined.
+        player->Stop();
+        DeleteLiveClient(_liveClient);
+        delete player;
+    } else {
+        DeleteLiveClient(_liveClient);
+    }
+    delete _liveCallback;
+    _liveClient = nullptr;
+    _liveCallback = nullptr;
+    _isPlaying = false;
+    return true;
+}
+
+void AudioLiveManager::initAudioLive() {
+    InitLiveClientLibrary();
+}
+
+std::shared_ptr<AudioLiveLink> AudioLiveManager::openAudioLiveForPlay(int64_t roomId,
+                                                                      int32_t userId) {
+    auto link = std::make_shared<AudioLiveLink>();
+    if (!link->open(roomId, userId)) return nullptr;
+    return link;
+}
+
+bool AudioLiveManager::deleteAudioLive(const std::shared_ptr<AudioLiveLink>& link) {
+    if (link) (void)link->stop();
+    return true;
+}

@@ -1,0 +1,71 @@
+// The only door from the rest of the app into live audio. AudioLiveManager has class
+// operations only: initAudioLive at launch; openAudioLiveForPlay when the live room
+// starts a room's audio broadcast (a playing link, or null); deleteAudioLive when it
+// stops it. AudioLiveLink is one playing link: a live client, its observer and a PCM
+// player. CLiveClientObserver hands the client's PCM to the player. Main thread,
+// except CLiveClientObserver's calls (the client's pump thread).
+//
+//   auto link = AudioLiveManager::openAudioLiveForPlay(roomId, 0);  // null: not playing
+//   ...
+//   AudioLiveManager::deleteAudioLive(link);  // stops it; then drop the pointer
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "liveaudio/client/LiveClient.h"
+
+class CMyPlayer;
+
+class CLiveClientObserver : public ILiveClientObserver {
+  public:
+    CLiveClientObserver() = default;
+    virtual ~CLiveClientObserver() = default;
+
+    // The observer lives exactly as long as its link keeps it.
+    int32_t AddRef() override { return 1; }
+    int32_t Release() override { return 1; }
+    void OnOk(ILiveClient*) override {}
+    void OnAudio(ILiveClient* client, const void* pcm, uint32_t bytes,
+                 uint32_t sampleRate) override;
+    void OnClose(ILiveClient*, int32_t) override {}
+    void OnExit(ILiveClient*) override {}
+
+    void SetPlayer(CMyPlayer* player) { m_player = player; }
+    CMyPlayer* GetPlayer() const { return m_player; }
+
+  private:
+    CMyPlayer* m_player = nullptr;  // not owned
+};
+
+class AudioLiveLink {
+  public:
+    AudioLiveLink() = default;  // init: not playing
+    ~AudioLiveLink();           // a playing link is stopped first
+    AudioLiveLink(const AudioLiveLink&) = delete;
+    AudioLiveLink& operator=(const AudioLiveLink&) = delete;
+
+    // Joins the room's audio broadcast and plays it. False when playing already or when
+    // the link cannot open (no audio address stored yet, unresolvable, ...).
+    bool open(int64_t roomId, int32_t userId);
+    // False when not playing; else tears everything down.
+    bool stop();
+    bool isPlaying() const { return _isPlaying; }
+
+  private:
+    bool _isPlaying = false;
+    ILiveClient* _liveClient = nullptr;
+    CLiveClientObserver* _liveCallback = nullptr;
+};
+
+class AudioLiveManager {
+  public:
+    AudioLiveManager() = delete;
+
+    // Once per process at launch (later calls do nothing).
+    static void initAudioLive();
+    // A playing link for the room, or null.
+    static std::shared_ptr<AudioLiveLink> openAudioLiveForPlay(int64_t roomId, int32_t userId);
+    // Stops a non-null link; always true.
+    static bool deleteAudioLive(const std::shared_ptr<AudioLiveLink>& link);
+};
