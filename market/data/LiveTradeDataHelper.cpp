@@ -169,6 +169,7 @@ bool LiveTradeDataHelper::parseDataPackageWithBuff(const uint8_t* buff, int32_t 
                                              "close",  "buy",      "sell", "average",
                                              "volume", "turnover", "total"};
     size_t at = 4;
+    kinds->items().reserve(kinds->count() + body.size() / 60);
     while (at < body.size()) {
         if (!Utils::fits(body, at, 6)) break;
         const size_t k = size_t(Utils::byteToShort(body, at + 4)) & 0xffff;

@@ -2,8 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace {
+
+// S / d truncating toward zero, as 64-bit division does; in 32 bits when both fit, where the
+// quotient is the same and the division much cheaper.
+inline int64_t quotient(int64_t S, int64_t d) {
+    if (S >= INT32_MIN && S <= INT32_MAX && d > 0 && d <= INT32_MAX) return int32_t(S) / int32_t(d);
+    return S / d;
+}
 
 // Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
 int64_t truncTo64(float v) {
@@ -71,13 +79,13 @@ void CIndexExpMA::ccMathMAwithlinetoi(const std::vector<CKLine>& lines,
     const int32_t m = std::min(count, N);
     for (int32_t i = 0; i < m; ++i) {
         S = truncTo64(static_cast<float>(S) + k[i].m_nClosePrice);
-        result.push_back(static_cast<int32_t>(S / (i + 1)));
+        result.push_back(static_cast<int32_t>(quotient(S, int64_t(i) + 1)));
     }
     if (N < count) {
         for (int32_t j = 0; j < count - N; ++j) {
             const float D = k[N + j].m_nClosePrice - k[j].m_nClosePrice;
             S = truncTo64(static_cast<float>(S) + D);
-            result.push_back(static_cast<int32_t>(S / N));
+            result.push_back(static_cast<int32_t>(quotient(S, N)));
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 #include "market/draw/CIndexExpMA.h"
@@ -10,6 +11,13 @@
 #include "platform/ui/View.h"
 
 namespace {
+
+// S / d truncating toward zero, as 64-bit division does; in 32 bits when both fit, where the
+// quotient is the same and the division much cheaper.
+inline int64_t quotient(int64_t S, int64_t d) {
+    if (S >= INT32_MIN && S <= INT32_MAX && d > 0 && d <= INT32_MAX) return int32_t(S) / int32_t(d);
+    return S / d;
+}
 
 // Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
 int64_t truncTo64(float v) {
@@ -299,11 +307,11 @@ bool CKlineBOLL::calculateOnePass() {
         int32_t ma;
         if (i < N) {
             S = truncTo64(static_cast<float>(S) + c);
-            ma = static_cast<int32_t>(S / (i + 1));
+            ma = static_cast<int32_t>(quotient(S, int64_t(i) + 1));
         } else {
             const float D = c - bars[i - N].m_nClosePrice;
             S = truncTo64(static_cast<float>(S) + D);
-            ma = static_cast<int32_t>(S / N);
+            ma = static_cast<int32_t>(quotient(S, N));
         }
         const float dev = c - float(ma);
         float sd;
