@@ -266,25 +266,6 @@ TEST_F(DispatchTest, PictureIsDecodedAndPosted) {
     ASSERT_EQ(observed.seen.size(), 2u);
     EXPECT_TRUE(observed.seen[0].second.object<platform::Image>());
     EXPECT_TRUE(observed.seen[1].second.isNone());
-    EXPECT_EQ(observed.seen[2].second["News"].string(), "n");
-}
-
-TEST_F(DispatchTest, PictureIsDecodedAndPosted) {
-    std::ifstream file(std::string(FL_SOURCE_DIR) + "/resources/images/btn_back_normal@2x.png",
-                       std::ios::binary);
-    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(png.empty());
-    const uint32_t n = uint32_t(png.size());
-    const std::string count{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-    Observed observed({"RecvPicture"});
-    dispatch(30001, std::string(8, '\0') + longStr("xy") + count + png);
-    // A count that runs past the body: no picture.
-    dispatch(30001, std::string(8, '\0') + longStr("xy") + count + png.substr(0, 10));
-    ASSERT_EQ(observed.seen.size(), 2u);
-    auto image = observed.seen[0].second.object<const platform::Image>();
-    EXPECT_TRUE(image || observed.seen[0].second.isObject());
-    EXPECT_TRUE(observed.seen[0].second.isObject());
-    EXPECT_TRUE(observed.seen[1].second.isNone());
 }
 
 TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {
