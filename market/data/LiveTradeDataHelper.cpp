@@ -156,7 +156,7 @@ bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
         e.emplace_back(kFields[4], Value(toInt64(fields[4])));
         for (size_t i = 5; i < 16; ++i) e.emplace_back(kFields[i], Value(toFloat(fields[i])));
         e.emplace_back(kMarketType, Value(toInt64(fields[0]) * 10000 + toInt64(fields[1])));
-        kinds->addObject(Value(Dictionary::make(std::move(e))));
+        kinds->addObject(Value(Dictionary::makeWithDistinctKeys(std::move(e))));
     }
     return true;
 }
@@ -185,7 +185,7 @@ bool LiveTradeDataHelper::parseDataPackageWithBuff(const uint8_t* buff, int32_t 
         e.emplace_back(kFields[4], Value(Utils::bytes2Long(body, timeAt)));
         for (size_t i = 0; i < 11; ++i)
             e.emplace_back(kNumbers[i], Value(Utils::byte2float(body, timeAt + 8 + 4 * i)));
-        kinds->addObject(Value(Dictionary::make(std::move(e))));
+        kinds->addObject(Value(Dictionary::makeWithDistinctKeys(std::move(e))));
         at = timeAt + 52;
     }
     return true;

@@ -298,6 +298,12 @@ Dictionary::Dictionary(std::initializer_list<Entry> entries) {
     for (auto& e : entries) setObject(e.second, e.first);
 }
 
+Dict Dictionary::makeWithDistinctKeys(std::vector<Entry>&& entries) {
+    auto d = std::make_shared<Dictionary>();
+    d->entries_ = std::move(entries);
+    return d;
+}
+
 Dict Dictionary::make(std::vector<Entry>&& entries) {
     auto d = std::make_shared<Dictionary>();
     d->entries_ = std::move(entries);

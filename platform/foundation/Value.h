@@ -187,6 +187,9 @@ class Dictionary {
     }
     // Takes the entries in order; a later entry with the same key replaces an earlier one.
     static Dict make(std::vector<Entry>&& entries);
+    // Takes entries whose keys the caller knows to be distinct (a decoder's fixed
+    // field names), without looking for duplicates.
+    static Dict makeWithDistinctKeys(std::vector<Entry>&& entries);
 
     std::size_t count() const { return entries_.size(); }
     bool empty() const { return entries_.empty(); }
