@@ -1,0 +1,73 @@
+// RoomListTableView: a paged list of live rooms, three tiles to a row (PlayNewCell): the
+// category, recommended and search lists of the live-rooms tab and the collected and
+// recently heard rooms. It asks the service for one page at a time and opens the live
+// room when a tile is tapped, handing it the room row itself (the same shared dictionary).
+// A room with an entry password opens only once the service accepts the typed password.
+// Created and wired by HomePlayViewController. Main thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/app/BaseTableView.h"
+#include "core/app/DazImageMessage.h"
+#include "directory/AssetCell.h"
+#include "platform/foundation/Value.h"
+
+class RoomListTableView : public BaseTableView {
+  public:
+    static constexpr int kTileTagBase = 1349;
+    static constexpr int kRecommended = 999999;
+    static constexpr int kPageSize = 30;
+
+    explicit RoomListTableView(const platform::Rect& frame);
+
+    int typeList = 0;
+    int flag = 2;
+    int marketId = 0;
+    int isPlaying = 1;
+    std::string searchKey;
+    std::string anaId;
+    int pages = 1;
+
+    void sentRequest() override;
+    void sentMoreRequest() override;
+    // One page of the list selected by typeList.
+    void getDataWithKey(const std::string& key);
+    // Every room of the analyst in anaId.
+    void getAnaRoom();
+    // Enters the room of a tapped tile (tag - 1349 is its position in the list).
+    void TapIntoRoom(AssetCell& tile);
+    // Opens the live room for this row (the row object itself is handed over).
+    void openRoom(const platform::Dict& row);
+    // The parameters of one page request and its code, for typeList and the key; the
+    // code is empty for a list kind that asks for nothing.
+    std::string requestFor(const std::string& key, platform::Dict& params) const;
+
+    bool isLoading() const { return isloading; }
+    const std::shared_ptr<DazImageMessage>& placeHolderImage() const { return placeHolder_; }
+    int selectIndexpath = -1;
+
+    void reloadData() override;
+    int numberOfRowsInSection(platform::TableView&, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+        platform::TableView&, const platform::IndexPath& ip) override;
+    double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
+    void didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
+    const char* className() const override { return "RoomListTableView"; }
+
+  private:
+    // A reply to the request numbered `serial` for `page`.
+    void handleReply(const platform::Value& reply, uint64_t serial, int page, bool anaRooms);
+    void handleFailure(uint64_t serial, int page);
+    void finishLater();
+    void askPassword(const platform::Dict& row);
+    std::weak_ptr<RoomListTableView> weakSelf();
+
+    bool isloading = false;
+    std::shared_ptr<DazImageMessage> placeHolder_;
+    // Numbers the requests; replies to a first page older than the newest one are stale.
+    uint64_t serial_ = 0;
+    uint64_t firstPageSerial_ = 0;
+};
