@@ -63,7 +63,7 @@ void LeaderPageViewController::viewDidLoad() {
             startButton = std::make_shared<platform::Button>(
                 Rect((sw - ps.width) / 2, sh - 50 - ps.height, ps.width, ps.height));
             startButton->setImage(picture);
-            startButton->setAccessibilityLabel("start");
+            startButton->setTag(kStartButtonTag);
             startButton->addTarget(selfAs<LeaderPageViewController>(),
                                    &LeaderPageViewController::oneKeyLogin,
                                    platform::ControlEventTouchUpInside);
@@ -77,6 +77,13 @@ void LeaderPageViewController::viewDidLoad() {
     pageControl->setNumberOfPages(3);
     pageControl->currentPageIndicatorTintColor = Color::rgb(250, 58, 58);
     pageControl->pageIndicatorTintColor = Color::rgb(207, 205, 205);
+    pageControl->setTag(kPageControlTag);
+    // A tap on the indicator turns the page, as on the platform.
+    std::weak_ptr<LeaderPageViewController> weak = selfAs<LeaderPageViewController>();
+    pageControl->addAction(platform::ControlEventValueChanged, [weak, sw](platform::Control&) {
+        auto self = weak.lock();
+        if (self) self->scrollView->setContentOffset({self->pageControl->currentPage() * sw, 0}, true);
+    });
     view()->addSubview(pageControl);
 }
 

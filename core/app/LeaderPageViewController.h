@@ -18,6 +18,10 @@
 class LeaderPageViewController : public platform::ViewController,
                                  public platform::ScrollViewDelegate {
   public:
+    // Tags by which scripts and tests find the page indicator and the start button.
+    static constexpr int kPageControlTag = 1601;
+    static constexpr int kStartButtonTag = 1602;
+
     // The picture-name prefix for a screen size in points.
     static std::string prefixForScreen(platform::Size screen);
 

@@ -48,7 +48,6 @@ void MoreViewController::viewDidLoad() {
 
     bgImage = std::make_shared<platform::ImageView>(Rect(0, 0, sw, 230));
     bgImage->setBackgroundColor(Color::rgb(32, 36, 46));
-    bgImage->setImage("me_header_bg");
     view()->addSubview(bgImage);
 
     userHeadButton = std::make_shared<platform::Button>(Rect(20, 60, 90, 90));

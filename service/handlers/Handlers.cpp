@@ -9,6 +9,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerRoomHandlers(table);
     registerQuoteKindHandlers(table);
     registerMarketHandlers(table);
+    registerAppHandlers(table);
 }
 
 }  // namespace service

@@ -19,6 +19,7 @@ void registerFollowHandlers(HandlerTable& table);     // 150060
 void registerRoomHandlers(HandlerTable& table);       // 32234, 50534, 51521, 50517, 50526, 111002
 void registerQuoteKindHandlers(HandlerTable& table);  // 150624
 void registerMarketHandlers(HandlerTable& table);     // 10034/10035/10002/10036, 50544
+void registerAppHandlers(HandlerTable& table);        // 11013, 190322, 170701, 111003, 110058, 110049
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
