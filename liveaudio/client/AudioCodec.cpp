@@ -9,15 +9,15 @@ struct CodecTypeRow {
     uint32_t frameSamples;
 };
 constexpr CodecTypeRow kCodecTypes[9] = {
-    {255, 0, 0},       // 0: invalid
-    {0, 8000, 160},    // 1 G.711 mu-law
-    {8, 8000, 160},    // 2 G.711 A-law
-    {4, 8000, 240},    // 3 G.723.1
-    {18, 8000, 160},   // 4 G.729A
-    {9, 16000, 160},   // 5 G.722
-    {102, 16000, 320}, // 6 G.722.1 32 kbit/s
-    {101, 16000, 320}, // 7 G.722.1 24 kbit/s
-    {103, 16000, 320}, // 8 G.722.1 16 kbit/s
+    {255, 0, 0},        // 0: invalid
+    {0, 8000, 160},     // 1 G.711 mu-law
+    {8, 8000, 160},     // 2 G.711 A-law
+    {4, 8000, 240},     // 3 G.723.1
+    {18, 8000, 160},    // 4 G.729A
+    {9, 16000, 160},    // 5 G.722
+    {102, 16000, 320},  // 6 G.722.1 32 kbit/s
+    {101, 16000, 320},  // 7 G.722.1 24 kbit/s
+    {103, 16000, 320},  // 8 G.722.1 16 kbit/s
 };
 
 const CodecTypeRow& Row(uint8_t codecType) {
@@ -25,10 +25,18 @@ const CodecTypeRow& Row(uint8_t codecType) {
 }
 }  // namespace
 
-bool IsValidCodecType(uint8_t codecType) { return codecType >= 1 && codecType <= 8; }
-uint8_t CodecTypeToPayloadType(uint8_t codecType) { return Row(codecType).payloadType; }
-uint32_t CodecTypeToSampleRate(uint8_t codecType) { return Row(codecType).rate; }
-uint32_t CodecTypeToFrameSamples(uint8_t codecType) { return Row(codecType).frameSamples; }
+bool IsValidCodecType(uint8_t codecType) {
+    return codecType >= 1 && codecType <= 8;
+}
+uint8_t CodecTypeToPayloadType(uint8_t codecType) {
+    return Row(codecType).payloadType;
+}
+uint32_t CodecTypeToSampleRate(uint8_t codecType) {
+    return Row(codecType).rate;
+}
+uint32_t CodecTypeToFrameSamples(uint8_t codecType) {
+    return Row(codecType).frameSamples;
+}
 
 bool IsValidPcmRate(uint32_t rate) {
     switch (rate) {

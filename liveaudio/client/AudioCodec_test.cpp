@@ -1,10 +1,11 @@
 // Codec table, factories, frame assembly and every codec's round trip.
+#include "liveaudio/client/AudioCodec.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "liveaudio/client/AudioCodec.h"
 #include "liveaudio/client/CodecWrappers.h"
 
 namespace {
@@ -61,12 +62,12 @@ TEST(AudioCodec, EveryCodecRoundTrips) {
     struct Case {
         uint8_t pt;
         uint32_t rate;
-        uint32_t frameBytes;   // encoded bytes per encoder frame
-        uint32_t pcmBytes;     // PCM bytes per encoder frame
-        double minSnr;         // dB, on a 400 Hz tone
+        uint32_t frameBytes;  // encoded bytes per encoder frame
+        uint32_t pcmBytes;    // PCM bytes per encoder frame
+        double minSnr;        // dB, on a 400 Hz tone
     } cases[] = {
-        {0, 8000, 160, 320, 30},   {8, 8000, 160, 320, 30},   {9, 16000, 160, 640, 20},
-        {18, 8000, 20, 320, 5},    {4, 8000, 24, 480, 3},     {102, 16000, 80, 640, 12},
+        {0, 8000, 160, 320, 30},   {8, 8000, 160, 320, 30},  {9, 16000, 160, 640, 20},
+        {18, 8000, 20, 320, 5},    {4, 8000, 24, 480, 3},    {102, 16000, 80, 640, 12},
         {101, 16000, 60, 640, 10}, {103, 16000, 40, 640, 6},
     };
     for (const Case& c : cases) {

@@ -7,8 +7,8 @@ CAudioRendererBuffer::CAudioRendererBuffer(uint32_t playRate) : m_playRate(playR
         return;
     }
     m_ring = new CSmartBuffer(playRate * 10000 / 1000);
-    m_resample = CreateAudioResample(playRate * 98 / 100, playRate * 100 / 100,
-                                     playRate * 102 / 100, 0);
+    m_resample =
+        CreateAudioResample(playRate * 98 / 100, playRate * 100 / 100, playRate * 102 / 100, 0);
     m_readBuffer = new uint8_t[playRate * 40 / 1000 * 2];
     // 20 ms of 16-bit mono is rate x 40 / 1000 bytes; at 11025 Hz that is 441,
     // half a sample, so the read length is kept to whole samples.

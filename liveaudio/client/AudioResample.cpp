@@ -81,9 +81,9 @@ bool CAudioResample::Process(const int16_t* pcm, uint32_t samples, const int16_t
         uint32_t used = 0;
         while (used < n && produced < kMaxOutSamples) {
             int inUsed = 0;
-            const int got = resample_process(m_handle, factor, m_floatIn + used, int(n - used), 0,
-                                             &inUsed, m_floatOut + produced,
-                                             int(kMaxOutSamples - produced));
+            const int got =
+                resample_process(m_handle, factor, m_floatIn + used, int(n - used), 0, &inUsed,
+                                 m_floatOut + produced, int(kMaxOutSamples - produced));
             if (got < 0 || (got == 0 && inUsed == 0)) {
                 break;
             }

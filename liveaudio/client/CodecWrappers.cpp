@@ -15,7 +15,9 @@ extern "C" {
 
 CG711Encoder::CG711Encoder(int muLaw)
     : m_state(g711_init(nullptr, muLaw != 0 ? G711_ULAW : G711_ALAW)) {}
-CG711Encoder::~CG711Encoder() { g711_free(m_state); }
+CG711Encoder::~CG711Encoder() {
+    g711_free(m_state);
+}
 
 bool CG711Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -31,7 +33,9 @@ bool CG711Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint
 
 CG711Decoder::CG711Decoder(int muLaw)
     : m_state(g711_init(nullptr, muLaw != 0 ? G711_ULAW : G711_ALAW)) {}
-CG711Decoder::~CG711Decoder() { g711_free(m_state); }
+CG711Decoder::~CG711Decoder() {
+    g711_free(m_state);
+}
 
 bool CG711Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -48,13 +52,17 @@ bool CG711Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, uin
 // ---- G.722 ----
 
 namespace {
-int G722Rate(int bitRate) { return bitRate == 48000 || bitRate == 56000 ? bitRate : 64000; }
+int G722Rate(int bitRate) {
+    return bitRate == 48000 || bitRate == 56000 ? bitRate : 64000;
+}
 }  // namespace
 
 CG722Encoder::CG722Encoder(int bitRate)
     : m_state(g722_encode_init(nullptr, G722Rate(bitRate), G722_PACKED)),
       m_bitRate(G722Rate(bitRate)) {}
-CG722Encoder::~CG722Encoder() { g722_encode_free(m_state); }
+CG722Encoder::~CG722Encoder() {
+    g722_encode_free(m_state);
+}
 
 bool CG722Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -74,7 +82,9 @@ bool CG722Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint
 
 CG722Decoder::CG722Decoder(int bitRate)
     : m_state(g722_decode_init(nullptr, G722Rate(bitRate), G722_PACKED)) {}
-CG722Decoder::~CG722Decoder() { g722_decode_free(m_state); }
+CG722Decoder::~CG722Decoder() {
+    g722_decode_free(m_state);
+}
 
 bool CG722Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -129,7 +139,9 @@ CG7231Encoder::CG7231Encoder(int /*vad*/) {
         CloseG7231(&m_context, &m_frame, &m_packet);
     }
 }
-CG7231Encoder::~CG7231Encoder() { CloseG7231(&m_context, &m_frame, &m_packet); }
+CG7231Encoder::~CG7231Encoder() {
+    CloseG7231(&m_context, &m_frame, &m_packet);
+}
 
 bool CG7231Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -168,7 +180,9 @@ CG7231Decoder::CG7231Decoder() {
         CloseG7231(&m_context, &m_frame, &m_packet);
     }
 }
-CG7231Decoder::~CG7231Decoder() { CloseG7231(&m_context, &m_frame, &m_packet); }
+CG7231Decoder::~CG7231Decoder() {
+    CloseG7231(&m_context, &m_frame, &m_packet);
+}
 
 bool CG7231Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {

@@ -41,7 +41,8 @@ class CG711Decoder {
     CG711Decoder(const CG711Decoder&) = delete;
     CG711Decoder& operator=(const CG711Decoder&) = delete;
     // n bytes -> 2n bytes of PCM.
-    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes);
+    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out,
+                              uint32_t* outBytes);
 
   private:
     g711_state_s* m_state;
@@ -68,7 +69,8 @@ class CG722Decoder {
     virtual ~CG722Decoder();
     CG722Decoder(const CG722Decoder&) = delete;
     CG722Decoder& operator=(const CG722Decoder&) = delete;
-    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes);
+    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out,
+                              uint32_t* outBytes);
 
   private:
     g722_decode_state_s* m_state;
@@ -99,7 +101,8 @@ class CG7221Decoder {
     // One frame of the current size; a frame of 40, 60 or 80 bytes switches the
     // decoder to 16000, 24000 or 32000 bit/s. Gives 320 samples with the two
     // lowest bits cleared.
-    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes);
+    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out,
+                              uint32_t* outBytes);
 
   private:
     CG7221DecoderState* m_state;
@@ -128,7 +131,8 @@ class CG7231Decoder {
     CG7231Decoder(const CG7231Decoder&) = delete;
     CG7231Decoder& operator=(const CG7231Decoder&) = delete;
     // One frame (24, 20, 4 or 1 bytes by its type bits) -> 240 samples.
-    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes);
+    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out,
+                              uint32_t* outBytes);
 
   private:
     AVCodecContext* m_context = nullptr;
@@ -156,7 +160,8 @@ class CG729aDecoder {
     CG729aDecoder(const CG729aDecoder&) = delete;
     CG729aDecoder& operator=(const CG729aDecoder&) = delete;
     // Every whole 10 bytes -> 80 samples; leftover bytes ignored.
-    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes);
+    [[nodiscard]] bool Decode(const uint8_t* frame, uint32_t size, int16_t* out,
+                              uint32_t* outBytes);
 
   private:
     bcg729DecoderChannelContextStruct_struct* m_state;

@@ -3,9 +3,13 @@
 #include "liveaudio/client/G722_1Coder.h"
 
 CG7221Encoder::CG7221Encoder() : m_state(new CG7221EncoderState()) {}
-CG7221Encoder::~CG7221Encoder() { delete m_state; }
+CG7221Encoder::~CG7221Encoder() {
+    delete m_state;
+}
 
-bool CG7221Encoder::SetBitRate(int bitRate) { return m_state->SetBitRate(bitRate); }
+bool CG7221Encoder::SetBitRate(int bitRate) {
+    return m_state->SetBitRate(bitRate);
+}
 
 bool CG7221Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {
@@ -20,9 +24,13 @@ bool CG7221Encoder::Encode(const int16_t* pcm, uint32_t bytes, uint8_t* out, uin
 }
 
 CG7221Decoder::CG7221Decoder() : m_state(new CG7221DecoderState()) {}
-CG7221Decoder::~CG7221Decoder() { delete m_state; }
+CG7221Decoder::~CG7221Decoder() {
+    delete m_state;
+}
 
-bool CG7221Decoder::SetBitRate(int bitRate) { return m_state->SetBitRate(bitRate); }
+bool CG7221Decoder::SetBitRate(int bitRate) {
+    return m_state->SetBitRate(bitRate);
+}
 
 bool CG7221Decoder::Decode(const uint8_t* frame, uint32_t size, int16_t* out, uint32_t* outBytes) {
     if (outBytes != nullptr) {

@@ -232,7 +232,9 @@ int ZeroRegionBits(int category) {
 
 // ---- encoder ----
 
-CG7221EncoderState::CG7221EncoderState() { (void)SetBitRate(32000); }
+CG7221EncoderState::CG7221EncoderState() {
+    (void)SetBitRate(32000);
+}
 
 bool CG7221EncoderState::SetBitRate(int bitRate) {
     if (!ValidBitRate(bitRate)) {
@@ -356,7 +358,9 @@ void CG7221EncoderState::EncodeFrame(const int16_t* pcm, uint8_t* out) {
 
 // ---- decoder ----
 
-CG7221DecoderState::CG7221DecoderState() { (void)SetBitRate(32000); }
+CG7221DecoderState::CG7221DecoderState() {
+    (void)SetBitRate(32000);
+}
 
 bool CG7221DecoderState::SetBitRate(int bitRate) {
     if (!ValidBitRate(bitRate)) {

@@ -13,17 +13,23 @@ struct Cpx {
     float im;
 };
 
-inline Cpx Mul(Cpx a, Cpx b) { return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re}; }
-inline Cpx Add(Cpx a, Cpx b) { return {a.re + b.re, a.im + b.im}; }
-inline Cpx Sub(Cpx a, Cpx b) { return {a.re - b.re, a.im - b.im}; }
+inline Cpx Mul(Cpx a, Cpx b) {
+    return {a.re * b.re - a.im * b.im, a.re * b.im + a.im * b.re};
+}
+inline Cpx Add(Cpx a, Cpx b) {
+    return {a.re + b.re, a.im + b.im};
+}
+inline Cpx Sub(Cpx a, Cpx b) {
+    return {a.re - b.re, a.im - b.im};
+}
 
 // 160 = 2 x 2 x 2 x 2 x 2 x 5: pairs of (radix, remaining length).
 constexpr int kFactors[] = {2, 80, 2, 40, 2, 20, 2, 10, 2, 5, 5, 1};
 
 struct Tables {
-    Cpx twiddle[kM];     // exp(-2 pi i k / 160)
-    Cpx pre[kM];         // exp(-i pi (n + 1/4) / 320)
-    Cpx post[kM];        // exp(-i pi k / 320)
+    Cpx twiddle[kM];       // exp(-2 pi i k / 160)
+    Cpx pre[kM];           // exp(-i pi (n + 1/4) / 320)
+    Cpx post[kM];          // exp(-i pi k / 320)
     float window[2 * kN];  // sin(pi (n + 1/2) / 640)
     float scale;
 
@@ -31,7 +37,8 @@ struct Tables {
         const double pi = std::acos(-1.0);
         for (int k = 0; k < kM; ++k) {
             twiddle[k] = {float(std::cos(-2 * pi * k / kM)), float(std::sin(-2 * pi * k / kM))};
-            pre[k] = {float(std::cos(-pi * (k + 0.25) / kN)), float(std::sin(-pi * (k + 0.25) / kN))};
+            pre[k] = {float(std::cos(-pi * (k + 0.25) / kN)),
+                      float(std::sin(-pi * (k + 0.25) / kN))};
             post[k] = {float(std::cos(-pi * k / kN)), float(std::sin(-pi * k / kN))};
         }
         for (int n = 0; n < 2 * kN; ++n) {

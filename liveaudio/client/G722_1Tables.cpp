@@ -117,8 +117,7 @@ Tables* Build() {
         std::vector<double> bin(info.maxBin + 1);
         for (int k = 0; k <= info.maxBin; ++k) {
             const double lo = k == 0 ? 0.0 : (k - info.deadZone) * info.step;
-            const double hi =
-                k == info.maxBin ? INFINITY : (k + 1 - info.deadZone) * info.step;
+            const double hi = k == info.maxBin ? INFINITY : (k + 1 - info.deadZone) * info.step;
             bin[k] = Mass(lo, hi);
             info.value[k] = k == 0 ? 0.0f : float(Centroid(lo, hi));
         }

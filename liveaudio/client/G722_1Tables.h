@@ -12,8 +12,8 @@ namespace g722_1 {
 constexpr int kRegions = 14;
 constexpr int kRegionSize = 20;
 constexpr int kCodedCoefs = kRegions * kRegionSize;  // 280 (0 to 7 kHz)
-constexpr int kCategories = 8;                        // 7: no bits, noise only
-constexpr int kCategorisations = 16;                  // chosen by 4 control bits
+constexpr int kCategories = 8;                       // 7: no bits, noise only
+constexpr int kCategorisations = 16;                 // chosen by 4 control bits
 constexpr int kControlBits = 4;
 constexpr int kMinPowerIndex = -8;
 constexpr int kMaxPowerIndex = 31;
@@ -26,8 +26,8 @@ constexpr int kDiffMax = 11;
 // A canonical prefix code over n symbols. Decode with Decode(), reading bits.
 struct PrefixCode {
     int symbols = 0;
-    uint8_t length[640] = {};   // bits of each symbol's code
-    uint32_t code[640] = {};    // code value, right-aligned
+    uint8_t length[640] = {};  // bits of each symbol's code
+    uint32_t code[640] = {};   // code value, right-aligned
     // Canonical decoding tables by length.
     uint32_t firstCode[33] = {};
     int firstIndex[33] = {};
@@ -37,25 +37,27 @@ struct PrefixCode {
 };
 
 struct CategoryInfo {
-    float step;        // quantiser step in region rms
-    float deadZone;    // rounding offset of the magnitude quantiser
-    int maxBin;        // largest magnitude index
-    int vectorSize;    // coefficients per vector
-    int vectors;       // vectors per region (x vectorSize = 20)
-    float noise;       // noise fill for zero coefficients, in region rms
-    float value[14];   // decoded magnitude of each index, in region rms
+    float step;       // quantiser step in region rms
+    float deadZone;   // rounding offset of the magnitude quantiser
+    int maxBin;       // largest magnitude index
+    int vectorSize;   // coefficients per vector
+    int vectors;      // vectors per region (x vectorSize = 20)
+    float noise;      // noise fill for zero coefficients, in region rms
+    float value[14];  // decoded magnitude of each index, in region rms
 };
 
 struct Tables {
     CategoryInfo category[kCategories];
-    PrefixCode powerCode;                   // symbols: diff - kDiffMin (24)
-    PrefixCode vectorCode[kCategories - 1]; // symbols: vector index
-    int expectedBits[kCategories];          // per region
+    PrefixCode powerCode;                            // symbols: diff - kDiffMin (24)
+    PrefixCode vectorCode[kCategories - 1];          // symbols: vector index
+    int expectedBits[kCategories];                   // per region
     float rms[kMaxPowerIndex - kMinPowerIndex + 1];  // region rms of each power index
 };
 
 const Tables& GetTables();
 
-inline float PowerIndexToRms(int index) { return GetTables().rms[index - kMinPowerIndex]; }
+inline float PowerIndexToRms(int index) {
+    return GetTables().rms[index - kMinPowerIndex];
+}
 
 }  // namespace g722_1

@@ -146,8 +146,8 @@ std::vector<float> BandLimited(const std::vector<int16_t>& in) {
 }
 
 struct Quality {
-    double snr;      // whole signal, dB
-    double segSnr;   // mean over 20 ms frames with speech energy, each clamped to [-10, 40]
+    double snr;     // whole signal, dB
+    double segSnr;  // mean over 20 ms frames with speech energy, each clamped to [-10, 40]
 };
 
 // Compares decoded (one frame late) with a reference that is also one frame late.
@@ -207,9 +207,10 @@ TEST(G722_1, SpeechQualityByRate) {
         const auto decoded = Code(speech, row.rate);
         const Quality q = Measure(band, decoded);
         const Quality qFull = Measure(full, decoded);
-        std::printf("speech %5d bit/s: SNR %.1f dB, segmental SNR %.1f dB (0-7 kHz part); "
-                    "SNR %.1f dB, segmental %.1f dB (full input)\n",
-                    row.rate, q.snr, q.segSnr, qFull.snr, qFull.segSnr);
+        std::printf(
+            "speech %5d bit/s: SNR %.1f dB, segmental SNR %.1f dB (0-7 kHz part); "
+            "SNR %.1f dB, segmental %.1f dB (full input)\n",
+            row.rate, q.snr, q.segSnr, qFull.snr, qFull.segSnr);
         EXPECT_GT(q.segSnr, row.minSegSnr) << row.rate;
         EXPECT_GT(q.segSnr, previous) << row.rate;  // more bits, better
         previous = q.segSnr;
@@ -228,4 +229,25 @@ TEST(G722_1, ToneQuality) {
         std::printf("tone %6.0f Hz at 32000 bit/s: SNR %.1f dB\n", hz, q.snr);
         EXPECT_GT(q.snr, 15.0) << hz;
     }
+}
+
+// The frame is 16-bit words sent low byte first, bits from each word's top:
+// the first 5 bits (region 0's power index + 7) sit at the top of byte 1.
+TEST(G722_1, FrameWordLayout) {
+    CG7221EncoderState enc;
+    uint8_t frame[80];
+    std::vector<int16_t> silence(kFrameSize, 0);
+    enc.EncodeFrame(silence.data(), frame);
+    EXPECT_EQ(frame[1] >> 3, 0);  // index -7, the quietest
+    // The unused tail of a silent frame is filled with ones.
+    EXPECT_EQ(frame[78], 0xFF);
+    EXPECT_EQ(frame[79], 0xFF);
+    std::vector<int16_t> loud(kFrameSize);
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFrameSize; ++i) {
+            loud[i] = int16_t(30000 * std::sin(2 * M_PI * 100.0 * i / 16000));
+        }
+        enc.EncodeFrame(loud.data(), frame);
+    }
+    EXPECT_GE(frame[1] >> 3, 24);  // a loud 100 Hz tone fills region 0
 }

@@ -18,7 +18,7 @@ void GainPcm16(int16_t* samples, uint32_t count, float gain) {
     for (uint32_t i = 0; i < count; ++i) {
         const float v = gain * static_cast<float>(samples[i]);
         // Comparing before converting keeps the conversion defined for large gains.
-        samples[i] = v >= 32767.0f ? int16_t{32767}
+        samples[i] = v >= 32767.0f    ? int16_t{32767}
                      : v <= -32768.0f ? int16_t{-32768}
                                       : static_cast<int16_t>(v);
     }

@@ -51,9 +51,8 @@ TEST(PcmUtil, MixAndGainSaturate) {
         int16_t in;
         float gain;
         int16_t out;
-    } gains[] = {{-30000, 1.5f, -32768}, {3, 1.5f, 4},    {30000, 1.5f, 32767},
-                 {-3, 1.5f, -4},         {1000, 0.0f, 0}, {1000, -1.0f, 1000},
-                 {20000, 1e30f, 32767}};
+    } gains[] = {{-30000, 1.5f, -32768}, {3, 1.5f, 4},        {30000, 1.5f, 32767}, {-3, 1.5f, -4},
+                 {1000, 0.0f, 0},        {1000, -1.0f, 1000}, {20000, 1e30f, 32767}};
     for (const auto& c : gains) {
         int16_t s = c.in;
         GainPcm16(&s, 1, c.gain);
@@ -88,7 +87,9 @@ TEST(AudioResample, RatesCheckedAndRatiosApplied) {
 }
 
 namespace {
-std::vector<uint8_t> Pcm(uint32_t bytes) { return std::vector<uint8_t>(bytes, 0); }
+std::vector<uint8_t> Pcm(uint32_t bytes) {
+    return std::vector<uint8_t>(bytes, 0);
+}
 }  // namespace
 
 TEST(AudioRendererBuffer, ReadsOnlyWholeReads) {
@@ -103,7 +104,8 @@ TEST(AudioRendererBuffer, ReadsOnlyWholeReads) {
     buffer.Get(&pcm, &bytes);
     EXPECT_EQ(buffer.GetDataSize(), 0u);
     EXPECT_EQ(buffer.GetMode(), 2);
-    // Output is 102 % of the read, give or take the filter's start-up delay.
+    // Output is 102 % of the read, less the filter's start-up delay.
+    EXPECT_GT(bytes, 1000u);
     EXPECT_LE(bytes, 1310u);
 
     CAudioRendererBuffer small(32000);

@@ -5,7 +5,9 @@
 CSmartBuffer::CSmartBuffer(uint32_t capacity)
     : m_storage(capacity > 0 ? new uint8_t[capacity] : nullptr), m_capacity(capacity) {}
 
-CSmartBuffer::~CSmartBuffer() { delete[] m_storage; }
+CSmartBuffer::~CSmartBuffer() {
+    delete[] m_storage;
+}
 
 bool CSmartBuffer::Write(const void* source, uint32_t bytes) {
     if (source == nullptr || bytes == 0 || bytes > m_capacity - m_dataSize) {
