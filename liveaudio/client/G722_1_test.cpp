@@ -251,3 +251,23 @@ TEST(G722_1, FrameWordLayout) {
     }
     EXPECT_GE(frame[1] >> 3, 24);  // a loud 100 Hz tone fills region 0
 }
+
+// Full-scale noise and a clipped square wave need more bits than any
+// categorisation gives at 16000 bit/s; the frames must still decode to the signal.
+TEST(G722_1, DenseSignalsStayWithinTheFrame) {
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> dist(-32768, 32767);
+    std::vector<int16_t> noise(16000), square(16000);
+    for (size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = int16_t(dist(rng));
+        square[i] = (i / 23) % 2 != 0 ? 32767 : -32768;
+    }
+    for (const auto* signal : {&noise, &square}) {
+        for (int rate : {16000, 32000}) {
+            const auto band = BandLimited(*signal);
+            const Quality q = Measure(band, Code(*signal, rate));
+            std::printf("dense signal at %d bit/s: SNR %.1f dB\n", rate, q.snr);
+            EXPECT_GT(q.snr, 0.5) << rate;
+        }
+    }
+}
