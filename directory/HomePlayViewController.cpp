@@ -1,7 +1,6 @@
 #include "directory/HomePlayViewController.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <set>
 
 #include "core/app/WDAlert.h"
@@ -9,7 +8,6 @@
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
-#include "core/util/FactoryFunction.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -366,9 +364,9 @@ void HomePlayViewController::initPaixuView() {
         b->setTitle(kSortTitles[i], ControlStateSelected);
         b->titleLabel().setFont(Font::system(15));
         b->contentHorizontalAlignment = ContentHorizontalAlignment::Left;
-        const double tw =
-            FactoryFunction::getSizeWithStrig(std::string(kSortTitles[i]), {DBL_MAX, 44}, 15).width;
-        b->titleEdgeInsets = EdgeInsets{0, 10, 0, w - tw - 10};
+        // Left-aligned, 10 points in: the platform's button moves its title by the
+        // insets, so only the left one is given.
+        b->titleEdgeInsets = EdgeInsets{0, 10, 0, 0};
         b->setTitleColor(Color::black());
         b->setTitleColor(Color::red(), ControlStateSelected);
         b->setSelected(i == sortSelectIndex);
