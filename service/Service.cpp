@@ -4,6 +4,7 @@
 #include <iostream>
 #include <optional>
 
+#include "service/AudioServer.h"
 #include "service/HttpFront.h"
 #include "service/LinkServer.h"
 #include "service/handlers/Handlers.h"
@@ -72,7 +73,13 @@ Status Service::start(const Options& options) {
     Status s = main_->listen(options.host, options.mainPort);
     if (s.ok()) s = second_->listen(options.host, options.secondPort);
     if (s.ok()) s = http_->bind(options.host, options.httpPort, options.dataDir + "/web");
+    if (s.ok()) {
+        audio_ = std::make_unique<AudioServer>();
+        if (!audio_->start(options.host.c_str(), uint16_t(options.audioPort)))
+            s = Status::failure("the live-audio port cannot listen");
+    }
     if (!s.ok()) {
+        audio_.reset();
         http_.reset();
         main_.reset();
         second_.reset();
@@ -80,7 +87,7 @@ Status Service::start(const Options& options) {
         return s;
     }
     // Every port is known before any thread that hands them out runs.
-    ports_ = {http_->port(), main_->port(), second_->port(), options.audioPort};
+    ports_ = {http_->port(), main_->port(), second_->port(), audio_->port()};
     io_->run();
     running_ = true;
     http_->serve();
@@ -115,6 +122,7 @@ void Service::stop() {
     });
     // Runs until the posted closes and every aborted operation have finished.
     io_->finish();
+    if (audio_) audio_->stop();
     main_.reset();
     second_.reset();
     io_.reset();

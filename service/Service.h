@@ -44,6 +44,7 @@
 
 namespace service {
 
+class AudioServer;
 class HttpFront;
 class LinkServer;
 class IoRunner;
@@ -56,7 +57,7 @@ struct ServiceOptions {
     int httpPort = 0;  // 0: a free port
     int mainPort = 0;
     int secondPort = 0;
-    int audioPort = 0;  // handed out by 90385; nothing listens there yet
+    int audioPort = 0;  // the live-audio server (AudioServer.h); 0: a free port
     std::string dataDir = defaultDataDir();
     bool log = false;  // one line per request on stderr
 };
@@ -112,6 +113,8 @@ class Service {
     void clearCannedReply(const std::string& code);
 
     [[nodiscard]] Recorder& recorder() { return recorder_; }
+    // The live-audio server and its test hooks (exists while the service runs).
+    [[nodiscard]] AudioServer& audio() { return *audio_; }
     // The state and tables behind the handlers. Lock state().mutex() when touching the state
     // from a test while the service runs; add handlers before start().
     [[nodiscard]] State& state() { return state_; }
@@ -143,6 +146,7 @@ class Service {
     std::unique_ptr<LinkServer> main_;
     std::unique_ptr<LinkServer> second_;
     std::unique_ptr<HttpFront> http_;
+    std::unique_ptr<AudioServer> audio_;
     std::atomic<ConnectionId> nextConnection_{1};
     std::atomic<bool> linkSilent_[2] = {false, false};
 

@@ -1,0 +1,195 @@
+// The live client against the stand-in's live-audio server on 127.0.0.1.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "BuildSettings.h"
+#include "liveaudio/client/CLiveClient.h"
+#include "liveaudio/client/LiveTestSupport_test.h"
+#include "liveaudio/transport/ProTime.h"
+#include "service/AudioServer.h"
+
+namespace {
+
+constexpr uint64_t kT0 = 5'000'000'000;
+
+class LiveClientTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        InitLiveClientLibrary();
+        ASSERT_TRUE(server.start("127.0.0.1", 0));
+    }
+    void TearDown() override {
+        DeleteLiveClient(client);
+        server.stop();
+        ProClearTestTickCount();
+    }
+    CLiveClient* Make(uint32_t userId = 0) {
+        client = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, &observer, userId);
+        return static_cast<CLiveClient*>(client);
+    }
+
+    service::AudioServer server;
+    RecordingLiveObserver observer;
+    ILiveClient* client = nullptr;
+};
+
+TEST_F(LiveClientTest, CreateAndDeleteEdgeCases) {
+    EXPECT_EQ(CreateLiveClient(FL_LIVEAUDIO_PASSWORD, nullptr, 0), nullptr);
+    DeleteLiveClient(nullptr);
+    ASSERT_NE(Make(42), nullptr);
+    EXPECT_EQ(client->GetMmId(), 42u);
+    // The pump holds its own reference from its first pass on.
+    ASSERT_TRUE(WaitUntil([&] { return observer.refs.load() == 2; }));
+    DeleteLiveClient(client);
+    client = nullptr;
+    EXPECT_EQ(observer.exits.load(), 1);
+    EXPECT_EQ(observer.refs.load(), 0);
+}
+
+TEST_F(LiveClientTest, OpenRefusesBadArgumentsAndASecondOpen) {
+    ASSERT_NE(Make(), nullptr);
+    EXPECT_FALSE(client->Open("", server.port(), 1, nullptr, 0, nullptr));
+    EXPECT_FALSE(client->Open(nullptr, server.port(), 1, nullptr, 0, nullptr));
+    EXPECT_FALSE(client->Open("127.0.0.1", 0, 1, nullptr, 0, nullptr));
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+    EXPECT_FALSE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    // Disconnected, but still open: a second Open still fails.
+    server.dropAll();
+    ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
+    EXPECT_FALSE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+    client->Close();
+    EXPECT_TRUE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+}
+
+TEST_F(LiveClientTest, SetDecoderIsRefusedWhileOpen) {
+    ASSERT_NE(Make(), nullptr);
+    EXPECT_FALSE(client->SetDecoder(9, 32000));
+    EXPECT_FALSE(client->SetDecoder(6, 12000));
+    EXPECT_TRUE(client->SetDecoder(6, 32000));
+    EXPECT_TRUE(client->SetDecoder(6, 32000));  // replacing before Open is fine
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+    EXPECT_FALSE(client->SetDecoder(6, 16000));
+    client->Close();
+    EXPECT_TRUE(client->SetDecoder(6, 16000));
+}
+
+TEST_F(LiveClientTest, PlaysPayloadType6AndDropsOtherTypes) {
+    server.setSilent(true);
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    server.setSilent(false);
+    server.setPaused(true);
+    server.sendPayloadType(102, 20);  // a payload type the client is not set to
+    server.sendMalformed(3);          // type 6 that no decoder takes
+    server.burst(5);                  // then five good packets, on the same stream
+    auto total = [&] { return observer.audioBytes.load() + live->GetBufferedBytesForTest(); };
+    ASSERT_TRUE(WaitUntil([&] { return server.packetsSent() >= 28; }));
+    // Each good packet: 320 samples at 16 kHz -> about 1280 bytes at 32 kHz.
+    ASSERT_TRUE(WaitUntil([&] { return total() >= 5 * 1280 - 400; }));
+    EXPECT_LE(total(), 5u * 1280u + 400u);
+    EXPECT_EQ(observer.lastRate.load(), 32000u);
+}
+
+TEST_F(LiveClientTest, NoDecoderNoAudio) {
+    ASSERT_NE(Make(), nullptr);
+    server.setInitialBurst(10);
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return server.packetsSent() >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    EXPECT_EQ(observer.audioBytes.load(), 0u);
+}
+
+// The reconnect timer on the test clock: the timer is driven by hand here (the real
+// timer thread may fire the same tick first; either way one attempt happens per tick).
+TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
+    ProSetTestTickCount(kT0);
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 3, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    const uint32_t timer = live->GetReconnectTimerIdForTest();
+    ASSERT_NE(timer, 0u);
+    EXPECT_EQ(live->GetSessionCountForTest(), 1u);
+
+    ProSetTestTickCount(kT0 + 1000);  // the session closes 1 s after opening
+    server.dropAll();
+    ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
+    for (uint64_t t = 2000; t <= 4000; t += 1000) {
+        ProSetTestTickCount(kT0 + t);
+        live->OnTimer(timer);
+        EXPECT_EQ(live->GetSessionCountForTest(), 1u) << t;
+    }
+    ProSetTestTickCount(kT0 + 4999);
+    live->OnTimer(timer);
+    EXPECT_EQ(live->GetSessionCountForTest(), 1u);
+    ProSetTestTickCount(kT0 + 5000);  // 4 s after the loss
+    live->OnTimer(timer);
+    EXPECT_EQ(live->GetSessionCountForTest(), 2u);
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 2; }));
+    EXPECT_EQ(server.acceptedSessions(), 2u);
+
+    // A refusing server: attempts every 5 to 6 s (at the 1000 ms ticks).
+    server.setRefusing(true);
+    server.dropAll();
+    ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 2; }));
+    uint32_t sessions = live->GetSessionCountForTest();
+    std::vector<uint64_t> attempts;
+    for (uint64_t t = 6000; t <= 20000; t += 1000) {
+        ProSetTestTickCount(kT0 + t);
+        live->OnTimer(timer);
+        if (live->GetSessionCountForTest() != sessions) {
+            sessions = live->GetSessionCountForTest();
+            attempts.push_back(t);
+            // Let the refused attempt close before the next tick.
+            ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 2 + attempts.size(); }));
+        }
+    }
+    EXPECT_EQ(attempts, (std::vector<uint64_t>{10000, 15000, 20000}));
+}
+
+TEST_F(LiveClientTest, HostNamesResolveOffTheCallersThread) {
+    char name[256] = {};
+    ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
+    if (ProGetIpByName(name) == PRO_NO_ADDRESS) GTEST_SKIP() << "the host's own name does not resolve";
+    ASSERT_NE(Make(), nullptr);
+    server.stop();
+    ASSERT_TRUE(server.start("0.0.0.0", 0));
+    ProSetTestTickCount(kT0);
+    // Returns at once; the name is looked up at the first timer tick.
+    ASSERT_TRUE(client->Open(name, server.port(), 1, nullptr, 0, nullptr));
+    ProSetTestTickCount(kT0 + 1000);
+    EXPECT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+}
+
+TEST_F(LiveClientTest, SendPathEncodesShapesAndSends) {
+    CLiveClient* live = Make(77);
+    ASSERT_NE(live, nullptr);
+    EXPECT_FALSE(client->PushCapturePcm(std::vector<int16_t>(160).data(), 320));
+    EXPECT_TRUE(client->SetPlaybackGain(12.5f));
+    EXPECT_EQ(client->GetPlaybackGain(), 10.0f);
+    EXPECT_TRUE(client->SetPlaybackGain(-1.0f));
+    EXPECT_EQ(client->GetPlaybackGain(), 0.0f);
+    ASSERT_TRUE(client->SetEncoder(1, 8000));
+    ASSERT_TRUE(live->OpenMixInput(8000));
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 9, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    // Mix only: the capture chunk is silence; 0.2 s of a constant 1000.
+    std::vector<int16_t> mix(1600, 1000);
+    ASSERT_TRUE(live->PushMixPcm(mix.data(), uint32_t(mix.size() * 2)));
+    ASSERT_TRUE(WaitUntil([&] { return server.received().size() >= 8; }));
+    auto got = server.received();
+    EXPECT_EQ(got[0].payloadType, 1);
+    EXPECT_EQ(got[0].mmId, 77u);
+    EXPECT_EQ(got[0].roomId, 9u);
+    EXPECT_EQ(got[0].payload.size(), 160u);
+    EXPECT_EQ(got[1].timeStamp - got[0].timeStamp, 160u);
+    EXPECT_EQ(uint16_t(got[1].sequence - got[0].sequence), 1);
+}
+
+}  // namespace

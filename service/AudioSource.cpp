@@ -1,0 +1,103 @@
+#include "service/AudioSource.h"
+
+#include <espeak-ng/speak_lib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+#include "liveaudio/client/AudioCodec.h"
+#include "liveaudio/client/AudioResample.h"
+
+namespace service {
+namespace {
+
+constexpr int kRate = 16000;
+constexpr uint32_t kFrameSamples = 320;
+const char* const kSentence = "欢迎收听今天的直播，现在为大家分析一下市场行情。";
+
+std::vector<int16_t>* gSpeech = nullptr;
+
+int collect(short* wav, int count, espeak_EVENT*) {
+    if (wav != nullptr && count > 0) gSpeech->insert(gSpeech->end(), wav, wav + count);
+    return 0;
+}
+
+// The sentence at espeak's own rate, or empty when espeak-ng is unavailable.
+std::vector<int16_t> speak(int& rate) {
+    std::vector<int16_t> speech;
+    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    if (rate <= 0) return speech;
+    if (espeak_SetVoiceByName("cmn") != EE_OK) (void)espeak_SetVoiceByName("zh");
+    gSpeech = &speech;
+    espeak_SetSynthCallback(collect);
+    (void)espeak_Synth(kSentence, std::strlen(kSentence) + 1, 0, POS_CHARACTER, 0,
+                       espeakCHARS_UTF8, nullptr, nullptr);
+    (void)espeak_Synchronize();
+    // Not terminated: the library may be initialised again by other users in this
+    // process, and terminating after a second initialisation hangs.
+    gSpeech = nullptr;
+    return speech;
+}
+
+std::vector<int16_t> to16k(const std::vector<int16_t>& in, int rate) {
+    if (rate == kRate || in.empty()) return in;
+    const auto from = uint32_t(rate);
+    CAudioResample* r = CreateAudioResample(std::min<uint32_t>(from, kRate), from,
+                                            std::max<uint32_t>(from, kRate), 1);
+    std::vector<int16_t> out;
+    if (r == nullptr) return out;
+    const int mode = kRate < rate ? 0 : 2;
+    for (size_t pos = 0; pos < in.size(); pos += 1024) {
+        const auto n = uint32_t(std::min<size_t>(1024, in.size() - pos));
+        const int16_t* o = nullptr;
+        uint32_t count = 0;
+        if (r->Process(in.data() + pos, n, &o, &count, mode) && o != nullptr)
+            out.insert(out.end(), o, o + count);
+    }
+    ReleaseAudioResample(r);
+    return out;
+}
+
+AudioSource make() {
+    AudioSource source;
+    int rate = 0;
+    std::vector<int16_t> speech = to16k(speak(rate), rate);
+    source.pcm16k = speech;
+    source.pcm16k.resize((source.pcm16k.size() + kFrameSamples - 1) / kFrameSamples *
+                         kFrameSamples);
+    source.speechFrames = uint32_t(source.pcm16k.size() / kFrameSamples);
+    // 2 s sweep from 200 Hz to 4000 Hz (exponential), amplitude 8000.
+    const int sweep = 2 * kRate;
+    double phase = 0;
+    for (int i = 0; i < sweep; ++i) {
+        const double f = 200.0 * std::pow(20.0, double(i) / sweep);
+        phase += 2 * M_PI * f / kRate;
+        source.pcm16k.push_back(int16_t(8000 * std::sin(phase)));
+    }
+    CAudioEncoder* encoder = CreateAudioEncoder(102, 1);
+    for (size_t pos = 0; encoder != nullptr && pos + kFrameSamples <= source.pcm16k.size();
+         pos += kFrameSamples) {
+        const void* frame = nullptr;
+        uint32_t size = 0;
+        if (encoder->PushPcm(source.pcm16k.data() + pos, kFrameSamples * 2) &&
+            encoder->PopFrame(&frame, &size)) {
+            const auto* b = static_cast<const uint8_t*>(frame);
+            source.frames.emplace_back(b, b + size);
+        }
+    }
+    ReleaseAudioEncoder(encoder);
+    return source;
+}
+
+}  // namespace
+
+const AudioSource& audioSource() {
+    static std::once_flag once;
+    static AudioSource source;
+    std::call_once(once, [] { source = make(); });
+    return source;
+}
+
+}  // namespace service
