@@ -57,6 +57,7 @@ struct AudioServer::Impl : public IRtpServerListenerObserver, public IRtpSession
         link.session = session;
         link.roomId = info.roomId;
         links[session] = link;
+        (void)rooms[info.roomId];
         // The session's OK may have come before it was handed over.
         if (earlyOk.erase(session) != 0) markReady(links[session]);
         cv.notify_all();

@@ -51,7 +51,7 @@ class AudioServer {
     [[nodiscard]] uint32_t openSessions() const;
     [[nodiscard]] uint64_t packetsSent() const;
     [[nodiscard]] std::vector<AudioClientPacket> received() const;
-    // Source frame index of the next packet of a room (sequence numbers start at 0).
+    // Ids of the rooms that clients have joined.
     [[nodiscard]] std::vector<uint32_t> roomsStreamed() const;
 
     struct Impl;

@@ -1,0 +1,161 @@
+// The live-audio facade end to end: the stand-in's live-audio server on 127.0.0.1, the
+// live client, the player, and the WAV sink of the platform's audio output.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "liveaudio/client/AudioCodec.h"
+#include "liveaudio/client/AudioLiveManager.h"
+#include "liveaudio/client/AudioResample.h"
+#include "liveaudio/client/LiveTestSupport_test.h"
+#include "liveaudio/transport/ProTime.h"
+#include "platform/foundation/Log.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/kits/AudioOutput.h"
+#include "service/AudioServer.h"
+#include "service/AudioSource.h"
+#include "service/Service.h"
+
+namespace {
+
+constexpr uint64_t kT0 = 7'000'000'000;
+constexpr double kMinSnrDb = 25.0;
+
+class AudioLiveTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        saved = platform::AudioOutputQueue::defaultConfig();
+        platform::AudioOutputConfig config;
+        config.kind = platform::AudioSinkKind::WavPaced;
+        config.capture = true;
+        config.wavPath = platform::Paths::join(data.path(), "played.wav");
+        platform::AudioOutputQueue::setDefaultConfig(config);
+        platform::resetAudioOutputTotals();
+        ASSERT_TRUE(svc.start().ok());
+        auto& defaults = platform::UserDefaults::standardUserDefaults();
+        defaults.setObject(platform::Value(std::string("127.0.0.1")), "TCP_AUDIO_HOST");
+        defaults.setObject(platform::Value(std::to_string(svc.ports().audio)), "TCP_AUDIO_PORT");
+        AudioLiveManager::initAudioLive();
+        AudioLiveManager::initAudioLive();  // a second call does nothing
+    }
+    void TearDown() override {
+        svc.stop();
+        ProClearTestTickCount();
+        platform::AudioOutputQueue::setDefaultConfig(saved);
+    }
+
+    platform::TestDataDir data;
+    service::Service svc;
+    platform::AudioOutputConfig saved;
+};
+
+// The source as the client should play it: the same frames decoded by the same codec,
+// brought to 32 kHz by the same resampler.
+std::vector<int16_t> Reference() {
+    const auto& source = service::audioSource();
+    CAudioDecoder* decoder = CreateAudioDecoder(102);
+    CAudioResample* up = CreateAudioResample(16000, 16000, 32000, 0);
+    std::vector<int16_t> out;
+    for (const auto& frame : source.frames) {
+        const void* pcm = nullptr;
+        uint32_t bytes = 0;
+        const int16_t* o = nullptr;
+        uint32_t n = 0;
+        if (decoder->Decode(frame.data(), uint32_t(frame.size()), &pcm, &bytes) &&
+            up->Process(static_cast<const int16_t*>(pcm), bytes / 2, &o, &n, 2))
+            out.insert(out.end(), o, o + n);
+    }
+    ReleaseAudioDecoder(decoder);
+    ReleaseAudioResample(up);
+    return out;
+}
+
+// SNR of the played window against the reference at the best lag (cross-correlation).
+double AlignedSnr(const std::vector<int16_t>& played, size_t start, size_t length,
+                  const std::vector<int16_t>& ref, int* bestLag) {
+    double best = -1e300;
+    *bestLag = 0;
+    for (int lag = -400; lag <= 4000; ++lag) {
+        if (long(start) + lag < 0 || start + lag + length > ref.size()) continue;
+        double dot = 0, energy = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const double r = ref[start + lag + i];
+            dot += r * played[start + i];
+            energy += r * r;
+        }
+        const double score = dot / std::sqrt(energy + 1.0);
+        if (score > best) {
+            best = score;
+            *bestLag = lag;
+        }
+    }
+    double signal = 0, noise = 0;
+    for (size_t i = 0; i < length; ++i) {
+        const double r = ref[start + *bestLag + i];
+        const double e = double(played[start + i]) - r;
+        signal += r * r;
+        noise += e * e;
+    }
+    return 10.0 * std::log10(signal / (noise + 1e-9));
+}
+
+TEST_F(AudioLiveTest, FacadeRules) {
+    EXPECT_TRUE(AudioLiveManager::deleteAudioLive(nullptr));
+    auto link = AudioLiveManager::openAudioLiveForPlay((int64_t(1) << 32) + 5, 0);
+    ASSERT_NE(link, nullptr);
+    EXPECT_TRUE(link->isPlaying());
+    EXPECT_FALSE(link->open(6, 0));  // playing already: the link stays as it is
+    ASSERT_TRUE(WaitUntil([&] { return svc.audio().acceptedSessions() == 1; }));
+    EXPECT_EQ(svc.audio().roomsStreamed(), std::vector<uint32_t>{5});
+    EXPECT_TRUE(AudioLiveManager::deleteAudioLive(link));
+    EXPECT_FALSE(link->isPlaying());
+    EXPECT_FALSE(link->stop());
+    EXPECT_TRUE(link->open(6, 0));  // a stopped link opens again
+    EXPECT_TRUE(link->stop());
+
+    platform::UserDefaults::standardUserDefaults().removeObjectForKey("TCP_AUDIO_HOST");
+    platform::LogCapture logs;
+    EXPECT_EQ(AudioLiveManager::openAudioLiveForPlay(5, 0), nullptr);
+    const auto lines = logs.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "============================++++++++++++++++++++CreateAudioLink fail"),
+              1);
+}
+
+TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
+    ProSetTestTickCount(kT0);
+    svc.audio().setInitialBurst(150);  // 3 s at once: the playout buffer runs in normal mode
+    auto link = AudioLiveManager::openAudioLiveForPlay(8, 0);
+    ASSERT_NE(link, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return platform::audioOutputTotals().playedSamples >= 38400; }));
+
+    const auto totals = platform::audioOutputTotals();
+    const std::vector<int16_t> ref = Reference();
+    int lag = 0;
+    const double snr = AlignedSnr(totals.captured, 6400, 16000, ref, &lag);
+    std::printf("played %llu samples, underruns %llu, SNR %.1f dB against the decoded source "
+                "(lag %d samples)\n",
+                (unsigned long long)totals.playedSamples, (unsigned long long)totals.underruns,
+                snr, lag);
+    EXPECT_GE(snr, kMinSnrDb);
+    EXPECT_LE(totals.underruns, 1u);
+
+    // The server drops the link; the client's next attempt comes 5 s after its last one.
+    svc.audio().dropAll();
+    ASSERT_TRUE(WaitUntil([&] { return svc.audio().openSessions() == 0; }));
+    const uint64_t sentBefore = svc.audio().packetsSent();
+    ProSetTestTickCount(kT0 + 4000);
+    ProSetTestTickCount(kT0 + 5000);
+    ASSERT_TRUE(WaitUntil([&] { return svc.audio().acceptedSessions() == 2; }));
+    ASSERT_TRUE(WaitUntil([&] { return svc.audio().packetsSent() >= sentBefore + 150; }));
+    const uint64_t playedBefore = platform::audioOutputTotals().playedSamples;
+    ASSERT_TRUE(WaitUntil(
+        [&] { return platform::audioOutputTotals().playedSamples >= playedBefore + 3200; }));
+    EXPECT_LE(platform::audioOutputTotals().underruns, 1u);
+    EXPECT_TRUE(AudioLiveManager::deleteAudioLive(link));
+}
+
+}  // namespace
