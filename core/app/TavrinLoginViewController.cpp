@@ -40,13 +40,13 @@ void TavrinLoginViewController::viewDidLoad() {
     auto nameLabel = std::make_shared<platform::Label>(Rect(15, 30, 50, 44));
     nameLabel->setText("姓名");
     view()->addSubview(nameLabel);
-    nameField = field(Rect(70, 30, sw - 85, 44), "请输入姓名");
+    nameField = field(Rect(70, 30, sw - 85, 44), "请填写真实姓名");
     view()->addSubview(nameField);
 
     auto phoneLabel = std::make_shared<platform::Label>(Rect(15, 84, 50, 44));
     phoneLabel->setText("手机");
     view()->addSubview(phoneLabel);
-    phoneField = field(Rect(70, 84, sw - 85, 44), "请输入手机号码");
+    phoneField = field(Rect(70, 84, sw - 85, 44), "请填写11位手机号码");
     phoneField->keyboardType = platform::KeyboardType::NumberPad;
     view()->addSubview(phoneField);
 
