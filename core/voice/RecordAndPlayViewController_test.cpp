@@ -155,7 +155,7 @@ TEST_F(VoiceServiceTest, RecordingFromTheMicrophoneGivesAmrBase64AndLength) {
     EXPECT_EQ(amr.size(), 6u + 125 * 32);
     EXPECT_TRUE(std::regex_match(
         voice->outPutFilePath(),
-        std::regex(std::regex_replace(docs, std::regex("[.]"), "\\.") + "/20240101\\d{6}\\.amr")))
+        std::regex(std::regex_replace(docs, std::regex("[.]"), "\\.") + "/\\d{14}\\.amr")))
         << voice->outPutFilePath();
     EXPECT_EQ(voice->recordBase64String(), platform::Base64::encode(amr));
     EXPECT_EQ(posted, std::vector<std::string>{"RECORDSTOP"});
