@@ -47,6 +47,10 @@ std::shared_ptr<AppDelegate> AppDelegate::shared() {
 
 AppDelegate::AppDelegate() = default;
 
+AppDelegate::~AppDelegate() {
+    if (pushInbox_) pushInbox_->invalidate();
+}
+
 bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     // The request endpoint given on the command line, if any.
     const std::string& endpoint = platform::currentShellOptions().endpoint;
@@ -108,6 +112,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
 
 void AppDelegate::didRegisterUserNotificationSettings() {
     platform::PushNotifications::registerForRemoteNotifications();
+    if (!pushInbox_) pushInbox_ = platform::PushNotifications::watchInbox();
 }
 
 void AppDelegate::didRegisterForRemoteNotifications(Application&, const platform::Bytes& token) {

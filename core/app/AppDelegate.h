@@ -14,6 +14,7 @@
 #include "core/app/RootTabBarController.h"
 #include "core/net/ReceiveBuffer.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
@@ -32,6 +33,7 @@ class AppDelegate : public platform::ApplicationDelegate,
     static std::shared_ptr<AppDelegate> shared();
 
     AppDelegate();
+    ~AppDelegate() override;
 
     // --- Application delegate ---
     bool didFinishLaunching(platform::Application& app, const platform::Dict& options) override;
@@ -76,5 +78,6 @@ class AppDelegate : public platform::ApplicationDelegate,
 
   private:
     platform::ScheduledCall showMessageCall_;
+    std::shared_ptr<platform::Timer> pushInbox_;
     std::weak_ptr<platform::AlertView> versionAlert_;
 };

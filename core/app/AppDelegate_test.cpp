@@ -2,6 +2,9 @@
 // routing, background and foreground, the version check.
 #include "core/app/AppDelegate.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "core/app/AppTestFixture.h"
 #include "core/app/LeaderPageViewController.h"
 #include "core/store/SaveRoom.h"
@@ -118,6 +121,20 @@ TEST_F(AppTest, TappedMessagePushOpensTheMessagesTabTwoSecondsLater) {
     platform::PushNotifications::deliver(pushOfType(1), Application::State::Inactive);
     ui().advance(2.5);
     EXPECT_EQ(tabs.selectedIndex(), 3);
+}
+
+TEST_F(AppTest, PushDroppedIntoTheInboxIsTappedOpen) {
+    defaults().setInteger(1, "isFirstKey");
+    launch();
+    auto& tabs = *app->rootTabBarController;
+    tabs.selectedWithIndex(4);
+    settle();
+    const auto inbox = std::filesystem::path(dataDir.path()) / "push-inbox";
+    std::filesystem::create_directories(inbox);
+    std::ofstream(inbox / "a.json") << R"({"aps":{"alert":{"type":2}}})";
+    ui().advance(1.1);
+    EXPECT_EQ(tabs.selectedIndex(), 0);
+    EXPECT_FALSE(std::filesystem::exists(inbox / "a.json"));
 }
 
 TEST_F(AppTest, PushWithoutATypeOrOfAnotherTypeDoesNothing) {

@@ -14,11 +14,6 @@
 namespace platform {
 namespace {
 
-std::shared_ptr<Timer>& inboxTimer() {
-    static std::shared_ptr<Timer> t;
-    return t;
-}
-
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -115,14 +110,8 @@ int PushNotifications::checkInbox() {
     return delivered;
 }
 
-void PushNotifications::watchInbox() {
-    stopWatching();
-    inboxTimer() = Timer::scheduledTimer(std::chrono::seconds(1), true, [] { checkInbox(); });
-}
-
-void PushNotifications::stopWatching() {
-    if (inboxTimer()) inboxTimer()->invalidate();
-    inboxTimer().reset();
+std::shared_ptr<Timer> PushNotifications::watchInbox() {
+    return Timer::scheduledTimer(std::chrono::seconds(1), true, [] { checkInbox(); });
 }
 
 }  // namespace platform

@@ -34,9 +34,8 @@ class PushNotifications {
     static void deliver(const Dict& payload, Application::State state);
 
     // Watches <data>/push-inbox/ once a second; each *.json file is delivered as tapped and
-    // removed. Started by the shell's app at launch; stop() ends it.
-    static void watchInbox();
-    static void stopWatching();
+    // removed. The watch lasts as long as the caller keeps the returned timer.
+    [[nodiscard]] static std::shared_ptr<Timer> watchInbox();
     // One look at the inbox now; the number of payloads delivered.
     static int checkInbox();
 };
