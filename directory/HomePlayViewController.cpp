@@ -132,8 +132,10 @@ void HomePlayViewController::startNetworkWork() {
 void HomePlayViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     if (typeList == kRootMode) {
-        // Without network at load, or after a failed categories request, try again now.
-        if (isViewLoaded() && startPending() && !kindsInFlight_) startNetworkWork();
+        // Without network at load, or after a failed categories request, try again now
+        // (the first appearance follows the load, which has just tried).
+        if (appearedOnce_ && startPending() && !kindsInFlight_) startNetworkWork();
+        appearedOnce_ = true;
         reloadTableView(lastButtonTag + 382);
     } else {
         NotificationCenter::defaultCenter().postNotificationName("HidenTabbar", Value(true));
@@ -507,7 +509,6 @@ bool HomePlayViewController::shouldChangeCharactersInRange(TextField& field, Tex
 void HomePlayViewController::storeAction() {
     auto page = std::make_shared<HomePlayViewController>();
     page->typeList = kCollectMode;
-    page->setHidesBottomBarWhenPushed(true);
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }
 
@@ -516,7 +517,6 @@ void HomePlayViewController::goToSearch() {
     auto page = std::make_shared<HomePlayViewController>();
     page->typeList = kSearchMode;
     page->keyString = searchField_->text();
-    page->setHidesBottomBarWhenPushed(true);
     searchField_->resignFirstResponder();
     if (auto nav = navigationController()) nav->pushViewController(page, false);
 }

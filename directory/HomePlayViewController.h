@@ -121,4 +121,5 @@ class HomePlayViewController : public platform::ViewController,
     bool started_ = false;      // the chain and the version check have run
     bool kindsLoaded_ = false;  // a reply to 50534 with "Code" 0 has arrived
     bool kindsInFlight_ = false;
+    bool appearedOnce_ = false;
 };

@@ -106,6 +106,9 @@ TEST_F(HomePlayTest, NoNetworkTriesAgainWhenTheTabNextAppears) {
     Reachability::setForcedForTesting(false);
     open();
     EXPECT_TRUE(ui().find("网络不给力，请稍候再试！"));
+    EXPECT_EQ(
+        ui().findAll([](View& v) { return v.displayText() == "网络不给力，请稍候再试！"; }).size(),
+        1u);
     EXPECT_EQ(countOf("50534"), 0u);
     EXPECT_EQ(countOf("90385"), 0u);
     EXPECT_TRUE(tabTitles().empty());
