@@ -1,0 +1,6 @@
+#include "core/util/InputTextView.h"
+
+bool InputTextView::becomeFirstResponder() {
+    if (noShowKeyboard && tapTextAction) tapTextAction(*this);
+    return true;
+}
