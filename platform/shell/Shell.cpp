@@ -86,6 +86,8 @@ Status Shell::start() {
     if (!o.dataDir.empty()) Paths::setDataDir(o.dataDir);
     // The request manager reads an endpoint override from the environment.
     if (!o.endpoint.empty()) ::setenv("FL_ENDPOINT_URL", o.endpoint.c_str(), 1);
+    // Headless, the audio kits use their WAV source and sink instead of devices.
+    if (o.headless) ::setenv("FL_HEADLESS", "1", 1);
     Screen::main().setSize(o.screen);
     Screen::main().setScale(o.scale);
 
