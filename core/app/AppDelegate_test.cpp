@@ -47,7 +47,8 @@ TEST_F(AppTest, LaunchTakesTheEndpointAndLoadsFollowsForALoggedInUser) {
     defaults().setObject(Value("100001"), "UserId");
     launch();
     waitForReplies();
-    EXPECT_EQ(countOf("150060"), 1u);
+    // At launch (the live-rooms tab's start-up chain may ask again).
+    EXPECT_GE(countOf("150060"), 1u);
 }
 
 TEST_F(AppTest, TokenIsStoredBareAndUploadedForALoggedInUser) {
@@ -192,6 +193,7 @@ TEST_P(VersionCheckTest, ShowsWhatTheReplyCallsFor) {
     const VersionCase& c = GetParam();
     defaults().setInteger(1, "isFirstKey");
     launch();
+    waitForReplies();  // the live-rooms tab's own start-up requests
     svc.setCannedReply("190322", "{\"Code\":0,\"Data\":[{\"VersionDesNo\":" +
                                      std::to_string(c.newest) +
                                      ",\"DownUrl\":\"http://dl.example/app\",\"Nature\":" +
@@ -234,6 +236,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(AppTest, FailedVersionCheckShowsNothing) {
     defaults().setInteger(1, "isFirstKey");
     launch();
+    waitForReplies();
     svc.setCannedReply("190322", "{\"Code\":0,\"Data\":[]}");
     app->checkVision(1);
     waitForReplies();

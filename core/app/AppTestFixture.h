@@ -13,6 +13,7 @@
 #include "core/app/WDAlert.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
+#include "core/net/TcpObject.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -40,6 +41,7 @@ class AppTest : public ::testing::Test {
     }
     void TearDown() override {
         CommonObject::resetForTesting();
+        TcpObject::resetForTesting();
         RequestManage::resetForTesting();
         svc.stop();
         app.reset();

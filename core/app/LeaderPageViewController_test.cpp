@@ -117,8 +117,11 @@ TEST_F(AppTest, OneKeyLoginStoresTheIdentityAndTheCredentialsApart) {
     EXPECT_FALSE(defaults().hasKey("LoginToken"));
     EXPECT_EQ(app->window()->rootViewController(), app->rootTabBarController);
     EXPECT_FALSE(ui().find("登录中..."));
-    // Neither the links nor the push token: the guide sends only 11013.
-    for (const auto& r : svc.recorder().requests()) EXPECT_EQ(r.code, "11013");
+    // The guide itself sends only 11013 (the links start with the live-rooms tab), and
+    // uploads no push token.
+    ASSERT_FALSE(svc.recorder().requests().empty());
+    EXPECT_EQ(svc.recorder().requests().front().code, "11013");
+    EXPECT_EQ(countOf("170701"), 0u);
 }
 
 struct LoginReplyCase {

@@ -25,6 +25,8 @@ class MeTest : public AppTest {
     void openMe() {
         defaults().setInteger(1, "isFirstKey");
         launch();
+        // The live-rooms tab runs the start-up chain when it is first shown; let it end.
+        waitForReplies();
         app->rootTabBarController->selectedWithIndex(4);
         settle();
     }
@@ -108,9 +110,9 @@ TEST_F(MeTest, WalletForAUserIsPushedWithTheTabBarHidden) {
 }
 
 TEST_F(MeTest, FeedbackAddressCarriesTheGuestIdentity) {
+    openMe();
     defaults().setObject(Value("http://fb.example/f/"), "TCP_FEEDBACK_HOST");
     defaults().setObject(Value("123"), "TempUserId");
-    openMe();
     ASSERT_TRUE(ui().tap("意见反馈"));
     settle();
     auto page = std::dynamic_pointer_cast<CallBackViewController>(top());
@@ -121,6 +123,7 @@ TEST_F(MeTest, FeedbackAddressCarriesTheGuestIdentity) {
 
 TEST_F(MeTest, HelpBeforeTheChainShowsAnEmptyPageWithAWorkingBackButton) {
     openMe();
+    defaults().removeObjectForKey("TCP_HELP_CENTER_HOST");  // as before the chain's end
     ASSERT_TRUE(ui().tap("帮助中心"));
     settle();
     auto page = std::dynamic_pointer_cast<CallBackViewController>(top());
@@ -135,10 +138,10 @@ TEST_F(MeTest, HelpBeforeTheChainShowsAnEmptyPageWithAWorkingBackButton) {
 }
 
 TEST_F(MeTest, AboutPageShowsTheStandInsPage) {
+    openMe();
     defaults().setObject(
         Value("http://127.0.0.1:" + std::to_string(svc.ports().http) + "/web/about.html"),
         "TCP_ABOUT_CENTER_HOST");
-    openMe();
     ASSERT_TRUE(ui().tap("关于我们"));
     settle();
     auto page = std::dynamic_pointer_cast<CallBackViewController>(top());
@@ -152,9 +155,10 @@ TEST_F(MeTest, AboutPageShowsTheStandInsPage) {
 
 TEST_F(MeTest, VersionRowRunsTheUsersCheck) {
     openMe();
+    const size_t before = countOf("190322");
     ASSERT_TRUE(ui().tap(me()->moreArray[5]));
     waitForReplies();
-    EXPECT_EQ(countOf("190322"), 1u);
+    EXPECT_EQ(countOf("190322"), before + 1);
     EXPECT_TRUE(ui().find("当前已经是最新版本"));
     EXPECT_TRUE(meNav()->isNavigationBarHidden());
 }
@@ -264,14 +268,17 @@ TEST_F(MeTest, ClearingEmptiesTheStoresAndTheCachesAndRunsTheChain) {
     ASSERT_TRUE(ui().tap("清除缓存"));
     settle();
     EXPECT_EQ(posts, 1);
+    // The clearing's own checks come first: the chain it starts writes some keys again.
     EXPECT_FALSE(defaults().hasKey("UserId"));
     EXPECT_FALSE(defaults().hasKey("isFirstKey"));
     EXPECT_FALSE(platform::CredentialStore::shared().has("Token"));
     ASSERT_TRUE(loop().runUntil([&] { return !std::filesystem::exists(cached); }));
     EXPECT_TRUE(std::filesystem::exists(kept));
 
-    // The chain's end shows the toast while the page is shown.
-    platform::NotificationCenter::defaultCenter().postNotificationName("finishLoading");
+    // The chain's end ("finishLoading") shows the toast while the page is shown.
+    waitForReplies();
+    if (!ui().find("清理缓存成功"))
+        platform::NotificationCenter::defaultCenter().postNotificationName("finishLoading");
     EXPECT_TRUE(ui().find("清理缓存成功"));
     platform::NotificationCenter::defaultCenter().removeObserver(id);
 
@@ -319,6 +326,7 @@ TEST_P(AccountFormTest, ChecksThenApplies) {
     const FormCase& c = GetParam();
     defaults().setInteger(1, "isFirstKey");
     launch();
+    waitForReplies();  // the live-rooms tab's own start-up requests
     auto form = std::make_shared<TavrinLoginViewController>();
     app->rootTabBarController->presentViewController(
         std::make_shared<XXNavigationController>(form), false);
