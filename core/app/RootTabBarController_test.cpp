@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/app/TabRootPages.h"
+#include "core/net/CommonObject.h"
+#include "core/net/RequestManage.h"
+#include "core/net/TcpObject.h"
+#include "platform/foundation/TestLoop.h"
+#include "service/Service.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
@@ -15,12 +20,22 @@ namespace {
 
 class RootTabBarControllerTest : public ::testing::Test {
   protected:
+    // The live-rooms tab runs the start-up chain as soon as it shows: it talks to the
+    // local stand-in, and the links are reset before the loop goes away.
     void SetUp() override {
+        ASSERT_TRUE(svc_.start().ok());
+        RequestManage::setEndpointURL(svc_.endpoint());
         stopspeakObserver_ = NotificationCenter::defaultCenter().addObserver(
             "STOPSPEAK", [this](const Notification&) { ++stopspeak_; });
         tabs_ = RootTabBarController::create();
         t_.show(tabs_);
         window_ = t_.windowPtr();
+    }
+    void TearDown() override {
+        CommonObject::resetForTesting();
+        TcpObject::resetForTesting();
+        RequestManage::resetForTesting();
+        svc_.stop();
     }
 
     std::shared_ptr<Button> button(int tag) {
@@ -43,6 +58,8 @@ class RootTabBarControllerTest : public ::testing::Test {
     }
 
     UiTestScope t_;
+    TestDataDir dataDir_;
+    service::Service svc_;
     int stopspeak_ = 0;
     NotificationCenter::ObserverId stopspeakObserver_{};
     std::shared_ptr<RootTabBarController> tabs_;
@@ -96,6 +113,13 @@ TEST_F(RootTabBarControllerTest, StartsOnLiveRoomsWithOurPictures) {
 }
 
 TEST_F(RootTabBarControllerTest, StopSpeakOnEveryTabButNewsFlash) {
+    // The start-up chain's loading indicator covers the window until the chain finishes.
+    bool finished = false;
+    auto finishObserver = NotificationCenter::defaultCenter().addObserver(
+        "finishLoading", [&](const Notification&) { finished = true; });
+    ASSERT_TRUE(t_.loop().loop().runUntil([&] { return finished; }));
+    NotificationCenter::defaultCenter().removeObserver(finishObserver);
+    t_.ui().settle();
     struct Case {
         int tab;
         int posts;
