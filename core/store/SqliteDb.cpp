@@ -25,6 +25,16 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+void SqliteStatement::bindTextUntilReset(int index, const std::optional<std::string>& value) {
+    if (!stmt_) return;
+    if (value) {
+        sqlite3_bind_text(stmt_, index, value->data(), static_cast<int>(value->size()),
+                          SQLITE_STATIC);
+    } else {
+        sqlite3_bind_null(stmt_, index);
+    }
+}
+
 void SqliteStatement::bindText(int index, const std::optional<std::string>& value) {
     if (!stmt_) return;
     if (value) {

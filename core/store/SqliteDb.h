@@ -26,6 +26,9 @@ class SqliteStatement {
     // Makes the statement ready to run again; drops earlier bindings.
     void reset();
     // Parameters are numbered from 1. A value with no text binds NULL.
+    // Binds the text without copying it: the value must stay unchanged until the
+    // statement is stepped and reset.
+    void bindTextUntilReset(int index, const std::optional<std::string>& value);
     void bindText(int index, const std::optional<std::string>& value);
     void bindInt(int index, int64_t value);
 
