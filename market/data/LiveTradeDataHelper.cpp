@@ -35,6 +35,14 @@ bool validUtf8(std::string_view s) {
     size_t i = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     while (i < s.size()) {
+        // Runs of plain ASCII (most of a quote list) are passed eight bytes at a time.
+        while (i + 8 <= s.size()) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ull) break;
+            i += 8;
+        }
+        if (i >= s.size()) break;
         const unsigned c = p[i];
         size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         if (len == 0 || i + len > s.size()) return false;
