@@ -7,6 +7,7 @@
 
 #include "market/data/DrawLineData.h"
 #include "market/draw/CKLineIndex.h"
+#include "platform/foundation/Allocator.h"
 
 namespace {
 
@@ -57,4 +58,12 @@ BENCHMARK(BM_AllIndicators)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillise
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The app's start-up keeps freed memory for reuse; measure under the same setting.
+int main(int argc, char** argv) {
+    platform::keepFreedMemoryForReuse();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/foundation/Allocator.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -178,6 +179,7 @@ std::shared_ptr<Window> Shell::window() const {
 }
 
 int runApplication(int argc, char** argv, const DelegateFactory& factory) {
+    keepFreedMemoryForReuse();
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
     auto parsed = parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
     if (!parsed) {
