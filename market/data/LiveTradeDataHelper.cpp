@@ -152,10 +152,20 @@ bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
     bool moreRecords = true;
     while (pos < text.size() && moreRecords) {
         const std::string_view record = piece(text, pos, ';', moreRecords);
+        // Fields are short: one pass over the record's bytes beats a search per field.
         std::string_view fields[16];
-        size_t n = 0, fpos = 0;
-        bool moreFields = true;
-        while (n < 16 && moreFields) fields[n++] = piece(record, fpos, ',', moreFields);
+        size_t n = 0, start = 0;
+        for (size_t i = 0; i < record.size() && n < 15; ++i) {
+            if (record[i] == ',') {
+                fields[n++] = record.substr(start, i - start);
+                start = i + 1;
+            }
+        }
+        if (n < 16) {
+            const size_t end = record.find(',', start);
+            fields[n++] = record.substr(start, end == std::string_view::npos ? record.npos
+                                                                             : end - start);
+        }
         // A record must carry all sixteen fields; a shorter one is skipped.
         if (n < 16) continue;
         std::vector<Dictionary::Entry> e;
