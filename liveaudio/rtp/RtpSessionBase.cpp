@@ -352,3 +352,36 @@ void CRtpSessionBase::RecvLengthPrefixed(IProTransport* transport) {
         if (!Deliver(state, Outcome::kPacket, packet, true)) return;
     }
 }
+
+IRtpPacket* CRtpSessionBase::TakeDataFrame(IProRecvPool* pool, size_t length, Outcome& outcome) {
+    if (!m_info.inputEnabled) {
+        pool->Flush(length + 8);
+        outcome = Outcome::kNone;
+        return nullptr;
+    }
+    auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(length + 8));
+    if (packet == nullptr) {
+        pool->Flush(length + 8);
+        outcome = Outcome::kError;
+        return nullptr;
+    }
+    uint8_t* frame = packet->GetAreaBuffer();
+    pool->PeekData(frame, length + 8);
+    pool->Flush(length + 8);
+    outcome = Outcome::kPacket;
+    if (!IsValidRtpFrame(frame, length + 8)) {
+        outcome = Outcome::kError;
+    } else {
+        packet->PointHeadersAt(frame);
+        if ((m_info.peerMmIdFilter != 0 && packet->GetMmId() != m_info.peerMmIdFilter) ||
+            packet->GetMmType() != m_info.mmType) {
+            outcome = Outcome::kError;
+        }
+    }
+    if (outcome == Outcome::kError) {
+        packet->Release();
+        return nullptr;
+    }
+    OnDataFrame(packet);
+    return packet;
+}

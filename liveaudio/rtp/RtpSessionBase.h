@@ -104,6 +104,15 @@ class CRtpSessionBase : public IRtpSession,
     // The checks of the base send path: attached, ready, output enabled, the
     // mmId filter and the media type. State mutex held.
     bool CanSend(const IRtpPacket* packet) const;
+    // Takes one data frame (8-byte frame header and `length` bytes) off the
+    // receive pool of the framed TCP types. Input off: the frame is dropped and
+    // outcome is kNone. Otherwise the frame is checked (frame, mmId filter,
+    // media type): kPacket with the packet, handed to OnDataFrame first, or
+    // kError with nullptr. State mutex held.
+    IRtpPacket* TakeDataFrame(IProRecvPool* pool, size_t length, Outcome& outcome);
+    // Called on each data frame of the framed TCP types after the checks (the
+    // secure types decipher here). State mutex held.
+    virtual void OnDataFrame(IRtpPacket*) {}
     // Receive path of the length-prefixed TCP types 3 and 4.
     void RecvLengthPrefixed(IProTransport* transport);
     void RebuildHeaders(CRtpPacket* packet, const uint8_t header[12], const uint8_t* payload,

@@ -192,35 +192,9 @@ void CRtpSessionTcpclientEx::OnRecv(IProTransport* transport, const sockaddr_in*
             if (!Deliver(state, outcome, nullptr, outcome == Outcome::kHandshakeDone)) return;
             continue;
         }
-        if (!m_info.inputEnabled) {
-            pool->Flush(length + 8);
-            continue;
-        }
-        auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(length + 8));
-        if (packet == nullptr) {
-            pool->Flush(length + 8);
-            if (!Deliver(state, Outcome::kError, nullptr, true)) return;
-            continue;
-        }
-        uint8_t* frame = packet->GetAreaBuffer();
-        pool->PeekData(frame, length + 8);
-        pool->Flush(length + 8);
-        Outcome outcome = Outcome::kPacket;
-        if (!IsValidRtpFrame(frame, length + 8)) {
-            outcome = Outcome::kError;
-        } else {
-            packet->PointHeadersAt(frame);
-            if ((m_info.peerMmIdFilter != 0 && packet->GetMmId() != m_info.peerMmIdFilter) ||
-                packet->GetMmType() != m_info.mmType) {
-                outcome = Outcome::kError;
-            }
-        }
-        if (outcome == Outcome::kError) {
-            packet->Release();
-            packet = nullptr;
-        } else {
-            OnDataFrame(packet);
-        }
+        Outcome outcome = Outcome::kNone;
+        IRtpPacket* packet = TakeDataFrame(pool, length, outcome);
+        if (outcome == Outcome::kNone) continue;
         if (!Deliver(state, outcome, packet, true)) return;
     }
 }

@@ -49,8 +49,6 @@ class CRtpSessionTcpclientEx : public CRtpSessionTcpclient {
     // The accept frame (payload of 132 bytes in frame). True when it completes
     // the handshake; false closes the link. State mutex held.
     virtual bool OnAcceptFrame(uint8_t* frame);
-    // Called on each data frame after the checks (type 9 deciphers).
-    virtual void OnDataFrame(IRtpPacket*) {}
     // Builds frame B's payload (type 7: zeros).
     virtual bool BuildFrameB(uint8_t payload[132]);
 };

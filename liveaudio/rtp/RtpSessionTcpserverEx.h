@@ -33,7 +33,6 @@ class CRtpSessionTcpserverEx : public CRtpSessionBase {
     virtual bool HandshakeComplete() const { return m_handshakeDone; }
     // Frame B (payload at frame + 20). State mutex held.
     virtual bool OnClientFrame(uint8_t* frame);
-    virtual void OnDataFrame(IRtpPacket*) {}
     virtual void BuildAcceptPayload(uint8_t payload[132]);
 };
 
