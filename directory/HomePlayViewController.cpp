@@ -14,10 +14,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#if __has_include("core/app/AppDelegate.h")
 #include "core/app/AppDelegate.h"
-#define FL_HAS_APP_DELEGATE 1
-#endif
 
 using namespace platform;
 
@@ -122,9 +119,7 @@ void HomePlayViewController::startNetworkWork() {
         NotificationCenter::defaultCenter().addObserver(
             "getUserHost", [chain](const Notification&) { chain->getUserHost(); });
         chain->getUserHost();
-#ifdef FL_HAS_APP_DELEGATE
         if (auto app = AppDelegate::shared()) app->checkVision(2);
-#endif
     }
     if (!kindsLoaded_) requestKinds();
 }

@@ -17,10 +17,7 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Screen.h"
 
-#if __has_include("liveaudio/client/AudioLiveManager.h")
 #include "liveaudio/client/AudioLiveManager.h"
-#define FL_HAS_AUDIO_LIVE 1
-#endif
 
 using platform::Application;
 using platform::UserDefaults;
@@ -85,9 +82,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     app.setStatusBarStyle(platform::StatusBarStyle::LightContent);
 
     // 7. Live audio, once per process.
-#ifdef FL_HAS_AUDIO_LIVE
     AudioLiveManager::initAudioLive();
-#endif
 
     // 8. Followed analysts (no link is opened here).
     CommonObject::sharedInstance()->initArray();

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/app/MoreViewController.h"
+#include "directory/HomePlayViewController.h"
 #include "platform/render/Color.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewController.h"
@@ -19,17 +21,6 @@ class EmptyTabRootPage : public platform::ViewController {
         view()->setBackgroundColor(platform::Color::white());
     }
 };
-
-#if __has_include("directory/HomePlayViewController.h")
-#include "directory/HomePlayViewController.h"
-#else
-// The live-rooms tab's root; typeList 2 is its tab-root mode.
-class HomePlayViewController : public EmptyTabRootPage {
-  public:
-    HomePlayViewController() : EmptyTabRootPage("直播") {}
-    int typeList = 0;
-};
-#endif
 
 #if __has_include("quotes/QuotesListViewController.h")
 #include "quotes/QuotesListViewController.h"
@@ -55,14 +46,5 @@ class QuickViewController : public EmptyTabRootPage {
 class MessageViewController : public EmptyTabRootPage {
   public:
     MessageViewController() : EmptyTabRootPage("消息") {}
-};
-#endif
-
-#if __has_include("core/app/MoreViewController.h")
-#include "core/app/MoreViewController.h"
-#else
-class MoreViewController : public EmptyTabRootPage {
-  public:
-    MoreViewController() : EmptyTabRootPage("我") {}
 };
 #endif
