@@ -11,10 +11,10 @@
 
 #include <chrono>
 
-#include "core/app/XXNavigationController.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
+#include "core/ui/XXNavigationController.h"
 #include "directory/HomePlayViewController.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/net/Reachability.h"

@@ -1,4 +1,8 @@
-# fl_folder(NAME <target> [DEPS <targets...>])
+# fl_folder(NAME <target> [DEPS <targets...>] [TEST_DEPS <targets...>])
+#
+# DEPS are the libraries the folder's code uses: only folders below it (see the root
+# CMakeLists.txt), so the project's libraries form a stack without cycles. TEST_DEPS are
+# what its tests use besides (the UI test driver, the service stand-in).
 #
 # Makes the folder's library from every .cpp in it (and in its subfolders that
 # have no CMakeLists.txt of their own), except main.cpp, *_test.cpp and
@@ -7,15 +11,8 @@
 # libFuzzer program <target>_<name>_fuzz.
 function(fl_folder)
   cmake_parse_arguments(F "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
-  # A dependency on a folder that is not built yet is left out.
-  set(deps)
-  foreach(d ${F_DEPS})
-    list(APPEND deps "$<TARGET_NAME_IF_EXISTS:${d}>")
-  endforeach()
-  set(test_deps)
-  foreach(d ${F_TEST_DEPS})
-    list(APPEND test_deps "$<TARGET_NAME_IF_EXISTS:${d}>")
-  endforeach()
+  set(deps ${F_DEPS})
+  set(test_deps ${F_TEST_DEPS})
   file(GLOB_RECURSE all CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(srcs)

@@ -3,18 +3,18 @@
 #include <algorithm>
 #include <set>
 
-#include "core/app/WDAlert.h"
 #include "core/net/InitDataClass.h"
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
+#include "core/ui/AppShell.h"
+#include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
-#include "core/app/AppDelegate.h"
 
 using namespace platform;
 
@@ -119,7 +119,7 @@ void HomePlayViewController::startNetworkWork() {
         NotificationCenter::defaultCenter().addObserver(
             "getUserHost", [chain](const Notification&) { chain->getUserHost(); });
         chain->getUserHost();
-        if (auto app = AppDelegate::shared()) app->checkVision(2);
+        if (auto app = AppShell::shared()) app->checkVision(2);
     }
     if (!kindsLoaded_) requestKinds();
 }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/app/BaseTableView.h"
+#include "core/ui/BaseTableView.h"
 #include "directory/RoomListTableView.h"
 #include "directory/SearchHeaderView.h"
 #include "platform/foundation/Value.h"

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "core/app/XXNavigationController.h"
+#include "core/ui/XXNavigationController.h"
 #include "directory/DirectoryTestSupport_test.h"
 #include "directory/PlayNewCell.h"
 #include "platform/foundation/UserDefaults.h"

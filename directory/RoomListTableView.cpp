@@ -1,7 +1,9 @@
 #include "directory/RoomListTableView.h"
 
-#include "core/app/WDAlert.h"
 #include "core/net/RequestManage.h"
+#include "core/ui/Pages.h"
+#include "core/ui/RoomScreen.h"
+#include "core/ui/WDAlert.h"
 #include "core/util/ViewGeometry.h"
 #include "directory/PlayNewCell.h"
 #include "directory/RoomPasswordPanel.h"
@@ -9,7 +11,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
-#include "room/LookLineNewViewController.h"
 
 using namespace platform;
 
@@ -308,9 +309,11 @@ void RoomListTableView::askPassword(const Dict& row) {
 void RoomListTableView::openRoom(const Dict& row) {
     auto vc = ViewAdditions::viewController(*this);
     if (!vc || !row) return;
-    auto look = std::make_shared<LookLineNewViewController>();
-    look->setRoomId(textOf(row->objectForKey("LiveSoundRoomId")));
-    look->setDicts(row);
+    auto look = Pages::make("LookLineNewViewController");
+    if (auto room = std::dynamic_pointer_cast<RoomScreen>(look)) {
+        room->setRoomId(textOf(row->objectForKey("LiveSoundRoomId")));
+        room->setDicts(row);
+    }
     look->setHidesBottomBarWhenPushed(true);
     vc->presentViewController(look, true);
 }

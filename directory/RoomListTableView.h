@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "core/app/BaseTableView.h"
-#include "core/app/DazImageMessage.h"
+#include "core/ui/BaseTableView.h"
+#include "core/ui/DazImageMessage.h"
 #include "directory/AssetCell.h"
 #include "platform/foundation/Value.h"
 

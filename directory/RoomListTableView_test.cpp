@@ -8,7 +8,6 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
-#include "room/LookLineNewViewController.h"
 
 using namespace platform;
 
@@ -51,9 +50,8 @@ class RoomListTest : public DirectoryTest {
         return std::dynamic_pointer_cast<PlayNewCell>(
             list->cellForRowAtIndexPath(*list, IndexPath{0, row}));
     }
-    std::shared_ptr<LookLineNewViewController> presentedRoom() {
-        return std::dynamic_pointer_cast<LookLineNewViewController>(
-            page->presentedViewController());
+    std::shared_ptr<TestRoomPage> presentedRoom() {
+        return std::dynamic_pointer_cast<TestRoomPage>(page->presentedViewController());
     }
 };
 

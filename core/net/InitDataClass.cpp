@@ -1,7 +1,7 @@
 #include "core/net/InitDataClass.h"
 
-#include "core/app/WDAlert.h"
 #include "core/net/CommonObject.h"
+#include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
 #include "core/store/SaveRoom.h"
@@ -64,7 +64,7 @@ void InitDataClass::stopTimer() {
 }
 
 void InitDataClass::getUserHost() {
-    WDAlert::shareAlert()->showLodingWithTitle("请稍等...");
+    NetReport::loading("请稍等...");
     stopTimer();
     std::weak_ptr<InitDataClass> weak = weak_from_this();
     timerHud = platform::Timer::scheduledTimer(kTimeout, false, [weak] {
@@ -124,7 +124,7 @@ void InitDataClass::fetchRooms() {
         RequestManage::endpointURL(), "32234",
         [](const platform::Value& reply) {
             (void)SaveRoom::saveAllRoom(reply["Data"].asList());
-            WDAlert::shareAlert()->hiddenHUD();
+            NetReport::loaded();
         },
         nullptr);
 }
@@ -136,11 +136,11 @@ void InitDataClass::requestQuoteKind() {
         [self](const platform::Value& reply) {
             if (reply.isDict()) {
                 (void)SaveRoom::saveAllKind(reply["Data"].asList());
-                WDAlert::shareAlert()->hiddenHUD();
+                NetReport::loaded();
                 self->stopTimer();
                 platform::NotificationCenter::defaultCenter().postNotificationName("finishLoading");
             } else {
-                WDAlert::shareAlert()->hiddenHUD();
+                NetReport::loaded();
                 self->stopTimer();
             }
         },
@@ -149,8 +149,8 @@ void InitDataClass::requestQuoteKind() {
 
 void InitDataClass::hideHud() {
     timerHud.reset();
-    WDAlert::shareAlert()->hiddenHUD();
-    WDAlert::showAlertWithMessage("数据请求超时", 3);
+    NetReport::loaded();
+    NetReport::message("数据请求超时", 3);
 }
 
 void InitDataClass::login() {

@@ -4,9 +4,11 @@
 
 #include "core/net/CommonObject.h"
 #include "core/net/InitDataClass.h"
+#include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
 #include "core/net/UtilsPacket.h"
+#include "core/ui/WDAlert.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TestLoop.h"
@@ -26,10 +28,20 @@ class StandInTest : public ::testing::Test {
     service::Service svc;
 
     void SetUp() override {
+        // The chain reports through the alert, as the application wires it at launch.
+        auto& report = NetReport::shared();
+        report.showLoading = [](const std::string& t) {
+            WDAlert::shareAlert()->showLodingWithTitle(t);
+        };
+        report.hideLoading = [] { WDAlert::shareAlert()->hiddenHUD(); };
+        report.showMessage = [](const std::string& m, double s) {
+            WDAlert::showAlertWithMessage(m, s);
+        };
         ASSERT_TRUE(svc.start().ok());
         RequestManage::setEndpointURL(svc.endpoint());
     }
     void TearDown() override {
+        NetReport::shared() = NetReport{};
         CommonObject::resetForTesting();
         TcpObject::resetForTesting();
         RequestManage::resetForTesting();

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "core/app/WDAlert.h"
 #include "core/net/RequestManage.h"
+#include "core/ui/WDAlert.h"
 #include "market/views/KLineUtil.h"
 #include "platform/ui/Gestures.h"
 

@@ -1,0 +1,68 @@
+// The pages of subsystems that are not built yet. Each stands in under the class name that
+// its subsystem will give it, as an empty page with its title, so that the tab frame and the
+// application object can name it; PageRegistry hands them to the pages that open them. A
+// subsystem that lands replaces its classes here with its own header. Main thread.
+#pragma once
+
+#include <string>
+
+#include "core/ui/EmptyPage.h"
+
+// Tab roots.
+class QuotesListViewController : public EmptyPage {
+  public:
+    QuotesListViewController() : EmptyPage("行情") {}
+};
+
+class QuickViewController : public EmptyPage {
+  public:
+    QuickViewController() : EmptyPage("快讯") {}
+};
+
+class MessageViewController : public EmptyPage {
+  public:
+    MessageViewController() : EmptyPage("消息") {}
+};
+
+// Pages opened from other subsystems.
+class LoginViewViewController : public EmptyPage {
+  public:
+    LoginViewViewController() : EmptyPage("用户登录") {}
+};
+
+class MoneyPacketViewController : public EmptyPage {
+  public:
+    MoneyPacketViewController() : EmptyPage("我的钱包") {}
+};
+
+class ChangeMineViewController : public EmptyPage {
+  public:
+    ChangeMineViewController() : EmptyPage("个人资料") {}
+};
+
+class RegistViewController : public EmptyPage {
+  public:
+    RegistViewController() : EmptyPage("用户注册") {}
+};
+
+class LockTelephoneViewController : public EmptyPage {
+  public:
+    LockTelephoneViewController() : EmptyPage("绑定手机") {}
+};
+
+class AnaSquareViewController : public EmptyPage {
+  public:
+    AnaSquareViewController() : EmptyPage("分析师广场") {}
+};
+
+class PersonDeatilViewController : public EmptyPage {
+  public:
+    PersonDeatilViewController() : EmptyPage("分析师") {}
+};
+
+// The chat page: the application object only reads roomId and calls its appearance methods.
+class TalkViewController : public EmptyPage {
+  public:
+    TalkViewController() : EmptyPage("聊天") {}
+    std::string roomId;
+};

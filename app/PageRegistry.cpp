@@ -1,0 +1,28 @@
+#include "app/PageRegistry.h"
+
+#include <memory>
+
+#include "app/EmptyPages.h"
+#include "core/ui/Pages.h"
+#include "room/LookLineNewViewController.h"
+
+namespace {
+
+template <class Page>
+void registerClass(const char* className) {
+    Pages::registerPage(className, [] { return std::make_shared<Page>(); });
+}
+
+}  // namespace
+
+void registerPages() {
+    registerClass<LookLineNewViewController>("LookLineNewViewController");
+    registerClass<LoginViewViewController>("LoginViewViewController");
+    registerClass<MoneyPacketViewController>("MoneyPacketViewController");
+    registerClass<ChangeMineViewController>("ChangeMineViewController");
+    registerClass<RegistViewController>("RegistViewController");
+    registerClass<LockTelephoneViewController>("LockTelephoneViewController");
+    registerClass<AnaSquareViewController>("AnaSquareViewController");
+    registerClass<PersonDeatilViewController>("PersonDeatilViewController");
+    registerClass<TalkViewController>("TalkViewController");
+}

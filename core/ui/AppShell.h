@@ -1,0 +1,22 @@
+// AppShell: what the pages below the composition root ask of the application object: the
+// version check, leaving the guide pages for the tab frame, and the application's version
+// text. The application delegate in app/ implements it; pages reach it through shared(),
+// which is null while no such delegate is installed (as in a page's own tests). Main thread.
+#pragma once
+
+#include <memory>
+
+class AppShell {
+  public:
+    virtual ~AppShell() = default;
+
+    // The installed application delegate when it is an AppShell, else null.
+    static std::shared_ptr<AppShell> shared();
+    // The application's short version string.
+    static const char* shortVersion();
+
+    // The version check: kind 2 is the silent automatic one, kind 1 the user's.
+    virtual void checkVision(int kind) = 0;
+    // Makes the tab frame the window's root (the guide pages are left).
+    virtual void showTabFrame() = 0;
+};

@@ -1,0 +1,162 @@
+#include "core/ui/WDAlert.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/RecordingGraphicsContext.h"
+#include "platform/testing/UiTestScope.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+class WDAlertTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        window_ = t_.windowPtr();
+        WDAlert::shareAlert()->HUD = nullptr;
+    }
+    void TearDown() override {
+        for (auto& a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+        WDAlert::shareAlert()->HUD = nullptr;
+    }
+    static std::vector<std::shared_ptr<ProgressHUD>> huds(const View& host) {
+        std::vector<std::shared_ptr<ProgressHUD>> out;
+        for (auto& v : host.subviews())
+            if (auto h = std::dynamic_pointer_cast<ProgressHUD>(v)) out.push_back(h);
+        return out;
+    }
+    void advance(double s) { t_.ui().advance(s); }
+
+    UiTestScope t_;
+    std::shared_ptr<Window> window_;
+};
+
+TEST_F(WDAlertTest, AlertHasTitleMessageAndOneButton) {
+    WDAlert::alertWithMessage("网络连接失败");
+    auto alerts = AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->title(), "提示");
+    EXPECT_EQ(alerts[0]->message(), "网络连接失败");
+    ASSERT_EQ(alerts[0]->numberOfButtons(), 1);
+    EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
+    EXPECT_TRUE(t_.ui().find("网络连接失败"));
+    EXPECT_TRUE(t_.ui().tap("确定"));
+    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    WDAlert::alertWithMessage("正文", "标题");
+    EXPECT_EQ(AlertView::visibleAlerts().back()->title(), "标题");
+}
+
+TEST_F(WDAlertTest, OneLoadingIndicatorAtATime) {
+    auto alert = WDAlert::shareAlert();
+    EXPECT_EQ(alert, WDAlert::shareAlert());
+    alert->hiddenHUD();  // none: nothing happens
+    EXPECT_FALSE(alert->HUD);
+
+    alert->showLodingWithTitle("加载中");
+    alert->showLodingWithTitle("正在登录");
+    advance(1);
+    auto shown = huds(*window_);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0]->labelText, "正在登录");
+    EXPECT_EQ(shown[0], alert->HUD);
+    EXPECT_TRUE(shown[0]->square);
+    EXPECT_EQ(shown[0]->mode, ProgressHUD::Mode::Indeterminate);
+    EXPECT_EQ(shown[0]->alpha(), 1);
+
+    alert->hiddenHUD();
+    advance(1);
+    EXPECT_TRUE(huds(*window_).empty());
+    EXPECT_FALSE(alert->HUD);
+}
+
+TEST_F(WDAlertTest, IndicatorInAViewThenOnTheWindow) {
+    auto alert = WDAlert::shareAlert();
+    auto page = std::make_shared<View>(Rect(0, 64, 320, 455));
+    window_->addSubview(page);
+    alert->showLodingWithTitle("加载中", page);
+    advance(1);
+    ASSERT_EQ(huds(*page).size(), 1u);
+    EXPECT_EQ(huds(*page)[0]->frame(), Rect(0, 0, 320, 455));
+    alert->showLodingWithTitle("请稍候", "正在提交订单", nullptr);
+    advance(1);
+    EXPECT_TRUE(huds(*page).empty());
+    ASSERT_EQ(huds(*window_).size(), 1u);
+    EXPECT_EQ(huds(*window_)[0]->detailsLabelText, "正在提交订单");
+    advance(60);
+    EXPECT_EQ(huds(*window_).size(), 1u);  // stays until hidden
+    alert->hiddenHUD();
+    advance(1);
+    EXPECT_TRUE(huds(*window_).empty());
+}
+
+TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("加载中");
+    advance(0.5);
+    auto indicator = alert->HUD;
+    WDAlert::showAlertWithMessage("收藏成功", 2);
+    advance(0.1);
+    EXPECT_EQ(alert->HUD, indicator);
+    EXPECT_EQ(huds(*window_).size(), 2u);
+    auto toast = huds(*window_).back();
+    EXPECT_EQ(toast->labelText, "收藏成功");
+    EXPECT_EQ(toast->mode, ProgressHUD::Mode::CustomView);
+
+    EXPECT_TRUE(t_.ui().find("收藏成功"));
+    EXPECT_TRUE(t_.ui().find("加载中"));
+    alert->hiddenHUD();
+    advance(0.5);
+    EXPECT_FALSE(t_.ui().find("加载中"));
+    EXPECT_TRUE(t_.ui().find("收藏成功"));
+    ASSERT_EQ(huds(*window_).size(), 1u);  // the toast survives hiddenHUD
+    EXPECT_EQ(huds(*window_)[0], toast);
+    advance(1.3);  // 1.9 s after the toast
+    EXPECT_EQ(huds(*window_).size(), 1u);
+    advance(0.5);  // its 2 s and the fade have passed
+    EXPECT_TRUE(huds(*window_).empty());
+    EXPECT_FALSE(t_.ui().find("收藏成功"));
+}
+
+TEST_F(WDAlertTest, ToastsStackAndGoInsideAView) {
+    auto page = std::make_shared<View>(Rect(0, 0, 320, 200));
+    window_->addSubview(page);
+    WDAlert::showAlertWithMessage("一", 1, page);
+    WDAlert::showAlertWithMessage("二", 3, page);
+    advance(0.1);
+    ASSERT_EQ(huds(*page).size(), 2u);
+    EXPECT_EQ(huds(*page)[1]->labelText, "二");  // the latest on top
+    advance(1.5);
+    ASSERT_EQ(huds(*page).size(), 1u);
+    EXPECT_EQ(huds(*page)[0]->labelText, "二");
+    advance(2);
+    EXPECT_TRUE(huds(*page).empty());
+}
+
+TEST_F(WDAlertTest, DelayedIndicatorHidesItself) {
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("同步中", nullptr, 1.5);
+    advance(1.4);
+    EXPECT_EQ(huds(*window_).size(), 1u);
+    advance(0.5);
+    EXPECT_TRUE(huds(*window_).empty());
+    EXPECT_FALSE(alert->HUD);
+}
+
+TEST_F(WDAlertTest, IndicatorDrawsBoxSpinnerAndTexts) {
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("加载中", "请稍候", nullptr);
+    advance(0.5);
+    RecordingGraphicsContext g;
+    alert->HUD->draw(g, alert->HUD->bounds());
+    EXPECT_EQ(g.textStrings(), (std::vector<std::string>{"加载中", "请稍候"}));
+    ASSERT_FALSE(g.fills().empty());
+    Rect box = g.fills()[0].bounds;
+    EXPECT_NEAR(box.width(), box.height(), 1e-9);  // square
+    EXPECT_NEAR(box.midX(), 160, 1e-9);
+    EXPECT_EQ(g.strokes().size(), 12u);  // spinner spokes
+}
+
+}  // namespace
