@@ -40,7 +40,7 @@ function(fl_folder)
     target_link_libraries(${F_NAME} INTERFACE ${deps})
   endif()
 
-  if(tests AND NOT FUZZ)
+  if(tests)
     add_executable(${F_NAME}_test ${tests})
     target_link_libraries(${F_NAME}_test PRIVATE ${F_NAME} ${test_deps} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${F_NAME}_test PRIVATE

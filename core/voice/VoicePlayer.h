@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/audio/AudioOutput.h"
 #include "platform/foundation/Value.h"
-#include "platform/kits/AudioOutput.h"
 
 class VoicePlayer : public std::enable_shared_from_this<VoicePlayer> {
   public:

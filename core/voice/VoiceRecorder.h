@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/kits/AudioInput.h"
+#include "platform/audio/AudioInput.h"
 
 class VoiceRecorder {
   public:

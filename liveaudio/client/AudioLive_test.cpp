@@ -10,11 +10,11 @@
 #include "liveaudio/client/AudioResample.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
 #include "liveaudio/transport/ProTime.h"
+#include "platform/audio/AudioOutput.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/kits/AudioOutput.h"
 #include "service/AudioServer.h"
 #include "service/AudioSource.h"
 #include "service/Service.h"
@@ -139,10 +139,10 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     const std::vector<int16_t> ref = Reference();
     int lag = 0;
     const double snr = AlignedSnr(totals.captured, 6400, 16000, ref, &lag);
-    std::printf("played %llu samples, underruns %llu, SNR %.1f dB against the decoded source "
-                "(lag %d samples)\n",
-                (unsigned long long)totals.playedSamples, (unsigned long long)totals.underruns,
-                snr, lag);
+    std::printf(
+        "played %llu samples, underruns %llu, SNR %.1f dB against the decoded source "
+        "(lag %d samples)\n",
+        (unsigned long long)totals.playedSamples, (unsigned long long)totals.underruns, snr, lag);
     EXPECT_GE(snr, kMinSnrDb);
     EXPECT_LE(totals.underruns, 1u);
 

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "liveaudio/transport/ProThreadMutex.h"
-#include "platform/kits/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 class CMyPlayer {
   public:

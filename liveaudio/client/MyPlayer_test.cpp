@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kits/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ TEST_F(MyPlayerTest, StopReleasesAWaitingPusher) {
     player.Stop();
     pusher.join();
     EXPECT_EQ(player.GetQueueForTest(), nullptr);
-    player.Stop();  // a second stop does nothing
+    player.Stop();    // a second stop does nothing
     Push(player, 5);  // and a push after it returns at once
 }
 

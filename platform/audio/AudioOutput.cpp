@@ -1,4 +1,4 @@
-#include "platform/kits/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 #include <SDL.h>
 
@@ -24,8 +24,8 @@ void addTotals(uint64_t underruns, const int16_t* samples, size_t count, bool ca
     std::lock_guard lock(gTotalsMutex);
     gTotals.underruns += underruns;
     gTotals.playedSamples += count;
-    if (capture && samples != nullptr) gTotals.captured.insert(gTotals.captured.end(), samples,
-                                                               samples + count);
+    if (capture && samples != nullptr)
+        gTotals.captured.insert(gTotals.captured.end(), samples, samples + count);
 }
 
 bool validRate(int rate) {
@@ -37,9 +37,9 @@ void writeWavHeader(FILE* file, int rate, uint32_t dataBytes) {
     auto le32 = [](uint8_t* p, uint32_t v) {
         for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
     };
-    uint8_t h[44] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
-                     16,  0,   0,   0,   1, 0, 1, 0, 0,   0,   0,   0,   0,   0,   0,   0,
-                     2,   0,   16,  0,   'd', 'a', 't', 'a', 0, 0, 0, 0};
+    uint8_t h[44] = {'R', 'I', 'F', 'F', 0,  0, 0,   0,   'W', 'A', 'V', 'E', 'f', 'm', 't',
+                     ' ', 16,  0,   0,   0,  1, 0,   1,   0,   0,   0,   0,   0,   0,   0,
+                     0,   0,   2,   0,   16, 0, 'd', 'a', 't', 'a', 0,   0,   0,   0};
     le32(h + 4, 36 + dataBytes);
     le32(h + 24, uint32_t(rate));
     le32(h + 28, uint32_t(rate) * 2);

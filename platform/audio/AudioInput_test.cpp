@@ -1,4 +1,4 @@
-#include "platform/kits/AudioInput.h"
+#include "platform/audio/AudioInput.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "platform/kits/AudioOutput.h"
+#include "platform/audio/AudioOutput.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <thread>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Files.h"
@@ -84,7 +84,8 @@ TEST(AudioOutput, UnpacedSinkReturnsEveryBufferAndStopEndsCallbacks) {
 TEST(AudioOutput, RefusesBadRates) {
     AudioOutputConfig config;
     config.kind = AudioSinkKind::WavUnpaced;
-    EXPECT_EQ(AudioOutputQueue::create(7000, [](AudioOutputQueue*, AudioBuffer*) {}, config),
+    EXPECT_EQ(AudioOutputQueue::create(
+                  7000, [](AudioOutputQueue*, AudioBuffer*) {}, config),
               nullptr);
 }
 

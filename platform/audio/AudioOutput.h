@@ -24,18 +24,18 @@ struct AudioBuffer {
 };
 
 enum class AudioSinkKind {
-    Auto,         // SDL2 when a device opens, else a paced WAV sink
-    Sdl,          // SDL2 only (fails without a device)
-    WavPaced,     // WAV file written in real time (times `speed`)
-    WavUnpaced,   // WAV file, every buffer done at once
-    WavManual,    // WAV file, played only by play()
+    Auto,        // SDL2 when a device opens, else a paced WAV sink
+    Sdl,         // SDL2 only (fails without a device)
+    WavPaced,    // WAV file written in real time (times `speed`)
+    WavUnpaced,  // WAV file, every buffer done at once
+    WavManual,   // WAV file, played only by play()
 };
 
 struct AudioOutputConfig {
     AudioSinkKind kind = AudioSinkKind::Auto;
-    std::string wavPath;  // "" writes no file (PCM is still captured in memory when asked)
-    double speed = 1.0;   // WavPaced: 2.0 plays twice as fast as real time
-    bool capture = false; // keep every played sample in memory (captured())
+    std::string wavPath;   // "" writes no file (PCM is still captured in memory when asked)
+    double speed = 1.0;    // WavPaced: 2.0 plays twice as fast as real time
+    bool capture = false;  // keep every played sample in memory (captured())
 };
 
 class AudioOutputQueue {
