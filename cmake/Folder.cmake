@@ -40,8 +40,16 @@ function(fl_folder)
     target_link_libraries(${F_NAME} INTERFACE ${deps})
   endif()
 
-  if(tests)
+  if(tests AND NOT FUZZ)
     add_executable(${F_NAME}_test ${tests})
+    # Test code is compiled in batches and unoptimised: it is most of the build, and what
+    # it tests is the folder's library, built as configured.
+    set_target_properties(${F_NAME}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    target_compile_options(${F_NAME}_test PRIVATE -O0)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # A batched file's test fixtures in anonymous namespaces look like a header's to GCC.
+      target_compile_options(${F_NAME}_test PRIVATE -Wno-subobject-linkage)
+    endif()
     target_link_libraries(${F_NAME}_test PRIVATE ${F_NAME} ${test_deps} GTest::gtest GTest::gmock GTest::gtest_main)
     target_compile_definitions(${F_NAME}_test PRIVATE
       FL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FL_BINARY_DIR="${CMAKE_BINARY_DIR}")

@@ -25,7 +25,7 @@ Bytes hex(const std::string& text) {
 }
 
 // A server data packet written by hand, independent of the codec.
-Bytes serverPacket(int type, const Bytes& body, uint8_t flag = 0, uint32_t session = 7) {
+Bytes handPacket(int type, const Bytes& body, uint8_t flag = 0, uint32_t session = 7) {
     Bytes p = {0xCA, 0xFE, 0xBA, 0xBE, 254};
     auto u32 = [&p](uint32_t v) {
         for (int s = 24; s >= 0; s -= 8) p.push_back(uint8_t(v >> s));
@@ -52,7 +52,7 @@ Bytes text(const std::string& s) {
     return Bytes(s.begin(), s.end());
 }
 
-Bytes concat(std::initializer_list<Bytes> parts) {
+Bytes joinBytes(std::initializer_list<Bytes> parts) {
     Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
     return out;
@@ -116,7 +116,7 @@ TEST(UtilsPacket, StringReadersHonourCountAndEnd) {
 
 TEST(UtilsPacket, TwoPacketsInOneRead) {
     ReceiveBuffer buffer;
-    buffer.append(concat({serverPacket(10005, text("{}")), serverPacket(10002, text("kline"))}));
+    buffer.append(joinBytes({handPacket(10005, text("{}")), handPacket(10002, text("kline"))}));
     auto first = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(first.status, Utils::CutStatus::Package);
     EXPECT_EQ(first.package->m_type, 10005);
@@ -135,7 +135,7 @@ TEST(UtilsPacket, TwoPacketsInOneRead) {
 }
 
 TEST(UtilsPacket, OnePacketOverThreeReads) {
-    const Bytes packet = serverPacket(10015, text("0123456789"));
+    const Bytes packet = handPacket(10015, text("0123456789"));
     ReceiveBuffer buffer;
     buffer.append(std::span(packet).subspan(0, 10));
     EXPECT_EQ(Utils::cutPackage(buffer, Utils::LinkRules::Main).status, Utils::CutStatus::NeedMore);
@@ -152,7 +152,7 @@ TEST(UtilsPacket, OnePacketOverThreeReads) {
 
 TEST(UtilsPacket, ControlPacketBeforeDataPacket) {
     ReceiveBuffer buffer;
-    buffer.append(concat({controlPacket(), serverPacket(10005, text("x"))}));
+    buffer.append(joinBytes({controlPacket(), handPacket(10005, text("x"))}));
     auto control = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(control.status, Utils::CutStatus::Package);
     EXPECT_EQ(control.package->m_command, 253);
@@ -168,9 +168,9 @@ TEST(UtilsPacket, ControlPacketBeforeDataPacket) {
 
 TEST(UtilsPacket, SecondLinkSkipsControlAndOtherCommands) {
     ReceiveBuffer buffer;
-    Bytes other = serverPacket(10005, text("no"));
+    Bytes other = handPacket(10005, text("no"));
     other[4] = 1;
-    buffer.append(concat({controlPacket(), other, serverPacket(10005, text("yes"))}));
+    buffer.append(joinBytes({controlPacket(), other, handPacket(10005, text("yes"))}));
     auto cut = Utils::cutPackage(buffer, Utils::LinkRules::Second);
     ASSERT_EQ(cut.status, Utils::CutStatus::Package);
     EXPECT_EQ(cut.package->m_body, text("yes"));
@@ -180,7 +180,7 @@ TEST(UtilsPacket, SecondLinkSkipsControlAndOtherCommands) {
 
 TEST(UtilsPacket, GarbageIsSkippedToTheNextMagic) {
     ReceiveBuffer buffer;
-    buffer.append(concat({text("junk\xCA\xFE"), serverPacket(10002, text("a"))}));
+    buffer.append(joinBytes({text("junk\xCA\xFE"), handPacket(10002, text("a"))}));
     auto cut = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(cut.status, Utils::CutStatus::Package);
     EXPECT_EQ(cut.package->m_body, text("a"));
@@ -190,7 +190,7 @@ TEST(UtilsPacket, GarbageIsSkippedToTheNextMagic) {
     buffer.append(text("zz\xCA\xFE\xBA"));
     EXPECT_EQ(Utils::cutPackage(buffer, Utils::LinkRules::Main).status, Utils::CutStatus::NeedMore);
     EXPECT_EQ(buffer.size(), 3u);
-    const Bytes rest = serverPacket(10002, text("b"));
+    const Bytes rest = handPacket(10002, text("b"));
     buffer.append(std::span(rest).subspan(3));
     auto again = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(again.status, Utils::CutStatus::Package);
@@ -198,13 +198,13 @@ TEST(UtilsPacket, GarbageIsSkippedToTheNextMagic) {
 }
 
 TEST(UtilsPacket, BadPacketsLeaveByTheirOuterLength) {
-    Bytes flagged = serverPacket(10005, text("hidden"), 1);
-    Bytes badInner = serverPacket(10005, text("abc"));
+    Bytes flagged = handPacket(10005, text("hidden"), 1);
+    Bytes badInner = handPacket(10005, text("abc"));
     badInner[19] = 200;  // inner length larger than the packet
-    Bytes tinyInner = serverPacket(10005, text("abc"));
+    Bytes tinyInner = handPacket(10005, text("abc"));
     tinyInner[19] = 3;  // inner length below 8
     ReceiveBuffer buffer;
-    buffer.append(concat({flagged, badInner, tinyInner, serverPacket(10002, text("ok"))}));
+    buffer.append(joinBytes({flagged, badInner, tinyInner, handPacket(10002, text("ok"))}));
     auto cut = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(cut.status, Utils::CutStatus::Package);
     EXPECT_EQ(cut.package->m_body, text("ok"));
@@ -212,7 +212,7 @@ TEST(UtilsPacket, BadPacketsLeaveByTheirOuterLength) {
 }
 
 TEST(UtilsPacket, OversizedLengthClosesTheLink) {
-    Bytes huge = serverPacket(10005, {});
+    Bytes huge = handPacket(10005, {});
     huge[9] = 0x01;  // outer length 16 MiB + 9
     ReceiveBuffer buffer;
     buffer.append(huge);
@@ -221,7 +221,7 @@ TEST(UtilsPacket, OversizedLengthClosesTheLink) {
 
 TEST(UtilsPacket, EmptyBodyHasNoBytes) {
     ReceiveBuffer buffer;
-    buffer.append(serverPacket(10001, {}));
+    buffer.append(handPacket(10001, {}));
     auto cut = Utils::cutPackage(buffer, Utils::LinkRules::Main);
     ASSERT_EQ(cut.status, Utils::CutStatus::Package);
     EXPECT_EQ(cut.package->m_type, 10001);
@@ -230,7 +230,7 @@ TEST(UtilsPacket, EmptyBodyHasNoBytes) {
 }
 
 TEST(UtilsPacket, ParserDoesNotConsumeAndLeavesCommandUnset) {
-    const Bytes packet = serverPacket(10005, text("{}"));
+    const Bytes packet = handPacket(10005, text("{}"));
     auto package = Utils::parserWithDataPackage(packet);
     ASSERT_TRUE(package);
     EXPECT_EQ(package->m_type, 10005);
@@ -241,7 +241,7 @@ TEST(UtilsPacket, ParserDoesNotConsumeAndLeavesCommandUnset) {
 
 TEST(UtilsPacket, CacheBufferCarriesBytesBetweenReads) {
     Utils::setCacheBuffer(std::make_shared<ReceiveBuffer>(10));
-    const Bytes packet = serverPacket(20005, text("k"));
+    const Bytes packet = handPacket(20005, text("k"));
     Utils::pushDataToCache(std::span(packet).first(20));
     EXPECT_FALSE(Utils::getDataPackage());
     Utils::pushDataToCache(std::span(packet).subspan(20));

@@ -8,7 +8,7 @@
 
 namespace {
 
-double at(const char* zone, int y, int mo, int d, int h, int mi, int s = 0) {
+double instantAt(const char* zone, int y, int mo, int d, int h, int mi, int s = 0) {
     platform::DateComponents c;
     c.year = y;
     c.month = mo;
@@ -55,16 +55,16 @@ TEST_F(UtilsTime, TimeAgoTextsInSeveralZones) {
     for (const char* zone : {"Asia/Shanghai", "America/New_York", "UTC"}) {
         platform::Dates::setDeviceTimeZoneForTesting(zone);
         for (const AgoCase& c : kAgoCases) {
-            double t = at(zone, c.t[0], c.t[1], c.t[2], c.t[3], c.t[4], c.t[5]);
-            loop_.clock().setUnixTime(at(zone, c.n[0], c.n[1], c.n[2], c.n[3], c.n[4], c.n[5]));
+            double t = instantAt(zone, c.t[0], c.t[1], c.t[2], c.t[3], c.t[4], c.t[5]);
+            loop_.clock().setUnixTime(instantAt(zone, c.n[0], c.n[1], c.n[2], c.n[3], c.n[4], c.n[5]));
             EXPECT_EQ(Utils::calcCreateTime(text(t)), c.expected) << zone << " " << c.expected;
         }
     }
 }
 
 TEST_F(UtilsTime, SameMomentReadsDifferentlyByZone) {
-    double t = at("Asia/Shanghai", 2015, 6, 9, 23, 0);
-    loop_.clock().setUnixTime(at("Asia/Shanghai", 2015, 6, 10, 1, 30));
+    double t = instantAt("Asia/Shanghai", 2015, 6, 9, 23, 0);
+    loop_.clock().setUnixTime(instantAt("Asia/Shanghai", 2015, 6, 10, 1, 30));
     platform::Dates::setDeviceTimeZoneForTesting("Asia/Shanghai");
     EXPECT_EQ(Utils::calcCreateTime(text(t)), "昨天 23:00");
     platform::Dates::setDeviceTimeZoneForTesting("UTC");
@@ -73,19 +73,19 @@ TEST_F(UtilsTime, SameMomentReadsDifferentlyByZone) {
 
 TEST_F(UtilsTime, NonNumericTimeIsTheStartOf1970) {
     platform::Dates::setDeviceTimeZoneForTesting("UTC");
-    loop_.clock().setUnixTime(at("UTC", 2015, 6, 10, 12, 0));
+    loop_.clock().setUnixTime(instantAt("UTC", 2015, 6, 10, 12, 0));
     EXPECT_EQ(Utils::calcCreateTime("abc"), "1970/1/1");
     EXPECT_EQ(Utils::createAllTime(""), "1970/01/01 00:00");
 }
 
 TEST_F(UtilsTime, FixedDateTexts) {
     platform::Dates::setDeviceTimeZoneForTesting("UTC");
-    double t = at("Asia/Shanghai", 2012, 12, 31, 15, 5);
+    double t = instantAt("Asia/Shanghai", 2012, 12, 31, 15, 5);
     EXPECT_EQ(Utils::StringWithTime(text(t)), "2012-12-31 15:05");
     EXPECT_EQ(Utils::StringWithTimeBir(text(t)), "2012-12-31");
     EXPECT_EQ(Utils::createAllTime(text(t)), "2012/12/31 07:05");
     EXPECT_EQ(Utils::calcCreateAllTime(text(t)), "201212310705");
-    EXPECT_EQ(Utils::StringWithTime(text(at("Asia/Shanghai", 2013, 1, 1, 0, 30))),
+    EXPECT_EQ(Utils::StringWithTime(text(instantAt("Asia/Shanghai", 2013, 1, 1, 0, 30))),
               "2013-01-01 00:30");
 }
 
@@ -142,11 +142,11 @@ TEST(Utils, NetworkAvailabilityFollowsReachability) {
 
 TEST_F(UtilsTime, TimesWrittenWithSixDecimalsReadAsWholeSeconds) {
     platform::Dates::setDeviceTimeZoneForTesting("Asia/Shanghai");
-    double n = at("Asia/Shanghai", 2015, 6, 10, 12, 0);
+    double n = instantAt("Asia/Shanghai", 2015, 6, 10, 12, 0);
     loop_.clock().setUnixTime(n);
     char text[64];
     std::snprintf(text, sizeof text, "%f", n - 300.75);
     EXPECT_EQ(Utils::calcCreateTime(text), "5分钟前");
-    std::snprintf(text, sizeof text, "%f", at("Asia/Shanghai", 2015, 6, 9, 23, 0) + 0.5);
+    std::snprintf(text, sizeof text, "%f", instantAt("Asia/Shanghai", 2015, 6, 9, 23, 0) + 0.5);
     EXPECT_EQ(Utils::calcCreateTime(text), "昨天 23:00");
 }

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kT0 = 5'000'000'000;
+constexpr uint64_t kClientT0 = 5'000'000'000;
 
 class LiveClientTest : public ::testing::Test {
   protected:
@@ -107,7 +107,7 @@ TEST_F(LiveClientTest, NoDecoderNoAudio) {
 // The reconnect timer on the test clock: the timer is driven by hand here (the real
 // timer thread may fire the same tick first; either way one attempt happens per tick).
 TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
-    ProSetTestTickCount(kT0);
+    ProSetTestTickCount(kClientT0);
     CLiveClient* live = Make();
     ASSERT_NE(live, nullptr);
     ASSERT_TRUE(client->SetDecoder(6, 32000));
@@ -117,18 +117,18 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     ASSERT_NE(timer, 0u);
     EXPECT_EQ(live->GetSessionCountForTest(), 1u);
 
-    ProSetTestTickCount(kT0 + 1000);  // the session closes 1 s after opening
+    ProSetTestTickCount(kClientT0 + 1000);  // the session closes 1 s after opening
     server.dropAll();
     ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
     for (uint64_t t = 2000; t <= 4000; t += 1000) {
-        ProSetTestTickCount(kT0 + t);
+        ProSetTestTickCount(kClientT0 + t);
         live->OnTimer(timer);
         EXPECT_EQ(live->GetSessionCountForTest(), 1u) << t;
     }
-    ProSetTestTickCount(kT0 + 4999);
+    ProSetTestTickCount(kClientT0 + 4999);
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 1u);
-    ProSetTestTickCount(kT0 + 5000);  // 4 s after the loss
+    ProSetTestTickCount(kClientT0 + 5000);  // 4 s after the loss
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 2u);
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 2; }));
@@ -141,7 +141,7 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     uint32_t sessions = live->GetSessionCountForTest();
     std::vector<uint64_t> attempts;
     for (uint64_t t = 6000; t <= 20000; t += 1000) {
-        ProSetTestTickCount(kT0 + t);
+        ProSetTestTickCount(kClientT0 + t);
         live->OnTimer(timer);
         if (live->GetSessionCountForTest() != sessions) {
             sessions = live->GetSessionCountForTest();
@@ -160,10 +160,10 @@ TEST_F(LiveClientTest, HostNamesResolveOffTheCallersThread) {
     ASSERT_NE(Make(), nullptr);
     server.stop();
     ASSERT_TRUE(server.start("0.0.0.0", 0));
-    ProSetTestTickCount(kT0);
+    ProSetTestTickCount(kClientT0);
     // Returns at once; the name is looked up at the first timer tick.
     ASSERT_TRUE(client->Open(name, server.port(), 1, nullptr, 0, nullptr));
-    ProSetTestTickCount(kT0 + 1000);
+    ProSetTestTickCount(kClientT0 + 1000);
     EXPECT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
 }
 
