@@ -71,9 +71,11 @@ class CLiveClient : public ILiveClient,
     // IProOnTimer: reconnect timer and send pump.
     void OnTimer(uint32_t timerId) override;
 
-    // Tests: bytes waiting in the playout buffer; the number of sessions made.
+    // Tests: bytes waiting in the playout buffer; the number of sessions made; the
+    // packets the open session has handed in (decoded or not).
     uint32_t GetBufferedBytesForTest() const;
     uint32_t GetSessionCountForTest() const;
+    uint32_t GetReceivedPacketsForTest() const;
     uint32_t GetReconnectTimerIdForTest() const;
 
   private:
@@ -102,6 +104,7 @@ class CLiveClient : public ILiveClient,
     CRtpSessionWrapper* m_session = nullptr;
     std::list<IProFunctorCommand*> m_commands;
     uint32_t m_sessionCount = 0;
+    uint32_t m_receivedPackets = 0;
 
     // Receive side.
     CAudioDecoder* m_decoder = nullptr;

@@ -273,9 +273,9 @@ bool CLiveClient::SetDecoder(uint8_t codecType, uint32_t playRate) {
 void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
     if (session == nullptr || packet == nullptr) return;
     CProThreadMutexGuard guard(m_mutex);
-    if (!IsInitialised() || session != static_cast<IRtpSession*>(m_session) ||
-        m_decoder == nullptr || m_playResample == nullptr || m_renderer == nullptr)
-        return;
+    if (!IsInitialised() || session != static_cast<IRtpSession*>(m_session)) return;
+    ++m_receivedPackets;
+    if (m_decoder == nullptr || m_playResample == nullptr || m_renderer == nullptr) return;
     if (packet->GetPayloadType() != m_decoderType) return;
     const void* pcm = nullptr;
     uint32_t bytes = 0;
@@ -422,6 +422,11 @@ uint32_t CLiveClient::GetBufferedBytesForTest() const {
 uint32_t CLiveClient::GetSessionCountForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_sessionCount;
+}
+
+uint32_t CLiveClient::GetReceivedPacketsForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_receivedPackets;
 }
 
 uint32_t CLiveClient::GetReconnectTimerIdForTest() const {

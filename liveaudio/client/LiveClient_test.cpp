@@ -82,15 +82,23 @@ TEST_F(LiveClientTest, PlaysPayloadType6AndDropsOtherTypes) {
     ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
-    server.setSilent(false);
+    // Paused before it speaks: no paced packet slips in between the counted ones.
     server.setPaused(true);
+    server.setSilent(false);
     server.sendPayloadType(102, 20);  // a payload type the client is not set to
     server.sendMalformed(3);          // type 6 that no decoder takes
-    server.burst(5);                  // then five good packets, on the same stream
-    auto total = [&] { return observer.audioBytes.load() + live->GetBufferedBytesForTest(); };
-    ASSERT_TRUE(WaitUntil([&] { return server.packetsSent() >= 28; }));
-    // Each good packet: 320 samples at 16 kHz -> about 1280 bytes at 32 kHz.
-    ASSERT_TRUE(WaitUntil([&] { return total() >= 5 * 1280 - 400; }));
+    server.burst(5);                  // and five good packets, on the same stream
+    // Handed out plus still buffered. The pump moves bytes from the buffer to the
+    // observer, so the observer is read first: a move in between counts short, never twice.
+    auto total = [&] {
+        const uint64_t handedOut = observer.audioBytes.load();
+        return handedOut + live->GetBufferedBytesForTest();
+    };
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 28; }));
+    // Each good packet: 320 samples at 16 kHz -> about 1280 bytes at 32 kHz. Every packet
+    // is in; waits for the pump to have handed audio to the observer.
+    ASSERT_TRUE(
+        WaitUntil([&] { return observer.audioBytes.load() > 0 && total() >= 5 * 1280 - 400; }));
     EXPECT_LE(total(), 5u * 1280u + 400u);
     EXPECT_EQ(observer.lastRate.load(), 32000u);
 }
@@ -99,8 +107,11 @@ TEST_F(LiveClientTest, NoDecoderNoAudio) {
     ASSERT_NE(Make(), nullptr);
     server.setInitialBurst(10);
     ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return server.packetsSent() >= 10; }));
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    // Every packet has reached the client (and was dropped there).
+    CLiveClient* live = static_cast<CLiveClient*>(client);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 10; }));
+    EXPECT_EQ(live->GetBufferedBytesForTest(), 0u);
     EXPECT_EQ(observer.audioBytes.load(), 0u);
 }
 
@@ -132,7 +143,9 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 2u);
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 2; }));
-    EXPECT_EQ(server.acceptedSessions(), 2u);
+    // The server counts a link once it has read the client's last handshake frame, which
+    // may be just after the client has its OK.
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 2; }));
 
     // A refusing server: attempts every 5 to 6 s (at the 1000 ms ticks).
     server.setRefusing(true);

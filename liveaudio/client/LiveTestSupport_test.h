@@ -11,8 +11,9 @@
 
 #include "liveaudio/client/LiveClient.h"
 
-// Polls until pred holds or the real-time limit passes.
-inline bool WaitUntil(const std::function<bool()>& pred, int limitMs = 5000) {
+// Polls until pred holds or the real-time limit passes. The limit only bounds a hang: a
+// loaded machine (or a sanitizer) may take seconds for what is instant on an idle one.
+inline bool WaitUntil(const std::function<bool()>& pred, int limitMs = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
     while (!pred()) {
         if (std::chrono::steady_clock::now() > end) return false;
@@ -26,9 +27,10 @@ class RecordingLiveObserver : public ILiveClientObserver {
     int32_t AddRef() override { return ++refs; }
     int32_t Release() override { return --refs; }
     void OnOk(ILiveClient*) override { ++oks; }
+    // The rate goes first: once audioBytes shows a chunk, lastRate shows its rate.
     void OnAudio(ILiveClient*, const void*, uint32_t bytes, uint32_t rate) override {
-        audioBytes += bytes;
         lastRate = rate;
+        audioBytes += bytes;
     }
     void OnClose(ILiveClient*, int32_t code) override {
         std::lock_guard lock(mutex);
