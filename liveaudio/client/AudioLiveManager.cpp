@@ -34,6 +34,9 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
         return false;
     }
     (void)_liveClient->SetDecoder(kCodecType, kPlayRate);
+    // The player starts before the link opens: the pump drops what a player that has not
+    // started is given, and the first audio can come as soon as the link is open.
+    (void)player->Start(kPlayRate);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const std::string host = defaults.stringForKey("TCP_AUDIO_HOST");
     const auto port = uint16_t(defaults.integerForKey("TCP_AUDIO_PORT") & 0xFFFF);
@@ -42,6 +45,7 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
                            0, nullptr)) {
         platform::log(
             "============================++++++++++++++++++++CreateAudioLink fail");
+        player->Stop();
         DeleteLiveClient(_liveClient);
         delete player;
         delete _liveCallback;
@@ -49,7 +53,6 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
         _liveCallback = nullptr;
         return false;
     }
-    (void)player->Start(kPlayRate);
     _isPlaying = true;
     return true;
 }
