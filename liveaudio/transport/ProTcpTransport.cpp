@@ -46,18 +46,25 @@ void CProTcpTransport::Fini() {
     IProTransportObserver* observer = nullptr;
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr) {
-            return;
-        }
-        m_reactor->CancelTimer(m_heartbeatTimerId);
-        m_heartbeatTimerId = 0;
-        m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ | PRO_MASK_WRITE);
-        m_writeUnregistered = true;
-        m_reactor = nullptr;
-        observer = m_observer;
-        m_observer = nullptr;
+        observer = DetachLocked();
     }
-    observer->Release();
+    if (observer != nullptr) {
+        observer->Release();
+    }
+}
+
+IProTransportObserver* CProTcpTransport::DetachLocked() {
+    if (m_observer == nullptr || m_reactor == nullptr) {
+        return nullptr;
+    }
+    m_reactor->CancelTimer(m_heartbeatTimerId);
+    m_heartbeatTimerId = 0;
+    m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ | PRO_MASK_WRITE);
+    m_writeUnregistered = true;
+    m_reactor = nullptr;
+    IProTransportObserver* observer = m_observer;
+    m_observer = nullptr;
+    return observer;
 }
 
 int CProTcpTransport::GetSockId() const {
@@ -163,6 +170,7 @@ void CProTcpTransport::OnInput(int sockId) {
         return;
     }
     IProTransportObserver* observer = nullptr;
+    IProTransportObserver* detached = nullptr;
     ssize_t n = 0;
     int error = 0;
     {
@@ -183,12 +191,16 @@ void CProTcpTransport::OnInput(int sockId) {
         }
         observer = m_observer;
         observer->AddRef();
-    }
-    if (n == 0 || (n < 0 && error != EWOULDBLOCK)) {
-        if (m_open) {
+        if ((n == 0 || (n < 0 && error != EWOULDBLOCK)) && m_open) {
+            // Detached before the close is reported: from the report on (on any
+            // thread), the transport refuses to send.
             m_open = false;
-            observer->OnClose(this, error);  // 0: the peer closed in order
+            detached = DetachLocked();
         }
+    }
+    if (detached != nullptr) {
+        observer->OnClose(this, error);  // 0: the peer closed in order
+        detached->Release();
     } else if (n >= 1 && m_open) {
         observer->OnRecv(this, &m_remoteAddr, sizeof(sockaddr_in));
     }
@@ -204,6 +216,7 @@ void CProTcpTransport::OnOutput(int sockId) {
         return;
     }
     IProTransportObserver* observer = nullptr;
+    IProTransportObserver* detached = nullptr;
     ssize_t n = 0;
     int error = 0;
     bool completed = false;
@@ -237,10 +250,14 @@ void CProTcpTransport::OnOutput(int sockId) {
         m_onSendRequested = false;
         observer = m_observer;
         observer->AddRef();
+        if (n < 0 && error != EWOULDBLOCK && m_open) {
+            m_open = false;  // detached before the close is reported, as in OnInput
+            detached = DetachLocked();
+        }
     }
-    if (n < 0 && error != EWOULDBLOCK && m_open) {
-        m_open = false;
+    if (detached != nullptr) {
         observer->OnClose(this, error);
+        detached->Release();
     }
     if (completed || requested) {
         if (m_open) {

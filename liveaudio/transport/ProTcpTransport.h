@@ -53,6 +53,9 @@ class CProTcpTransport : public IProTransport, public CProEventHandler {
 
   private:
     void UnregisterWriteLocked();
+    // Fini's work under the mutex: returns the observer's reference to release (null
+    // when detached already).
+    IProTransportObserver* DetachLocked();
 
     int m_sockId = -1;
     sockaddr_in m_localAddr{};
