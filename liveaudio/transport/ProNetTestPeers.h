@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "liveaudio/transport/ProNet.h"
+#include "liveaudio/transport/ProReactor.h"
 #include "liveaudio/transport/ProRefCount.h"
 #include "liveaudio/transport/ProTestEvent.h"
+#include "liveaudio/transport/ProThreadMutex.h"
 
 class TestConnectObserver : public IProConnectorObserver, public CProRefCount {
   public:
@@ -111,3 +113,34 @@ class TestTransportObserver : public IProTransportObserver, public CProRefCount 
     std::function<void(IProTransport*)> onSend;
     ProTestEvent recvEvent, sendEvent, closeEvent, heartbeatEvent;
 };
+
+// A timer observer that reports each firing. A gated one keeps the timer thread
+// inside its callback until Open(): timers of the same reactor wait behind it.
+class TestTimerMarker : public IProOnTimer, public CProRefCount {
+  public:
+    explicit TestTimerMarker(bool gated = false) : m_gated(gated) {}
+    int32_t AddRef() override { return CProRefCount::AddRef(); }
+    int32_t Release() override { return CProRefCount::Release(); }
+    void OnTimer(uint32_t) override {
+        event.Post();
+        if (m_gated) {
+            m_gate.Wait(nullptr);
+        }
+    }
+    void Open() { m_gate.Signal(); }
+    ProTestEvent event;
+
+  private:
+    const bool m_gated;
+    CProThreadMutexCondition m_gate;
+};
+
+// Waits until the reactor's normal timer thread has fired everything due now: a
+// span-0 timer set now fires after every timer due before it, in the same pass or
+// an earlier one, and each timer's callback has returned before the next starts.
+inline bool SettleTimers(IProReactor* reactor) {
+    auto* marker = new TestTimerMarker;
+    const bool ok = reactor->SetupTimer(marker, 0, false) != 0 && marker->event.WaitFor(1);
+    marker->Release();
+    return ok;
+}

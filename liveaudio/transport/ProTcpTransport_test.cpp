@@ -5,12 +5,42 @@
 
 #include <atomic>
 #include <cerrno>
+#include <vector>
 
 #include "liveaudio/transport/ProNet.h"
 #include "liveaudio/transport/ProNetTestPeers.h"
 #include "liveaudio/transport/ProTime.h"
 
 namespace {
+
+// A listener on 127.0.0.1 whose queue is full and that never accepts: further SYNs
+// are dropped, so a connect to it stays in progress.
+struct UnansweredListener {
+    UnansweredListener() {
+        listener = ProSocket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        ProMakeAddr(addr, ProGetIpByName("127.0.0.1"), 0);
+        EXPECT_EQ(ProBind(listener, &addr, false), 0);
+        EXPECT_EQ(listen(listener, 0), 0);
+        EXPECT_EQ(ProGetSockName(listener, &addr), 0);
+        port = ProNtoh16(addr.sin_port);
+        for (int i = 0; i < 3; ++i) {
+            const int s = ProSocket(AF_INET, SOCK_STREAM, 0);
+            ProSetNonBlocking(s, FIONBIO, true);
+            (void)ProConnect(s, &addr);
+            fillers.push_back(s);
+        }
+    }
+    ~UnansweredListener() {
+        for (int s : fillers) {
+            ProCloseSockId(s);
+        }
+        ProCloseSockId(listener);
+    }
+    int listener = -1;
+    uint16_t port = 0;
+    std::vector<int> fillers;
+};
 
 // A reactor, an acceptor on 127.0.0.1 and a connected pair of TCP transports.
 class TcpLink : public ::testing::Test {
@@ -193,50 +223,48 @@ TEST_F(TcpLink, RefusedConnectClosesTheTransportWithTheSocketError) {
 
 TEST_F(TcpLink, ConnectorTimesOutOnTheTestClock) {
     ProSetTestTickCount(2000000);
-    // A listener whose queue is full and that never accepts: further SYNs are
-    // dropped, so a connect to it stays in progress.
-    const int listener = ProSocket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    ProMakeAddr(addr, ProGetIpByName("127.0.0.1"), 0);
-    ASSERT_EQ(ProBind(listener, &addr, false), 0);
-    ASSERT_EQ(listen(listener, 0), 0);
-    ASSERT_EQ(ProGetSockName(listener, &addr), 0);
-    std::vector<int> fillers;
-    for (int i = 0; i < 3; ++i) {
-        const int s = ProSocket(AF_INET, SOCK_STREAM, 0);
-        ProSetNonBlocking(s, FIONBIO, true);
-        (void)ProConnect(s, &addr);
-        fillers.push_back(s);
-    }
-    CProConnector* connector = ProCreateConnector(connected, reactor, "127.0.0.1",
-                                                  ProNtoh16(addr.sin_port), 0, 0, 30, nullptr);
+    UnansweredListener silent;
+    CProConnector* connector =
+        ProCreateConnector(connected, reactor, "127.0.0.1", silent.port, 0, 0, 30, nullptr);
     ASSERT_NE(connector, nullptr);
     ProAdvanceTestTickCount(29999);
-    EXPECT_FALSE(connected->event.WaitFor(1, 100));
+    // Every timer due by now has fired: the time-out is not among them.
+    ASSERT_TRUE(SettleTimers(reactor));
+    EXPECT_EQ(connected->event.Count(), 0);
     ProAdvanceTestTickCount(1);
     ASSERT_TRUE(connected->event.WaitFor(1));
     EXPECT_EQ(connected->sockets, std::vector<int>{-1});
     ProDeleteConnector(connector);
-    for (int s : fillers) {
-        ProCloseSockId(s);
-    }
-    ProCloseSockId(listener);
 }
 
 TEST_F(TcpLink, NoCallbackAfterConnectorFini) {
+    ProSetTestTickCount(3000000);
+    // Finished before its connect starts: the timer thread is held while the connector
+    // is made and finished, so its connect timer cannot fire in between.
+    auto* hold = new TestTimerMarker(true);
+    ASSERT_NE(reactor->SetupTimer(hold, 0, false), 0u);
+    ASSERT_TRUE(hold->event.WaitFor(1));
     CProConnector* connector =
         ProCreateConnector(connected, reactor, "127.0.0.1", port, 0, 0, 5, nullptr);
     ASSERT_NE(connector, nullptr);
     ProDeleteConnector(connector);
-    // Whatever the connect did, the observer hears nothing: the acceptor side
-    // may see a connection, which is closed when the connector is destroyed.
-    EXPECT_FALSE(connected->event.WaitFor(1, 100));
-    ProDeleteAcceptor(acceptor);
-    acceptor = nullptr;
-    std::lock_guard<std::mutex> lock(accepted->mutex);
-    for (int s : accepted->sockets) {
-        ProCloseSockId(s);
-    }
+    hold->Open();
+    hold->Release();
+    ProAdvanceTestTickCount(5000);  // past its time-out too
+    ASSERT_TRUE(SettleTimers(reactor));
+    EXPECT_EQ(connected->event.Count(), 0);
+    EXPECT_EQ(accepted->event.Count(), 0);  // it never connected
+
+    // Finished while its connect is in progress: neither the time-out nor the socket
+    // reports to the observer afterwards.
+    UnansweredListener silent;
+    connector = ProCreateConnector(connected, reactor, "127.0.0.1", silent.port, 0, 0, 5, nullptr);
+    ASSERT_NE(connector, nullptr);
+    ASSERT_TRUE(SettleTimers(reactor));  // the connect has started
+    ProDeleteConnector(connector);
+    ProAdvanceTestTickCount(5000);
+    ASSERT_TRUE(SettleTimers(reactor));
+    EXPECT_EQ(connected->event.Count(), 0);
 }
 
 TEST(ProNet, CreateRefusals) {
