@@ -107,7 +107,8 @@ TEST_F(MyPlayerTest, PacedSinkReturnsBuffersOnItsOwnThread) {
     ASSERT_TRUE(player.Start(32000));
     for (int16_t v = 1; v <= 10; ++v) Push(player, v);  // paced by the returned buffers
     platform::AudioOutputQueue* queue = player.GetQueueForTest();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // Waits for the sink to have played them all (the bound only stops a hang).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (queue->playedSamples() < 10u * 640u && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(queue->playedSamples(), 10u * 640u);

@@ -67,7 +67,7 @@ class RtpTcpTest : public ::testing::Test {
     }
     // Waits until the connect has been turned into a transport.
     static bool WaitConnected(IRtpSession* s) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + kTestWait;
         while (s->GetSockId() == -1) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::yield();

@@ -62,7 +62,7 @@ class RtpUdpTest : public ::testing::Test {
         }
         std::vector<uint8_t> Recv() const {
             pollfd p{sock, POLLIN, 0};
-            if (poll(&p, 1, 5000) != 1) return {};
+            if (poll(&p, 1, kTestWaitMs) != 1) return {};
             uint8_t buf[2048];
             ssize_t n = recv(sock, buf, sizeof(buf), 0);
             return n > 0 ? std::vector<uint8_t>(buf, buf + n) : std::vector<uint8_t>{};

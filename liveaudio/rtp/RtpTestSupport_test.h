@@ -1,6 +1,7 @@
 // Helpers of the RTP session tests: a recording session observer, a recording
 // listener observer, and a raw TCP test peer on 127.0.0.1 driven from the test
-// thread. Waits are bounded by real time but never sleep: they wait on events.
+// thread. Waits are bounded by real time but never sleep: they wait on events. The
+// bound (kTestWait) only stops a hang; a loaded machine may take seconds.
 #pragma once
 
 #include <arpa/inet.h>
@@ -22,6 +23,9 @@
 #include "liveaudio/rtp/RtpServerListener.h"
 #include "liveaudio/rtp/RtpSession.h"
 #include "liveaudio/rtp/RtpSessionFactory.h"
+
+inline constexpr std::chrono::seconds kTestWait{30};
+inline constexpr int kTestWaitMs = 30000;
 
 class RecordingObserver : public IRtpSessionObserver {
   public:
@@ -61,10 +65,10 @@ class RecordingObserver : public IRtpSessionObserver {
         m_cond.notify_all();
     }
 
-    // Waits (at most 5 s of real time) until the condition holds.
+    // Waits (at most kTestWait of real time) until the condition holds.
     bool WaitFor(const std::function<bool()>& condition) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        return m_cond.wait_for(lock, std::chrono::seconds(5), condition);
+        return m_cond.wait_for(lock, kTestWait, condition);
     }
     bool WaitOk() {
         return WaitFor([this] { return ok > 0; });
@@ -87,7 +91,7 @@ class RecordingObserver : public IRtpSessionObserver {
     // A callback still running on a framework thread may hold a reference for
     // a moment after the session is gone: waits for the count to settle.
     bool WaitRefs(int32_t n) {
-        auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        auto end = std::chrono::steady_clock::now() + kTestWait;
         while (Refs() != n) {
             if (std::chrono::steady_clock::now() > end) return false;
             std::this_thread::yield();
@@ -134,7 +138,7 @@ class RecordingListenerObserver : public IRtpServerListenerObserver {
     }
     IRtpSession* WaitSession() {
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (!m_cond.wait_for(lock, std::chrono::seconds(5), [this] { return !sessions.empty(); })) {
+        if (!m_cond.wait_for(lock, kTestWait, [this] { return !sessions.empty(); })) {
             return nullptr;
         }
         return sessions.front();
@@ -165,7 +169,7 @@ class RecordingListenerObserver : public IRtpServerListenerObserver {
 };
 
 // A listening socket on 127.0.0.1 and the one connection it accepts; all calls
-// block at most 5 s of real time.
+// block at most kTestWait of real time.
 class RawPeer {
   public:
     RawPeer() {
@@ -185,7 +189,7 @@ class RawPeer {
     }
     bool Accept() {
         pollfd p{m_listen, POLLIN, 0};
-        if (poll(&p, 1, 5000) != 1) return false;
+        if (poll(&p, 1, kTestWaitMs) != 1) return false;
         m_conn = accept(m_listen, nullptr, nullptr);
         int one = 1;
         setsockopt(m_conn, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
@@ -199,7 +203,7 @@ class RawPeer {
         std::vector<uint8_t> out;
         while (out.size() < n) {
             pollfd p{m_conn, POLLIN, 0};
-            if (poll(&p, 1, 5000) != 1) break;
+            if (poll(&p, 1, kTestWaitMs) != 1) break;
             uint8_t buf[4096];
             ssize_t got = recv(m_conn, buf, std::min(sizeof(buf), n - out.size()), 0);
             if (got <= 0) break;
@@ -211,7 +215,7 @@ class RawPeer {
     bool WaitClosed() {
         for (;;) {
             pollfd p{m_conn, POLLIN, 0};
-            if (poll(&p, 1, 5000) != 1) return false;
+            if (poll(&p, 1, kTestWaitMs) != 1) return false;
             uint8_t buf[512];
             ssize_t got = recv(m_conn, buf, sizeof(buf), 0);
             if (got <= 0) return true;
