@@ -69,9 +69,11 @@ class RunLoop {
     // Turns until nothing is ready and no timer is due (time does not move).
     size_t runUntilIdle();
     // Blocks in turns until done() is true or realTimeout of real time has passed
-    // (for tests that wait for real sockets). Returns done().
+    // (for tests that wait for real sockets). Returns done(). The default time-out only
+    // bounds a hang: on a loaded machine, or under a sanitizer, an exchange over a local
+    // socket can take seconds.
     bool runUntil(const std::function<bool()>& done,
-                  Duration realTimeout = std::chrono::seconds(10));
+                  Duration realTimeout = std::chrono::seconds(30));
     // Virtual clock only: moves time forward by d, firing every timer that falls due in
     // deadline order at its own deadline (including timers those timers schedule), then
     // runs until idle. Returns the number of handlers and timers run.

@@ -184,7 +184,7 @@ TEST(RunLoop, RunUntilWaitsForACondition) {
     RunLoop loop;
     int n = 0;
     std::thread worker([&] { loop.post([&] { n = 1; }); });
-    EXPECT_TRUE(loop.runUntil([&] { return n == 1; }, seconds(5)));
+    EXPECT_TRUE(loop.runUntil([&] { return n == 1; }, seconds(30)));
     worker.join();
     EXPECT_FALSE(loop.runUntil([] { return false; }, milliseconds(20)));
 }
