@@ -210,10 +210,14 @@ TEST_F(ServiceTest, ClientClosingIsNoticed) {
 TEST_F(ServiceTest, SilentRequestsAreHeldUntilTheSilenceEnds) {
     svc.setCodeSilent("150624", true);
     JsonDoc reply;
+    // A held request has no reply to wait for: the client gives up soon, and the test
+    // waits until the stand-in has the request before going on.
     EXPECT_FALSE(postRequest(svc.ports().http, "150624", R"({"edittime":"0"})", reply, 200));
+    ASSERT_TRUE(svc.recorder().waitForRequests(1));
     EXPECT_TRUE(postRequest(svc.ports().http, "90385", "{}", reply));
     svc.setHttpSilent(true);
     EXPECT_FALSE(postRequest(svc.ports().http, "90385", "{}", reply, 200));
+    ASSERT_TRUE(svc.recorder().waitForRequests(3));
     svc.setHttpSilent(false);
     svc.setCodeSilent("150624", false);
     EXPECT_TRUE(postRequest(svc.ports().http, "150624", R"({"edittime":"0"})", reply));
@@ -251,7 +255,8 @@ TEST(ServiceLifecycle, StartsAndStopsRepeatedlyWithClientsAttached) {
             JsonDoc reply;
             (void)postRequest(svc.ports().http, "90385", "{}", reply);
         });
-        ASSERT_TRUE(svc.recorder().waitForRequests(1));
+        // The held request has arrived (the keeper's was the first).
+        ASSERT_TRUE(svc.recorder().waitForRequests(2));
         svc.stop();
         held.join();
         EXPECT_FALSE(svc.running());
