@@ -1,7 +1,8 @@
 // What the stand-in received: the packets on each link, the HTTP requests, and the link
 // connections with the identity each one announced. Written by the link and HTTP threads,
 // read by tests and the control endpoints from any thread; the waits block the caller until
-// something arrives or the time-out passes.
+// something arrives or the time-out passes (which only bounds a hang: on a loaded machine a
+// local exchange can take seconds).
 #pragma once
 
 #include <chrono>
@@ -63,15 +64,15 @@ class Recorder {
 
     // Block until the condition holds (true) or `timeout` passes (false).
     [[nodiscard]] bool waitForPackets(Link link, std::size_t count,
-                                      Clock::duration timeout = std::chrono::seconds(5));
+                                      Clock::duration timeout = std::chrono::seconds(30));
     [[nodiscard]] bool waitForPacketType(Link link, int type,
-                                         Clock::duration timeout = std::chrono::seconds(5));
+                                         Clock::duration timeout = std::chrono::seconds(30));
     [[nodiscard]] bool waitForRequests(std::size_t count,
-                                       Clock::duration timeout = std::chrono::seconds(5));
+                                       Clock::duration timeout = std::chrono::seconds(30));
     [[nodiscard]] bool waitForOpenConnections(Link link, std::size_t count,
-                                              Clock::duration timeout = std::chrono::seconds(5));
+                                              Clock::duration timeout = std::chrono::seconds(30));
     [[nodiscard]] bool waitForClosed(ConnectionId id,
-                                     Clock::duration timeout = std::chrono::seconds(5));
+                                     Clock::duration timeout = std::chrono::seconds(30));
 
   private:
     bool waitUntil(Clock::duration timeout, const std::function<bool()>& condition);

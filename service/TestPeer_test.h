@@ -1,5 +1,6 @@
 // A tiny client of the stand-in for its own tests: a blocking TCP socket with a read time-out,
-// and a form post helper. Independent of the app's client code.
+// and a form post helper. Independent of the app's client code. The time-outs only bound a
+// hang (a loaded machine may take seconds); a test that expects silence passes its own.
 #pragma once
 
 #include <arpa/inet.h>
@@ -20,7 +21,7 @@ class TcpPeer {
   public:
     explicit TcpPeer(int port) {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        timeval tv{2, 0};
+        timeval tv{30, 0};
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
         sockaddr_in addr{};
         addr.sin_family = AF_INET;
@@ -37,7 +38,7 @@ class TcpPeer {
         return ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL) ==
                static_cast<ssize_t>(bytes.size());
     }
-    // Exactly n bytes, or nothing when the peer closes or 2 s pass first.
+    // Exactly n bytes, or nothing when the peer closes or 30 s pass first.
     std::optional<std::string> read(std::size_t n) {
         std::string out(n, '\0');
         std::size_t got = 0;
@@ -87,7 +88,7 @@ inline const std::string kHeartbeat("\xCA\xFE\xBA\xBE\x02\x00\x00\x00\x01\x00\x0
 
 // Posts the request form; the parsed reply, or null when there is none or it is not JSON.
 inline bool postRequest(int port, const std::string& code, const std::string& json, JsonDoc& reply,
-                        int readTimeoutMs = 5000) {
+                        int readTimeoutMs = 30000) {
     httplib::Client client("127.0.0.1", port);
     client.set_read_timeout(readTimeoutMs / 1000, (readTimeoutMs % 1000) * 1000);
     auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", code}, {"JSon", json}});
