@@ -124,8 +124,12 @@ TEST_F(StandInTest, FirstStartRunsTheWholeChain) {
     auto chain = InitDataClass::create();
     chain->getUserHost();
     EXPECT_TRUE(scope.ui().exists("请稍等..."));
+    // The chain's last requests run side by side: "finishLoading" (the quote kinds'
+    // reply) may come before the stand-in has even read the rooms request, so the wait
+    // is for every exchange to be over as well.
     ASSERT_TRUE(loop().runUntil([&] {
-        return finished && svc.recorder().openConnections(Link::kMain).size() == 1 &&
+        return finished && RequestManage::requestsInFlight() == 0 &&
+               svc.recorder().openConnections(Link::kMain).size() == 1 &&
                svc.recorder().openConnections(Link::kSecond).size() == 1 &&
                svc.recorder().packets(Link::kMain).size() >= 2;
     }));
