@@ -312,13 +312,15 @@ void CRtpSessionBase::RebuildHeaders(CRtpPacket* packet, const uint8_t header[12
 
 void CRtpSessionBase::RecvLengthPrefixed(IProTransport* transport) {
     CProThreadMutexGuard callback(m_callbackMutex);
+    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
+    const uint64_t arrived = ProGetTickCount();
     for (;;) {
         StateLock state(std::in_place, m_mutex);
         if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
             transport != m_transport) {
             return;
         }
-        m_lastInputTime = ProGetTickCount();
+        m_lastInputTime = arrived;
         IProRecvPool* pool = transport->GetRecvPool();
         size_t held = pool->PeekDataSize();
         if (held < 2) return;

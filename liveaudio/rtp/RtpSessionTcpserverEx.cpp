@@ -77,13 +77,15 @@ bool CRtpSessionTcpserverEx::OnClientFrame(uint8_t*) {
 
 void CRtpSessionTcpserverEx::OnRecv(IProTransport* transport, const sockaddr_in*, size_t) {
     CProThreadMutexGuard callback(m_callbackMutex);
+    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
+    const uint64_t arrived = ProGetTickCount();
     for (;;) {
         StateLock state(std::in_place, m_mutex);
         if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
             transport != m_transport) {
             return;
         }
-        m_lastInputTime = ProGetTickCount();
+        m_lastInputTime = arrived;
         IProRecvPool* pool = transport->GetRecvPool();
         size_t held = pool->PeekDataSize();
         if (held < 8) return;

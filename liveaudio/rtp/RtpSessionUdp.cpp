@@ -200,13 +200,15 @@ void CRtpSessionUdpclientEx::OnRecv(IProTransport* transport, const sockaddr_in*
     CProThreadMutexGuard callback(m_callbackMutex);
     const uint8_t type = m_info.sessionType;
     const bool multicast = IsMulticastType(type);
+    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
+    const uint64_t arrived = ProGetTickCount();
     for (;;) {
         StateLock state(std::in_place, m_mutex);
         if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
             transport != m_transport) {
             return;
         }
-        m_lastInputTime = ProGetTickCount();
+        m_lastInputTime = arrived;
         IProRecvPool* pool = transport->GetRecvPool();
         size_t held = pool->PeekDataSize();
         if (held == 0) return;
