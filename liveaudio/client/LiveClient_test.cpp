@@ -54,7 +54,9 @@ TEST_F(LiveClientTest, OpenRefusesBadArgumentsAndASecondOpen) {
     ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
     EXPECT_FALSE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
-    // Disconnected, but still open: a second Open still fails.
+    // The server drops only the links it has been handed (which may be just after the
+    // client's OK). Disconnected, but still open: a second Open still fails.
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
     server.dropAll();
     ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
     EXPECT_FALSE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
@@ -129,6 +131,8 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     EXPECT_EQ(live->GetSessionCountForTest(), 1u);
 
     ProSetTestTickCount(kClientT0 + 1000);  // the session closes 1 s after opening
+    // The server has been handed the link (which may be just after the client's OK).
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
     server.dropAll();
     ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
     for (uint64_t t = 2000; t <= 4000; t += 1000) {
@@ -143,8 +147,6 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 2u);
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 2; }));
-    // The server counts a link once it has read the client's last handshake frame, which
-    // may be just after the client has its OK.
     ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 2; }));
 
     // A refusing server: attempts every 5 to 6 s (at the 1000 ms ticks).
