@@ -51,6 +51,8 @@ class AudioLiveLink {
     // False when not playing; else tears everything down.
     bool stop();
     bool isPlaying() const { return _isPlaying; }
+    // Tests: the live client while playing (null when stopped).
+    ILiveClient* GetClientForTest() const { return _liveClient; }
 
   private:
     bool _isPlaying = false;

@@ -8,6 +8,7 @@
 #include "liveaudio/client/AudioCodec.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "liveaudio/client/AudioResample.h"
+#include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
 #include "liveaudio/transport/ProTime.h"
 #include "platform/audio/AudioOutput.h"
@@ -147,8 +148,13 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     EXPECT_LE(totals.underruns, 1u);
 
     // The server drops the link; the client's next attempt comes 5 s after its last one.
+    // The clock moves once the client has seen the link close: a tick that finds the
+    // link still there makes no attempt, and no later tick would come.
+    auto* live = static_cast<CLiveClient*>(link->GetClientForTest());
+    ASSERT_NE(live, nullptr);
     svc.audio().dropAll();
     ASSERT_TRUE(WaitUntil([&] { return svc.audio().openSessions() == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !live->HasSessionForTest(); }));
     const uint64_t sentBefore = svc.audio().packetsSent();
     ProSetTestTickCount(kT0 + 4000);
     ProSetTestTickCount(kT0 + 5000);

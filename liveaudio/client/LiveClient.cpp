@@ -424,6 +424,11 @@ uint32_t CLiveClient::GetSessionCountForTest() const {
     return m_sessionCount;
 }
 
+bool CLiveClient::HasSessionForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_session != nullptr;
+}
+
 uint32_t CLiveClient::GetReceivedPacketsForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_receivedPackets;
