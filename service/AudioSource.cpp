@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <mutex>
 
 #include "liveaudio/client/AudioCodec.h"
@@ -17,28 +16,12 @@ constexpr int kRate = 16000;
 constexpr uint32_t kFrameSamples = 320;
 const char* const kSentence = "欢迎收听今天的直播，现在为大家分析一下市场行情。";
 
-std::vector<int16_t>* gSpeech = nullptr;
+std::mutex gSpeechMutex;                  // serialises every use of espeak-ng
+std::vector<int16_t>* gSpeech = nullptr;  // where the running synthesis collects
 
 int collect(short* wav, int count, espeak_EVENT*) {
     if (wav != nullptr && count > 0) gSpeech->insert(gSpeech->end(), wav, wav + count);
     return 0;
-}
-
-// The sentence at espeak's own rate, or empty when espeak-ng is unavailable.
-std::vector<int16_t> speak(int& rate) {
-    std::vector<int16_t> speech;
-    rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    if (rate <= 0) return speech;
-    if (espeak_SetVoiceByName("cmn") != EE_OK) (void)espeak_SetVoiceByName("zh");
-    gSpeech = &speech;
-    espeak_SetSynthCallback(collect);
-    (void)espeak_Synth(kSentence, std::strlen(kSentence) + 1, 0, POS_CHARACTER, 0,
-                       espeakCHARS_UTF8, nullptr, nullptr);
-    (void)espeak_Synchronize();
-    // Not terminated: the library may be initialised again by other users in this
-    // process, and terminating after a second initialisation hangs.
-    gSpeech = nullptr;
-    return speech;
 }
 
 std::vector<int16_t> to16k(const std::vector<int16_t>& in, int rate) {
@@ -63,7 +46,7 @@ std::vector<int16_t> to16k(const std::vector<int16_t>& in, int rate) {
 AudioSource make() {
     AudioSource source;
     int rate = 0;
-    std::vector<int16_t> speech = to16k(speak(rate), rate);
+    std::vector<int16_t> speech = to16k(synthesizeSpeech(kSentence, {"cmn", "zh"}, rate), rate);
     source.pcm16k = speech;
     source.pcm16k.resize((source.pcm16k.size() + kFrameSamples - 1) / kFrameSamples *
                          kFrameSamples);
@@ -92,6 +75,25 @@ AudioSource make() {
 }
 
 }  // namespace
+
+std::vector<int16_t> synthesizeSpeech(const std::string& text,
+                                      const std::vector<std::string>& voices, int& rate) {
+    std::lock_guard lock(gSpeechMutex);
+    // Never terminated: the library stays up for the process's later users.
+    static const int initialised = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+    rate = initialised;
+    std::vector<int16_t> speech;
+    if (rate <= 0) return speech;
+    for (const std::string& voice : voices)
+        if (espeak_SetVoiceByName(voice.c_str()) == EE_OK) break;
+    gSpeech = &speech;
+    espeak_SetSynthCallback(collect);
+    (void)espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
+                       nullptr, nullptr);
+    (void)espeak_Synchronize();
+    gSpeech = nullptr;
+    return speech;
+}
 
 const AudioSource& audioSource() {
     static std::once_flag once;

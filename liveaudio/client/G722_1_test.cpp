@@ -1,6 +1,5 @@
 // Our G.722.1 coder: the transform, bitstream safety, and measured quality on
 // speech (espeak-ng) and tones.
-#include <espeak-ng/speak_lib.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +9,7 @@
 #include "liveaudio/client/AudioResample.h"
 #include "liveaudio/client/G722_1Coder.h"
 #include "liveaudio/client/G722_1Mlt.h"
+#include "service/AudioSource.h"
 
 using namespace g722_1;
 
@@ -83,37 +83,26 @@ TEST(G722_1, DecoderSurvivesAnyBytes) {
 
 namespace {
 
-std::vector<int16_t> g_speech;
-
-int OnSynth(short* wav, int samples, espeak_EVENT*) {
-    if (wav != nullptr) {
-        g_speech.insert(g_speech.end(), wav, wav + samples);
-    }
-    return 0;
-}
-
 // About 4 s of English speech from espeak-ng, at 16 kHz. Empty when espeak-ng
 // cannot start here.
 std::vector<int16_t> Speech16k() {
     static std::vector<int16_t> speech = [] {
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
+        // Through the stand-in's speech helper: espeak-ng is set up once per process.
+        int rate = 0;
+        const std::vector<int16_t> spoken = service::synthesizeSpeech(
+            "The quick brown fox jumps over the lazy dog. Prices rose sharply this "
+            "morning, and the analyst expects a calm afternoon session.",
+            {"en"}, rate);
         if (rate <= 0) {
             return std::vector<int16_t>();
         }
-        espeak_SetSynthCallback(OnSynth);
-        espeak_SetVoiceByName("en");
-        const char text[] =
-            "The quick brown fox jumps over the lazy dog. Prices rose sharply this "
-            "morning, and the analyst expects a calm afternoon session.";
-        espeak_Synth(text, sizeof(text), 0, POS_CHARACTER, 0, espeakCHARS_AUTO, nullptr, nullptr);
-        espeak_Synchronize();
         CAudioResample* r = CreateAudioResample(16000, uint32_t(rate), uint32_t(rate), 1);
         std::vector<int16_t> out;
-        for (size_t at = 0; at < g_speech.size(); at += 1024) {
-            const uint32_t n = uint32_t(std::min<size_t>(1024, g_speech.size() - at));
+        for (size_t at = 0; at < spoken.size(); at += 1024) {
+            const uint32_t n = uint32_t(std::min<size_t>(1024, spoken.size() - at));
             const int16_t* pcm = nullptr;
             uint32_t got = 0;
-            if (r->Process(g_speech.data() + at, n, &pcm, &got, 0)) {
+            if (r->Process(spoken.data() + at, n, &pcm, &got, 0)) {
                 out.insert(out.end(), pcm, pcm + got);
             }
         }
