@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/TextInput.h"
@@ -230,6 +231,16 @@ void UiDriver::runUntilIdle() {
 
 bool UiDriver::snapshot(const std::string& path, double scale) {
     return window().writePng(path, scale);
+}
+
+std::vector<std::string> UiDriver::placeholderPictures() const {
+    RecordingGraphicsContext g;
+    window().paint(g);
+    std::vector<std::string> names;
+    for (const auto& op : g.ops())
+        if (op.kind == DrawOp::Kind::Image && op.imagePlaceholder)
+            names.push_back(op.imageName.empty() ? "(unnamed)" : op.imageName);
+    return names;
 }
 
 static void dumpView(const View& v, int depth, std::ostringstream& os) {

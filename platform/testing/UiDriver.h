@@ -89,6 +89,9 @@ class UiDriver {
     // The centre of the visible part of a view, in window points.
     static Point centerOf(const View& v);
     [[nodiscard]] bool snapshot(const std::string& path, double scale = 2.0);
+    // The names of the pictures the window draws as the neutral placeholder (a picture was
+    // asked for and none was found), one entry per drawing, in painting order.
+    std::vector<std::string> placeholderPictures() const;
     // An indented dump of the visible tree (class, frame, tag, text).
     std::string dump() const;
 
