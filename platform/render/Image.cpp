@@ -10,8 +10,10 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
+#include "platform/render/PictureTable.h"
 #include "platform/render/Surface.h"
 
 #ifndef FL_RESOURCE_DIR
@@ -24,6 +26,9 @@ void linkLeakSuppressions();
 }  // namespace detail
 
 namespace fs = std::filesystem;
+
+// Pictures of the table are drawn at two pixels per point, as the screens are shown.
+constexpr double kDrawnScale = 2;
 
 Color Bitmap::colorAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= width || y >= height) return Color::clear();
@@ -97,6 +102,7 @@ struct Registry {
     std::map<std::string, ImagePtr, std::less<>> cache;
     std::map<std::string, Size, std::less<>> declared;
     bool sizesLoaded = false;
+    std::optional<PictureTable> table;
 
     Registry() {
         detail::linkLeakSuppressions();
@@ -119,6 +125,12 @@ struct Registry {
             if (ss >> name >> w >> h && w > 0 && h > 0) declared.emplace(name, Size{w, h});
         }
     }
+
+    // resources/images/pictures.txt: the pictures drawn rather than loaded (PictureTable).
+    const PictureTable& pictures() {
+        if (!table) table = PictureTable::load(dir + "/pictures.txt");
+        return *table;
+    }
 };
 
 Registry& registry() {
@@ -129,7 +141,7 @@ Registry& registry() {
 // "a/b.png" -> "a/b"; "x@2x.png" -> "x".
 std::string baseName(std::string_view name) {
     std::string s(name);
-    for (std::string_view ext : {".png", ".PNG", ".jpg", ".jpeg", ".JPG"}) {
+    for (std::string_view ext : {".png", ".PNG", ".jpg", ".jpeg", ".JPG", ".gif"}) {
         if (s.size() > ext.size() && s.compare(s.size() - ext.size(), ext.size(), ext) == 0) {
             s.resize(s.size() - ext.size());
             break;
@@ -189,6 +201,14 @@ ImagePtr Image::named(std::string_view name) {
         if (img) img = std::make_shared<Image>(img->bitmap_, img->scale_, base, false);
     }
     if (!img) {
+        if (const DrawnPicture* drawn = r.pictures().find(base)) {
+            auto drawnImage = std::make_shared<Image>(
+                std::make_shared<Bitmap>(drawn->draw(kDrawnScale)), kDrawnScale, base, false);
+            drawnImage->size_ = drawn->size;
+            img = std::move(drawnImage);
+        }
+    }
+    if (!img) {
         r.loadSizes();
         auto d = r.declared.find(base);
         img = placeholder(d != r.declared.end() ? d->second : kPlaceholderSize, base);
@@ -210,6 +230,7 @@ void Image::setResourceDirectory(std::string dir) {
     r.cache.clear();
     r.declared.clear();
     r.sizesLoaded = false;
+    r.table.reset();
 }
 
 std::string Image::resourceDirectory() {

@@ -1,7 +1,8 @@
 // Pictures: named pictures from resources/images/ (with or without ".png", "@2x" variants
-// preferred), decoded PNG/JPEG data, one-colour pictures and stretchable pictures with cap
-// insets. A missing picture is never an error: it is a neutral placeholder of its declared
-// size (resources/images/sizes.txt or declareSize) or kPlaceholderSize.
+// preferred), else drawn from the picture table there (pictures.txt, see PictureTable);
+// decoded PNG/JPEG data, one-colour pictures and stretchable pictures with cap insets. A
+// picture that is neither is never an error: it is a neutral placeholder of its declared size
+// (resources/images/sizes.txt or declareSize) or kPlaceholderSize.
 // Images are immutable and shared (std::shared_ptr<const Image>); loading by name caches.
 // Main thread for named loading; decoding data works on any thread.
 #pragma once
@@ -39,7 +40,9 @@ class Image {
     static constexpr Color kPlaceholderColor{0.85, 0.85, 0.85, 1};
 
     // The picture of that name ("top_bg", "top_bg.png", "btn_back_normal.png"); never null.
-    // "name@2x.png" is preferred to "name.png"; ".jpg" is tried too.
+    // "name@2x.png" is preferred to "name.png"; ".jpg" is tried too. Without a file, the
+    // picture table's drawing of that name, at scale 2; else the placeholder. An animated
+    // picture's name ("flash_normal@2x.gif") gives its still picture of the table.
     static ImagePtr named(std::string_view name);
     // Whether a picture file of that name exists (no placeholder).
     static bool exists(std::string_view name);
@@ -47,7 +50,8 @@ class Image {
     // source tree's resources/images. Changing it empties the cache.
     static void setResourceDirectory(std::string dir);
     static std::string resourceDirectory();
-    // Declares the size in points of a picture that may be missing, for its placeholder.
+    // Declares the size in points of a picture that may be missing, for its placeholder
+    // (pictures of the table have their own size).
     static void declareSize(std::string_view name, Size size);
 
     // Decodes PNG or JPEG bytes (any format gdk-pixbuf knows); null when they are not a

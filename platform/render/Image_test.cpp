@@ -80,6 +80,37 @@ TEST_F(ImageNamed, MissingGivesPlaceholderOfDeclaredOrDefaultSize) {
     EXPECT_TRUE(s.pixel(20, 20).nearly(Image::kPlaceholderColor, 0.02));
 }
 
+TEST_F(ImageNamed, DrawsPicturesOfTheTableWhenNoFileHasTheName) {
+    std::ofstream(dir_ / "pictures.txt") << "dot 12x10 shape=circle fill=#0000ff\n"
+                                            "mark 20x20 shape=rect fill=#00ff00\n"
+                                            "flash_normal 16x16 shape=rect fill=#ff0000\n";
+    writePng("mark.png", 4, 4, Color::red());
+    for (const char* name : {"dot", "dot.png", "dot@2x.png"}) {
+        auto dot = Image::named(name);
+        EXPECT_FALSE(dot->isPlaceholder()) << name;
+        EXPECT_EQ(dot->name(), "dot");
+        EXPECT_EQ(dot->size(), Size(12, 10));
+        EXPECT_EQ(dot->scale(), 2);
+        EXPECT_EQ(dot->pixelWidth(), 24);
+        EXPECT_TRUE(dot->bitmap().colorAt(12, 10).nearly(Color::blue(), 0.02));
+        EXPECT_TRUE(dot->bitmap().colorAt(0, 0).isClear());
+    }
+    EXPECT_EQ(Image::named("dot"), Image::named("dot.png"));  // cached
+    EXPECT_FALSE(Image::exists("dot"));                       // no file
+    // A picture file wins over the table.
+    auto mark = Image::named("mark");
+    EXPECT_EQ(mark->size(), Size(4, 4));
+    EXPECT_TRUE(mark->bitmap().colorAt(1, 1).nearly(Color::red()));
+    // Animated pictures are asked for by their file name.
+    EXPECT_FALSE(Image::named("flash_normal@2x.gif")->isPlaceholder());
+    EXPECT_TRUE(Image::named("not_listed")->isPlaceholder());
+    // Another folder brings its own table.
+    const fs::path other = dir_ / "other";
+    fs::create_directories(other);
+    Image::setResourceDirectory(other.string());
+    EXPECT_TRUE(Image::named("dot")->isPlaceholder());
+}
+
 TEST(Image, DecodesPngAndJpegAndRejectsJunk) {
     auto red = Image::withColor(Color::red(), {4, 3});
     EXPECT_EQ(red->size(), Size(4, 3));
