@@ -1,7 +1,7 @@
 // The speech-codec wrappers under CAudioEncoder / CAudioDecoder: one coder state
 // each, one call per frame, the packing of that codec. G.711 and G.722 run on
-// spandsp, G.723.1 on libavcodec, G.729A on bcg729, G.722.1 on our own coder
-// (G722_1Coder.h). Used under the live client's mutex only.
+// spandsp, G.723.1 on libavcodec, G.729A on bcg729, G.722.1 on the coder of
+// G722_1Coder.h. Used under the live client's mutex only.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-// G.722.1 wrappers over our own coder (G722_1Coder.h).
+// G.722.1 wrappers over the coder of G722_1Coder.h.
 #include "liveaudio/client/CodecWrappers.h"
 #include "liveaudio/client/G722_1Coder.h"
 

@@ -1,19 +1,23 @@
-// G.722.1 coder of our own: 7 kHz speech at 16 kHz sampling, 20 ms frames of
-// 320 samples through a modulated lapped transform, 14 regions of 20
-// coefficients (0 to 7 kHz) coded as quantised region powers, a categorisation
-// chosen from 16 by 4 control bits, and vector-quantised, entropy-coded
-// coefficients; 16000 to 48000 bit/s in steps of 800. Frame layout and sizes
-// follow the G.722.1 structure; the constant tables (power and vector codes,
-// step sizes, centroids) are our own, so streams do not interoperate with other
-// G.722.1 implementations. Used by CG7221Encoder / CG7221Decoder.
+// G.722.1 (ITU-T Recommendation G.722.1, 7 kHz mode) in the Recommendation's
+// fixed point: 16 kHz speech in 20 ms frames of 320 samples through a modulated
+// lapped transform (G722_1Mlt.h), 14 regions of 20 coefficients (0 to 7 kHz)
+// coded as region powers, a categorisation chosen from 16 by 4 control bits
+// (G722_1Categorize.h), and vector-quantised, Huffman-coded coefficients; the
+// decoder fills the regions that carry no coefficients with noise. 16000 to
+// 48000 bit/s in steps of 800. The decoder checks each frame (power indices in
+// range, fill bits all ones, bits running short only at the last
+// categorisation); a frame that fails repeats the last good one once, further
+// ones give silence. Used by CG7221Encoder / CG7221Decoder under the live
+// client's mutex; one state per stream.
 //
 // Frame on the wire: the bitstream as 16-bit words, bits from the most
 // significant bit of each word, each word stored least significant byte first.
 //   5 bits      region 0 power index + 7
-//   13 codes    differential power index of regions 1..13 (prefix code)
-//   4 bits      categorisation index (0 = the most bits)
-//   codes       per region with category < 7: per vector a prefix code of the
-//               vector index, then one sign bit per non-zero coefficient
+//   13 codes    difference of the power index of regions 1..13 to the previous
+//               region's (Huffman code of the region)
+//   4 bits      categorisation control (0 = the most bits)
+//   codes       per region with category < 7: per vector the Huffman code of its
+//               index, then one sign bit per non-zero magnitude (1 = positive)
 //   1 bits      fill up to bits per frame
 #pragma once
 
@@ -31,7 +35,7 @@ class CG7221EncoderState {
 
   private:
     int m_bitRate = 32000;
-    float m_history[320];
+    int16_t m_history[320];
 };
 
 class CG7221DecoderState {
@@ -44,10 +48,14 @@ class CG7221DecoderState {
     void DecodeFrame(const uint8_t* in, int16_t* out);
 
   private:
+    // Reads the frame into coefs; false when the frame fails its check.
+    bool ReadFrame(const uint8_t* in, int16_t* coefs, int* magShift);
     int16_t NextRandom();
 
     int m_bitRate = 32000;
-    float m_oldSamples[160];
-    float m_oldCoefs[320];  // the last frame's coefficients
+    int16_t m_oldSamples[160];
+    int16_t m_oldCoefs[320];  // the last good frame's coefficients and shift
+    int m_oldMagShift = 0;
+    bool m_lastFailed = false;
     int16_t m_seeds[4];
 };

@@ -1,9 +1,16 @@
-// Our G.722.1 coder: the transform, bitstream safety, and measured quality on
-// speech (espeak-ng) and tones.
+// Our G.722.1 coder: bit-exact with the Recommendation's fixed point on the test
+// vectors in testdata/g7221 (a speech input, its encodings at 32, 24 and 16
+// kbit/s and their decoded output, two lowest bits cleared), the transform,
+// bitstream safety, and measured quality on speech (espeak-ng) and tones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "liveaudio/client/AudioResample.h"
@@ -13,47 +20,162 @@
 
 using namespace g722_1;
 
+namespace {
+
+std::vector<uint8_t> ReadVector(const std::string& name) {
+    std::ifstream file(std::string(FL_SOURCE_DIR) + "/liveaudio/client/testdata/g7221/" + name,
+                       std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {});
+}
+
+std::vector<int16_t> ReadPcm(const std::string& name) {
+    const std::vector<uint8_t> bytes = ReadVector(name);
+    std::vector<int16_t> pcm(bytes.size() / 2);
+    for (size_t i = 0; i < pcm.size(); ++i) {
+        pcm[i] = int16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    }
+    return pcm;
+}
+
+struct Vectors {
+    int rate;
+    const char* bits;
+    const char* decoded;
+};
+constexpr Vectors kVectors[] = {
+    {32000, "enc32.bit", "dec32.raw"},
+    {24000, "enc24.bit", "dec24.raw"},
+    {16000, "enc16.bit", "dec16.raw"},
+};
+
+}  // namespace
+
+// Frame by frame, each stream decodes to the reference output sample for sample.
+TEST(G722_1, DecodesTheTestVectorsBitExactly) {
+    for (const Vectors& v : kVectors) {
+        SCOPED_TRACE(v.rate);
+        const std::vector<uint8_t> bits = ReadVector(v.bits);
+        const std::vector<int16_t> expected = ReadPcm(v.decoded);
+        CG7221DecoderState dec;
+        ASSERT_TRUE(dec.SetBitRate(v.rate));
+        const size_t frameBytes = dec.GetBytesPerFrame();
+        ASSERT_EQ(bits.size(), 100 * frameBytes);
+        ASSERT_EQ(expected.size(), 100u * kFrameSize);
+        int differing = 0;
+        for (size_t f = 0; f < 100; ++f) {
+            int16_t out[kFrameSize];
+            dec.DecodeFrame(bits.data() + f * frameBytes, out);
+            differing +=
+                std::equal(out, out + kFrameSize, expected.begin() + f * kFrameSize) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// Our encoding of the input is the reference encoding, frame for frame.
+TEST(G722_1, EncodesTheTestInputBitExactly) {
+    const std::vector<int16_t> input = ReadPcm("input.raw");
+    ASSERT_EQ(input.size(), 100u * kFrameSize);
+    for (const Vectors& v : kVectors) {
+        SCOPED_TRACE(v.rate);
+        const std::vector<uint8_t> expected = ReadVector(v.bits);
+        CG7221EncoderState enc;
+        ASSERT_TRUE(enc.SetBitRate(v.rate));
+        const size_t frameBytes = enc.GetBytesPerFrame();
+        int differing = 0;
+        for (size_t f = 0; f < 100; ++f) {
+            uint8_t out[120];
+            enc.EncodeFrame(input.data() + f * kFrameSize, out);
+            differing +=
+                std::equal(out, out + frameBytes, expected.begin() + long(f * frameBytes)) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The decoder's DCT-IV is about 0.81 times the definition (inputs small enough
+// that its unhalved stages do not saturate).
 TEST(G722_1, DctIvMatchesTheDefinition) {
     std::mt19937 rng(7);
-    std::uniform_real_distribution<float> dist(-1000, 1000);
-    std::vector<float> x(kFrameSize);
-    for (float& v : x) {
-        v = dist(rng);
+    std::uniform_int_distribution<int> dist(-500, 500);
+    int16_t x[kFrameSize];
+    for (int16_t& v : x) {
+        v = int16_t(dist(rng));
     }
-    std::vector<float> y = x;
-    DctIv(y.data());
-    double maxErr = 0;
+    int16_t scratch[kFrameSize];
+    std::copy(x, x + kFrameSize, scratch);
+    int16_t y[kFrameSize];
+    DctIvSynthesis(scratch, y);
+    double signal = 0, error = 0;
     for (int k = 0; k < kFrameSize; ++k) {
         double sum = 0;
         for (int n = 0; n < kFrameSize; ++n) {
             sum += x[n] * std::cos(M_PI / kFrameSize * (n + 0.5) * (k + 0.5));
         }
-        sum *= std::sqrt(2.0 / kFrameSize);
-        maxErr = std::max(maxErr, std::fabs(sum - y[k]));
+        sum *= 0.8098;
+        signal += sum * sum;
+        error += (sum - y[k]) * (sum - y[k]);
     }
-    EXPECT_LT(maxErr, 0.05);
+    EXPECT_GT(10 * std::log10(signal / error), 40.0);
 }
 
+// The encoder's transform and the decoder's inverse give the input back one
+// frame late, at any level (the block shift keeps the precision).
 TEST(G722_1, MltReconstructsOneFrameLate) {
     std::mt19937 rng(3);
-    std::uniform_real_distribution<float> dist(-20000, 20000);
-    std::vector<float> in(kFrameSize * 6);
-    for (float& v : in) {
-        v = dist(rng);
+    struct Row {
+        int amplitude;
+        double minSnr;
+    } rows[] = {{30000, 50}, {3000, 50}, {300, 35}};
+    for (const Row& row : rows) {
+        std::uniform_int_distribution<int> dist(-row.amplitude, row.amplitude);
+        std::vector<int16_t> in(kFrameSize * 8);
+        for (int16_t& v : in) {
+            v = int16_t(dist(rng));
+        }
+        int16_t history[kFrameSize] = {};
+        int16_t old[kFrameSize / 2] = {};
+        std::vector<int16_t> out(in.size());
+        for (size_t f = 0; f < in.size() / kFrameSize; ++f) {
+            int16_t coefs[kFrameSize];
+            const int shift = MltForward(history, in.data() + f * kFrameSize, coefs);
+            MltInverse(coefs, shift, old, out.data() + f * kFrameSize);
+        }
+        double signal = 0, error = 0;
+        for (size_t i = kFrameSize; i < in.size(); ++i) {
+            const double d = double(out[i]) - in[i - kFrameSize];
+            signal += double(in[i - kFrameSize]) * in[i - kFrameSize];
+            error += d * d;
+        }
+        EXPECT_GT(10 * std::log10(signal / error), row.minSnr) << row.amplitude;
     }
-    float history[kFrameSize] = {};
-    float old[kFrameSize / 2] = {};
-    std::vector<float> out(in.size());
-    for (size_t f = 0; f < in.size() / kFrameSize; ++f) {
-        float coefs[kFrameSize];
-        MltForward(history, in.data() + f * kFrameSize, coefs);
-        MltInverse(coefs, old, out.data() + f * kFrameSize);
+}
+
+// A frame of zero bits fails the decoder's check (the fill must be ones): the
+// first repeats the last good frame, and from the third on the output is silent.
+TEST(G722_1, FailedFramesRepeatOnceThenFallSilent) {
+    const std::vector<uint8_t> bits = ReadVector("enc32.bit");
+    ASSERT_EQ(bits.size(), 8000u);
+    CG7221DecoderState dec;
+    int16_t out[kFrameSize];
+    auto peak = [&out] {
+        int top = 0;
+        for (int16_t s : out) {
+            top = std::max(top, std::abs(int(s)));
+        }
+        return top;
+    };
+    for (size_t f = 0; f < 50; ++f) {
+        dec.DecodeFrame(bits.data() + f * 80, out);
     }
-    double maxErr = 0;
-    for (size_t i = kFrameSize; i < in.size(); ++i) {
-        maxErr = std::max(maxErr, double(std::fabs(out[i] - in[i - kFrameSize])));
+    const std::vector<uint8_t> zeros(80, 0);
+    dec.DecodeFrame(zeros.data(), out);
+    EXPECT_GT(peak(), 200);
+    dec.DecodeFrame(zeros.data(), out);
+    for (int i = 0; i < 2; ++i) {
+        dec.DecodeFrame(zeros.data(), out);
+        EXPECT_LE(peak(), 4) << i;
     }
-    EXPECT_LT(maxErr, 0.5);
 }
 
 TEST(G722_1, DecoderSurvivesAnyBytes) {
@@ -113,41 +235,21 @@ std::vector<int16_t> Speech16k() {
     return speech;
 }
 
-// The part of the input the coder can carry: coefficients 0 to 279 (0-7 kHz)
-// through the same transform, without quantisation.
-std::vector<float> BandLimited(const std::vector<int16_t>& in) {
-    float history[kFrameSize] = {};
-    float old[kFrameSize / 2] = {};
-    std::vector<float> out(in.size());
-    for (size_t f = 0; f < in.size() / kFrameSize; ++f) {
-        float frame[kFrameSize];
-        float coefs[kFrameSize];
-        for (int i = 0; i < kFrameSize; ++i) {
-            frame[i] = in[f * kFrameSize + i];
-        }
-        MltForward(history, frame, coefs);
-        for (int i = 280; i < kFrameSize; ++i) {
-            coefs[i] = 0;
-        }
-        MltInverse(coefs, old, out.data() + f * kFrameSize);
-    }
-    return out;
-}
-
 struct Quality {
     double snr;     // whole signal, dB
     double segSnr;  // mean over 20 ms frames with speech energy, each clamped to [-10, 40]
 };
 
-// Compares decoded (one frame late) with a reference that is also one frame late.
-Quality Measure(const std::vector<float>& ref, const std::vector<int16_t>& decoded) {
+// Compares the decoded signal with the input one frame earlier (the coder's delay).
+Quality Measure(const std::vector<int16_t>& in, const std::vector<int16_t>& decoded) {
     double s = 0, e = 0, seg = 0;
     int segs = 0;
-    for (size_t f = 1; f < ref.size() / kFrameSize; ++f) {
+    for (size_t f = 1; f < in.size() / kFrameSize; ++f) {
         double fs = 0, fe = 0;
         for (size_t i = f * kFrameSize; i < (f + 1) * kFrameSize; ++i) {
-            const double d = ref[i] - decoded[i];
-            fs += double(ref[i]) * ref[i];
+            const double ref = in[i - kFrameSize];
+            const double d = ref - decoded[i];
+            fs += ref * ref;
             fe += d * d;
         }
         s += fs;
@@ -181,25 +283,15 @@ TEST(G722_1, SpeechQualityByRate) {
     if (speech.size() < 16000) {
         GTEST_SKIP() << "espeak-ng gave no speech";
     }
-    // Against the input itself (one frame late) and against its 0-7 kHz part.
-    std::vector<float> full(speech.size(), 0.0f);
-    for (size_t i = kFrameSize; i < speech.size(); ++i) {
-        full[i] = speech[i - kFrameSize];
-    }
-    const auto band = BandLimited(speech);
     struct Row {
         int rate;
         double minSegSnr;
-    } rows[] = {{16000, 4}, {24000, 6}, {32000, 8}, {48000, 11}};
+    } rows[] = {{16000, 10}, {24000, 13}, {32000, 14}, {48000, 15}};
     double previous = -100;
     for (const Row& row : rows) {
-        const auto decoded = Code(speech, row.rate);
-        const Quality q = Measure(band, decoded);
-        const Quality qFull = Measure(full, decoded);
-        std::printf(
-            "speech %5d bit/s: SNR %.1f dB, segmental SNR %.1f dB (0-7 kHz part); "
-            "SNR %.1f dB, segmental %.1f dB (full input)\n",
-            row.rate, q.snr, q.segSnr, qFull.snr, qFull.segSnr);
+        const Quality q = Measure(speech, Code(speech, row.rate));
+        std::printf("speech %5d bit/s: SNR %.1f dB, segmental SNR %.1f dB\n", row.rate, q.snr,
+                    q.segSnr);
         EXPECT_GT(q.segSnr, row.minSegSnr) << row.rate;
         EXPECT_GT(q.segSnr, previous) << row.rate;  // more bits, better
         previous = q.segSnr;
@@ -212,11 +304,9 @@ TEST(G722_1, ToneQuality) {
         for (size_t i = 0; i < tone.size(); ++i) {
             tone[i] = int16_t(10000 * std::sin(2 * M_PI * hz * double(i) / 16000));
         }
-        const auto band = BandLimited(tone);
-        const auto decoded = Code(tone, 32000);
-        const Quality q = Measure(band, decoded);
+        const Quality q = Measure(tone, Code(tone, 32000));
         std::printf("tone %6.0f Hz at 32000 bit/s: SNR %.1f dB\n", hz, q.snr);
-        EXPECT_GT(q.snr, 15.0) << hz;
+        EXPECT_GT(q.snr, 20.0) << hz;
     }
 }
 
@@ -227,7 +317,7 @@ TEST(G722_1, FrameWordLayout) {
     uint8_t frame[80];
     std::vector<int16_t> silence(kFrameSize, 0);
     enc.EncodeFrame(silence.data(), frame);
-    EXPECT_EQ(frame[1] >> 3, 0);  // index -7, the quietest
+    EXPECT_EQ(frame[1] >> 3, 1);  // index -6, the quietest that is sent
     // The unused tail of a silent frame is filled with ones.
     EXPECT_EQ(frame[78], 0xFF);
     EXPECT_EQ(frame[79], 0xFF);
@@ -253,8 +343,7 @@ TEST(G722_1, DenseSignalsStayWithinTheFrame) {
     }
     for (const auto* signal : {&noise, &square}) {
         for (int rate : {16000, 32000}) {
-            const auto band = BandLimited(*signal);
-            const Quality q = Measure(band, Code(*signal, rate));
+            const Quality q = Measure(*signal, Code(*signal, rate));
             std::printf("dense signal at %d bit/s: SNR %.1f dB\n", rate, q.snr);
             EXPECT_GT(q.snr, 0.5) << rate;
         }
