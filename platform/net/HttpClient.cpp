@@ -23,9 +23,21 @@ void globalInit() {
     (void)done;
 }
 
+struct BodySink {
+    std::string body;
+    size_t limit = 0;  // 0: none
+    bool overflowed = false;
+};
+
 size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const size_t n = size * count;
+    if (sink->limit != 0 && sink->body.size() + n > sink->limit) {
+        sink->overflowed = true;
+        return 0;  // curl ends the transfer with a write error
+    }
+    sink->body.append(data, n);
+    return n;
 }
 
 Status transportError(CURLcode code) {
@@ -39,6 +51,8 @@ Status transportError(CURLcode code) {
             return Status::Error(HttpClient::kErrorNoConnection, curl_easy_strerror(code));
         case CURLE_OPERATION_TIMEDOUT:
             return Status::Error(HttpClient::kErrorTimedOut, "the request timed out");
+        case CURLE_FILESIZE_EXCEEDED:
+            return Status::Error(HttpClient::kErrorTooLarge, "the response is too large");
         default:
             return Status::Error(HttpClient::kErrorOther, curl_easy_strerror(code));
     }
@@ -53,7 +67,7 @@ struct HttpClient::Shared {
         HttpRequest request;
         CURL* easy = nullptr;
         curl_slist* headers = nullptr;
-        std::string response;
+        BodySink response;
     };
 
     std::mutex mu;
@@ -102,8 +116,10 @@ struct HttpClient::Shared {
                 if (msg->data.result == CURLE_OK) {
                     HttpResponse response;
                     curl_easy_getinfo(job.easy, CURLINFO_RESPONSE_CODE, &response.status);
-                    response.body = std::move(job.response);
+                    response.body = std::move(job.response.body);
                     result = std::move(response);
+                } else if (job.response.overflowed) {
+                    result = Status::Error(kErrorTooLarge, "the response is too large");
                 } else {
                     result = transportError(msg->data.result);
                 }
@@ -178,6 +194,10 @@ uint64_t HttpClient::send(HttpRequest request, Completion completion) {
     curl_easy_setopt(easy, CURLOPT_URL, r.url.c_str());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendBody);
+    job->response.limit = r.maxBodyBytes;
+    // A declared length over the limit ends the exchange before the body.
+    if (r.maxBodyBytes != 0)
+        curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(r.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job->response);
     // The loop's clock decides the time-out; curl's own is a backstop on real time.
     curl_easy_setopt(

@@ -25,6 +25,8 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     Duration timeout = std::chrono::seconds(15);
+    // A longer body ends the exchange with kErrorTooLarge (0: no limit).
+    size_t maxBodyBytes = 0;
 };
 
 struct HttpResponse {
@@ -39,6 +41,7 @@ class HttpClient {
     static constexpr int kErrorTimedOut = 2;
     static constexpr int kErrorCancelled = 3;
     static constexpr int kErrorOther = 4;
+    static constexpr int kErrorTooLarge = 5;
 
     using Completion = std::function<void(Result<HttpResponse>)>;
 

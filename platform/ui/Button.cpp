@@ -2,6 +2,7 @@
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
+#include "platform/ui/ImageURLLoad.h"
 
 namespace platform {
 
@@ -49,17 +50,39 @@ void Button::setTitleColor(const Color& color, unsigned state) {
 void Button::setTitleShadowColor(const Color& color, unsigned state) {
     titleShadowColors_[state] = color;
 }
-void Button::setImage(ImagePtr image, unsigned state) {
+namespace {
+void put(std::map<unsigned, ImagePtr>& pictures, unsigned state, ImagePtr image) {
     if (image)
-        images_[state] = std::move(image);
+        pictures[state] = std::move(image);
     else
-        images_.erase(state);
+        pictures.erase(state);
+}
+}  // namespace
+
+void Button::setImage(ImagePtr image, unsigned state) {
+    imageLoads_.erase(state);
+    put(images_, state, std::move(image));
 }
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
-    if (image)
-        backgrounds_[state] = std::move(image);
-    else
-        backgrounds_.erase(state);
+    backgroundLoads_.erase(state);
+    put(backgrounds_, state, std::move(image));
+}
+void Button::setImageWithURL(const std::string& url, unsigned state, ImagePtr placeholder) {
+    setImage(std::move(placeholder), state);
+    auto* pictures = &images_;
+    auto handle = loadImageForView(
+        *this, url, 0, [pictures, state](const ImagePtr& image) { put(*pictures, state, image); },
+        nullptr);
+    if (handle.isLoading()) imageLoads_[state] = std::move(handle);
+}
+void Button::setBackgroundImageWithURL(const std::string& url, unsigned state,
+                                       ImagePtr placeholder) {
+    setBackgroundImage(std::move(placeholder), state);
+    auto* pictures = &backgrounds_;
+    auto handle = loadImageForView(
+        *this, url, 0, [pictures, state](const ImagePtr& image) { put(*pictures, state, image); },
+        nullptr);
+    if (handle.isLoading()) backgroundLoads_[state] = std::move(handle);
 }
 void Button::setImage(const std::string& name, unsigned state) {
     setImage(name.empty() ? nullptr : Image::named(name), state);

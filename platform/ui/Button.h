@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/net/ImageLoader.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/ImageView.h"
@@ -37,6 +38,12 @@ class Button : public Control {
     // By name (Image::named); an empty name clears the state's picture.
     void setImage(const std::string& name, unsigned state = ControlStateNormal);
     void setBackgroundImage(const std::string& name, unsigned state = ControlStateNormal);
+    // From an address, as ImageView::setImageWithURL: the placeholder (null: none) until
+    // the picture has loaded; a later picture or address for the same state drops the load.
+    void setImageWithURL(const std::string& url, unsigned state = ControlStateNormal,
+                         ImagePtr placeholder = nullptr);
+    void setBackgroundImageWithURL(const std::string& url, unsigned state = ControlStateNormal,
+                                   ImagePtr placeholder = nullptr);
 
     std::string titleForState(unsigned state) const;
     Color titleColorForState(unsigned state) const;
@@ -83,6 +90,9 @@ class Button : public Control {
     std::map<unsigned, Color> titleShadowColors_;
     std::map<unsigned, ImagePtr> images_;
     std::map<unsigned, ImagePtr> backgrounds_;
+    // Loads from addresses under way, per state (pictures and background pictures).
+    std::map<unsigned, ImageLoadHandle> imageLoads_;
+    std::map<unsigned, ImageLoadHandle> backgroundLoads_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<ImageView> imageView_;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/foundation/Timer.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/ui/ImageURLLoad.h"
 
 namespace platform {
 
@@ -19,8 +20,23 @@ ImageView::~ImageView() {
     if (timer_) timer_->invalidate();
 }
 
+void ImageView::setImage(ImagePtr image) {
+    imageLoad_.cancel();
+    imageURL_.clear();
+    image_ = std::move(image);
+}
+
 void ImageView::setImage(const std::string& name) {
-    image_ = name.empty() ? nullptr : Image::named(name);
+    setImage(name.empty() ? nullptr : Image::named(name));
+}
+
+void ImageView::setImageWithURL(const std::string& url, ImagePtr placeholder, unsigned options,
+                                ImageCompletion completed) {
+    setImage(std::move(placeholder));
+    imageURL_ = url;
+    imageLoad_ = loadImageForView(
+        *this, url, options, [this](const ImagePtr& image) { image_ = image; },
+        std::move(completed));
 }
 
 void ImageView::startAnimating() {

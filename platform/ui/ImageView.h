@@ -1,13 +1,16 @@
 // ImageView: shows a picture (named pictures come from resources/images/,
-// missing ones as a placeholder) scaled by its content mode; stretchable
-// pictures keep their caps; a list of pictures plays as a frame animation on
-// the run loop's clock. Main thread only.
+// missing ones as a placeholder, or a picture from an address through the
+// ImageLoader) scaled by its content mode; stretchable pictures keep their
+// caps; a list of pictures plays as a frame animation on the run loop's
+// clock. Main thread only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/net/ImageLoader.h"
 #include "platform/render/Image.h"
 #include "platform/ui/View.h"
 
@@ -23,8 +26,20 @@ class ImageView : public View {
     ~ImageView() override;
 
     const ImagePtr& image() const { return image_; }
-    void setImage(ImagePtr image) { image_ = std::move(image); }
+    // Setting a picture ends a load from an address still under way.
+    void setImage(ImagePtr image);
     void setImage(const std::string& name);  // empty: no picture
+
+    // The picture at an address: the memory cache's at once, else the placeholder (null: no
+    // picture) until it has loaded. A load for an earlier address is dropped, so a reused
+    // cell never shows its previous row's picture; a failed load leaves the placeholder. An
+    // address that is empty or not http(s) only shows the placeholder. `completed` (when
+    // given) runs with the picture, or null on failure, after the view has it.
+    using ImageCompletion = std::function<void(const ImagePtr& image)>;
+    void setImageWithURL(const std::string& url, ImagePtr placeholder = nullptr,
+                         unsigned options = 0, ImageCompletion completed = nullptr);
+    // The address of the last setImageWithURL ("" after setImage).
+    const std::string& imageURL() const { return imageURL_; }
     const ImagePtr& highlightedImage() const { return highlightedImage_; }
     void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
     bool isHighlighted() const { return highlighted_; }
@@ -48,6 +63,8 @@ class ImageView : public View {
 
   private:
     ImagePtr image_;
+    std::string imageURL_;
+    ImageLoadHandle imageLoad_;
     ImagePtr highlightedImage_;
     bool highlighted_ = false;
     std::vector<ImagePtr> frames_;
