@@ -43,6 +43,22 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
     };
     server_->Post("/req.aspx", endpoint);
     server_->Get("/req.aspx", endpoint);
+    server_->Get(R"(/pictures/(\w+)/([\w-]+)\.png)",
+                 [this](const httplib::Request& req, httplib::Response& res) {
+                     const std::string kind = req.matches[1];
+                     const std::string id = req.matches[2];
+                     std::string label;
+                     if (kind == "avatar") {
+                         std::lock_guard lock(service_.state().mutex());
+                         label = avatarLabel(service_.state(), id);
+                     }
+                     auto png = service_.pictures().png(kind, id, label);
+                     if (!png) {
+                         res.status = 404;
+                         return;
+                     }
+                     res.set_content(*png, "image/png");
+                 });
     std::error_code ec;
     if (std::filesystem::is_directory(webDir, ec)) (void)server_->set_mount_point("/web", webDir);
     addControlRoutes(*server_, service_);

@@ -1,5 +1,6 @@
 // The stand-in's HTTP server (cpp-httplib): "/req.aspx" for the request endpoint, "/web/..."
-// for the web pages of the data folder, "/control/..." for tests. Runs its own thread pool;
+// for the web pages of the data folder, "/pictures/..." for the pictures its replies name
+// (Pictures.h), "/control/..." for tests. Runs its own thread pool;
 // owned by Service.
 #pragma once
 

@@ -88,6 +88,10 @@ Status Service::start(const Options& options) {
     }
     // Every port is known before any thread that hands them out runs.
     ports_ = {http_->port(), main_->port(), second_->port(), audio_->port()};
+    {
+        std::lock_guard state(state_.mutex());
+        resolvePictureAddresses(state_.all(), httpBase(), state_.allocator());
+    }
     io_->run();
     running_ = true;
     http_->serve();
@@ -128,8 +132,16 @@ void Service::stop() {
     io_.reset();
 }
 
+std::string Service::httpBase() const {
+    return "http://" + options_.host + ":" + std::to_string(ports_.http);
+}
+
 std::string Service::endpoint() const {
-    return "http://" + options_.host + ":" + std::to_string(ports_.http) + "/req.aspx";
+    return httpBase() + "/req.aspx";
+}
+
+std::string Service::pictureURL(const std::string& kind, const std::string& id) const {
+    return httpBase() + picturePath(kind, id);
 }
 
 LinkServer& Service::server(Link link) {

@@ -1,5 +1,6 @@
 // The local stand-in of the service's servers: the HTTP request endpoint "/req.aspx", the
-// main and second TCP links, web pages under "/web/", and a control interface for tests.
+// main and second TCP links, web pages under "/web/", pictures under "/pictures/", and a
+// control interface for tests.
 // The app's default run and the tests use it; it owns its threads (the HTTP server's pool
 // and one I/O thread for both links) and every public operation may be called from any
 // thread other than those (handlers get the same operations and may call them too).
@@ -8,6 +9,7 @@
 //   service::Service svc;
 //   ASSERT_TRUE(svc.start().ok());                 // free ports on 127.0.0.1, seed data
 //   svc.endpoint();                                // "http://127.0.0.1:<port>/req.aspx"
+//   svc.pictureURL("cover", "30001")               // a picture it serves (Pictures.h)
 //   svc.ports().main, svc.ports().second           // what request 90385 hands out
 //   svc.recorder().waitForPacketType(service::Link::kMain, 10001);  // identify arrived
 //     (the waits block the caller: when the client runs on the same thread's run loop,
@@ -38,6 +40,7 @@
 
 #include "service/HandlerTable.h"
 #include "service/PacketWriter.h"
+#include "service/Pictures.h"
 #include "service/Recorder.h"
 #include "service/State.h"
 #include "service/Status.h"
@@ -88,6 +91,9 @@ class Service {
     [[nodiscard]] Ports ports() const { return ports_; }
     [[nodiscard]] std::string endpoint() const;
     [[nodiscard]] const Options& options() const { return options_; }
+    // "http://<host>:<http port>/pictures/<kind>/<id>.png"
+    [[nodiscard]] std::string pictureURL(const std::string& kind, const std::string& id) const;
+    [[nodiscard]] Pictures& pictures() { return pictures_; }
 
     // Sending on a link. `to`: one connection, or kAllConnections. Return the number of
     // connections the bytes were queued for (0 when none is open or the service is stopped).
@@ -126,6 +132,7 @@ class Service {
                                                          const std::string& json);
 
   private:
+    std::string httpBase() const;
     void onPacket(Link link, ConnectionId id, const InPacket& packet);
     LinkServer& server(Link link);
     // Runs `work` while the link servers exist; false when they do not.
@@ -139,6 +146,7 @@ class Service {
     State state_;
     Recorder recorder_;
     HandlerTable handlers_;
+    Pictures pictures_;
     std::atomic<bool> running_{false};
 
     std::shared_mutex lifecycle_;

@@ -21,6 +21,8 @@ class State {
 
     // The dataset `name`; a missing one is created as null.
     [[nodiscard]] Json& data(const std::string& name);
+    // Every dataset: an object of name -> value.
+    [[nodiscard]] Json& all() { return root_; }
     [[nodiscard]] JsonAlloc& allocator() { return root_.GetAllocator(); }
     [[nodiscard]] std::recursive_mutex& mutex() { return mutex_; }
 

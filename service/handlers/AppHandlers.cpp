@@ -1,5 +1,5 @@
 // The application's own requests:
-// 11013 one-key login: a new account with its session credentials.
+// 11013 one-key login: a new account with its session credentials and a head picture.
 // 190322 version check: data("version") (VersionDesNo, DownUrl, Nature, Description).
 // 170701 push-token upload: remembered per user in data("pushTokens"); "Data" [1].
 // 111003 account-opening application: "Name" and an 11-digit "Phone" required.
@@ -42,7 +42,8 @@ HttpReply oneKeyLogin(const HttpCall& call, Service& svc) {
     user.AddMember("UserId", text(idText, a), a);
     user.AddMember("UserName", text(name, a), a);
     user.AddMember("NickName", text(nick, a), a);
-    user.AddMember("HeadImg", text("", a), a);
+    const std::string head = svc.pictureURL("avatar", idText);
+    user.AddMember("HeadImg", text(head, a), a);
     users.PushBack(user, a);
 
     JsonDoc reply = replyObject();
@@ -51,7 +52,7 @@ HttpReply oneKeyLogin(const HttpCall& call, Service& svc) {
     row.AddMember("UserId", Json(static_cast<int64_t>(id)), ra);
     row.AddMember("UserName", text(name, ra), ra);
     row.AddMember("NickName", text(nick, ra), ra);
-    row.AddMember("HeadImg", text("", ra), ra);
+    row.AddMember("HeadImg", text(head, ra), ra);
     row.AddMember("Token", text(randomToken(state), ra), ra);
     row.AddMember("LoginToken", text(randomToken(state), ra), ra);
     reply["Data"].PushBack(row, ra);
@@ -63,8 +64,8 @@ HttpReply versionCheck(const HttpCall&, Service& svc) {
     auto& ra = reply.GetAllocator();
     const Json& version = svc.state().data("version");
     Json row(rapidjson::kObjectType);
-    row.AddMember("VersionDesNo", Json(static_cast<int64_t>(intOf(member(version, "VersionDesNo")))),
-                  ra);
+    row.AddMember("VersionDesNo",
+                  Json(static_cast<int64_t>(intOf(member(version, "VersionDesNo")))), ra);
     row.AddMember("DownUrl", text(textOf(member(version, "DownUrl")), ra), ra);
     row.AddMember("Nature", Json(static_cast<int64_t>(intOf(member(version, "Nature")))), ra);
     row.AddMember("Description", text(textOf(member(version, "Description")), ra), ra);

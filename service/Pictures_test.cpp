@@ -1,0 +1,69 @@
+// The stand-in's pictures: the addresses its replies carry, and what it serves there.
+#include "service/Pictures.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/Image.h"
+#include "service/Service.h"
+#include "service/TestPeer_test.h"
+
+namespace service {
+namespace {
+
+class PicturesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
+
+    JsonDoc firstRoomRow() {
+        JsonDoc reply;
+        EXPECT_TRUE(testing::postRequest(svc.ports().http, "51521",
+                                         R"({"PageIndex":"1","PageSize":"2"})", reply));
+        return reply;
+    }
+    // The picture at an address of this stand-in; null when it is not served as one.
+    platform::ImagePtr fetch(const std::string& url) {
+        const std::string prefix = "http://127.0.0.1:" + std::to_string(svc.ports().http);
+        EXPECT_EQ(url.rfind(prefix, 0), 0u) << url;
+        httplib::Client client("127.0.0.1", svc.ports().http);
+        auto res = client.Get(url.substr(prefix.size()));
+        if (!res || res->status != 200) return nullptr;
+        EXPECT_EQ(res->get_header_value("Content-Type"), "image/png");
+        return platform::Image::fromData(reinterpret_cast<const uint8_t*>(res->body.data()),
+                                         res->body.size());
+    }
+
+    Service svc;
+};
+
+TEST_F(PicturesTest, RoomRowsPointAtCoversAndHeadPicturesItServes) {
+    JsonDoc reply = firstRoomRow();
+    const Json& rows = member(reply, "Data");
+    ASSERT_EQ(rows.Size(), 2u);
+    const Json& room = rows[0];
+    const std::string liveId = textOf(member(room, "LiveId"));
+    EXPECT_EQ(textOf(member(room, "RoomIco")), svc.pictureURL("cover", liveId));
+    EXPECT_EQ(textOf(member(room, "AnalystHeadImg")),
+              svc.pictureURL("avatar", textOf(member(room, "AnalystId"))));
+
+    auto cover = fetch(textOf(member(room, "RoomIco")));
+    auto other = fetch(textOf(member(rows[1], "RoomIco")));
+    auto head = fetch(textOf(member(room, "AnalystHeadImg")));
+    ASSERT_TRUE(cover && other && head);
+    EXPECT_EQ(cover->pixelWidth(), 240);
+    EXPECT_EQ(head->pixelWidth(), 160);
+    // Distinct per room: another colour at the same corner.
+    EXPECT_NE(cover->bitmap().at(2, 2), other->bitmap().at(2, 2));
+}
+
+TEST_F(PicturesTest, NewAccountsGetAHeadPictureAndOddAddressesNothing) {
+    JsonDoc reply;
+    ASSERT_TRUE(testing::postRequest(svc.ports().http, "11013", R"({"DeviceId":"d1"})", reply));
+    const std::string head = textOf(member(member(reply, "Data")[0], "HeadImg"));
+    EXPECT_TRUE(fetch(head));
+    const std::string base = "http://127.0.0.1:" + std::to_string(svc.ports().http);
+    for (const char* path : {"/pictures/poster/1.png", "/pictures/cover/a.b.png"})
+        EXPECT_FALSE(fetch(base + path)) << path;
+}
+
+}  // namespace
+}  // namespace service
