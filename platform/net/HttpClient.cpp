@@ -199,6 +199,11 @@ uint64_t HttpClient::send(HttpRequest request, Completion completion) {
     if (r.maxBodyBytes != 0)
         curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(r.maxBodyBytes));
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &job->response);
+    if (r.followRedirects) {
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 5L);
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    }
     // The loop's clock decides the time-out; curl's own is a backstop on real time.
     curl_easy_setopt(
         easy, CURLOPT_TIMEOUT_MS,

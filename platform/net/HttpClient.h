@@ -27,6 +27,8 @@ struct HttpRequest {
     Duration timeout = std::chrono::seconds(15);
     // A longer body ends the exchange with kErrorTooLarge (0: no limit).
     size_t maxBodyBytes = 0;
+    // Follows up to 5 redirections to http and https addresses.
+    bool followRedirects = false;
 };
 
 struct HttpResponse {

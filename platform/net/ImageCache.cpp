@@ -1,6 +1,7 @@
 #include "platform/net/ImageCache.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Files.h"
@@ -66,8 +67,20 @@ Result<Bytes> ImageCache::readFile(const std::string& path) {
 }
 
 Status ImageCache::writeFile(const std::string& path, std::string_view bytes) {
-    Files::createDirectories(std::filesystem::path(path).parent_path().string());
-    return Files::writeAtomically(path, bytes);
+    // A cache file is not worth a flush to disk: a torn one fails to decode and is fetched
+    // again. Written beside its place and renamed, so readers never see half of it.
+    std::error_code ec;
+    const std::filesystem::path target(path);
+    std::filesystem::create_directories(target.parent_path(), ec);
+    const std::filesystem::path part = target.string() + ".part";
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), std::streamsize(bytes.size()));
+        if (!out) return Status::Error("cannot write " + part.string());
+    }
+    std::filesystem::rename(part, target, ec);
+    if (ec) return Status::Error("cannot write " + path + ": " + ec.message());
+    return Status::OK();
 }
 
 void ImageCache::clearDisk() {

@@ -43,7 +43,8 @@ class ImageCache {
     static std::string diskDirectory();  // <Caches>/ImageCache
     static std::string diskPath(const std::string& url);
     [[nodiscard]] static Result<Bytes> readFile(const std::string& path);
-    // Creates the folder when needed; readers see the old file or the whole new one.
+    // Creates the folder when needed; readers see the old file or the whole new one (not
+    // flushed to disk: a cache).
     [[nodiscard]] static Status writeFile(const std::string& path, std::string_view bytes);
     static void clearDisk();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -94,6 +95,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
         request.url = url;
         request.timeout = timeout;
         request.maxBodyBytes = maxBytes;
+        request.followRedirects = true;
         std::weak_ptr<Impl> weak = weak_from_this();
         jobs[url].exchange = http.send(std::move(request), [weak, url](Result<HttpResponse> r) {
             if (auto self = weak.lock()) self->fetched(url, std::move(r));

@@ -1,16 +1,15 @@
 // ImageLoader: the image downloader and cache that image views and buttons set their pictures
 // from addresses with (ImageView::setImageWithURL, Button::setImageWithURL). One request per
-// address however many callers wait for it; the bytes are fetched on the HTTP client, read
-// from the disk cache and decoded on a worker thread, and every completion runs on the run
-// loop. Decoded pictures stay in a memory cache with a byte limit; the bytes stay on disk
-// under Caches. Only http and https addresses load; a failed address is not asked for again
-// until a while has passed on the loop's clock (no retry storm from reused table cells).
-// Main thread. ImageLoader::shared() belongs to the current main loop and goes away with it.
+// address however many callers wait for it; the bytes are fetched on the HTTP client
+// (redirections followed), read from the disk cache and decoded on a worker thread, and every
+// completion runs on the run loop. Decoded pictures stay in a memory cache with a byte limit;
+// the bytes stay on disk under Caches. Only http and https addresses load; a failed address is
+// not asked for again until a while has passed on the loop's clock (no retry storm from reused
+// table cells). Main thread. ImageLoader::shared() belongs to the current main loop and goes
+// away with it.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <string>
 

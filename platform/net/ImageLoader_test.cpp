@@ -78,6 +78,15 @@ TEST_F(ImageLoaderTest, DiskCacheAnswersOnceMemoryIsEmptied) {
     EXPECT_EQ(server.requests("/p/ab.png"), 2);
 }
 
+TEST_F(ImageLoaderTest, RedirectionIsFollowedAndKeptUnderTheFirstAddress) {
+    const std::string url = server.url("/moved/abcd.png");
+    ImagePtr image = loadNow(url);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->pixelWidth(), 40);
+    EXPECT_EQ(server.requests("/p/abcd.png"), 1);
+    EXPECT_EQ(loader.cachedImage(url), image);
+}
+
 TEST_F(ImageLoaderTest, MemoryCacheKeepsTheMostRecentWithinItsLimit) {
     // 10 x 10 pictures cost 400 bytes each; room for two.
     loader.setMemoryLimit(900);

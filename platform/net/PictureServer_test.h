@@ -1,7 +1,7 @@
 // A picture server for the image loader's tests (cpp-httplib on 127.0.0.1, its own threads):
 // "/p/<name>.png" answers a PNG of one colour, <name>'s size, after any hold placed on that
-// name; "/missing.png" 404; "/text.png" a body that is not a picture. It counts the requests
-// per path.
+// name; "/missing.png" 404; "/text.png" a body that is not a picture; "/moved/<name>.png" a
+// redirection to "/p/<name>.png". It counts the requests per path.
 #pragma once
 
 #include <httplib.h>
@@ -31,6 +31,11 @@ class PictureServer {
                         }
                         std::vector<uint8_t> png = pictureOf(name)->encodePng();
                         res.set_content(std::string(png.begin(), png.end()), "image/png");
+                    });
+        server_.Get(R"(/moved/(\w+)\.png)",
+                    [this](const httplib::Request& req, httplib::Response& res) {
+                        count(req.path);
+                        res.set_redirect("/p/" + std::string(req.matches[1]) + ".png");
                     });
         server_.Get("/missing.png", [this](const httplib::Request& req, httplib::Response& res) {
             count(req.path);

@@ -67,22 +67,25 @@ void Button::setBackgroundImage(ImagePtr image, unsigned state) {
     backgroundLoads_.erase(state);
     put(backgrounds_, state, std::move(image));
 }
-void Button::setImageWithURL(const std::string& url, unsigned state, ImagePtr placeholder) {
-    setImage(std::move(placeholder), state);
-    auto* pictures = &images_;
+void Button::loadURL(std::map<unsigned, URLLoad>& loads, std::map<unsigned, ImagePtr>& pictures,
+                     const std::string& url, unsigned state, ImagePtr placeholder) {
+    if (auto it = loads.find(state);
+        it != loads.end() && it->second.url == url && it->second.handle.isLoading())
+        return;
+    loads.erase(state);
+    put(pictures, state, std::move(placeholder));
+    auto* shown = &pictures;
     auto handle = loadImageForView(
-        *this, url, 0, [pictures, state](const ImagePtr& image) { put(*pictures, state, image); },
+        *this, url, 0, [shown, state](const ImagePtr& image) { put(*shown, state, image); },
         nullptr);
-    if (handle.isLoading()) imageLoads_[state] = std::move(handle);
+    if (handle.isLoading()) loads[state] = URLLoad{url, std::move(handle)};
+}
+void Button::setImageWithURL(const std::string& url, unsigned state, ImagePtr placeholder) {
+    loadURL(imageLoads_, images_, url, state, std::move(placeholder));
 }
 void Button::setBackgroundImageWithURL(const std::string& url, unsigned state,
                                        ImagePtr placeholder) {
-    setBackgroundImage(std::move(placeholder), state);
-    auto* pictures = &backgrounds_;
-    auto handle = loadImageForView(
-        *this, url, 0, [pictures, state](const ImagePtr& image) { put(*pictures, state, image); },
-        nullptr);
-    if (handle.isLoading()) backgroundLoads_[state] = std::move(handle);
+    loadURL(backgroundLoads_, backgrounds_, url, state, std::move(placeholder));
 }
 void Button::setImage(const std::string& name, unsigned state) {
     setImage(name.empty() ? nullptr : Image::named(name), state);

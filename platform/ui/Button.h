@@ -39,7 +39,8 @@ class Button : public Control {
     void setImage(const std::string& name, unsigned state = ControlStateNormal);
     void setBackgroundImage(const std::string& name, unsigned state = ControlStateNormal);
     // From an address, as ImageView::setImageWithURL: the placeholder (null: none) until
-    // the picture has loaded; a later picture or address for the same state drops the load.
+    // the picture has loaded; a later picture or address for the same state drops the load,
+    // the same address again (a layout pass) leaves it going.
     void setImageWithURL(const std::string& url, unsigned state = ControlStateNormal,
                          ImagePtr placeholder = nullptr);
     void setBackgroundImageWithURL(const std::string& url, unsigned state = ControlStateNormal,
@@ -91,8 +92,14 @@ class Button : public Control {
     std::map<unsigned, ImagePtr> images_;
     std::map<unsigned, ImagePtr> backgrounds_;
     // Loads from addresses under way, per state (pictures and background pictures).
-    std::map<unsigned, ImageLoadHandle> imageLoads_;
-    std::map<unsigned, ImageLoadHandle> backgroundLoads_;
+    struct URLLoad {
+        std::string url;
+        ImageLoadHandle handle;
+    };
+    void loadURL(std::map<unsigned, URLLoad>& loads, std::map<unsigned, ImagePtr>& pictures,
+                 const std::string& url, unsigned state, ImagePtr placeholder);
+    std::map<unsigned, URLLoad> imageLoads_;
+    std::map<unsigned, URLLoad> backgroundLoads_;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<ImageView> imageView_;
 };

@@ -32,6 +32,7 @@ void ImageView::setImage(const std::string& name) {
 
 void ImageView::setImageWithURL(const std::string& url, ImagePtr placeholder, unsigned options,
                                 ImageCompletion completed) {
+    if (url == imageURL_ && imageLoad_.isLoading()) return;
     setImage(std::move(placeholder));
     imageURL_ = url;
     imageLoad_ = loadImageForView(

@@ -32,7 +32,8 @@ class ImageView : public View {
 
     // The picture at an address: the memory cache's at once, else the placeholder (null: no
     // picture) until it has loaded. A load for an earlier address is dropped, so a reused
-    // cell never shows its previous row's picture; a failed load leaves the placeholder. An
+    // cell never shows its previous row's picture; the same address again while it loads
+    // (a layout pass) leaves that load going. A failed load leaves the placeholder. An
     // address that is empty or not http(s) only shows the placeholder. `completed` (when
     // given) runs with the picture, or null on failure, after the view has it.
     using ImageCompletion = std::function<void(const ImagePtr& image)>;

@@ -81,12 +81,18 @@ TEST_F(ImageViewURLTest, ReusedViewEndsWithItsLastAddressWhateverFinishesFirst) 
 }
 
 TEST_F(ImageViewURLTest, ButtonStatesLoadTheirOwnPictures) {
+    server.hold("abc");
     auto button = std::make_shared<Button>(Rect{0, 0, 40, 40});
     button->setBackgroundImageWithURL(server.picture("abc"), ControlStateNormal, placeholder);
     button->setImageWithURL(server.picture("a"), ControlStateHighlighted);
     EXPECT_EQ(button->backgroundImageForState(ControlStateNormal), placeholder);
     EXPECT_FALSE(button->ownImage(ControlStateHighlighted));
+    ASSERT_TRUE(scope.loop().loop().runUntil([&] { return server.requests("/p/abc.png") == 1; }));
+    // Filled in again by a layout pass while loading: the same request goes on.
+    button->setBackgroundImageWithURL(server.picture("abc"), ControlStateNormal, placeholder);
+    server.release("abc");
     ASSERT_TRUE(settle());
+    EXPECT_EQ(server.requests("/p/abc.png"), 1);
     EXPECT_EQ(widthOf(button->ownBackgroundImage(ControlStateNormal)), 30);
     EXPECT_EQ(widthOf(button->ownImage(ControlStateHighlighted)), 10);
     EXPECT_FALSE(button->ownImage(ControlStateNormal));
