@@ -82,6 +82,21 @@ TEST_F(MeTest, StoredUserIdEvenEmptyShowsTheLoggedInHeader) {
     EXPECT_FALSE(page->editButton->isHidden());
 }
 
+TEST_F(MeTest, AvatarComesFromTheStoredHeadImageAddress) {
+    defaults().setObject(Value("100001"), "UserId");
+    defaults().setObject(Value(svc.pictureURL("avatar", "100001")), "UserHeadImage");
+    openMe();
+    auto avatar = [&] {
+        return me()->userHeadButton->ownBackgroundImage(platform::ControlStateNormal);
+    };
+    ASSERT_TRUE(loop().runUntil([&] { return avatar() && avatar()->pixelWidth() == 160; }));
+    // An empty address leaves the picture shown.
+    const auto shown = avatar();
+    defaults().setObject(Value(""), "UserHeadImage");
+    me()->viewWillAppear(false);
+    EXPECT_EQ(avatar(), shown);
+}
+
 TEST_F(MeTest, WideScreenUsesTheLongerVersionRow) {
     EXPECT_EQ(MoreViewController::versionRowText(414),
               "版本更新                                      当前版本1.7");

@@ -21,13 +21,7 @@ TEST(PictureFit, PortraitScrollsLandscapeIsCentred) {
     EXPECT_EQ(wide, Rect(0, (548 - 160) / 2.0, 320, 160));
 }
 
-class PictureViewerTest : public AppTest {
-  protected:
-    std::string pictureURL(const std::string& name) {
-        // The stand-in serves its web folder; pictures are written there by the test.
-        return "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/web/" + name;
-    }
-};
+class PictureViewerTest : public AppTest {};
 
 TEST_F(PictureViewerTest, ShowsPagesCountsThemAndClosesOnTheThumbnail) {
     defaults().setInteger(1, "isFirstKey");
@@ -70,11 +64,15 @@ TEST_F(PictureViewerTest, DoubleTapToggleIsSharedByEveryPage) {
 TEST_F(PictureViewerTest, DownloadedPictureCanBeSaved) {
     defaults().setInteger(1, "isFirstKey");
     launch();
-    auto picture = platform::Image::withColor(platform::Color::red(), {40, 20});
-    const std::string url = pictureURL("picture-test.jpg");
-    PictureMemoryCache::store(url, picture);
     auto viewer = ShowimageScrollView::share();
-    viewer->showWithImageArray({url}, nullptr, 0);
+    viewer->showWithImageArray({svc.pictureURL("cover", "30001")}, nullptr, 0);
+    std::shared_ptr<ImageContentScrollView> page;
+    for (const auto& v : viewer->subviews())
+        if (auto p = std::dynamic_pointer_cast<ImageContentScrollView>(v)) page = p;
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(loop().runUntil([&] { return page->touchImageView->image() != nullptr; }));
+    EXPECT_EQ(page->touchImageView->image()->pixelWidth(), 240);
+    EXPECT_EQ(page->touchImageView->frame().size.width, 320);
     ASSERT_TRUE(ui().tap(ui().findAccessibility("save")));
     loop().runUntilIdle();
     EXPECT_TRUE(ui().find("图片已保存当前相册!"));
@@ -82,7 +80,6 @@ TEST_F(PictureViewerTest, DownloadedPictureCanBeSaved) {
     viewer->remove();
     loop().runUntilIdle();
     ui().advance(0.3);
-    PictureMemoryCache::clear();
 }
 
 TEST(PhotoAlbumSource, HandsOutPicturesByKind) {
@@ -93,7 +90,7 @@ TEST(PhotoAlbumSource, HandsOutPicturesByKind) {
     memory->image = platform::Image::withColor(platform::Color::blue(), {5, 5});
     auto web = std::make_shared<ISSPhoto>();
     web->type = 2;
-    web->source = "http://nowhere.example/p.jpg";
+    web->source = "http://127.0.0.1:1/p.jpg";
     source->photos = {memory, web};
     source->imageStrs = {"m", "w"};
     EXPECT_EQ(source->numberOfPhotos(), 2u);
@@ -102,6 +99,7 @@ TEST(PhotoAlbumSource, HandsOutPicturesByKind) {
     EXPECT_EQ(v.image(), memory->image);
     source->imageAtIndex(1, v);
     ASSERT_TRUE(v.image());
+    EXPECT_EQ(v.image(), platform::Image::named("photoDefault.png"));
 
     bool called = false;
     source->deleteImageAtIndex(0, [&](bool ok, const std::string&) { called = ok; });

@@ -71,8 +71,7 @@ void PlayNewCell::layoutSubviews() {
 }
 
 void PlayNewCell::fillAnalyst(AssetCell& tile, const Dictionary& row) {
-    // No picture downloader yet: the address is kept, the tile shows its own background.
-    (void)row.stringForKey("HeadImg");
+    tile.userHeadButton->setBackgroundImageWithURL(row.stringForKey("HeadImg"), ControlStateNormal);
     tile.palyLabel->setText(row.stringForKey("NickName"));
     tile.nameLabel->setText(row.stringForKey("SpecialtyItems"));
     const bool marks = isSort && isTop;
@@ -85,9 +84,8 @@ void PlayNewCell::fillAnalyst(AssetCell& tile, const Dictionary& row) {
 }
 
 void PlayNewCell::fillRoom(AssetCell& tile, const Dictionary& row, int index) {
-    // The room picture: "touxiang.png" until the address in "RoomIco" has been loaded
-    // (pictures from addresses are not fetched yet).
-    tile.userHeadButton->setBackgroundImage("touxiang.png");
+    tile.userHeadButton->setBackgroundImageWithURL(row.stringForKey("RoomIco"), ControlStateNormal,
+                                                   Image::named("touxiang.png"));
     tile.palyLabel->setText(row.stringForKey("Title"));
     tile.nameLabel->setText(typeList == 4 ? row.stringForKey("name")
                                           : row.stringForKey("AnalystNickName"));

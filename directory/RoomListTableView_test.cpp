@@ -250,6 +250,26 @@ TEST_F(RoomListTest, TapOpensTheRoomWithTheRowItself) {
     EXPECT_FALSE(page->presentedViewController());
 }
 
+TEST_F(RoomListTest, TilesShowTheRoomCoversOnceLoaded) {
+    makeList(2);
+    list->sentRequest();
+    settleRequests();
+    auto cell = std::dynamic_pointer_cast<PlayNewCell>(
+        list->TableView::cellForRowAtIndexPath(IndexPath{0, 0}));
+    ASSERT_TRUE(cell);
+    Dict row = list->data->objectAtIndex(0).asDict();
+    EXPECT_EQ(row->stringForKey("RoomIco"),
+              svc.pictureURL("cover", std::to_string(row->integerForKey("LiveId"))));
+    auto cover = [&] {
+        return cell->assetArray[0]->userHeadButton->ownBackgroundImage(ControlStateNormal);
+    };
+    ASSERT_TRUE(loop().runUntil([&] { return cover() && cover()->pixelWidth() == 240; }));
+    // Laid out again (a reused cell given the same row): the picture at once.
+    cell->setNeedsLayout();
+    cell->layoutIfNeeded();
+    EXPECT_EQ(cover()->pixelWidth(), 240);
+}
+
 TEST_F(RoomListTest, PasswordPanelOpensTheTappedRoomOnlyWhenAccepted) {
     // The stand-in's room 30003 asks for the password "8888".
     svc.setCannedReply("51521", "");

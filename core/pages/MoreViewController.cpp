@@ -113,7 +113,11 @@ void MoreViewController::viewWillAppear(bool animated) {
     if (defaults().hasKey("UserId")) {
         loginButton->setHidden(true);
         const std::string head = defaults().stringForKey("UserHeadImage");
-        if (!head.empty()) loadAvatar(head);
+        // The picture shown so far stays until the new one has loaded.
+        if (!head.empty())
+            userHeadButton->setBackgroundImageWithURL(
+                head, platform::ControlStateNormal,
+                userHeadButton->ownBackgroundImage(platform::ControlStateNormal));
         userNameLabel->setText(defaults().stringForKey("NickName"));
         userMoreNameLabel->setText("账号：" + defaults().stringForKey("NickNum"));
         editButton->setHidden(false);
@@ -145,26 +149,6 @@ void MoreViewController::viewWillAppear(bool animated) {
     moreTableView->setTableFooterView(empty());
     view()->addSubview(moreTableView);
     moreTableView->reloadData();
-}
-
-void MoreViewController::loadAvatar(const std::string& address) {
-    if (!avatarClient_) avatarClient_ = std::make_unique<platform::HttpClient>();
-    if (avatarRequest_ != 0) avatarClient_->cancel(avatarRequest_);
-    platform::HttpRequest request;
-    request.url = address;
-    std::weak_ptr<MoreViewController> weak = selfAs<MoreViewController>();
-    avatarRequest_ = avatarClient_->send(
-        std::move(request), [weak](platform::Result<platform::HttpResponse> result) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->avatarRequest_ = 0;
-            if (!result || result.value().status != 200) return;
-            const auto& body = result.value().body;
-            auto image = platform::Image::fromData(reinterpret_cast<const uint8_t*>(body.data()),
-                                                   body.size());
-            if (image)
-                self->userHeadButton->setBackgroundImage(image, platform::ControlStateNormal);
-        });
 }
 
 int MoreViewController::numberOfRowsInSection(platform::TableView&, int) {

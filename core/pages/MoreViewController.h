@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/net/HttpClient.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -55,8 +54,4 @@ class MoreViewController : public platform::ViewController,
   private:
     void pushPage(const std::shared_ptr<platform::ViewController>& page, bool showBar);
     void pushWebPage(const std::string& title, const std::string& address);
-    void loadAvatar(const std::string& address);
-
-    std::unique_ptr<platform::HttpClient> avatarClient_;
-    uint64_t avatarRequest_ = 0;
 };

@@ -1,6 +1,5 @@
 #include "core/ui/ImageContentScrollView.h"
 
-#include <map>
 #include <numbers>
 
 #include "core/ui/ShowimageScrollView.h"
@@ -10,24 +9,6 @@
 #include "platform/ui/Screen.h"
 
 using platform::Rect;
-
-namespace {
-std::map<std::string, platform::ImagePtr>& pictures() {
-    static std::map<std::string, platform::ImagePtr> m;
-    return m;
-}
-}  // namespace
-
-platform::ImagePtr PictureMemoryCache::imageForURL(const std::string& url) {
-    auto it = pictures().find(url);
-    return it == pictures().end() ? nullptr : it->second;
-}
-void PictureMemoryCache::store(const std::string& url, const platform::ImagePtr& image) {
-    if (image) pictures()[url] = image;
-}
-void PictureMemoryCache::clear() {
-    pictures().clear();
-}
 
 void ProgressRingView::draw(platform::GraphicsContext& g, const Rect&) {
     const Rect b = bounds();
@@ -93,34 +74,17 @@ std::shared_ptr<ImageContentScrollView> ImageContentScrollView::create(
     });
     page->addGestureRecognizer(single);
 
+    // The download rides on tempImageView, which the page owns: it ends with the page.
     page->tempImageView = std::make_shared<platform::ImageView>();
-    if (auto cached = PictureMemoryCache::imageForURL(url)) {
-        page->showPicture(cached);
-    } else if (!url.empty()) {
-        page->client_ = std::make_unique<platform::HttpClient>();
-        platform::HttpRequest request;
-        request.url = url;
-        page->download_ = page->client_->send(
-            std::move(request), [weak, url](platform::Result<platform::HttpResponse> result) {
-                auto self = weak.lock();
-                if (!self) return;
-                self->download_ = 0;
-                if (!result || result.value().status != 200) return;
-                const auto& body = result.value().body;
-                auto image = platform::Image::fromData(
-                    reinterpret_cast<const uint8_t*>(body.data()), body.size());
-                if (!image) return;
-                PictureMemoryCache::store(url, image);
-                self->progressView->progress = 1;
-                self->showPicture(image);
-            });
-    }
+    auto shown = [weak](const platform::ImagePtr& image) {
+        auto self = weak.lock();
+        if (!self || !image) return;  // no picture: the ring stays
+        self->progressView->progress = 1;
+        self->showPicture(image);
+    };
+    page->tempImageView->setImageWithURL(url, nullptr, platform::ImageLoadRetryFailed, shown);
     page->addSubview(page->touchImageView);
     return page;
-}
-
-ImageContentScrollView::~ImageContentScrollView() {
-    if (download_ != 0 && client_) client_->cancel(download_);
 }
 
 void ImageContentScrollView::showPicture(const platform::ImagePtr& image) {

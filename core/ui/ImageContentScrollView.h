@@ -1,24 +1,15 @@
 // ImageContentScrollView: one page of the full-screen picture viewer. Downloads its picture
-// (through the process's picture memory cache) with a circular progress ring, fits it to the
-// page width, zooms on a double tap and closes the viewer on a single tap. Created only by
-// ShowimageScrollView. Main thread; the download runs on the HTTP client's thread.
+// through the image cache (ImageLoader, asking again for an address that failed before)
+// with a circular progress ring, fits it to the page width, zooms on a double tap and closes
+// the viewer on a single tap. Created only by ShowimageScrollView. Main thread.
 #pragma once
 
 #include <memory>
 #include <string>
 
-#include "platform/net/HttpClient.h"
 #include "platform/render/Image.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
-
-// Pictures downloaded by address, kept for the process (the viewer's image cache).
-class PictureMemoryCache {
-  public:
-    static platform::ImagePtr imageForURL(const std::string& url);
-    static void store(const std::string& url, const platform::ImagePtr& image);
-    static void clear();
-};
 
 // A ring showing progress from 0 to 1.
 class ProgressRingView : public platform::View {
@@ -37,7 +28,6 @@ class ImageContentScrollView : public platform::ScrollView, public platform::Scr
     static std::shared_ptr<ImageContentScrollView> create(
         const platform::Rect& frame, const std::shared_ptr<platform::View>& originalImageView,
         const std::string& imageUrl, ShowimageScrollView* superView);
-    ~ImageContentScrollView() override;
 
     void handleSingleTapFrom();
     void handleDoubleTapFrom(platform::Point tap);
@@ -55,6 +45,4 @@ class ImageContentScrollView : public platform::ScrollView, public platform::Scr
   private:
     void showPicture(const platform::ImagePtr& image);
     ShowimageScrollView* viewer_ = nullptr;
-    std::unique_ptr<platform::HttpClient> client_;
-    uint64_t download_ = 0;
 };

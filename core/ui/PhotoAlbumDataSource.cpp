@@ -1,6 +1,5 @@
 #include "core/ui/PhotoAlbumDataSource.h"
 
-#include "core/ui/ImageContentScrollView.h"
 #include "platform/foundation/RunLoop.h"
 
 PhotoAlbumDataSource::~PhotoAlbumDataSource() {
@@ -14,11 +13,9 @@ void PhotoAlbumDataSource::imageAtIndex(size_t index, platform::ImageView& view)
         case 1:
             view.setImage(platform::Image::fromFile(p.source));
             break;
-        case 2: {
-            auto cached = PictureMemoryCache::imageForURL(p.source);
-            view.setImage(cached ? cached : platform::Image::named("photoDefault.png"));
+        case 2:
+            view.setImageWithURL(p.source, platform::Image::named("photoDefault.png"));
             break;
-        }
         case 3:
             view.setImage(p.image);
             break;

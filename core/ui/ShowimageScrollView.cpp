@@ -83,7 +83,13 @@ void ShowimageScrollView::scrollViewDidEndDecelerating(platform::ScrollView& sv)
 void ShowimageScrollView::saveImage() {
     const double pw = frame().size.width;
     const size_t p = pw > 0 ? size_t(contentOffset().x / pw) : 0;
-    auto picture = p < imageArray.size() ? PictureMemoryCache::imageForURL(imageArray[p]) : nullptr;
+    // A fresh picture view has the picture at once only when the image cache holds it.
+    platform::ImagePtr picture;
+    if (p < imageArray.size()) {
+        auto probe = std::make_shared<platform::ImageView>();
+        probe->setImageWithURL(imageArray[p]);
+        picture = probe->image();
+    }
     if (!picture) {
         WDAlert::showAlertWithMessage("图片保存失败!", 5);
         return;

@@ -33,7 +33,10 @@ std::shared_ptr<EScrollerView> EScrollerView::create(const Rect& frame,
         auto iv = std::make_shared<platform::ImageView>(Rect(double(i) * w, 0, w, h));
         iv->setTag(int(i));
         iv->setUserInteractionEnabled(true);
-        if (v->imageArray[i].rfind("http://", 0) != 0) iv->setImage(v->imageArray[i]);
+        if (v->imageArray[i].rfind("http://", 0) == 0)
+            iv->setImageWithURL(v->imageArray[i]);  // empty until it has loaded
+        else
+            iv->setImage(v->imageArray[i]);
         const int tag = int(i);
         auto tap = std::make_shared<platform::TapGesture>([weak, tag](platform::GestureRecognizer&) {
             if (auto self = weak.lock()) self->imagePressed(tag);

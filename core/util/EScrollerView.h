@@ -1,6 +1,7 @@
 // EScrollerView: an image banner that pages round in a loop: the pictures with a copy of the
 // last before the first and a copy of the first after the last, a caption bar with the page
-// indicator and the current title; a tap reports the picture's index to the delegate.
+// indicator and the current title; a tap reports the picture's index to the delegate. A
+// picture named by an "http://" address is loaded from it (ImageLoader).
 // The application's toolbox; nothing shows it yet. Main thread.
 #pragma once
 
@@ -20,7 +21,7 @@ class EScrollerViewDelegate {
 
 class EScrollerView : public platform::View, public platform::ScrollViewDelegate {
   public:
-    // `images` needs at least one name and `titles` at least as many entries.
+    // `images` needs at least one name (or address) and `titles` at least as many entries.
     static std::shared_ptr<EScrollerView> create(const platform::Rect& frame,
                                                  const std::vector<std::string>& images,
                                                  const std::vector<std::string>& titles);
