@@ -92,7 +92,7 @@ std::string draw(const std::string& kind, const Look& look, const std::string& i
     // A lighter shape of a neighbouring hue, chosen by the hash too.
     g->setFillColor(fromHsv(std::fmod(hue + 40, 360), 0.35, 0.95).withAlpha(0.6));
     g->beginPath();
-    const double cx = w * (0.3 + double(h >> 9 & 3) * 0.12), cy = ht * 0.4, r = ht * 0.3;
+    const double cx = w * (0.38 + double(h >> 9 & 3) * 0.08), cy = ht * 0.45, r = ht * 0.3;
     switch (h >> 12 & 3) {
         case 0:
             g->addEllipse({cx - r, cy - r, 2 * r, 2 * r});
@@ -115,14 +115,11 @@ std::string draw(const std::string& kind, const Look& look, const std::string& i
             break;
     }
     g->fillPath();
+    // The text in the middle: the views that show these pictures lay their own strips and
+    // badges along the edges.
     const std::string text = label.empty() ? id : label;
-    if (kind == "avatar") {
-        drawCentred(*g, text, {0, 0, w, ht},
-                    platform::Font::boldSystem(ht * (label.empty() ? 0.3 : 0.5)));
-    } else {
-        g->fillRect({0, ht * 0.72, w, ht * 0.28}, platform::Color(0, 0, 0, 0.35));
-        drawCentred(*g, text, {0, ht * 0.72, w, ht * 0.28}, platform::Font::boldSystem(ht * 0.14));
-    }
+    const double size = kind == "avatar" && !label.empty() ? ht * 0.5 : std::min(w, ht) * 0.16;
+    drawCentred(*g, text, {0, 0, w, ht}, platform::Font::boldSystem(size));
     g.reset();
     const std::vector<uint8_t> png = surface.encodePng();
     return std::string(png.begin(), png.end());
