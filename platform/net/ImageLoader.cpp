@@ -194,8 +194,9 @@ namespace {
 // The shared loaders, one per run loop; the loop owns its loader through a call scheduled at
 // the end of time, which the loop drops, and the loader with it, when it is destroyed.
 std::map<RunLoop*, ImageLoader*>& sharedLoaders() {
-    static std::map<RunLoop*, ImageLoader*> loaders;
-    return loaders;
+    // Never destroyed: the process's main loop, and its loader, may go after other statics.
+    static auto* loaders = new std::map<RunLoop*, ImageLoader*>;
+    return *loaders;
 }
 
 struct SharedOwner {
