@@ -6,6 +6,7 @@
 
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/Window.h"
@@ -61,4 +62,17 @@ TEST(UiDriver, SnapshotWritesAPng) {
     ASSERT_TRUE(t.ui().snapshot(path.string(), 1.0));
     EXPECT_GT(std::filesystem::file_size(path), 100u);
     std::filesystem::remove(path);
+}
+
+TEST(UiDriver, ListsOnlyThePicturesDrawnAsThePlaceholder) {
+    UiTestScope t;
+    auto missing = std::make_shared<ImageView>(Rect{0, 0, 30, 30});
+    missing->setImage("no_such_picture_anywhere");
+    auto found = std::make_shared<ImageView>(Rect{40, 0, 30, 30});
+    found->setImage("live_search_normal");
+    auto hidden = std::make_shared<ImageView>(Rect{80, 0, 30, 30});
+    hidden->setImage("another_missing_picture");
+    hidden->setHidden(true);
+    for (const auto& v : {missing, found, hidden}) t.window().addSubview(v);
+    EXPECT_EQ(t.ui().placeholderPictures(), std::vector<std::string>{"no_such_picture_anywhere"});
 }

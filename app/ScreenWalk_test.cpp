@@ -1,0 +1,122 @@
+// Walks every screen a user can reach today, headless, against the local service stand-in:
+// each one is written as a PNG into <build>/screen-walk/, and none of them may draw the
+// neutral placeholder where a picture was asked for (a named picture that does not exist, or
+// a picture from an address that never arrived).
+#include <filesystem>
+#include <sstream>
+
+#include "app/AppTestFixture.h"
+#include "core/pages/LeaderPageViewController.h"
+#include "platform/ui/SegmentedControl.h"
+#include "platform/net/ImageLoader.h"
+
+namespace {
+
+class ScreenWalkTest : public AppTest {
+  protected:
+    std::string dir = std::string(FL_BINARY_DIR) + "/screen-walk";
+    int count = 0;
+
+    void SetUp() override {
+        AppTest::SetUp();
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    // Lets the replies and the pictures they name arrive, then checks and keeps the screen.
+    void screen(const std::string& name) {
+        // Lists ask for their rows after their first layout, which the shell does before
+        // every frame.
+        for (int i = 0; i < 3; ++i) {
+            app->window()->layoutIfNeeded();
+            waitForReplies();
+        }
+        ASSERT_TRUE(loop().runUntil([] { return !platform::ImageLoader::shared().isBusy(); }));
+        settle();
+        char prefix[8];
+        std::snprintf(prefix, sizeof prefix, "%02d-", ++count);
+        const std::string file = dir + "/" + prefix + name + ".png";
+        EXPECT_TRUE(ui().snapshot(file)) << file;
+        std::ostringstream missing;
+        for (const auto& n : ui().placeholderPictures()) missing << " " << n;
+        EXPECT_EQ(missing.str(), "") << "placeholders on " << name;
+    }
+    // The page's back button: ours, or the navigation bar's own on a page not built yet.
+    void back() {
+        auto button = ui().findAccessibility("back");
+        if (!button) button = ui().findContaining("返回");
+        ASSERT_TRUE(ui().tap(button));
+        settle();
+    }
+};
+
+TEST_F(ScreenWalkTest, EveryReachableScreenDrawsRealPictures) {
+    launch();
+    screen("guide-1");
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kPageControlTag)));
+        settle();
+    }
+    screen("guide-last");
+    ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kStartButtonTag)));
+    screen("live-rooms");
+
+    // The live-rooms tab: its sort menu, the "only on air" box ticked, the search header.
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("排序")));
+    screen("live-rooms-sort");
+    ASSERT_TRUE(ui().tap("综合排行"));
+    settle();
+    // On another category the "only on air" box can be ticked.
+    ASSERT_TRUE(ui().tap("原油"));
+    screen("category");
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("排序")));
+    settle();
+    ASSERT_TRUE(ui().tap("只显示在播"));
+    screen("category-sort-on-air");
+    ASSERT_TRUE(ui().tap("只显示在播"));
+    settle();
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("排序")));
+    settle();
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("搜索")));
+    screen("live-rooms-search");
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("搜索")));
+    settle();
+
+    // The collected and recent rooms.
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("收藏")));
+    screen("collected-rooms");
+    auto segments = ui().findClass<platform::SegmentedControl>();
+    ASSERT_TRUE(segments);
+    const platform::Rect f = segments->frameInWindow();
+    ui().tapAt({f.x() + f.width() * 0.75, f.center().y});
+    screen("recent-rooms");
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("返回")));
+    settle();
+
+    // A room with a password, then one without.
+    ASSERT_TRUE(ui().tap("原油行情直击"));
+    screen("room-password");
+    ASSERT_TRUE(ui().tap("取消"));
+    settle();
+    ASSERT_TRUE(ui().tap("原油早盘播报"));
+    screen("room");
+    ASSERT_TRUE(ui().tap("关闭"));
+    settle();
+
+    // The other tabs, then the "me" tab and every page it leads to.
+    for (int tag : {1, 2, 3}) {
+        ASSERT_TRUE(ui().tap(ui().findTag(tag)));
+        screen("tab-" + std::to_string(tag));
+    }
+    ASSERT_TRUE(ui().tap(ui().findTag(4)));
+    screen("me");
+    for (const char* row : {"功能设置", "意见反馈", "帮助中心", "关于我们", "分析师广场", "我的钱包", "编辑资料"}) {
+        ASSERT_TRUE(ui().tap(row)) << row;
+        screen(std::string("me-") + row);
+        back();
+    }
+    ASSERT_TRUE(ui().tap(ui().findContaining("版本更新")));
+    screen("me-version");
+}
+
+}  // namespace
