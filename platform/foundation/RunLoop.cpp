@@ -18,6 +18,7 @@ struct ScheduledCall::State {
     std::mutex mu;
     std::function<void()> fn;
     bool pending = true;
+    bool quiet = false;  // not counted as activity
 
     // Takes the function out if still pending (the call then counts as done).
     std::function<void()> take() {
@@ -76,6 +77,20 @@ struct RunLoop::Impl {
     uint64_t nextSeq = 0;
     std::atomic<bool> stopRequested{false};
 
+    // Activity (loop thread only): calls run by drainPosted() and fireDue(), plus the Asio
+    // handlers run, less those of the loop's own (the drain, wake-ups, stop). A handler is
+    // counted once it has returned, in both counts, so the difference never goes below 0.
+    uint64_t callsRun = 0;
+    uint64_t ioHandlersRun = 0;
+    uint64_t ioInternalRun = 0;
+
+    void postInternal(std::function<void()> fn) {
+        asio::post(io, [this, fn = std::move(fn)] {
+            if (fn) fn();
+            ++ioInternalRun;
+        });
+    }
+
     // Runs the calls posted so far, one at a time, so that a nested turn (runOnce inside a
     // handler) sees the rest of them.
     size_t drainPosted() {
@@ -94,6 +109,7 @@ struct RunLoop::Impl {
                 fn = std::move(posted.front());
                 posted.pop_front();
             }
+            ++callsRun;
             fn();
             ++n;
         }
@@ -115,6 +131,7 @@ struct RunLoop::Impl {
         size_t n = 0;
         for (auto& s : due) {
             if (auto fn = s->take()) {
+                if (!s->quiet) ++callsRun;
                 fn();
                 ++n;
             }
@@ -124,7 +141,10 @@ struct RunLoop::Impl {
 
     size_t pollIo() {
         size_t n = 0;
-        while (n < kMaxHandlersPerTurn && io.poll_one() > 0) ++n;
+        while (n < kMaxHandlersPerTurn && io.poll_one() > 0) {
+            ++n;
+            ++ioHandlersRun;
+        }
         return n;
     }
 
@@ -143,6 +163,8 @@ struct RunLoop::Impl {
         return MonoTime::max();
     }
 
+    ScheduledCall add(MonoTime when, std::function<void()> fn, bool quiet);
+
     // Real clocks: make the io_context wake up when the next timer is due.
     void armWaker() {
         if (clock.isVirtual()) return;
@@ -153,6 +175,7 @@ struct RunLoop::Impl {
         waker.expires_after(wait);
         waker.async_wait([this, next](const std::error_code&) {
             if (wakerArmedFor == next) wakerArmedFor = MonoTime::max();
+            ++ioInternalRun;
         });
     }
 };
@@ -196,7 +219,7 @@ void RunLoop::post(std::function<void()> fn) {
     if (!impl_->drainQueued) {
         impl_->drainQueued = true;
         Impl* impl = impl_.get();
-        asio::post(impl_->io, [impl] { impl->drainPosted(); });
+        impl->postInternal([impl] { impl->drainPosted(); });
     }
 }
 
@@ -205,17 +228,26 @@ ScheduledCall RunLoop::schedule(Duration delay, std::function<void()> fn) {
 }
 
 ScheduledCall RunLoop::scheduleAt(MonoTime when, std::function<void()> fn) {
+    return impl_->add(when, std::move(fn), false);
+}
+
+ScheduledCall RunLoop::scheduleQuiet(Duration delay, std::function<void()> fn) {
+    return impl_->add(clock_->now() + std::max(delay, Duration::zero()), std::move(fn), true);
+}
+
+ScheduledCall RunLoop::Impl::add(MonoTime when, std::function<void()> fn, bool quiet) {
     auto state = std::make_shared<ScheduledCall::State>();
     state->fn = std::move(fn);
+    state->quiet = quiet;
     bool wake = false;
     {
-        std::lock_guard<std::mutex> lock(impl_->mu);
-        impl_->heap.push_back(Entry{when, impl_->nextSeq++, state});
-        std::push_heap(impl_->heap.begin(), impl_->heap.end(), Later());
-        wake = impl_->heap.front().state == state && !clock_->isVirtual();
+        std::lock_guard<std::mutex> lock(mu);
+        heap.push_back(Entry{when, nextSeq++, state});
+        std::push_heap(heap.begin(), heap.end(), Later());
+        wake = heap.front().state == state && !clock.isVirtual();
     }
     // A new earliest deadline: let a blocked run() re-arm its wake-up.
-    if (wake) asio::post(impl_->io, [] {});
+    if (wake) postInternal(nullptr);
     return ScheduledCall(state);
 }
 
@@ -225,14 +257,14 @@ void RunLoop::run() {
         impl_->fireDue();
         if (impl_->stopRequested) break;
         impl_->armWaker();
-        impl_->io.run_one();
+        impl_->ioHandlersRun += impl_->io.run_one();
     }
     impl_->stopRequested = false;
 }
 
 void RunLoop::stop() {
     impl_->stopRequested = true;
-    asio::post(impl_->io, [] {});
+    impl_->postInternal(nullptr);
 }
 
 size_t RunLoop::runOnce() {
@@ -259,7 +291,8 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) 
         if (now >= end) return false;
         if (runOnce() > 0) continue;
         impl_->armWaker();
-        impl_->io.run_one_for(std::min<Duration>(end - now, std::chrono::milliseconds(50)));
+        impl_->ioHandlersRun +=
+            impl_->io.run_one_for(std::min<Duration>(end - now, std::chrono::milliseconds(50)));
     }
     return true;
 }
@@ -292,6 +325,11 @@ size_t RunLoop::pendingTimerCount() const {
 
 MonoTime RunLoop::nextDeadline() const {
     return impl_->nextDeadline();
+}
+
+uint64_t RunLoop::activityCount() const {
+    const Impl& d = *impl_;
+    return d.callsRun + (d.ioHandlersRun - d.ioInternalRun);
 }
 
 asio::io_context& ioContext(RunLoop& loop) {

@@ -5,6 +5,7 @@
 // VirtualClock and move time with advance() (see TestLoop.h).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,15 @@ class RunLoop {
     ScheduledCall schedule(Duration delay, std::function<void()> fn);
     // The same at a given time of the loop's clock.
     ScheduledCall scheduleAt(MonoTime when, std::function<void()> fn);
+    // schedule() for a call that only looks and changes nothing (the desktop window's frame
+    // pump): it does not count in activityCount().
+    ScheduledCall scheduleQuiet(Duration delay, std::function<void()> fn);
+
+    // Number of handlers run so far that did work: posted calls, scheduled calls and timers
+    // (quiet ones excepted), and the handlers of sockets on the loop — not the loop's own
+    // wake-ups. Something that changes what the app shows runs in one of them, so a window
+    // whose count has not moved since it painted has nothing new to show.
+    uint64_t activityCount() const;
 
     // Runs until stop() (blocking; waits for events and for due timers on a real clock).
     void run();

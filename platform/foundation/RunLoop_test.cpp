@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/post.hpp>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/foundation/RunLoopAsio.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/Timer.h"
 
@@ -187,6 +189,50 @@ TEST(RunLoop, RunUntilWaitsForACondition) {
     EXPECT_TRUE(loop.runUntil([&] { return n == 1; }, seconds(30)));
     worker.join();
     EXPECT_FALSE(loop.runUntil([] { return false; }, milliseconds(20)));
+}
+
+TEST(RunLoop, ActivityCountsTheCallsThatDidWork) {
+    TestLoop t;
+    RunLoop& loop = t.loop();
+    EXPECT_EQ(loop.activityCount(), 0u);
+    for (int i = 0; i < 3; ++i) loop.post([] {});
+    t.runUntilIdle();
+    EXPECT_EQ(loop.activityCount(), 3u);  // the posted calls, not the drain that ran them
+
+    loop.schedule(seconds(1), [] {});
+    loop.schedule(seconds(2), [] {}).cancel();
+    bool looked = false;
+    loop.scheduleQuiet(seconds(1), [&] { looked = true; });
+    t.advance(seconds(3));
+    EXPECT_TRUE(looked);
+    EXPECT_EQ(loop.activityCount(), 4u);  // the quiet call ran without counting
+
+    auto timer = Timer::scheduledTimer(seconds(1), true, [] {});
+    t.advance(seconds(3));
+    timer->invalidate();
+    EXPECT_EQ(loop.activityCount(), 7u);
+
+    // A socket's handler runs on the loop's io_context.
+    asio::post(ioContext(loop), [] {});
+    asio::post(ioContext(loop), [] {});
+    t.runUntilIdle();
+    EXPECT_EQ(loop.activityCount(), 9u);
+    t.advance(seconds(10));  // nothing waits: nothing counts
+    EXPECT_EQ(loop.activityCount(), 9u);
+}
+
+TEST(RunLoop, ActivityLeavesOutTheLoopsOwnWakeUps) {
+    RunLoop loop;  // real clock: wake-up posts, a waker timer and stop() are in play
+    loop.schedule(std::chrono::hours(1), [] {});
+    loop.post([&] {
+        // A new earliest deadline re-arms the waker (its old wait ends, aborted).
+        loop.schedule(std::chrono::minutes(30), [] {});
+        loop.post([&] { loop.stop(); });
+    });
+    loop.run();
+    loop.runUntilIdle();  // what run() left: the aborted wait, the stop's wake-up
+    EXPECT_EQ(loop.activityCount(), 2u);
+    EXPECT_EQ(loop.pendingTimerCount(), 2u);
 }
 
 TEST(TestLoop, InstallsAFreshMainLoopAndRestoresThePrevious) {
