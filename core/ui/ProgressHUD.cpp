@@ -5,6 +5,7 @@
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
+#include "platform/ui/Animation.h"
 
 using namespace platform;
 
@@ -23,10 +24,15 @@ ProgressHUD::ProgressHUD(const View& host) : View(host.bounds()) {
 
 ProgressHUD::~ProgressHUD() {
     delayedHide_.cancel();
+    stopTurning();
 }
 
 void ProgressHUD::show(bool animated) {
     hiding_ = false;
+    if (mode == Mode::Indeterminate && !turning_ && !finished_) {
+        turning_ = true;
+        Animation::beginClockDrawing();
+    }
     if (animated) {
         View::animate(kFadeDuration, [this] { setAlpha(1); });
     } else {
@@ -57,9 +63,16 @@ void ProgressHUD::hide(bool animated, double afterDelay) {
     });
 }
 
+void ProgressHUD::stopTurning() {
+    if (!turning_) return;
+    turning_ = false;
+    Animation::endClockDrawing();
+}
+
 void ProgressHUD::done() {
     if (finished_) return;
     finished_ = true;
+    stopTurning();
     auto self = selfAs<ProgressHUD>();  // the delegate may drop the last other reference
     if (removeFromSuperViewOnHide) removeFromSuperview();
     if (auto d = delegate.lock()) d->hudWasHidden(*this);

@@ -51,7 +51,9 @@ class ProgressHUD : public platform::View {
 
   private:
     void done();
+    void stopTurning();
     bool hiding_ = false;
     bool finished_ = false;
+    bool turning_ = false;  // the spinner drawn from the clock, counted with Animation
     platform::ScheduledCall delayedHide_;
 };

@@ -5,6 +5,7 @@
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -70,6 +71,20 @@ TEST_F(WDAlertTest, OneLoadingIndicatorAtATime) {
     advance(1);
     EXPECT_TRUE(huds(*window_).empty());
     EXPECT_FALSE(alert->HUD);
+}
+
+TEST_F(WDAlertTest, TheSpinnerCountsAsDrawnFromTheClockWhileShown) {
+    const int before = Animation::clockDrawingCount();
+    auto alert = WDAlert::shareAlert();
+    WDAlert::showAlertWithMessage("收藏成功", 1);  // text alone: nothing turns
+    EXPECT_EQ(Animation::clockDrawingCount(), before);
+    alert->showLodingWithTitle("加载中");
+    alert->showLodingWithTitle("正在登录");  // replaces the first
+    advance(0.5);
+    EXPECT_EQ(Animation::clockDrawingCount(), before + 1);
+    alert->hiddenHUD();
+    advance(2);
+    EXPECT_EQ(Animation::clockDrawingCount(), before);
 }
 
 TEST_F(WDAlertTest, IndicatorInAViewThenOnTheWindow) {

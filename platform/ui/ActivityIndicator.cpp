@@ -4,6 +4,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/ui/Animation.h"
 
 namespace platform {
 
@@ -19,12 +20,18 @@ ActivityIndicator::ActivityIndicator(const Rect& frame, ActivityIndicatorStyle s
     setHidden(true);
 }
 
+ActivityIndicator::~ActivityIndicator() {
+    if (animating_) Animation::endClockDrawing();
+}
+
 void ActivityIndicator::startAnimating() {
+    if (!animating_) Animation::beginClockDrawing();  // the wheel turns with the clock
     animating_ = true;
     setHidden(false);
 }
 
 void ActivityIndicator::stopAnimating() {
+    if (animating_) Animation::endClockDrawing();
     animating_ = false;
     if (hidesWhenStopped) setHidden(true);
 }

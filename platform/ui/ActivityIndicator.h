@@ -13,6 +13,7 @@ class ActivityIndicator : public View {
   public:
     explicit ActivityIndicator(ActivityIndicatorStyle style = ActivityIndicatorStyle::White);
     ActivityIndicator(const Rect& frame, ActivityIndicatorStyle style);
+    ~ActivityIndicator() override;
 
     ActivityIndicatorStyle style() const { return style_; }
     void setStyle(ActivityIndicatorStyle s) { style_ = s; }

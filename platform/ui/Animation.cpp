@@ -20,6 +20,7 @@ std::vector<Transaction>& stack() {
     return s;
 }
 int gRunning = 0;
+int gClockDrawing = 0;  // views drawing from the clock
 
 Transaction* current() {
     auto& s = stack();
@@ -159,6 +160,18 @@ void Animation::willChangeAlpha(View& v, double from) {
 
 int Animation::runningCount() {
     return gRunning;
+}
+
+void Animation::beginClockDrawing() {
+    ++gClockDrawing;
+}
+
+void Animation::endClockDrawing() {
+    --gClockDrawing;
+}
+
+int Animation::clockDrawingCount() {
+    return gClockDrawing;
 }
 
 }  // namespace platform

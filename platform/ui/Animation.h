@@ -59,6 +59,14 @@ class Animation {
 
     // Number of animations whose completion has not run yet.
     static int runningCount();
+
+    // Views that draw from the clock rather than from their state (a turning wheel) count
+    // themselves here while they turn, stepping at most once every kClockStep: a window
+    // repaints by itself while the count is above 0.
+    static constexpr Duration kClockStep = std::chrono::milliseconds(1000 / 12);
+    static void beginClockDrawing();
+    static void endClockDrawing();
+    static int clockDrawingCount();
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/render/Surface.h"
 #include "platform/testing/UiTestScope.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
 
@@ -48,6 +49,24 @@ TEST(Animation, DelayAndNoAnimationOutsideTheBlock) {
     EXPECT_EQ(completions, 1);
     v->setFrame({5, 5, 10, 10});
     EXPECT_EQ(v->presentationFrame(), v->frame());
+}
+
+TEST(Animation, TurningWheelsCountAsDrawnFromTheClock) {
+    UiTestScope t;
+    const int before = Animation::clockDrawingCount();
+    auto wheel = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Gray);
+    t.window().addSubview(wheel);
+    wheel->startAnimating();
+    wheel->startAnimating();
+    EXPECT_EQ(Animation::clockDrawingCount(), before + 1);
+    wheel->stopAnimating();
+    EXPECT_EQ(Animation::clockDrawingCount(), before);
+    {
+        ActivityIndicator dropped;
+        dropped.startAnimating();
+        EXPECT_EQ(Animation::clockDrawingCount(), before + 1);
+    }
+    EXPECT_EQ(Animation::clockDrawingCount(), before);
 }
 
 TEST(Render, ChineseTextAndTreePaintIntoPng) {
