@@ -2,9 +2,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/foundation/RunLoop.h"
 #include "platform/render/Surface.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -12,8 +15,6 @@ namespace platform {
 
 struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     std::unique_ptr<Surface> surface;
     int pixelW = 0, pixelH = 0;
     double scale = 2;
@@ -21,17 +22,50 @@ struct DesktopWindow::Impl {
     bool mouseDown = false;
     bool minimised = false;
     bool sdlStarted = false;
+    bool damaged = true;           // input or the desktop asks for a paint
+    uint64_t paintedActivity = 0;  // the main loop's activity at the last paint
+    MonoTime paintedAt{};
+    int paints = 0;
 
-    void resizeTo(int w, int h) {
-        if (w == pixelW && h == pixelH && texture) return;
+    // Follows the key window's size; true when it changed.
+    bool resizeTo(int w, int h) {
+        if (w == pixelW && h == pixelH && surface) return false;
         pixelW = w;
         pixelH = h;
-        if (texture) SDL_DestroyTexture(texture);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                    w, h);
         SDL_SetWindowSize(window, w, h);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
         surface = std::make_unique<Surface>(w, h, scale);
+        return true;
+    }
+
+    bool mayHaveChanged(RunLoop& loop) const {
+        if (damaged || Animation::runningCount() > 0) return true;
+        if (loop.activityCount() != paintedActivity) return true;
+        // A turning wheel steps with the clock.
+        return Animation::clockDrawingCount() > 0 &&
+               loop.clock().now() - paintedAt >= Animation::kClockStep;
+    }
+
+    void paint(Window& win, RunLoop& loop) {
+        damaged = false;
+        paintedActivity = loop.activityCount();
+        paintedAt = loop.clock().now();
+        ++paints;
+        surface->clear(Color::black());
+        {
+            auto ctx = surface->context();
+            win.paint(*ctx);
+        }
+        // The window's own surface: no renderer, so no GL driver is loaded. After a resize
+        // it may keep the old size until the desktop has done it; copy what fits.
+        SDL_Surface* screen = SDL_GetWindowSurface(window);
+        if (!screen) return;
+        int w = std::min(pixelW, screen->w), h = std::min(pixelH, screen->h);
+        if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
+        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, surface->data(), surface->stride(),
+                          screen->format->format, screen->pixels, screen->pitch);
+        if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+        SDL_UpdateWindowSurface(window);
     }
 
     Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
@@ -46,6 +80,10 @@ bool DesktopWindow::isOpen() const {
     return impl_->window != nullptr;
 }
 
+int DesktopWindow::paintCount() const {
+    return impl_->paints;
+}
+
 Status DesktopWindow::open(double scale, Callbacks callbacks) {
     Impl& d = *impl_;
     d.scale = scale;
@@ -55,6 +93,9 @@ Status DesktopWindow::open(double scale, Callbacks callbacks) {
                              "); run with --headless where there is no display");
     }
     d.sdlStarted = true;
+    // Paint into the window's plain surface: a texture behind it would load a GL driver
+    // (a software one on a virtual display) for nothing we need.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Size pts = Screen::main().size();
     int w = int(std::lround(pts.width * scale)), h = int(std::lround(pts.height * scale));
     d.window = SDL_CreateWindow("finlive", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -64,9 +105,7 @@ Status DesktopWindow::open(double scale, Callbacks callbacks) {
         close();
         return s;
     }
-    d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_ACCELERATED);
-    if (!d.renderer) d.renderer = SDL_CreateRenderer(d.window, -1, SDL_RENDERER_SOFTWARE);
-    if (!d.renderer) {
+    if (!SDL_GetWindowSurface(d.window)) {
         Status s = Status::Error(std::string("cannot draw in the window: ") + SDL_GetError());
         close();
         return s;
@@ -78,12 +117,10 @@ Status DesktopWindow::open(double scale, Callbacks callbacks) {
 
 void DesktopWindow::close() {
     Impl& d = *impl_;
-    if (d.texture) SDL_DestroyTexture(d.texture);
-    if (d.renderer) SDL_DestroyRenderer(d.renderer);
     if (d.window) SDL_DestroyWindow(d.window);
-    d.texture = nullptr;
-    d.renderer = nullptr;
     d.window = nullptr;
+    d.surface.reset();
+    d.pixelW = d.pixelH = 0;
     if (d.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.sdlStarted = false;
 }
@@ -101,22 +138,29 @@ void DesktopWindow::pump() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && win) {
                     d.mouseDown = true;
+                    d.damaged = true;
                     win->touchBegan(1, d.toPoints(e.button.x, e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
-                if (d.mouseDown && win) win->touchMoved(1, d.toPoints(e.motion.x, e.motion.y));
+                if (d.mouseDown && win) {
+                    d.damaged = true;
+                    win->touchMoved(1, d.toPoints(e.motion.x, e.motion.y));
+                }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && d.mouseDown && win) {
                     d.mouseDown = false;
+                    d.damaged = true;
                     win->touchEnded(1, d.toPoints(e.button.x, e.button.y));
                 }
                 break;
             case SDL_TEXTINPUT:
+                d.damaged = true;
                 if (d.callbacks.text) d.callbacks.text(e.text.text);
                 break;
             case SDL_KEYDOWN:
+                d.damaged = true;
                 if (e.key.keysym.sym == SDLK_BACKSPACE && d.callbacks.key)
                     d.callbacks.key(kBackspace);
                 if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
@@ -124,6 +168,11 @@ void DesktopWindow::pump() {
                     d.callbacks.key(kReturn);
                 break;
             case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                    e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                    e.window.event == SDL_WINDOWEVENT_RESTORED ||
+                    e.window.event == SDL_WINDOWEVENT_SHOWN)
+                    d.damaged = true;
                 if (e.window.event == SDL_WINDOWEVENT_MINIMIZED && !d.minimised) {
                     d.minimised = true;
                     if (d.mouseDown && win) win->touchCancelled(1);
@@ -145,16 +194,8 @@ void DesktopWindow::pump() {
     Size pts = win->bounds().size;
     int w = int(std::lround(pts.width * d.scale)), h = int(std::lround(pts.height * d.scale));
     if (w <= 0 || h <= 0) return;
-    d.resizeTo(w, h);
-    d.surface->clear(Color::black());
-    {
-        auto ctx = d.surface->context();
-        win->paint(*ctx);
-    }
-    SDL_UpdateTexture(d.texture, nullptr, d.surface->data(), d.surface->stride());
-    SDL_RenderClear(d.renderer);
-    SDL_RenderCopy(d.renderer, d.texture, nullptr, nullptr);
-    SDL_RenderPresent(d.renderer);
+    RunLoop& loop = RunLoop::main();
+    if (d.resizeTo(w, h) || d.mayHaveChanged(loop)) d.paint(*win, loop);
 }
 
 }  // namespace platform

@@ -2,7 +2,11 @@
 // Each pump() handles the desktop's events — mouse presses become touches (click = tap,
 // hold = long press, drag = pan), typed text and editing keys go to the text input with
 // the keyboard, minimise/restore become background/foreground, closing quits — and paints
-// the view tree. The shell calls pump() from a timer on the main loop. Main thread.
+// the view tree when what it shows may have changed: input arrived, the window was exposed
+// or turned, an animation is in flight, or the main loop ran a handler that did work since
+// the last paint (every change of the app's model runs in one). Otherwise a pump costs only
+// the look at the desktop's events. The shell calls pump() from a quiet call on the main
+// loop: every frame while it paints, less often while nothing changes. Main thread.
 #pragma once
 
 #include <functional>
@@ -33,10 +37,12 @@ class DesktopWindow {
 
     // Opens the window; fails without a display.
     [[nodiscard]] Status open(double scale, Callbacks callbacks);
-    // Handles waiting events and repaints the key window.
+    // Handles waiting events and repaints the key window if it may have changed.
     void pump();
     void close();
     bool isOpen() const;
+    // Number of paints so far.
+    int paintCount() const;
 
   private:
     struct Impl;

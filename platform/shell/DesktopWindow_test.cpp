@@ -7,6 +7,8 @@
 
 #include "platform/foundation/TestLoop.h"
 #include "platform/shell/TextEntry.h"
+#include "platform/ui/ActivityIndicator.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/TextField.h"
@@ -117,6 +119,76 @@ TEST_F(DesktopWindowTest, MinimiseRestoreAndClose) {
     SDL_PushEvent(&q);
     desktop_.pump();
     EXPECT_EQ(quits_, 1);
+}
+
+TEST_F(DesktopWindowTest, PaintsOnlyWhenSomethingMayHaveChanged) {
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 1);
+    for (int i = 0; i < 5; ++i) {
+        loop_.advance(milliseconds(16));
+        desktop_.pump();
+    }
+    EXPECT_EQ(desktop_.paintCount(), 1);  // nothing happened
+
+    // A change made on the loop, as a reply or a timer makes it.
+    loop_.loop().post([this] { button_->setTitle("取消"); });
+    loop_.runUntilIdle();
+    desktop_.pump();
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 2);
+
+    // Input, and the desktop showing the window again.
+    mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
+    desktop_.pump();
+    mouse(SDL_MOUSEBUTTONUP, 20, 20);
+    desktop_.pump();
+    windowEvent(SDL_WINDOWEVENT_EXPOSED);
+    desktop_.pump();
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 5);
+
+    // The window turned: painted at once, and again when the desktop has resized it.
+    window_->setFrame(Rect(0, 0, 568, 320));
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 6);
+    desktop_.pump();
+    const int turned = desktop_.paintCount();
+    EXPECT_LE(turned, 7);
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), turned);
+}
+
+TEST_F(DesktopWindowTest, PaintsEveryFrameWhileSomethingMoves) {
+    desktop_.pump();
+    // A 0.5 s animation: every frame until its completion has run.
+    Animation::animate(0.5, [this] { button_->setAlpha(0); });
+    int before = desktop_.paintCount();
+    for (int i = 0; i < 50; ++i) {
+        loop_.advance(milliseconds(16));
+        desktop_.pump();
+    }
+    EXPECT_GE(desktop_.paintCount() - before, 30);
+    EXPECT_LE(desktop_.paintCount() - before, 33);  // 0.5 s of frames, and the completion's
+
+    // A turning wheel: twelve steps a second.
+    auto wheel = std::make_shared<ActivityIndicator>(ActivityIndicatorStyle::Gray);
+    window_->addSubview(wheel);
+    wheel->startAnimating();
+    before = desktop_.paintCount();
+    for (int i = 0; i < 60; ++i) {
+        loop_.advance(milliseconds(16));
+        desktop_.pump();
+    }
+    EXPECT_GE(desktop_.paintCount() - before, 10);
+    EXPECT_LE(desktop_.paintCount() - before, 13);
+    wheel->stopAnimating();
+    desktop_.pump();
+    before = desktop_.paintCount();
+    for (int i = 0; i < 60; ++i) {
+        loop_.advance(milliseconds(16));
+        desktop_.pump();
+    }
+    EXPECT_EQ(desktop_.paintCount(), before);
 }
 
 }  // namespace

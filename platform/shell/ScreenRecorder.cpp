@@ -65,7 +65,7 @@ void ScreenRecorder::tick() {
             shot(prefix + (vc ? className(*vc) : std::string("Window")));
         }
     }
-    next_ = loop.schedule(milliseconds(100), [this] { tick(); });
+    next_ = loop.scheduleQuiet(milliseconds(100), [this] { tick(); });  // only looks
 }
 
 std::string ScreenRecorder::shot(const std::string& name) {

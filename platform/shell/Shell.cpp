@@ -25,7 +25,10 @@ volatile std::sig_atomic_t gSignalled = 0;
 extern "C" void onSignal(int) {
     gSignalled = 1;
 }
+// The desktop window is pumped every frame while it paints; after a frame with nothing to
+// paint, less often (each pump wakes the process: idle, they would cost more than the app).
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr auto kIdleFrameInterval = std::chrono::milliseconds(50);
 }  // namespace
 
 struct Shell::Impl {
@@ -41,10 +44,13 @@ struct Shell::Impl {
     bool started = false;
 
     void pumpFrame() {
+        if (quit || !desktop) return;
+        const int painted = desktop->paintCount();
+        desktop->pump();
         if (quit) return;
-        if (desktop) desktop->pump();
-        if (quit) return;
-        frame = RunLoop::main().schedule(kFrameInterval, [this] { pumpFrame(); });
+        Duration next = desktop->paintCount() != painted ? kFrameInterval : kIdleFrameInterval;
+        // Quiet: a frame that finds nothing new must not count as news for the next one.
+        frame = RunLoop::main().scheduleQuiet(next, [this] { pumpFrame(); });
     }
     void pollSignals() {
         if (gSignalled) {
@@ -53,7 +59,7 @@ struct Shell::Impl {
             stop(0);
             return;
         }
-        signalPoll = RunLoop::main().schedule(milliseconds(100), [this] { pollSignals(); });
+        signalPoll = RunLoop::main().scheduleQuiet(milliseconds(100), [this] { pollSignals(); });
     }
     void stop(int code) {
         if (quit) return;
@@ -176,6 +182,10 @@ const std::vector<std::string>& Shell::shotsWritten() const {
 
 std::shared_ptr<Window> Shell::window() const {
     return Window::keyWindow();
+}
+
+const DesktopWindow* Shell::desktopWindow() const {
+    return impl_->desktop.get();
 }
 
 int runApplication(int argc, char** argv, const DelegateFactory& factory) {

@@ -20,6 +20,7 @@
 namespace platform {
 
 class ApplicationDelegate;
+class DesktopWindow;
 class Window;
 
 struct ShellOptions {
@@ -70,6 +71,8 @@ class Shell {
     const std::vector<std::string>& shotsWritten() const;
     // The window shown (the key window), or null.
     std::shared_ptr<Window> window() const;
+    // The desktop window, or null when headless.
+    const DesktopWindow* desktopWindow() const;
 
     struct Impl;
 

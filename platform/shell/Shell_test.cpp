@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/Image.h"
+#include "platform/shell/DesktopWindow.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -175,6 +177,28 @@ TEST_F(ShellTest, MissingViewEndsTheRunWithAnError) {
     runUntilQuit(shell, 3);
     ASSERT_TRUE(shell.hasQuit());
     EXPECT_EQ(shell.exitCode(), 1);
+}
+
+TEST_F(ShellTest, WindowRepaintsOnlyAfterSomethingHappened) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);  // a real SDL window on no display
+    ShellOptions o = headless();
+    o.headless = false;  // and the screens still recorded
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    ASSERT_TRUE(shell.desktopWindow());
+    loop_.advance(seconds(1));
+    EXPECT_EQ(shell.shotsWritten().size(), 1u);
+    const int settled = shell.desktopWindow()->paintCount();
+    EXPECT_GE(settled, 1);
+    loop_.advance(seconds(5));  // frames pumped, the recorder looking: nothing new
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled);
+
+    loop_.loop().post([this] { counts_.field->setText("新"); });
+    loop_.advance(milliseconds(50));
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
+    loop_.advance(seconds(1));
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
+    shell.quit();
 }
 
 TEST_F(ShellTest, BadScriptFailsToStart) {
