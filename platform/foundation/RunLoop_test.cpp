@@ -221,6 +221,23 @@ TEST(RunLoop, ActivityCountsTheCallsThatDidWork) {
     EXPECT_EQ(loop.activityCount(), 9u);
 }
 
+TEST(Timer, QuietTimerKeepsItsGridWithoutCounting) {
+    TestLoop t;
+    RunLoop& loop = t.loop();
+    int fired = 0;
+    auto timer = Timer::scheduledTimer(seconds(1), true, [&] { ++fired; });
+    t.advance(milliseconds(1500));
+    timer->setQuiet(true);
+    t.advance(milliseconds(2500));  // fires at 2 s, 3 s and 4 s, on the same grid
+    EXPECT_EQ(fired, 4);
+    EXPECT_EQ(loop.activityCount(), 1u);
+    timer->setQuiet(false);
+    t.advance(seconds(1));
+    EXPECT_EQ(fired, 5);
+    EXPECT_EQ(loop.activityCount(), 2u);
+    timer->invalidate();
+}
+
 TEST(RunLoop, ActivityLeavesOutTheLoopsOwnWakeUps) {
     RunLoop loop;  // real clock: wake-up posts, a waker timer and stop() are in play
     loop.schedule(std::chrono::hours(1), [] {});

@@ -30,7 +30,20 @@ std::shared_ptr<Timer> Timer::scheduledTimer(Duration interval, bool repeats,
 
 void Timer::arm() {
     // The pending call holds the timer: the loop keeps a valid timer alive.
-    pending_ = loop_->scheduleAt(fireDate_, [self = shared_from_this()] { self->onDeadline(); });
+    auto call = [self = shared_from_this()] { self->onDeadline(); };
+    if (quiet_)
+        pending_ = loop_->scheduleQuiet(fireDate_ - loop_->clock().now(), std::move(call));
+    else
+        pending_ = loop_->scheduleAt(fireDate_, std::move(call));
+}
+
+void Timer::setQuiet(bool quiet) {
+    if (quiet == quiet_) return;
+    quiet_ = quiet;
+    if (!valid_ || !pending_.isPending()) return;
+    ScheduledCall old = pending_;
+    arm();
+    old.cancel();
 }
 
 void Timer::invalidate() {

@@ -35,6 +35,10 @@ class Timer : public std::enable_shared_from_this<Timer> {
     // Moves the next firing to the given time.
     void setFireDate(MonoTime when);
     MonoTime fireDate() const { return fireDate_; }
+    // A quiet timer only looks: its firings do not count in the loop's activityCount(), so
+    // whatever it changes on screen must be posted to the loop.
+    void setQuiet(bool quiet);
+    bool isQuiet() const { return quiet_; }
 
     Timer(RunLoop& loop, Duration interval, bool repeats, Callback fn);  // use scheduledTimer()
 
@@ -48,6 +52,7 @@ class Timer : public std::enable_shared_from_this<Timer> {
     bool repeats_;
     Callback fn_;
     bool valid_ = true;
+    bool quiet_ = false;
     MonoTime fireDate_{};
     ScheduledCall pending_;  // its function holds the loop's reference to the timer
 };

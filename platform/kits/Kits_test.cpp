@@ -120,6 +120,25 @@ TEST_F(KitsTest, InboxFilesAreDeliveredAsTappedOnce) {
     EXPECT_EQ(d->states, std::vector<Application::State>{Application::State::Inactive});
 }
 
+TEST_F(KitsTest, WatchedInboxCountsAsActivityOnlyWhenAPayloadArrives) {
+    auto d = std::make_shared<RecordingDelegate>();
+    Application::shared().setDelegate(d);
+    Application::shared().launch();
+    RunLoop& loop = scope.loop().loop();
+    auto watch = PushNotifications::watchInbox();
+    scope.loop().runUntilIdle();
+    const uint64_t before = loop.activityCount();
+    scope.loop().advance(seconds(5));  // an empty inbox: looked at, nothing to show
+    EXPECT_EQ(loop.activityCount(), before);
+    const auto inbox = std::filesystem::path(dataDir.path()) / "push-inbox";
+    std::filesystem::create_directories(inbox);
+    std::ofstream(inbox / "1.json") << R"({"aps":{"alert":{"type":1}}})";
+    scope.loop().advance(seconds(1));
+    EXPECT_EQ(d->states, std::vector<Application::State>{Application::State::Inactive});
+    EXPECT_GT(loop.activityCount(), before);
+    watch->invalidate();
+}
+
 TEST_F(KitsTest, SharingAndAnalyticsRecordWhatTheyAreAsked) {
     ShareKit::resetForTesting();
     ShareKit::registerApp("key");

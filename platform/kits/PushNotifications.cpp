@@ -111,7 +111,17 @@ int PushNotifications::checkInbox() {
 }
 
 std::shared_ptr<Timer> PushNotifications::watchInbox() {
-    return Timer::scheduledTimer(std::chrono::seconds(1), true, [] { checkInbox(); });
+    // The look itself is quiet (an idle window is not repainted for it); a payload found is
+    // delivered from a posted call, which the window sees.
+    auto timer = Timer::scheduledTimer(std::chrono::seconds(1), true, [] {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        fs::directory_iterator it(fs::path(Paths::dataDir()) / "push-inbox", ec);
+        if (!ec && it != fs::directory_iterator())
+            RunLoop::main().post([] { checkInbox(); });
+    });
+    timer->setQuiet(true);
+    return timer;
 }
 
 }  // namespace platform
