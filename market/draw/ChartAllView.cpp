@@ -41,6 +41,7 @@ void ChartAllView::draw(platform::GraphicsContext& g, const platform::Rect&) {
     const DrawList items = drawLineDataArray_;  // an item may replace the list while painting
     for (const auto& item : items) {
         if (!item) continue;
+        pointYArray = std::shared_ptr<const std::vector<PointList>>(item, &item->pointArray);
         chartFrame_->top = item->maxKline;
         chartFrame_->bottom = item->minKline;
         lineWidth = item->klineWidth;

@@ -27,6 +27,9 @@ class ChartAllView : public platform::View {
     void setDrawLineDataArray(DrawList list) { drawLineDataArray_ = std::move(list); }
 
     float normalLineWidth = 1;
+    // The points of the item being painted: its pointArray, shared with the item (none
+    // before the first pass).
+    std::shared_ptr<const std::vector<PointList>> pointYArray;
     float lineWidth = 0;
 
     void draw(platform::GraphicsContext& g, const platform::Rect& rect) override;

@@ -146,4 +146,19 @@ TEST(ChartAllView, VolumeNeedsThreeListsAndNonFiniteDrawsNothing) {
     EXPECT_EQ(strokesOf(g, Color::white()).size(), 1u);  // the NaN segment is skipped
 }
 
+TEST(ChartAllView, PointYArrayIsTheLastPaintedItemsPoints) {
+    ChartAllView v({0, 0, 100, 100});
+    v.setIsKlineView(true);
+    EXPECT_FALSE(v.pointYArray);
+    auto first = item("MA5", {{{1, 1}, {2, 2}}});
+    auto last = item("MA10", {{{3, 3}}, {{4, 4}}}, 20, 10, 7);
+    v.setDrawLineDataArray({first, last});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    ASSERT_TRUE(v.pointYArray);
+    EXPECT_EQ(v.pointYArray.get(), &last->pointArray);  // shared, not copied
+    EXPECT_EQ(v.pointYArray->size(), 2u);
+    EXPECT_FLOAT_EQ(v.lineWidth, 7);
+}
+
 }  // namespace
