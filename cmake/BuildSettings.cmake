@@ -14,6 +14,8 @@ set(FL_PAY_PARTNER_ID "local-partner" CACHE STRING "payment partner id")
 set(FL_PAY_MERCHANT_ID "local-merchant" CACHE STRING "payment merchant id")
 set(FL_SPEECH_APP_ID "local-speech" CACHE STRING "speech kit id")
 set(FL_RECHARGE_DES_KEY "" CACHE STRING "DES key of the recharge reply")
+set(FL_FILE_SERVER_HOST "127.0.0.1" CACHE STRING "host of the file server of remote file addresses")
+set(FL_WXES_SIGNATURE_SECRET "local-wxes-secret" CACHE STRING "secret behind the client-id signature")
 # Live audio (append its settings below).
 set(FL_LIVEAUDIO_PASSWORD "liveaud" CACHE STRING "live-audio session password (7 lower-case letters)")
 set(FL_LIVEAUDIO_HANDSHAKE_KEY "fl-live-audio-key" CACHE STRING "live-audio handshake key (17 ASCII bytes)")

@@ -57,6 +57,9 @@ class Window : public View {
     // A surface of the window's size at a scale, painted.
     Surface snapshot(double scale = 2.0);
     [[nodiscard]] bool writePng(const std::string& path, double scale = 2.0);
+    // Paints a view and its subviews into g as the window paints them (at the view's
+    // frame origin in g's coordinates), whether or not the view is in a window.
+    static void paintTree(View& v, GraphicsContext& g) { paintView(v, g); }
 
     Window* window() const override { return const_cast<Window*>(this); }
     const char* className() const override { return "Window"; }
