@@ -3,8 +3,10 @@
 #include <cctype>
 #include <cstdio>
 
+#include "BuildSettings.h"
 #include "core/util/CivilTime.h"
 #include "core/util/Utils.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Dates.h"
@@ -13,6 +15,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 
 namespace {
 
@@ -44,6 +47,42 @@ std::optional<std::string> PCUntilities::getDocumentFolder() {
     if (folder.empty()) return std::nullopt;
     platform::log("doc .. " + folder);
     return folder;
+}
+
+void PCUntilities::alertWithMessage(const std::string& message, const std::string& title) {
+    auto alert = std::make_shared<platform::AlertView>(
+        title, message, std::weak_ptr<platform::AlertViewDelegate>(), "确定");
+    alert->show();
+}
+
+void PCUntilities::alertWithMessage(const std::string& message) {
+    alertWithMessage(message, "提示");
+}
+
+std::string PCUntilities::getFilePathRemote(const std::string& name, const std::string& alias) {
+    // A name or alias holding "/" or ".." must not reach another folder of the server.
+    auto segment = [](const std::string& text) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        std::string out;
+        for (char ch : text) {
+            const auto c = static_cast<unsigned char>(ch);
+            if (std::isalnum(c) || c == '-' || c == '_' || c == '~' ||
+                (c == '.' && text != "." && text != "..")) {
+                out.push_back(ch);
+            } else {
+                out += {'%', kHex[c >> 4], kHex[c & 0xF]};
+            }
+        }
+        return out;
+    };
+    return std::string("http://") + FL_FILE_SERVER_HOST + ":7999/qoruBook/" + segment(alias) + "/" +
+           segment(name);
+}
+
+platform::ImagePtr PCUntilities::string2Image(const std::string& base64) {
+    auto bytes = platform::Base64::decode(base64);
+    if (!bytes || bytes->empty()) return nullptr;
+    return platform::Image::fromData(*bytes);
 }
 
 std::optional<std::string> PCUntilities::smartURLForString(const std::optional<std::string>& text) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "platform/render/Image.h"
 
 class PCUntilities {
   public:
@@ -15,6 +16,11 @@ class PCUntilities {
     static std::string GetFileName();
     // The documents folder (logged as "doc .. <folder>"); none when there is none.
     static std::optional<std::string> getDocumentFolder();
+
+    // A modal alert with the title, the message and the one button "确定"; no delegate.
+    static void alertWithMessage(const std::string& message, const std::string& title);
+    // The same titled "提示".
+    static void alertWithMessage(const std::string& message);
 
     // Trimmed; "http://<text>" without a scheme; the text for http or https
     // (any case); none for an empty text or another scheme.
@@ -29,6 +35,9 @@ class PCUntilities {
     // <video or cover folder>/<alias>_<name> (video folder when type is not 0).
     static std::string getFilePathLocal(const std::string& name, const std::string& alias,
                                         int type);
+    // http://<file server>:7999/qoruBook/<alias>/<name> (the host is the build setting
+    // FL_FILE_SERVER_HOST); alias and name are escaped, so each stays one path segment.
+    static std::string getFilePathRemote(const std::string& name, const std::string& alias);
     static std::string getXMLPath();        // <documents>/qoru.xml
     static std::string getBackupXMLPath();  // <documents>/qoru.xml.tmp
     static std::string findDocumentPaths();
@@ -50,6 +59,8 @@ class PCUntilities {
     // Time-ago text: "刚刚", "%d分钟前", "今天 %02d:%02d", "昨天 %02d:%02d",
     // "%d-%d %02d:%02d" or "%d-%d-%d" (local time).
     static std::string calcCreateTime(const std::string& seconds);
+    // The picture in a Base64 text; none when the text or the picture does not decode.
+    static platform::ImagePtr string2Image(const std::string& base64);
     // Without white space and line breaks at both ends.
     static std::string trimString(const std::string& text);
 };
