@@ -1,5 +1,7 @@
 #include "core/net/RequestManage.h"
 
+#include <cctype>
+
 #include "BuildSettings.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Json.h"
@@ -110,4 +112,90 @@ void RequestManage::resetForTesting() {
 
 size_t RequestManage::requestsInFlight() {
     return shared().client ? shared().client->inFlight() : 0;
+}
+
+// ---- requests to any address ----
+
+namespace {
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// A value as a form or query text: texts as they are, other values as described.
+std::string plainText(const platform::Value& v) {
+    return v.isString() ? v.string() : v.description();
+}
+
+std::string queryEscaped(const std::string& text) {
+    std::string pair = platform::HttpClient::formEncode({{text, ""}});
+    pair.pop_back();  // the "=" of the empty value
+    return pair;
+}
+
+// A multipart form: plain values as fields, Data values as attached file parts.
+std::string multipartBody(const platform::Dictionary& params, const std::string& boundary) {
+    std::string body;
+    for (const auto& [key, value] : params) {
+        body += "--" + boundary + "\r\n";
+        if (value.isData()) {
+            body += "Content-Disposition: form-data; name=\"" + key + "\"; filename=\"file\"\r\n";
+            body += "Content-Type: application/octet-stream\r\n\r\n";
+            body += platform::toString(value.data());
+        } else {
+            body += "Content-Disposition: form-data; name=\"" + key + "\"\r\n\r\n";
+            body += plainText(value);
+        }
+        body += "\r\n";
+    }
+    body += "--" + boundary + "--\r\n";
+    return body;
+}
+
+}  // namespace
+
+void RequestManage::requestWithURL(const std::string& url, const platform::Dict& params,
+                                   const std::string& httpMethod, FinishBlock finishBlock,
+                                   FailedBlock failedBlock) {
+    const std::string method = upper(httpMethod);
+    platform::HttpRequest request;
+    request.url = url;
+    // GET and POST in any case travel as the standard method names.
+    request.method = method == "GET" || method == "POST" ? method : httpMethod;
+    request.timeout = kTimeout;
+    if (method == "GET" && params) {
+        // Escaped, so that a value cannot add parameters or cut the address.
+        for (const auto& [key, value] : *params)
+            request.url += "&" + queryEscaped(key) + "=" + queryEscaped(plainText(value));
+    } else if (method == "POST" && params) {
+        bool hasData = false;
+        for (const auto& entry : *params) hasData = hasData || entry.second.isData();
+        if (hasData) {
+            const std::string boundary = "----finlive-form-boundary-7d4a1c";
+            request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
+            request.body = multipartBody(*params, boundary);
+        } else {
+            std::vector<std::pair<std::string, std::string>> fields;
+            for (const auto& [key, value] : *params) fields.emplace_back(key, plainText(value));
+            request.headers = {
+                {"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
+            request.body = platform::HttpClient::formEncode(fields);
+        }
+    }
+    client().send(std::move(request), [finishBlock = std::move(finishBlock),
+                                       failedBlock = std::move(failedBlock)](
+                                          platform::Result<platform::HttpResponse> result) {
+        if (result.isError()) {
+            if (failedBlock) failedBlock(result.error());
+            return;
+        }
+        auto parsed = platform::Json::parse(result.value().body);
+        if (parsed.isError() || !parsed.value().isDict()) {
+            platform::logf("request to an address: the reply is not a JSON object (HTTP %ld)",
+                           result.value().status);
+            return;
+        }
+        if (finishBlock) finishBlock(parsed.value());
+    });
 }

@@ -30,6 +30,16 @@ class RequestManage {
                                   const std::string& methods, FinishBlock finishBlock,
                                   FailedBlock failedBlock);
 
+    // A request of its own to any address. "GET" (any case): each parameter is added to
+    // the address as "&key=value", key and value percent-escaped; "POST" (any case):
+    // each parameter is a form field, a Data value an attached file part (the form is
+    // then multipart) and any other value a plain one. GET and POST go out in upper
+    // case; other methods go as given, without the parameters. 15 s time-out. Only a
+    // JSON object reply reaches finishBlock; the transport error reaches failedBlock.
+    static void requestWithURL(const std::string& url, const platform::Dict& params,
+                               const std::string& httpMethod, FinishBlock finishBlock,
+                               FailedBlock failedBlock);
+
     // The request endpoint: the build setting FL_ENDPOINT_URL unless the app was
     // given another one (--endpoint) at start.
     static std::string endpointURL();
