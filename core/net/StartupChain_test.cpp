@@ -2,12 +2,15 @@
 // over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "core/net/CommonObject.h"
 #include "core/net/InitDataClass.h"
 #include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
 #include "core/net/UtilsPacket.h"
+#include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -207,6 +210,36 @@ TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
     EXPECT_FALSE(scope.ui().exists("数据请求超时"));
     scope.loop().advance(std::chrono::seconds(19));
     EXPECT_TRUE(scope.ui().exists("数据请求超时"));
+}
+
+TEST_F(StandInTest, SecondPaymentOrderReplyKeepsItsLineBreaksAsTheMarker) {
+    svc.setCannedReply("32243", "{\"Data\":\"x\ny\n\"}");
+    std::optional<platform::Value> reply;
+    RequestManage::requestWithParams(platform::Dictionary::make(), RequestManage::endpointURL(),
+                                     "32243", [&](const platform::Value& v) { reply = v; },
+                                     nullptr);
+    ASSERT_TRUE(loop().runUntil([&] { return reply.has_value(); }));
+    EXPECT_EQ((*reply)["Data"].string(), "x!@#$%^&*y!@#$%^&*");
+}
+
+TEST_F(StandInTest, QuoteKindsAsAnArrayEndTheChainWithoutStoringOrPosting) {
+    svc.setCannedReply("150624", "[{\"code\":\"1\"}]");
+    bool finished = false;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        "finishLoading", [&](const platform::Notification&) { finished = true; });
+    auto chain = InitDataClass::create();
+    chain->getUserHost();
+    ASSERT_TRUE(loop().runUntil([&] {
+        auto c = codes();
+        return std::count(c.begin(), c.end(), "150624") == 1 &&
+               RequestManage::requestsInFlight() == 0;
+    }));
+    loop().runUntilIdle();
+    EXPECT_FALSE(finished);
+    EXPECT_FALSE(SaveRoom::getKindNames());
+    EXPECT_FALSE(scope.ui().exists("请稍等..."));
+    scope.loop().advance(std::chrono::seconds(31));
+    EXPECT_FALSE(scope.ui().exists("数据请求超时"));
 }
 
 }  // namespace
