@@ -8,6 +8,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
 
 namespace {
@@ -54,6 +55,8 @@ bool CommonObject::connected() {
 
 void CommonObject::initArray() {
     myLikeArray = platform::Array::make();
+    bodyLengthData.clear();
+    mMPayer = platform::MediaPlayer::sharedInstance();
 }
 
 platform::Bytes CommonObject::identifyPacket() {

@@ -26,6 +26,10 @@
 #include "platform/foundation/Value.h"
 #include "platform/net/TcpClient.h"
 
+namespace platform {
+class MediaPlayer;
+}
+
 class CommonObject : public platform::TcpClientDelegate,
                      public std::enable_shared_from_this<CommonObject> {
   public:
@@ -81,7 +85,37 @@ class CommonObject : public platform::TcpClientDelegate,
     // The same for a system message (10010).
     void saveSystemMessageData(const platform::Bytes& body);
 
+    // Operations nothing in the program calls.
+    // Stores a group message like saveMessageData, with "AddTime" as it comes,
+    // always type 8 and without a notification.
+    void saveGroupMessageData(const platform::Bytes& body);
+    // The outer length of a command-254 packet at the start of the bytes, kept in
+    // bodyCurrentLength; the length kept before when they do not start with one.
+    int32_t returnBodyToData(std::span<const uint8_t> data);
+    // Sends one SSDP M-SEARCH for an Internet gateway device over UDP and logs what
+    // answers; completeSearch() follows after 5 s. The overload aims elsewhere (tests).
+    void discoverDevices();
+    void discoverDevices(const std::string& host, uint16_t port);
+    // Ends the search: closes its socket and logs how many answered.
+    void completeSearch();
+    // Always true.
+    bool acceptOnPort(uint16_t port, platform::Status* error);
+    // Answers the running or last search has had.
+    int searchAnswers() const { return searchAnswers_; }
+    bool isSearching() const;
+
+    // The media player's shared instance (set by initArray).
+    std::shared_ptr<platform::MediaPlayer> mMPayer;
+    // Created by initArray; the main link does not use it.
+    platform::Bytes bodyLengthData;
+    int32_t bodyCurrentLength = 0;
+
   private:
+    struct Search;
+    std::shared_ptr<Search> search_;
+    void listenForAnswers(const std::shared_ptr<Search>& search);
+    int searchAnswers_ = 0;
+
     void storeAndAnnounce(const platform::Bytes& body, bool system);
     void closeLink(const char* why);
     void stopTimer();
