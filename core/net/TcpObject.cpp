@@ -1,6 +1,7 @@
 #include "core/net/TcpObject.h"
 
 #include "core/net/LinkBodies.h"
+#include "core/net/OuterLength.h"
 #include "core/net/UtilsPacket.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -112,4 +113,9 @@ void TcpObject::onSocketDidWrite(platform::TcpClient& s, long) {
 
 void TcpObject::onSocketDidDisconnect(platform::TcpClient&) {
     connected_ = false;
+}
+
+int32_t TcpObject::returnBodyToData(std::span<const uint8_t> data) {
+    if (auto length = LinkBodies::outerLengthOf254(data)) bodyCurrentLength = *length;
+    return bodyCurrentLength;
 }

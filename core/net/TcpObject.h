@@ -29,6 +29,12 @@ class TcpObject : public platform::TcpClientDelegate,
     [[nodiscard]] std::shared_ptr<DataPackage> getDataPackage();
     // Writes bytes on the link (nothing in the system does).
     void postData(const platform::Bytes& data);
+    // The outer length of a command-254 packet at the start of a read, kept in
+    // bodyCurrentLength; the length kept before when the read starts otherwise
+    // (nothing in the system calls it).
+    int32_t returnBodyToData(std::span<const uint8_t> data);
+    platform::Bytes bodyLengthData;
+    int32_t bodyCurrentLength = 0;
 
     void onSocketDidConnect(platform::TcpClient&, const std::string& host, uint16_t port) override;
     void onSocketDidRead(platform::TcpClient&, std::span<const uint8_t> bytes) override;
