@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "BuildSettings.h"
+#include "platform/foundation/Base64.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/Surface.h"
+#include "platform/testing/UiTestScope.h"
 
 namespace {
 
@@ -106,4 +110,33 @@ TEST(PCUntilities, FoldersAndProfile) {
     EXPECT_FALSE(defaults.hasKey("USER_TOKEN"));
     EXPECT_FALSE(defaults.hasKey("Token"));
     EXPECT_EQ(platform::CredentialStore::shared().get("USER_TOKEN"), "secret");
+}
+
+TEST(PCUntilities, SpareAlertRemoteAddressAndPicture) {
+    platform::UiTestScope scope;
+    PCUntilities::alertWithMessage("已保存");
+    EXPECT_TRUE(scope.ui().exists("提示"));
+    EXPECT_TRUE(scope.ui().exists("已保存"));
+    EXPECT_TRUE(scope.ui().exists("确定"));
+    PCUntilities::alertWithMessage("内容", "标题");
+    EXPECT_TRUE(scope.ui().exists("标题"));
+    EXPECT_TRUE(scope.ui().exists("内容"));
+
+    const std::string host = std::string("http://") + FL_FILE_SERVER_HOST + ":7999/qoruBook/";
+    const std::pair<std::pair<std::string, std::string>, std::string> addresses[] = {
+        {{"a.png", "book1"}, host + "book1/a.png"},
+        {{"../x", "b"}, host + "b/..%2Fx"},
+        {{"a b", ".."}, host + "%2E%2E/a%20b"},
+    };
+    for (const auto& [args, want] : addresses)
+        EXPECT_EQ(PCUntilities::getFilePathRemote(args.first, args.second), want);
+
+    platform::Surface surface(3, 2, 1.0);
+    surface.clear(platform::Color(0, 0, 1, 1));
+    const std::string base64 = platform::Base64::encode(platform::Bytes(surface.encodePng()));
+    auto picture = PCUntilities::string2Image(base64);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->bitmap().width, 3);
+    EXPECT_FALSE(PCUntilities::string2Image("not base64!"));
+    EXPECT_FALSE(PCUntilities::string2Image(platform::Base64::encode(std::string_view("text"))));
 }
