@@ -283,6 +283,19 @@ void AppDelegate::initShare() {
     platform::ShareKit::registerApp(FL_SHARE_KEY);
     platform::ShareKit::connectSinaWeibo(FL_WEIBO_KEY, FL_WEIBO_SECRET, kWeiboRedirect);
     platform::ShareKit::connectWeChat(FL_WECHAT_APP_ID);
+    platform::ShareKit::setWeiboDelegate(weak_from_this());
+}
+
+void AppDelegate::didReceiveWeiboResponse(int statusCode) {
+    if (!isSinaShare) return;
+    if (statusCode != 0) {
+        WDAlert::showAlertWithMessage("分享失败，请重试!", 2);
+        return;
+    }
+    // The application object lives for the whole process; the value does not own it.
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        "shareSinaSuccess", platform::Value::object(std::shared_ptr<platform::Application>(
+                                std::shared_ptr<void>(), &platform::Application::shared())));
 }
 
 std::shared_ptr<platform::ViewController> AppDelegate::getCurrentVC() const {

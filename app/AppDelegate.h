@@ -17,6 +17,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Window.h"
@@ -24,6 +25,7 @@
 class AppDelegate : public platform::ApplicationDelegate,
                     public platform::AlertViewDelegate,
                     public AppShell,
+                    public platform::WeiboDelegate,
                     public std::enable_shared_from_this<AppDelegate> {
   public:
     // This build's version number, sent as "VersionDesNo" and compared with the reply.
@@ -63,6 +65,11 @@ class AppDelegate : public platform::ApplicationDelegate,
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
     // Registers the sharing kit and its connectors.
     void initShare();
+    // The microblog connector: requests are ignored; a share's outcome counts only while
+    // isSinaShare is set: a failure shows "分享失败，请重试!" for 2 s, success posts
+    // "shareSinaSuccess" (object: the application object).
+    void didReceiveWeiboRequest() override {}
+    void didReceiveWeiboResponse(int statusCode) override;
     // The page the user sees in the frontmost window.
     std::shared_ptr<platform::ViewController> getCurrentVC() const;
     // Makes the tab frame the window's root (the guide pages are left).

@@ -8,7 +8,9 @@
 #include "app/AppTestFixture.h"
 #include "core/pages/LeaderPageViewController.h"
 #include "core/store/SaveRoom.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/PushNotifications.h"
+#include "platform/kits/ShareKit.h"
 #include "platform/ui/AlertView.h"
 
 using platform::Application;
@@ -248,6 +250,36 @@ TEST_F(AppTest, FailedVersionCheckShowsNothing) {
 TEST_F(AppTest, OpenedAddressesAreTakenAsPaymentResults) {
     launch();
     EXPECT_TRUE(Application::shared().openURL("finlivepay://result?status=9000"));
+}
+
+TEST_F(AppTest, MicroblogShareOutcomeCountsOnlyBehindTheGate) {
+    launch();
+    int successes = 0;
+    platform::Value object;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        "shareSinaSuccess", [&](const platform::Notification& n) {
+            ++successes;
+            object = n.object;
+        });
+    // status, gate -> toast shown, success posted
+    struct Case {
+        int status;
+        bool gate;
+        bool toast;
+        int successes;
+    };
+    const Case cases[] = {{0, false, false, 0}, {-1, false, false, 0},
+                          {-1, true, true, 0},  {0, true, false, 1}};
+    for (const auto& c : cases) {
+        app->isSinaShare = c.gate;
+        platform::ShareKit::deliverWeiboRequest();
+        platform::ShareKit::deliverWeiboResponse(c.status);
+        EXPECT_EQ(ui().exists("分享失败，请重试!"), c.toast) << c.status << c.gate;
+        EXPECT_EQ(successes, c.successes) << c.status << c.gate;
+        ui().advance(2.5);
+        EXPECT_FALSE(ui().exists("分享失败，请重试!"));
+    }
+    EXPECT_EQ(object.object<platform::Application>().get(), &Application::shared());
 }
 
 }  // namespace

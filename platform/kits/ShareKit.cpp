@@ -11,6 +11,7 @@ struct State {
     bool registered = false;
     std::vector<std::string> connectors;
     std::vector<ShareKit::Request> requests;
+    std::weak_ptr<WeiboDelegate> weiboDelegate;
 };
 
 State& state() {
@@ -57,6 +58,18 @@ void ShareKit::share(const Request& request) {
 
 const std::vector<ShareKit::Request>& ShareKit::shared() {
     return state().requests;
+}
+
+void ShareKit::setWeiboDelegate(std::weak_ptr<WeiboDelegate> delegate) {
+    state().weiboDelegate = std::move(delegate);
+}
+
+void ShareKit::deliverWeiboRequest() {
+    if (auto d = state().weiboDelegate.lock()) d->didReceiveWeiboRequest();
+}
+
+void ShareKit::deliverWeiboResponse(int statusCode) {
+    if (auto d = state().weiboDelegate.lock()) d->didReceiveWeiboResponse(statusCode);
 }
 
 void ShareKit::resetForTesting() {

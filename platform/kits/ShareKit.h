@@ -4,10 +4,21 @@
 // address) is copied to the clipboard. Main thread.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+// Receives what the microblog app sends back to the application.
+class WeiboDelegate {
+  public:
+    virtual ~WeiboDelegate() = default;
+    // The microblog app asks the application for something.
+    virtual void didReceiveWeiboRequest() {}
+    // The outcome of a share: status 0 is success.
+    virtual void didReceiveWeiboResponse(int statusCode) = 0;
+};
 
 class ShareKit {
   public:
@@ -29,6 +40,12 @@ class ShareKit {
     // Records the request and copies "text url" to the clipboard when a window is open.
     static void share(const Request& request);
     static const std::vector<Request>& shared();
+    // The receiver of the microblog app's requests and responses (not owned).
+    static void setWeiboDelegate(std::weak_ptr<WeiboDelegate> delegate);
+    // Tests: the microblog app sends a request, or the outcome of a share.
+    static void deliverWeiboRequest();
+    static void deliverWeiboResponse(int statusCode);
+
     static void resetForTesting();
 };
 
