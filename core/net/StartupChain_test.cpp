@@ -218,7 +218,10 @@ TEST_F(StandInTest, SecondPaymentOrderReplyKeepsItsLineBreaksAsTheMarker) {
     RequestManage::requestWithParams(platform::Dictionary::make(), RequestManage::endpointURL(),
                                      "32243", [&](const platform::Value& v) { reply = v; },
                                      nullptr);
-    ASSERT_TRUE(loop().runUntil([&] { return reply.has_value(); }));
+    ASSERT_TRUE(svc.recorder().waitForRequests(1));
+    ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+    loop().runUntilIdle();
+    ASSERT_TRUE(reply.has_value());
     EXPECT_EQ((*reply)["Data"].string(), "x!@#$%^&*y!@#$%^&*");
 }
 
