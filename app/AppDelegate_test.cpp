@@ -256,11 +256,11 @@ TEST_F(AppTest, MicroblogShareOutcomeCountsOnlyBehindTheGate) {
     launch();
     int successes = 0;
     platform::Value object;
-    platform::NotificationCenter::defaultCenter().addObserver(
-        "shareSinaSuccess", [&](const platform::Notification& n) {
-            ++successes;
-            object = n.object;
-        });
+    platform::NotificationCenter::defaultCenter().addObserver("shareSinaSuccess",
+                                                              [&](const platform::Notification& n) {
+                                                                  ++successes;
+                                                                  object = n.object;
+                                                              });
     // status, gate -> toast shown, success posted
     struct Case {
         int status;
@@ -268,8 +268,8 @@ TEST_F(AppTest, MicroblogShareOutcomeCountsOnlyBehindTheGate) {
         bool toast;
         int successes;
     };
-    const Case cases[] = {{0, false, false, 0}, {-1, false, false, 0},
-                          {-1, true, true, 0},  {0, true, false, 1}};
+    const Case cases[] = {
+        {0, false, false, 0}, {-1, false, false, 0}, {-1, true, true, 0}, {0, true, false, 1}};
     for (const auto& c : cases) {
         app->isSinaShare = c.gate;
         platform::ShareKit::deliverWeiboRequest();

@@ -88,7 +88,8 @@ void CommonObject::discoverDevices(const std::string& host, uint16_t port) {
 
     asio::error_code error;
     const auto address = asio::ip::make_address(host, error);
-    if (!error) search->socket.open(address.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4(), error);
+    if (!error)
+        search->socket.open(address.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4(), error);
     if (!error) {
         search->socket.send_to(asio::buffer(kSearchRequest, std::strlen(kSearchRequest)),
                                asio::ip::udp::endpoint(address, port), 0, error);

@@ -1,6 +1,7 @@
 // The main link's operations that nothing in the program calls.
-#include <asio/ip/udp.hpp>
 #include <gtest/gtest.h>
+
+#include <asio/ip/udp.hpp>
 
 #include "core/net/CommonObject.h"
 #include "core/net/LinkTestPeer_test.h"
@@ -51,9 +52,8 @@ TEST_F(MainLinkSpareTest, GroupMessageIsStoredAsItComesWithoutNotification) {
     const std::string message =
         "{\"AddTime\":\"1700000000\",\"Content\":\"a\nb\",\"RoomId\":77,\"UsersId\":\"31\","
         "\"catogry\":1}";
-    link->saveGroupMessageData(platform::toBytes(linktest::shortStr("31") +
-                                                 linktest::shortStr("77") +
-                                                 linktest::longStr(message)));
+    link->saveGroupMessageData(platform::toBytes(
+        linktest::shortStr("31") + linktest::shortStr("77") + linktest::longStr(message)));
     platform::NotificationCenter::defaultCenter().removeObserver(id);
     EXPECT_EQ(posted, 0);
     auto stored = wines_model::shareObject()->getPrivateOnePerson("77", std::string("500"));

@@ -12,7 +12,8 @@ namespace LinkBodies {
 
 [[nodiscard]] inline std::optional<int32_t> outerLengthOf254(std::span<const uint8_t> data) {
     if (data.size() < 13) return std::nullopt;
-    if (data[0] != 0xCA || data[1] != 0xFE || data[2] != 0xBA || data[3] != 0xBE) return std::nullopt;
+    if (data[0] != 0xCA || data[1] != 0xFE || data[2] != 0xBA || data[3] != 0xBE)
+        return std::nullopt;
     if (data[4] != 254) return std::nullopt;
     const uint32_t length = uint32_t(data[9]) << 24 | uint32_t(data[10]) << 16 |
                             uint32_t(data[11]) << 8 | uint32_t(data[12]);

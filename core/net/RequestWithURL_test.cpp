@@ -1,6 +1,6 @@
 // RequestManage's requests to any address, against an HTTP peer on 127.0.0.1.
-#include <httplib.h>
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <map>
 #include <mutex>
@@ -77,12 +77,14 @@ class RequestWithURLTest : public ::testing::Test {
     void TearDown() override { RequestManage::resetForTesting(); }
     void run(const std::string& url, const platform::Dict& params, const std::string& method) {
         RequestManage::requestWithURL(
-            url, params, method, [this](const platform::Value& reply) {
+            url, params, method,
+            [this](const platform::Value& reply) {
                 EXPECT_TRUE(reply.isDict());
                 ++finished;
             },
             [this](const platform::Status&) { ++failed; });
-        ASSERT_TRUE(testLoop.loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+        ASSERT_TRUE(
+            testLoop.loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
         testLoop.runUntilIdle();
     }
 };

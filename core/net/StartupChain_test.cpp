@@ -215,9 +215,9 @@ TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
 TEST_F(StandInTest, SecondPaymentOrderReplyKeepsItsLineBreaksAsTheMarker) {
     svc.setCannedReply("32243", "{\"Data\":\"x\ny\n\"}");
     std::optional<platform::Value> reply;
-    RequestManage::requestWithParams(platform::Dictionary::make(), RequestManage::endpointURL(),
-                                     "32243", [&](const platform::Value& v) { reply = v; },
-                                     nullptr);
+    RequestManage::requestWithParams(
+        platform::Dictionary::make(), RequestManage::endpointURL(), "32243",
+        [&](const platform::Value& v) { reply = v; }, nullptr);
     ASSERT_TRUE(svc.recorder().waitForRequests(1));
     ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
     loop().runUntilIdle();

@@ -52,7 +52,8 @@ std::vector<uint32_t> codePoints(const std::string& text) {
         size_t n = sequenceLength(lead);
         if (i + n > text.size()) n = 1;
         uint32_t cp = n == 1 ? lead : (lead & (0x7F >> n));
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+        for (size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
         out.push_back(cp);
         i += n;
     }
@@ -82,7 +83,8 @@ std::string wifiHardwareAddress() {
         std::ifstream in(entry.path() / "address");
         std::string address;
         if (std::getline(in, address) && !address.empty()) {
-            for (char& c : address) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (char& c : address)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
             return address;
         }
     }
@@ -200,7 +202,8 @@ std::string likeDeviceIdOf(const std::string& hardwareAddress) {
 platform::Size getScreenCGRectSize() {
     const auto& screen = platform::Screen::main();
     const platform::Size points = screen.size();
-    const bool tall = points.width * screen.scale() == 640 && points.height * screen.scale() == 1136;
+    const bool tall =
+        points.width * screen.scale() == 640 && points.height * screen.scale() == 1136;
     return tall ? platform::Size{320, 568} : platform::Size{320, 480};
 }
 

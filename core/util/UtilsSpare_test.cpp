@@ -24,10 +24,10 @@ TEST(UtilsSpare, PureTextOperations) {
         int halfBytes;
     };
     const Case cases[] = {
-        {"12", true, false, 1},   {"-3", true, false, 1},    {" 42", true, false, 2},
-        {"12a", false, true, 2},  {"", false, true, 0},      {"-ab", false, false, 2},
-        {"_ab", false, false, 2}, {"ab_", false, true, 2},   {"中文", false, true, 2},
-        {"a中", false, true, 2},  {"+", false, true, 1},     {"\xF0\x9F\x98\x80", false, true, 2},
+        {"12", true, false, 1},   {"-3", true, false, 1},  {" 42", true, false, 2},
+        {"12a", false, true, 2},  {"", false, true, 0},    {"-ab", false, false, 2},
+        {"_ab", false, false, 2}, {"ab_", false, true, 2}, {"中文", false, true, 2},
+        {"a中", false, true, 2},  {"+", false, true, 1},   {"\xF0\x9F\x98\x80", false, true, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utils::isPureInt(c.text), c.pureInt) << c.text;
@@ -65,9 +65,9 @@ TEST(UtilsSpare, TimeLeftAndClientId) {
     platform::TestLoop loop;
     loop.clock().setUnixTime(1'000'000);
     const std::pair<int64_t, std::string> cases[] = {
-        {-5, "-1"},      {0, "-1"},         {59, "-1"},       {60, "1分"},
-        {3599, "59分"},  {3600, "1小时"},   {86399, "23小时"}, {86400, "1天"},
-        {3 * 86400 + 5, "3天"},
+        {-5, "-1"},        {0, "-1"},      {59, "-1"},
+        {60, "1分"},       {3599, "59分"}, {3600, "1小时"},
+        {86399, "23小时"}, {86400, "1天"}, {3 * 86400 + 5, "3天"},
     };
     for (const auto& [ahead, text] : cases) {
         EXPECT_EQ(Utils::calcOverTime(std::to_string(1'000'000 + ahead)), text) << ahead;
@@ -123,8 +123,9 @@ TEST(UtilsSpare, LikeListFile) {
     ASSERT_TRUE(platform::Files::createDirectories(resources));
     auto list = platform::Array::make();
     list->addObject(platform::Value("7"));
-    ASSERT_TRUE(platform::PropertyList::writeFile(platform::Value(list), resources + "/MYLike.plist")
-                    .isOk());
+    ASSERT_TRUE(
+        platform::PropertyList::writeFile(platform::Value(list), resources + "/MYLike.plist")
+            .isOk());
     const char* previous = std::getenv("FL_RESOURCES_DIR");
     const std::string saved = previous ? previous : "";
     ::setenv("FL_RESOURCES_DIR", resources.c_str(), 1);
