@@ -13,6 +13,7 @@
 //   volume, turnover, total. A record is 60 + k + n bytes.
 #include "market/data/LiveTradeDataHelper.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -132,12 +133,13 @@ std::vector<uint8_t> LiveTradeDataHelper::requestPackage() const {
 }
 
 std::vector<uint8_t> LiveTradeDataHelper::requestPackageWithType(int32_t type) const {
-    std::vector<uint8_t> body;
-    for (int s = 24; s >= 0; s -= 8) body.push_back(uint8_t(uint32_t(type) >> s));
-    if (requestString_) {
-        const auto text = Utils::shortStringToBytes(*requestString_);
-        body.insert(body.end(), text.begin(), text.end());
-    }
+    // The type, then the request string. Written into a sized buffer: GCC 12 at -O3 takes an
+    // insert after push_backs for a write past the end (a false -Wstringop-overflow).
+    const Utils::Bytes text =
+        requestString_ ? Utils::shortStringToBytes(*requestString_) : Utils::Bytes();
+    std::vector<uint8_t> body(4 + text.size());
+    for (int i = 0; i < 4; ++i) body[size_t(i)] = uint8_t(uint32_t(type) >> (24 - 8 * i));
+    std::copy(text.begin(), text.end(), body.begin() + 4);
     return Utils::packageWithBody(body, 10035, 0);
 }
 

@@ -30,7 +30,12 @@ inline void putF(std::vector<uint8_t>& b, float f) {
     put32(b, u);
 }
 inline void putText(std::vector<uint8_t>& b, const std::string& s) {
-    b.insert(b.end(), s.begin(), s.end());
+    // Resized and copied rather than inserted: GCC 12 at -O3 takes an insert after push_backs
+    // for a write past the end (a false -Wstringop-overflow).
+    if (s.empty()) return;
+    const size_t at = b.size();
+    b.resize(at + s.size());
+    std::memcpy(b.data() + at, s.data(), s.size());
 }
 
 inline std::vector<uint8_t> klineReply(const std::vector<Bar>& bars,
