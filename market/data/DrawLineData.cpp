@@ -243,8 +243,7 @@ void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
     startViewNum = total - int32_t(drawCount);
     endViewNum = total - 1;
     if (drawCount > 0) kLineWidth = float(topFrame.width()) / drawCount;
-    ma5Arr = getMa(5);
-    ma10Arr = getMa(10);
+    computeAverages();
     if (isQuotes) {
         if (klineDataComeback) klineDataComeback(bars);
     } else {
@@ -283,8 +282,7 @@ void DrawLineData::handleLiveBar(std::span<const uint8_t> body) {
         KLineLoaclSaveArray->addObject(Value(bar));
         endViewNum += 1;
     }
-    ma5Arr = getMa(5);
-    ma10Arr = getMa(10);
+    computeAverages();
     if (klineNowDataComeback) klineNowDataComeback(obj, replaced);
 }
 
@@ -330,12 +328,32 @@ void DrawLineData::redrawWithLeft(float left, float right) {
     if (isQuotes) drawKLineQuote();
 }
 
-std::vector<float> DrawLineData::getMa(int32_t n) const {
-    const List& bars = KLineLoaclSaveArray;
+namespace {
+
+std::vector<float> closesOf(const List& bars) {
     const auto count = static_cast<int32_t>(bars->count());
     std::vector<float> last(count);
     for (int32_t i = 0; i < count; ++i) last[i] = barFloat(bars, size_t(i), "last");
-    return movingAverage(last, n);
+    return last;
+}
+
+// One average's sum moved on by one bar and its value there.
+inline void slide(const float* in, float* out, int32_t i, int32_t k, float divisor, float& sum) {
+    sum += in[i];
+    sum -= in[i - k];
+    out[i] = sum / divisor;
+}
+
+}  // namespace
+
+std::vector<float> DrawLineData::getMa(int32_t n) const {
+    return movingAverage(closesOf(KLineLoaclSaveArray), n);
+}
+
+void DrawLineData::computeAverages() {
+    auto averages = movingAverages(closesOf(KLineLoaclSaveArray), 5, 10);
+    ma5Arr = std::move(averages[0]);
+    ma10Arr = std::move(averages[1]);
 }
 
 std::vector<float> DrawLineData::movingAverage(const std::vector<float>& last, int32_t n) {
@@ -343,15 +361,41 @@ std::vector<float> DrawLineData::movingAverage(const std::vector<float>& last, i
     const auto count = static_cast<int32_t>(last.size());
     std::vector<float> out;
     if (count < k) return out;
-    out.reserve(size_t(count));
-    out.assign(size_t(k - 1), 0.0f);
+    // The first k - 1 entries stay 0 (no average yet); the rest are written in place.
+    out.resize(size_t(count));
+    const float* in = last.data();
+    float* o = out.data();
+    const float divisor = float(k);
     float sum = 0;
-    for (int32_t i = 0; i < k; ++i) sum += last[i];
-    out.push_back(sum / float(k));
-    for (int32_t i = k; i < count; ++i) {
-        sum += last[i];
-        sum -= last[i - k];
-        out.push_back(sum / float(k));
+    for (int32_t i = 0; i < k; ++i) sum += in[i];
+    o[k - 1] = sum / divisor;
+    for (int32_t i = k; i < count; ++i) slide(in, o, i, k, divisor, sum);
+    return out;
+}
+
+std::array<std::vector<float>, 2> DrawLineData::movingAverages(const std::vector<float>& last,
+                                                               int32_t n1, int32_t n2) {
+    const int32_t k1 = std::max(n1, 1), k2 = std::max(n2, 1);
+    const auto count = static_cast<int32_t>(last.size());
+    if (count < k1 || count < k2) return {movingAverage(last, n1), movingAverage(last, n2)};
+    std::array<std::vector<float>, 2> out;
+    out[0].resize(size_t(count));
+    out[1].resize(size_t(count));
+    const float* in = last.data();
+    float* o1 = out[0].data();
+    float* o2 = out[1].data();
+    const float divisor1 = float(k1), divisor2 = float(k2);
+    float sum1 = 0, sum2 = 0;
+    for (int32_t i = 0; i < k1; ++i) sum1 += in[i];
+    o1[k1 - 1] = sum1 / divisor1;
+    for (int32_t i = 0; i < k2; ++i) sum2 += in[i];
+    o2[k2 - 1] = sum2 / divisor2;
+    // The shorter period runs alone until the longer one has its first window.
+    for (int32_t i = k1; i < k2; ++i) slide(in, o1, i, k1, divisor1, sum1);
+    for (int32_t i = k2; i < k1; ++i) slide(in, o2, i, k2, divisor2, sum2);
+    for (int32_t i = std::max(k1, k2); i < count; ++i) {
+        slide(in, o1, i, k1, divisor1, sum1);
+        slide(in, o2, i, k2, divisor2, sum2);
     }
     return out;
 }

@@ -6,6 +6,7 @@
 // One model per chart; main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -65,6 +66,10 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
     // The arithmetic of getMa over a series of closes.
     [[nodiscard]] static std::vector<float> movingAverage(const std::vector<float>& last,
                                                           int32_t n);
+    // Two averages of one series, each exactly as movingAverage gives it; their running sums
+    // advance side by side, so the pair costs little more than one.
+    [[nodiscard]] static std::array<std::vector<float>, 2> movingAverages(
+        const std::vector<float>& last, int32_t n1, int32_t n2);
     [[nodiscard]] static std::string getTime(const std::string& time);
 
     // Draw items (see ParamObject.h for the catalogue).
@@ -122,6 +127,8 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
     void recentre();
     int32_t barIndexOfTime(int64_t time) const;
     void appendIndicatorItems();
+    // ma5Arr and ma10Arr from the bars' closes, read once for both.
+    void computeAverages();
 
     std::vector<platform::NotificationCenter::ObserverId> observers_;
     platform::ScheduledCall pageBackTimeout_;

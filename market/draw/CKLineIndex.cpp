@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstdio>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "market/draw/CIndexExpMA.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/GraphicHelper.h"
@@ -19,11 +23,30 @@ inline int64_t quotient(int64_t S, int64_t d) {
     return S / d;
 }
 
+// sqrt(max(0, q / divisor)) as float for two sums of squares at once: exactly what each gives
+// alone, with half the divisions and roots.
+inline void deviations(double q0, double q1, double divisor, float& sd0, float& sd1) {
+#if defined(__SSE2__)
+    // _mm_max_pd(x, 0) is x > 0 ? x : 0, which is std::max(0.0, x), NaN and -0 included.
+    const __m128d v = _mm_div_pd(_mm_set_pd(q1, q0), _mm_set1_pd(divisor));
+    const __m128d r = _mm_sqrt_pd(_mm_max_pd(v, _mm_setzero_pd()));
+    sd0 = static_cast<float>(_mm_cvtsd_f64(r));
+    sd1 = static_cast<float>(_mm_cvtsd_f64(_mm_unpackhi_pd(r, r)));
+#else
+    sd0 = static_cast<float>(std::sqrt(std::max(0.0, q0 / divisor)));
+    sd1 = static_cast<float>(std::sqrt(std::max(0.0, q1 / divisor)));
+#endif
+}
+
 // Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
 int64_t truncTo64(float v) {
     if (!std::isfinite(v) || std::fabs(v) >= 9.2e18f) return 0;
     return static_cast<int64_t>(v);
 }
+
+// How many bars ahead the passes over the bars ask for them: the next bars are then read from
+// the cache while the chains of divisions of the current ones run.
+constexpr int32_t kPrefetchAhead = 64;
 
 std::string format2(float v) {
     char buf[64];
@@ -39,6 +62,96 @@ void drawSeries(GraphicHelper& h, const ChartFrame& f, const std::vector<float>&
         h.drawLine(f.getX(float(i)), f.getY(s[i]), f.getX(float(i + 1)), f.getY(s[i + 1]));
     }
 }
+
+// A BOLL pass over the bars with full windows (CKlineBOLL::onePass): the bars, the three
+// series (appended to; the average's entry of bar i at ma[base + i]) and the running sums
+// carried over from the first bars.
+struct BandsPass {
+    const CKLine* bars;
+    std::vector<float>& ma;
+    std::vector<float>& ub;
+    std::vector<float>& lb;
+    size_t base;
+    float k;
+    int64_t S;
+    double Q;
+};
+
+// The bands of bars from..n-1. The deviation leaving the window is computed again from its
+// bar's close and average, exactly as it was computed when it entered. The running sum S is a
+// whole number that a float holds exactly (truncTo64 gives the float itself when it is whole,
+// else a whole number below 2^23, else 0), so with a rounding instruction (kRound) its chain
+// stays in a float register: the same sums, without two conversions between integer and float
+// on the chain of every bar. The roots of two bars are taken together.
+template <int32_t kPeriod, bool kRound>
+[[gnu::always_inline]] inline void fullWindows(BandsPass& p, int32_t period, int32_t from,
+                                               int32_t n) {
+    const int32_t N = kPeriod > 0 ? kPeriod : period;
+    const CKLine* bars = p.bars;
+    int64_t S = p.S;
+    float wholeS = static_cast<float>(S);
+    double Q = p.Q;
+    struct Step {
+        double squares;
+        float average;
+    };
+    // The chain of sums for one bar.
+    auto next = [&](int32_t i) {
+        __builtin_prefetch(bars + i + kPrefetchAhead);
+        const float c = bars[i].m_nClosePrice;
+        const float D = c - bars[i - N].m_nClosePrice;
+        if constexpr (kRound) {
+            // A zero's sign may differ from float(S)'s; v then differs only for D = +-0, where
+            // both give 0.
+            const float v = wholeS + D;
+            wholeS = std::isfinite(v) && std::fabs(v) < 9.2e18f ? std::trunc(v) : 0.0f;
+            S = static_cast<int64_t>(wholeS);
+        } else {
+            S = truncTo64(static_cast<float>(S) + D);
+        }
+        const auto ma = static_cast<int32_t>(quotient(S, N));
+        const float m = float(ma);
+        const float dev = c - m;
+        const float old = bars[i - N].m_nClosePrice - p.ma[p.base + size_t(i - N)];
+        const float out = old * old;
+        const float in = dev * dev;
+        Q -= out;
+        Q += in;
+        p.ma.push_back(m);
+        return Step{Q, m};
+    };
+    auto bands = [&](float m, float sd) {
+        p.ub.push_back(m + sd * p.k);
+        p.lb.push_back(m - sd * p.k);
+    };
+    int32_t i = from;
+    for (; i + 1 < n; i += 2) {
+        const Step a = next(i);
+        const Step b = next(i + 1);
+        float sdA, sdB;
+        deviations(a.squares, b.squares, N, sdA, sdB);
+        bands(a.average, sdA);
+        bands(b.average, sdB);
+    }
+    if (i < n) {
+        const Step a = next(i);
+        bands(a.average, static_cast<float>(std::sqrt(std::max(0.0, a.squares / N))));
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// SSE4.1's ROUNDSS, present on every x86-64 processor of the last fifteen years.
+template <int32_t kPeriod>
+[[gnu::target("sse4.1")]] void fullWindowsRounding(BandsPass& p, int32_t period, int32_t from,
+                                                   int32_t n) {
+    fullWindows<kPeriod, true>(p, period, from, n);
+}
+
+bool haveRoundInstruction() {
+    static const bool have = __builtin_cpu_supports("sse4.1");
+    return have;
+}
+#endif
 
 }  // namespace
 
@@ -95,23 +208,32 @@ bool CKlineMACD::calculate() {
     _curves2.clear();
     _result.clear();
     if (n == 0) return true;
-    _curves1.reserve(n);
-    _curves2.reserve(n);
-    _result.reserve(n);
+    // Appended, not written into sized series: zeroing them first would cost a pass over
+    // memory, while appending costs nothing beside the chains of divisions.
+    _curves1.reserve(size_t(n));
+    _curves2.reserve(size_t(n));
+    _result.reserve(size_t(n));
     const CKLine* k = _klines.data();
     const float a12 = float(12 + 1 - 2), d12 = float(12 + 1);
     const float a26 = float(26 + 1 - 2), d26 = float(26 + 1);
     const float a9 = float(9 + 1 - 2), d9 = float(9 + 1), w9 = 2.0f;
-    float e12 = k[0].m_nClosePrice, e26 = k[0].m_nClosePrice;
-    float dea = e12 - e26;
+    // EMA12 and EMA26 side by side in the lanes of one vector (lanes 2 and 3 repeat them):
+    // each lane computes exactly its scalar expression, with half the divisions issued.
+    using Lanes = float __attribute__((vector_size(16)));
+    const Lanes a = {a12, a26, a12, a26};
+    const Lanes d = {d12, d26, d12, d26};
+    const float c0 = k[0].m_nClosePrice;
+    Lanes e = {c0, c0, c0, c0};
+    float dea = c0 - c0;
     _curves1.push_back(dea);
     _curves2.push_back(dea);
     _result.push_back(0);
     for (int32_t i = 1; i < n; ++i) {
-        const float c = k[i].m_nClosePrice;
-        e12 = (a12 * e12) / d12 + (2.0f * c) / d12;
-        e26 = (a26 * e26) / d26 + (2.0f * c) / d26;
-        const float dif = e12 - e26;
+        __builtin_prefetch(k + i + kPrefetchAhead);
+        const float twoC = 2.0f * k[i].m_nClosePrice;
+        const Lanes c = {twoC, twoC, twoC, twoC};
+        e = (a * e) / d + c / d;
+        const float dif = e[0] - e[1];
         dea = (a9 * dea) / d9 + (w9 * dif) / d9;
         _curves1.push_back(dif);
         _curves2.push_back(dea);
@@ -177,37 +299,73 @@ void CKlineMACD::drawBody(const platform::View& v, float max, float min, ChartFr
 // ---- KDJ ----
 
 bool CKlineKDJ::calculate() {
+    // Every bar's window is the up to nine bars before it (bar i itself is not in it); its
+    // highest high and lowest low are taken from bar i - 1 back to the oldest in the order
+    // below, so NaNs and signed zeros come out the same however the loop is written.
     const auto n = static_cast<int32_t>(_klines.size());
+    const size_t size = size_t(std::max(n, 1));  // bar 0's entry even without bars
     _curves_k.clear();
     _curves_d.clear();
     _curves_j.clear();
-    _curves_k.reserve(n);
-    _curves_d.reserve(n);
-    _curves_j.reserve(n);
-    _curves_k.push_back(50);
-    _curves_d.push_back(50);
-    _curves_j.push_back(50);
+    // Appended, as MACD's series are.
+    _curves_k.reserve(size);
+    _curves_d.reserve(size);
+    _curves_j.reserve(size);
+    auto append = [this](float K, float D, float J) {
+        _curves_k.push_back(K);
+        _curves_d.push_back(D);
+        _curves_j.push_back(J);
+    };
+    append(50, 50, 50);
     const CKLine* k = _klines.data();
-    for (int32_t i = 1; i < n; ++i) {
-        // The up to nine bars before bar i; bar i itself is not in its window.
+    float prevK = 50, prevD = 50;
+    auto step = [&](int32_t i, float H, float L) {
+        if (H == L) {
+            prevK = prevD = 50;
+            append(50, 50, 50);
+            return;
+        }
+        const float rsv = (k[i].m_nClosePrice - L) / (H - L) * 100.0f;
+        const float K = (rsv + 2.0f * prevK) / 3.0f;
+        const float D = (K + 2.0f * prevD) / 3.0f;
+        prevK = K;
+        prevD = D;
+        append(K, D, 3.0f * K - 2.0f * D);
+    };
+    // Windows that reach back to bar 0.
+    const int32_t partial = std::min(n, 9);
+    for (int32_t i = 1; i < partial; ++i) {
         float H = k[i - 1].m_nMaxPrice;
         float L = k[i - 1].m_nMinPrice;
-        for (int32_t j = std::max(i - 9, 0); j < i - 1; ++j) {
+        for (int32_t j = 0; j < i - 1; ++j) {
             H = std::max(H, k[j].m_nMaxPrice);
             L = std::min(L, k[j].m_nMinPrice);
         }
-        if (H == L) {
-            _curves_k.push_back(50);
-            _curves_d.push_back(50);
-            _curves_j.push_back(50);
-            continue;
-        }
-        const float rsv = (k[i].m_nClosePrice - L) / (H - L) * 100.0f;
-        const float K = (rsv + 2.0f * _curves_k.back()) / 3.0f;
-        const float D = (K + 2.0f * _curves_d.back()) / 3.0f;
-        _curves_k.push_back(K);
-        _curves_d.push_back(D);
-        _curves_j.push_back(3.0f * K - 2.0f * D);
+        step(i, H, L);
+    }
+    // Full windows: bar i - 1, then bars i - 9 up to i - 2.
+    for (int32_t i = 9; i < n; ++i) {
+        __builtin_prefetch(k + i + kPrefetchAhead);
+        const CKLine* w = k + (i - 9);
+        float H = w[8].m_nMaxPrice;
+        float L = w[8].m_nMinPrice;
+        H = std::max(H, w[0].m_nMaxPrice);
+        L = std::min(L, w[0].m_nMinPrice);
+        H = std::max(H, w[1].m_nMaxPrice);
+        L = std::min(L, w[1].m_nMinPrice);
+        H = std::max(H, w[2].m_nMaxPrice);
+        L = std::min(L, w[2].m_nMinPrice);
+        H = std::max(H, w[3].m_nMaxPrice);
+        L = std::min(L, w[3].m_nMinPrice);
+        H = std::max(H, w[4].m_nMaxPrice);
+        L = std::min(L, w[4].m_nMinPrice);
+        H = std::max(H, w[5].m_nMaxPrice);
+        L = std::min(L, w[5].m_nMinPrice);
+        H = std::max(H, w[6].m_nMaxPrice);
+        L = std::min(L, w[6].m_nMinPrice);
+        H = std::max(H, w[7].m_nMaxPrice);
+        L = std::min(L, w[7].m_nMinPrice);
+        step(i, H, L);
     }
     return true;
 }
@@ -289,50 +447,52 @@ bool CKlineBOLL::calculate() {
 }
 
 bool CKlineBOLL::calculateOnePass() {
+    // The usual period has its own copy of the loop: dividing by a constant compiles to a
+    // multiplication, with the same quotients.
+    return m_nPeriod == 20 ? onePass<20>(20) : onePass<0>(m_nPeriod);
+}
+
+template <int32_t kPeriod>
+bool CKlineBOLL::onePass(int32_t period) {
     // The whole-number moving average (CIndexExpMA::ccMathMAwithlinetoi), the deviations and
     // their root mean square (CIndexExpMA::ccSSD) with the same float and double operations in
-    // the same order, in one pass; the last `m_nPeriod` deviations are kept in a ring.
+    // the same order, in one pass, appended to the series (as MACD's are).
     const auto n = static_cast<int32_t>(_klines.size());
-    const int32_t N = m_nPeriod;
+    const int32_t N = kPeriod > 0 ? kPeriod : period;
     const float k = static_cast<float>(m_BOLL_K);
     const CKLine* bars = _klines.data();
-    _resultUB.reserve(_resultUB.size() + n);
-    _resultMA.reserve(_resultMA.size() + n);
-    _resultLB.reserve(_resultLB.size() + n);
-    std::vector<float> ring(size_t(N), 0.0f);
+    const size_t base = _resultMA.size();
+    _resultUB.reserve(_resultUB.size() + size_t(n));
+    _resultMA.reserve(base + size_t(n));
+    _resultLB.reserve(_resultLB.size() + size_t(n));
     int64_t S = 0;
     double Q = 0;
-    for (int32_t i = 0; i < n; ++i) {
+    const int32_t growing = std::min(n, N);
+    for (int32_t i = 0; i < growing; ++i) {
         const float c = bars[i].m_nClosePrice;
-        int32_t ma;
-        if (i < N) {
-            S = truncTo64(static_cast<float>(S) + c);
-            ma = static_cast<int32_t>(quotient(S, int64_t(i) + 1));
-        } else {
-            const float D = c - bars[i - N].m_nClosePrice;
-            S = truncTo64(static_cast<float>(S) + D);
-            ma = static_cast<int32_t>(quotient(S, N));
-        }
-        const float dev = c - float(ma);
-        float sd;
-        if (i < N) {
-            const float sq = dev * dev;
-            Q += sq;
-            sd = static_cast<float>(std::sqrt(std::max(0.0, Q / (i + 1))));
-        } else {
-            const float old = ring[size_t(i % N)];
-            const float out = old * old;
-            const float in = dev * dev;
-            Q -= out;
-            Q += in;
-            sd = static_cast<float>(std::sqrt(std::max(0.0, Q / N)));
-        }
-        ring[size_t(i % N)] = dev;
+        S = truncTo64(static_cast<float>(S) + c);
+        const auto ma = static_cast<int32_t>(quotient(S, int64_t(i) + 1));
         const float m = float(ma);
+        const float dev = c - m;
+        const float sq = dev * dev;
+        Q += sq;
+        const auto sd = static_cast<float>(std::sqrt(std::max(0.0, Q / (i + 1))));
         _resultMA.push_back(m);
         _resultUB.push_back(m + sd * k);
         _resultLB.push_back(m - sd * k);
     }
+    BandsPass pass{bars, _resultMA, _resultUB, _resultLB, base, k, S, Q};
+#if defined(__x86_64__) || defined(__i386__)
+    if (haveRoundInstruction()) {
+        fullWindowsRounding<kPeriod>(pass, N, growing, n);
+    } else {
+        fullWindows<kPeriod, false>(pass, N, growing, n);
+    }
+#elif defined(__aarch64__)
+    fullWindows<kPeriod, true>(pass, N, growing, n);
+#else
+    fullWindows<kPeriod, false>(pass, N, growing, n);
+#endif
     return true;
 }
 

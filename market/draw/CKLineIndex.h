@@ -98,6 +98,9 @@ class CKlineBOLL : public CKLineIndex {
 
   private:
     bool calculateOnePass();
+    // kPeriod: the period when known at compile time, else 0 and `period` holds it.
+    template <int32_t kPeriod>
+    bool onePass(int32_t period);
 };
 
 class KLineHelper {

@@ -1,0 +1,230 @@
+// The indicator series are pinned bit for bit: a chart must draw the same lines on every
+// processor and with every compiler setting (a fused multiply-add changes the last bits).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "market/data/DrawLineData.h"
+#include "market/draw/CIndexExpMA.h"
+#include "market/draw/CKLineIndex.h"
+
+namespace {
+
+// 3,000 bars of a walk in cents from a linear congruential generator: the prices are exact
+// whatever the platform's maths library. Every 50th run of bars stands still, so flat KDJ
+// windows occur too.
+std::vector<CKLine> walk() {
+    std::vector<CKLine> bars(3000);
+    uint32_t seed = 20140101;
+    int32_t cents = 180000;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (size_t i = 0; i < bars.size(); ++i) {
+        const bool still = (i / 10) % 50 == 7;
+        const int32_t open = cents;
+        if (!still) cents += int32_t(next() % 2001) - 1000;
+        const int32_t up = still ? 0 : int32_t(next() % 400);
+        const int32_t down = still ? 0 : int32_t(next() % 400);
+        bars[i].m_nOpenPrice = float(open) / 100.0f;
+        bars[i].m_nClosePrice = float(cents) / 100.0f;
+        bars[i].m_nMaxPrice = float(std::max(open, cents) + up) / 100.0f;
+        bars[i].m_nMinPrice = float(std::min(open, cents) - down) / 100.0f;
+        bars[i].m_nTime = 201401010000 + int64_t(i);
+    }
+    return bars;
+}
+
+struct Digest {
+    uint64_t hash = 1469598103934665603ull;
+    size_t count = 0;
+    void add(const std::vector<float>& series) {
+        for (float v : series) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, sizeof bits);
+            for (int b = 0; b < 4; ++b) {
+                hash ^= (bits >> (8 * b)) & 0xffu;
+                hash *= 1099511628211ull;
+            }
+            ++count;
+        }
+    }
+};
+
+TEST(IndicatorsExact, SeriesAreBitForBit) {
+    const std::vector<CKLine> bars = walk();
+    std::vector<float> closes;
+    for (const CKLine& k : bars) closes.push_back(k.m_nClosePrice);
+
+    Digest ma;
+    ma.add(DrawLineData::movingAverage(closes, 5));
+    ma.add(DrawLineData::movingAverage(closes, 10));
+    // The pair computed side by side is the same as each alone.
+    const auto pair = DrawLineData::movingAverages(closes, 5, 10);
+    EXPECT_EQ(pair[0], DrawLineData::movingAverage(closes, 5));
+    EXPECT_EQ(pair[1], DrawLineData::movingAverage(closes, 10));
+    const auto reversed = DrawLineData::movingAverages(closes, 10, 5);
+    EXPECT_EQ(reversed[0], pair[1]);
+    EXPECT_EQ(reversed[1], pair[0]);
+    const std::vector<float> few(closes.begin(), closes.begin() + 7);
+    EXPECT_EQ(DrawLineData::movingAverages(few, 5, 10)[0], DrawLineData::movingAverage(few, 5));
+    EXPECT_TRUE(DrawLineData::movingAverages(few, 5, 10)[1].empty());
+
+    CKlineMACD macd;
+    macd._klines = bars;
+    ASSERT_TRUE(macd.calculate());
+    Digest m;
+    m.add(macd._curves1);
+    m.add(macd._curves2);
+    m.add(macd._result);
+
+    CKlineKDJ kdj;
+    kdj._klines = bars;
+    ASSERT_TRUE(kdj.calculate());
+    Digest k;
+    k.add(kdj._curves_k);
+    k.add(kdj._curves_d);
+    k.add(kdj._curves_j);
+
+    CKlineBOLL boll;
+    boll._klines = bars;
+    ASSERT_TRUE(boll.calculate());
+    Digest b;
+    b.add(boll._resultUB);
+    b.add(boll._resultMA);
+    b.add(boll._resultLB);
+
+    EXPECT_EQ(ma.count, 6000u);
+    EXPECT_EQ(m.count, 9000u);
+    EXPECT_EQ(k.count, 9000u);
+    EXPECT_EQ(b.count, 9000u);
+    EXPECT_EQ(ma.hash, 16688448045852519547ull);
+    EXPECT_EQ(m.hash, 10330002892195886549ull);
+    EXPECT_EQ(k.hash, 14883076528276808713ull);
+    EXPECT_EQ(b.hash, 596247925470763722ull);
+}
+
+// Bars with the values that make floating point order-sensitive: NaN, infinities, zeros of
+// both signs, values past the whole-number range of the averages, and a flat stretch.
+std::vector<CKLine> oddBars() {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float values[] = {12.5f,  -0.0f,  0.0f,  3e18f, 9e18f, -7.25f, nan,     100.0f,
+                            101.5f, inf,    -inf,  99.0f, 99.0f, 99.0f,  99.0f,   99.0f,
+                            99.0f,  99.0f,  99.0f, 99.0f, 99.0f, 1e-40f, -1e-40f, 5.0f,
+                            2e19f,  -2e19f, 7.0f,  8.0f,  -0.0f, 6.5f};
+    std::vector<CKLine> bars;
+    for (int round = 0; round < 4; ++round) {
+        for (size_t i = 0; i < std::size(values); ++i) {
+            CKLine k;
+            const float v = values[(i * 7 + size_t(round) * 3) % std::size(values)];
+            k.m_nClosePrice = v;
+            k.m_nMaxPrice = values[(i * 5 + size_t(round)) % std::size(values)];
+            k.m_nMinPrice = values[(i * 11 + size_t(round) * 2) % std::size(values)];
+            k.m_nOpenPrice = v;
+            bars.push_back(k);
+        }
+    }
+    return bars;
+}
+
+// Bit for bit, except that any NaN matches any NaN: which of two NaN operands an operation
+// passes on (and so the sign and payload) is left to the compiler's choice of operand order.
+bool sameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::isnan(a[i]) && std::isnan(b[i])) continue;
+        if (std::memcmp(&a[i], &b[i], sizeof(float)) != 0) return false;
+    }
+    return true;
+}
+
+// KDJ as a plain loop over each bar's window.
+void plainKdj(const std::vector<CKLine>& k, std::vector<float>& K, std::vector<float>& D,
+              std::vector<float>& J) {
+    K = {50};
+    D = {50};
+    J = {50};
+    for (size_t i = 1; i < k.size(); ++i) {
+        float H = k[i - 1].m_nMaxPrice;
+        float L = k[i - 1].m_nMinPrice;
+        for (size_t j = i >= 9 ? i - 9 : 0; j + 1 < i; ++j) {
+            H = std::max(H, k[j].m_nMaxPrice);
+            L = std::min(L, k[j].m_nMinPrice);
+        }
+        if (H == L) {
+            K.push_back(50);
+            D.push_back(50);
+            J.push_back(50);
+            continue;
+        }
+        const float rsv = (k[i].m_nClosePrice - L) / (H - L) * 100.0f;
+        const float k1 = (rsv + 2.0f * K.back()) / 3.0f;
+        const float d1 = (k1 + 2.0f * D.back()) / 3.0f;
+        K.push_back(k1);
+        D.push_back(d1);
+        J.push_back(3.0f * k1 - 2.0f * d1);
+    }
+}
+
+TEST(IndicatorsExact, OddValuesGiveWhatThePlainArithmeticGives) {
+    const std::vector<CKLine> bars = oddBars();
+    const auto n = static_cast<int32_t>(bars.size());
+
+    std::vector<float> closes;
+    for (const CKLine& k : bars) closes.push_back(k.m_nClosePrice);
+    const auto pair = DrawLineData::movingAverages(closes, 5, 10);
+    EXPECT_TRUE(sameBits(pair[0], DrawLineData::movingAverage(closes, 5)));
+    EXPECT_TRUE(sameBits(pair[1], DrawLineData::movingAverage(closes, 10)));
+
+    CKlineMACD macd;
+    macd._klines = bars;
+    ASSERT_TRUE(macd.calculate());
+    std::vector<float> ema12, ema26, dea;
+    CIndexExpMA::calcwithlinetoi(&bars, ema12, n, 12, 2);
+    CIndexExpMA::calcwithlinetoi(&bars, ema26, n, 26, 2);
+    std::vector<float> dif(static_cast<size_t>(n)), bar(static_cast<size_t>(n));
+    for (size_t i = 0; i < size_t(n); ++i) dif[i] = ema12[i] - ema26[i];
+    CIndexExpMA::calcwithitoi(dif, dea, n, 9, 2);
+    for (size_t i = 0; i < size_t(n); ++i) bar[i] = i == 0 ? 0.0f : dif[i] - dea[i];
+    EXPECT_TRUE(sameBits(macd._curves1, dif));
+    EXPECT_TRUE(sameBits(macd._curves2, dea));
+    EXPECT_TRUE(sameBits(macd._result, bar));
+
+    CKlineKDJ kdj;
+    kdj._klines = bars;
+    ASSERT_TRUE(kdj.calculate());
+    std::vector<float> K, D, J;
+    plainKdj(bars, K, D, J);
+    EXPECT_TRUE(sameBits(kdj._curves_k, K));
+    EXPECT_TRUE(sameBits(kdj._curves_d, D));
+    EXPECT_TRUE(sameBits(kdj._curves_j, J));
+
+    for (int32_t period : {20, 7}) {
+        CKlineBOLL boll;
+        boll.m_nPeriod = period;
+        boll._klines = bars;
+        ASSERT_TRUE(boll.calculate());
+        std::vector<int32_t> ma;
+        CIndexExpMA::ccMathMAwithlinetoi(bars, ma, n, period);
+        const size_t count = static_cast<size_t>(n);
+        std::vector<float> dev(count), sd, mid(count), up(count), low(count);
+        for (size_t i = 0; i < size_t(n); ++i) dev[i] = bars[i].m_nClosePrice - float(ma[i]);
+        CIndexExpMA::ccSSD(dev, sd, n, period);
+        for (size_t i = 0; i < size_t(n); ++i) {
+            mid[i] = float(ma[i]);
+            up[i] = mid[i] + sd[i] * 2.0f;
+            low[i] = mid[i] - sd[i] * 2.0f;
+        }
+        EXPECT_TRUE(sameBits(boll._resultMA, mid)) << period;
+        EXPECT_TRUE(sameBits(boll._resultUB, up)) << period;
+        EXPECT_TRUE(sameBits(boll._resultLB, low)) << period;
+    }
+}
+
+}  // namespace
