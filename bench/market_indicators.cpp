@@ -39,10 +39,9 @@ void BM_AllIndicators(benchmark::State& state) {
     std::vector<float> closes(n);
     for (auto _ : state) {
         for (size_t i = 0; i < n; ++i) closes[i] = bars[i].m_nClosePrice;
-        auto ma5 = DrawLineData::movingAverage(closes, 5);
-        auto ma10 = DrawLineData::movingAverage(closes, 10);
-        benchmark::DoNotOptimize(ma5.data());
-        benchmark::DoNotOptimize(ma10.data());
+        auto ma = DrawLineData::movingAverages(closes, 5, 10);
+        benchmark::DoNotOptimize(ma[0].data());
+        benchmark::DoNotOptimize(ma[1].data());
         CKlineMACD macd;
         run(macd, bars);
         CKlineKDJ kdj;
