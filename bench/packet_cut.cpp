@@ -1,5 +1,6 @@
 // Cutting server packets (100-byte bodies) from a receive buffer that is fed
 // in 64 KiB reads, against memcpy of the same reads, over 1 GiB per run.
+// Goal: cutting at >= 25 % of memcpy's rate.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -32,7 +33,29 @@ std::vector<uint8_t> makeBlock() {
     return block;
 }
 
+// As the links cut: each packet a view into the receive buffer.
 void BM_CutPackets(benchmark::State& state) {
+    const std::vector<uint8_t> block = makeBlock();
+    size_t packets = 0;
+    for (auto _ : state) {
+        ReceiveBuffer buffer(10);
+        for (size_t done = 0; done < kTotal; done += kRead) {
+            buffer.append(block.data() + done % kBlock, kRead);
+            for (;;) {
+                Utils::CutView cut = Utils::cutPacket(buffer, Utils::LinkRules::Main);
+                if (cut.status != Utils::CutStatus::Package) break;
+                benchmark::DoNotOptimize(cut.packet.body.data());
+                ++packets;
+            }
+        }
+        if (!buffer.empty()) state.SkipWithError("bytes left over");
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
+    state.counters["packets"] = double(packets) / double(state.iterations());
+}
+
+// Each packet copied out into a DataPackage of its own (Utils::cutPackage).
+void BM_CutOwnedPackages(benchmark::State& state) {
     const std::vector<uint8_t> block = makeBlock();
     size_t packets = 0;
     for (auto _ : state) {
@@ -67,5 +90,6 @@ void BM_Memcpy(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_CutPackets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CutOwnedPackages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_MAIN();

@@ -198,7 +198,8 @@ void CommonObject::onSocketDidRead(platform::TcpClient& socket, std::span<const 
     std::shared_ptr<ReceiveBuffer> buffer = Utils::cacheBuffer();
     buffer->append(bytes);
     for (;;) {
-        Utils::CutResult cut = Utils::cutPackage(*buffer, Utils::LinkRules::Main);
+        // The packet is a view into the buffer, read before the next append.
+        Utils::CutView cut = Utils::cutPacket(*buffer, Utils::LinkRules::Main);
         if (cut.droppedBytes > 0) {
             platform::logf("main link: %zu bytes that were no packet skipped", cut.droppedBytes);
         }
@@ -209,10 +210,11 @@ void CommonObject::onSocketDidRead(platform::TcpClient& socket, std::span<const 
             return;
         }
         if (cut.status != Utils::CutStatus::Package) break;
-        dispatchPackage(*cut.package);
+        dispatchPackage(cut.packet);
         if (reslutDelegate) {
             auto receiver = reslutDelegate;
-            auto body = std::make_shared<platform::Bytes>(cut.package->m_body);
+            auto body =
+                std::make_shared<platform::Bytes>(cut.packet.body.begin(), cut.packet.body.end());
             platform::RunLoop::main().post([receiver, body] { receiver(*body); });
         }
         if (!connected_ || sendSocket.get() != &socket) return;  // closed by a handler
@@ -242,13 +244,22 @@ void CommonObject::onSocketDidDisconnect(platform::TcpClient&) {
 // ---- dispatch ----
 
 void CommonObject::dispatchPackage(const DataPackage& package) {
-    const platform::Bytes& body = package.m_body;
+    Utils::PacketView view;
+    view.body = package.m_body;
+    view.m_type = package.m_type;
+    dispatchPackage(view);
+}
+
+void CommonObject::dispatchPackage(const Utils::PacketView& package) {
+    const std::span<const uint8_t> body = package.body;
+    // A notification carries its own copy of the body.
+    auto bytes = [&body] { return platform::Bytes(body.begin(), body.end()); };
     switch (package.m_type) {
         case 10001:
             initTimer();
             break;
         case 10002:
-            post("KlineDraw", body);
+            post("KlineDraw", bytes());
             break;
         case 10005: {
             platform::Dict message = LinkBodies::roomMessage(body);
@@ -268,11 +279,11 @@ void CommonObject::dispatchPackage(const DataPackage& package) {
         case 10013:
         case 10041:
             saveMessageData(body);
-            post("ShowMessage", body);
+            post("ShowMessage", bytes());
             break;
         case 10010:
             saveSystemMessageData(body);
-            post("ShowMessage", body);
+            post("ShowMessage", bytes());
             break;
         case 10015:
             post("QiuckNewsPush", LinkBodies::newsFlash(body));
@@ -281,11 +292,11 @@ void CommonObject::dispatchPackage(const DataPackage& package) {
             post("ForecastPush", LinkBodies::jsonOfBody(body));
             break;
         case 10032:
-            post("KLINE_NOWDATA", body);
+            post("KLINE_NOWDATA", bytes());
             break;
         case 10034:
         case 10035:
-            post("QUOTELISTSDATA", body);
+            post("QUOTELISTSDATA", bytes());
             break;
         case 10036:
             if (!body.empty()) post("RecvFsdata", LinkBodies::jsonOfBody(body));
@@ -304,11 +315,11 @@ void CommonObject::dispatchPackage(const DataPackage& package) {
             // ManageGroupPackage once it is there.
             break;
         case 20004:
-            post("VIEWPLAYTIME", body);
-            post("VIEWPLAYTIMEPAGE", body);
+            post("VIEWPLAYTIME", bytes());
+            post("VIEWPLAYTIMEPAGE", bytes());
             break;
         case 20005:
-            post("KLINECHANGE", body);
+            post("KLINECHANGE", bytes());
             break;
         case 30001: {
             platform::Value picture;
@@ -328,15 +339,15 @@ void CommonObject::dispatchPackage(const DataPackage& package) {
     }
 }
 
-void CommonObject::saveMessageData(const platform::Bytes& body) {
+void CommonObject::saveMessageData(std::span<const uint8_t> body) {
     storeAndAnnounce(body, false);
 }
 
-void CommonObject::saveSystemMessageData(const platform::Bytes& body) {
+void CommonObject::saveSystemMessageData(std::span<const uint8_t> body) {
     storeAndAnnounce(body, true);
 }
 
-void CommonObject::storeAndAnnounce(const platform::Bytes& body, bool system) {
+void CommonObject::storeAndAnnounce(std::span<const uint8_t> body, bool system) {
     std::optional<PrivateData> row = LinkBodies::chatMessage(body, system);
     if (!row) return;
     const std::string owner = storedText("UserId");

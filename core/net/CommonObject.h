@@ -18,10 +18,12 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "core/net/DataPackage.h"
+#include "core/net/UtilsPacket.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/TcpClient.h"
@@ -71,6 +73,7 @@ class CommonObject : public platform::TcpClientDelegate,
     // The identify packet for the stored identity ("UserId", else "TempUserId").
     [[nodiscard]] static platform::Bytes identifyPacket();
     // Turns one received packet into its notification or stored message.
+    void dispatchPackage(const Utils::PacketView& package);
     void dispatchPackage(const DataPackage& package);
 
     // Socket callbacks.
@@ -81,9 +84,9 @@ class CommonObject : public platform::TcpClientDelegate,
     void onSocketDidDisconnect(platform::TcpClient&) override;
 
     // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage".
-    void saveMessageData(const platform::Bytes& body);
+    void saveMessageData(std::span<const uint8_t> body);
     // The same for a system message (10010).
-    void saveSystemMessageData(const platform::Bytes& body);
+    void saveSystemMessageData(std::span<const uint8_t> body);
 
     // Operations nothing in the program calls.
     // Stores a group message like saveMessageData, with "AddTime" as it comes,
@@ -116,7 +119,7 @@ class CommonObject : public platform::TcpClientDelegate,
     void listenForAnswers(const std::shared_ptr<Search>& search);
     int searchAnswers_ = 0;
 
-    void storeAndAnnounce(const platform::Bytes& body, bool system);
+    void storeAndAnnounce(std::span<const uint8_t> body, bool system);
     void closeLink(const char* why);
     void stopTimer();
 

@@ -2,7 +2,9 @@
 // packets are cut from the front. Cutting only moves a read position, and the
 // unread bytes are moved to the front only when at least half of the storage
 // has been consumed, so a read holding many packets costs O(bytes), not
-// O(packets x bytes). Used by the packet codec on the main thread only.
+// O(packets x bytes). Bytes stay where they are until the next append, even
+// once consumed or cleared: a packet cut as a view of them (Utils::cutPacket)
+// is readable up to then. Used by the packet codec on the main thread only.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +27,8 @@ class ReceiveBuffer {
     [[nodiscard]] bool empty() const { return size() == 0; }
 
     // Drops `count` bytes from the front (at most size()).
-    void consume(size_t count);
+    void consume(size_t count) { head_ += count < size() ? count : size(); }
+    // Drops every unread byte.
     void clear();
 
   private:

@@ -57,13 +57,18 @@ void TcpObject::initOtherTcp() {
 }
 
 std::shared_ptr<DataPackage> TcpObject::getDataPackage() {
-    if (!_cacheBuff) return nullptr;
-    Utils::CutResult cut = Utils::cutPackage(*_cacheBuff, Utils::LinkRules::Second);
+    const Utils::CutView cut = nextPacket();
+    return cut.status == Utils::CutStatus::Package ? Utils::ownedPackage(cut.packet) : nullptr;
+}
+
+Utils::CutView TcpObject::nextPacket() {
+    if (!_cacheBuff) return {};
+    Utils::CutView cut = Utils::cutPacket(*_cacheBuff, Utils::LinkRules::Second);
     if (cut.droppedBytes > 0) {
         platform::logf("second link: %zu bytes that were no packet skipped", cut.droppedBytes);
     }
     overflow_ = cut.status == Utils::CutStatus::Overflow;
-    return cut.status == Utils::CutStatus::Package ? cut.package : nullptr;
+    return cut;
 }
 
 void TcpObject::postData(const platform::Bytes& data) {
@@ -82,9 +87,12 @@ void TcpObject::onSocketDidRead(platform::TcpClient& s, std::span<const uint8_t>
     auto keep = shared_from_this();
     // The bytes of a packet split over reads stay until its end arrives.
     _cacheBuff->append(bytes);
-    while (auto package = getDataPackage()) {
-        if (package->m_type == 10005 && !package->m_body.empty()) {
-            if (platform::Dict message = LinkBodies::roomMessage(package->m_body)) {
+    // Each packet is a view into the buffer, read before the next append.
+    for (Utils::CutView cut = nextPacket(); cut.status == Utils::CutStatus::Package;
+         cut = nextPacket()) {
+        const Utils::PacketView& package = cut.packet;
+        if (package.m_type == 10005 && !package.body.empty()) {
+            if (platform::Dict message = LinkBodies::roomMessage(package.body)) {
                 const std::string name =
                     LinkBodies::roomNotificationName(message->integerForKey("SendKind"),
                                                      message->integerForKey("SendCommand"), true);

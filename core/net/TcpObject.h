@@ -11,6 +11,7 @@
 
 #include "core/net/DataPackage.h"
 #include "core/net/ReceiveBuffer.h"
+#include "core/net/UtilsPacket.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/TcpClient.h"
 
@@ -42,6 +43,9 @@ class TcpObject : public platform::TcpClientDelegate,
     void onSocketDidDisconnect(platform::TcpClient&) override;
 
   private:
+    // The next packet as a view into the buffer; sets overflow_.
+    Utils::CutView nextPacket();
+
     std::shared_ptr<platform::TcpClient> socket;
     std::unique_ptr<ReceiveBuffer> _cacheBuff;
     bool connected_ = false;

@@ -52,8 +52,10 @@ struct FrontResult {
     size_t extent = 0;  // bytes the packet occupies (Package, Drop)
 };
 
-// Looks at a packet that starts with the magic at the front of `bytes`.
-FrontResult examineFront(std::span<const uint8_t> bytes, LinkRules rules) {
+// Looks at a packet that starts with the magic at the front of `bytes`. Inlined: it runs
+// once per packet cut.
+[[gnu::always_inline]] inline FrontResult examineFront(std::span<const uint8_t> bytes,
+                                                       LinkRules rules) {
     const uint8_t* p = bytes.data();
     const size_t size = bytes.size();
     if (size < 5) return {Front::NeedMore, 0};
@@ -79,19 +81,19 @@ FrontResult examineFront(std::span<const uint8_t> bytes, LinkRules rules) {
     return {Front::Package, extent};
 }
 
-std::shared_ptr<DataPackage> decode(const uint8_t* p, bool setCommand) {
-    auto package = std::make_shared<DataPackage>();
-    if (setCommand) package->m_command = p[4];
-    package->m_SessionId = int32_t(readU32(p + 5));
-    package->m_PackageCount = p[13];
-    package->m_PackageOrder = p[14];
-    if (p[4] == kCommandControl) return package;
+// The header fields and body of a packet that examineFront found whole.
+[[gnu::always_inline]] inline PacketView decode(const uint8_t* p, bool setCommand) {
+    PacketView packet;
+    if (setCommand) packet.m_command = p[4];
+    packet.m_SessionId = int32_t(readU32(p + 5));
+    packet.m_PackageCount = p[13];
+    packet.m_PackageOrder = p[14];
+    if (p[4] == kCommandControl) return packet;
     const uint32_t bodyLength = readU32(p + 16) - 8;
-    package->m_BodyLength = int32_t(bodyLength);
-    package->m_type = int16_t(readU16(p + 20));
-    if (bodyLength > 0)
-        package->m_body.assign(p + kServerHeaderLength, p + kServerHeaderLength + bodyLength);
-    return package;
+    packet.m_BodyLength = int32_t(bodyLength);
+    packet.m_type = int16_t(readU16(p + 20));
+    if (bodyLength > 0) packet.body = {p + kServerHeaderLength, bodyLength};
+    return packet;
 }
 
 std::shared_ptr<ReceiveBuffer>& cacheSlot() {
@@ -145,8 +147,12 @@ Bytes shortStringToBytes(std::string_view text) {
     return out;
 }
 
-CutResult cutPackage(ReceiveBuffer& buffer, LinkRules rules) {
-    CutResult result;
+namespace {
+
+// Every front but the usual one: garbage, partial packets, dropped and
+// control packets, an overflowing length.
+[[gnu::noinline]] CutView cutAnyPacket(ReceiveBuffer& buffer, LinkRules rules) {
+    CutView result;
     for (;;) {
         std::span<const uint8_t> bytes = buffer.bytes();
         if (bytes.empty()) return result;
@@ -174,11 +180,56 @@ CutResult cutPackage(ReceiveBuffer& buffer, LinkRules rules) {
                 continue;
             case Front::Package:
                 result.status = CutStatus::Package;
-                result.package = decode(bytes.data(), rules == LinkRules::Main);
+                result.packet = decode(bytes.data(), rules == LinkRules::Main);
                 buffer.consume(front.extent);
                 return result;
         }
     }
+}
+
+}  // namespace
+
+CutView cutPacket(ReceiveBuffer& buffer, LinkRules rules) {
+    // The usual front, a whole well-formed data packet, is taken here with the
+    // checks examineFront makes for command 254; everything else goes the long way.
+    const std::span<const uint8_t> bytes = buffer.bytes();
+    const uint8_t* p = bytes.data();
+    if (bytes.size() >= kOuterHeaderLength && startsWithMagic(p) && p[4] == kCommandServerData) {
+        const uint32_t outer = readU32(p + 9);
+        const size_t extent = kOuterHeaderLength + outer;
+        if (outer <= kMaxOuterLength && outer >= 1 + 8 && bytes.size() >= extent && p[15] == 0) {
+            const uint32_t inner = readU32(p + 16);
+            if (inner >= 8 && inner <= outer - 1) {
+                CutView result;
+                result.status = CutStatus::Package;
+                result.packet = decode(p, rules == LinkRules::Main);
+                buffer.consume(extent);
+                return result;
+            }
+        }
+    }
+    return cutAnyPacket(buffer, rules);
+}
+
+CutResult cutPackage(ReceiveBuffer& buffer, LinkRules rules) {
+    const CutView cut = cutPacket(buffer, rules);
+    CutResult result;
+    result.status = cut.status;
+    result.droppedBytes = cut.droppedBytes;
+    if (cut.status == CutStatus::Package) result.package = ownedPackage(cut.packet);
+    return result;
+}
+
+std::shared_ptr<DataPackage> ownedPackage(const PacketView& packet) {
+    auto package = std::make_shared<DataPackage>();
+    package->m_body.assign(packet.body.begin(), packet.body.end());
+    package->m_BodyLength = packet.m_BodyLength;
+    package->m_PackageCount = packet.m_PackageCount;
+    package->m_PackageOrder = packet.m_PackageOrder;
+    package->m_SessionId = packet.m_SessionId;
+    package->m_type = packet.m_type;
+    package->m_command = packet.m_command;
+    return package;
 }
 
 void setCacheBuffer(std::shared_ptr<ReceiveBuffer> buffer) {
@@ -205,7 +256,7 @@ std::shared_ptr<DataPackage> parserWithDataPackage(std::span<const uint8_t> byte
     if (bytes[4] != kCommandServerData) return nullptr;
     const FrontResult front = examineFront(bytes, LinkRules::Second);
     if (front.kind != Front::Package) return nullptr;
-    return decode(bytes.data(), false);
+    return ownedPackage(decode(bytes.data(), false));
 }
 
 bool fits(std::span<const uint8_t> bytes, size_t offest, size_t count) {

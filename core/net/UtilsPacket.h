@@ -97,11 +97,35 @@ struct CutResult {
     size_t droppedBytes = 0;
 };
 
+// One packet as cut, copying nothing: the header fields of DataPackage and its
+// body as a view into the receive buffer. The view is valid until the
+// buffer's next append (the links read each packet before they append the
+// next read); whoever keeps a body longer copies it, e.g. with ownedPackage.
+struct PacketView {
+    std::span<const uint8_t> body;  // empty when the body length is 0 or there is none
+    int32_t m_BodyLength = 0;
+    int32_t m_PackageCount = 0;
+    int32_t m_PackageOrder = 0;
+    int32_t m_SessionId = 0;
+    int32_t m_type = 0;
+    int32_t m_command = -1;
+};
+
+struct CutView {
+    CutStatus status = CutStatus::NeedMore;
+    PacketView packet;  // the next packet when status is Package
+    size_t droppedBytes = 0;
+};
+
 // Cuts the next packet from the front of `buffer`. Bytes that do not start
 // with the magic are skipped up to the next magic; packets with a non-zero
 // flag byte or an impossible inner length leave by their outer length and are
 // dropped. Never reads past the buffer's end.
+[[nodiscard]] CutView cutPacket(ReceiveBuffer& buffer, LinkRules rules);
+// The same, the packet copied out of the buffer.
 [[nodiscard]] CutResult cutPackage(ReceiveBuffer& buffer, LinkRules rules);
+// A packet of its own, with a copy of the body.
+[[nodiscard]] std::shared_ptr<DataPackage> ownedPackage(const PacketView& packet);
 
 // The main link's receive buffer, owned by the application object, which
 // installs it at launch; created on first use when nobody did.

@@ -268,4 +268,69 @@ TEST(ReceiveBuffer, MatchesASimpleQueue) {
     }
 }
 
+// The view and the owned packet of the same stream agree field by field, through garbage,
+// control packets, dropped packets and packets split over reads, on both links' rules.
+TEST(UtilsPacket, ViewsMatchOwnedPackets) {
+    const Bytes stream =
+        joinBytes({text("xx"), handPacket(10005, text("{\"a\":1}")), controlPacket(),
+                   handPacket(10002, text("k"), 1), hex("CAFE"), handPacket(-2, {}),
+                   handPacket(10032, text("bar")), hex("CAFEBABE 01 00000000 00000000"),
+                   handPacket(7, text("z"))});
+    for (Utils::LinkRules rules : {Utils::LinkRules::Main, Utils::LinkRules::Second}) {
+        for (size_t readSize : {size_t(1), size_t(5), size_t(24), stream.size()}) {
+            ReceiveBuffer owned, viewed;
+            size_t packets = 0;
+            for (size_t at = 0; at < stream.size(); at += readSize) {
+                const auto read =
+                    std::span(stream).subspan(at, std::min(readSize, stream.size() - at));
+                owned.append(read);
+                viewed.append(read);
+                for (;;) {
+                    const Utils::CutResult a = Utils::cutPackage(owned, rules);
+                    const Utils::CutView b = Utils::cutPacket(viewed, rules);
+                    ASSERT_EQ(a.status, b.status);
+                    ASSERT_EQ(a.droppedBytes, b.droppedBytes);
+                    if (a.status != Utils::CutStatus::Package) break;
+                    ++packets;
+                    EXPECT_EQ(a.package->m_body, Bytes(b.packet.body.begin(), b.packet.body.end()));
+                    EXPECT_EQ(a.package->m_BodyLength, b.packet.m_BodyLength);
+                    EXPECT_EQ(a.package->m_PackageCount, b.packet.m_PackageCount);
+                    EXPECT_EQ(a.package->m_PackageOrder, b.packet.m_PackageOrder);
+                    EXPECT_EQ(a.package->m_SessionId, b.packet.m_SessionId);
+                    EXPECT_EQ(a.package->m_type, b.packet.m_type);
+                    EXPECT_EQ(a.package->m_command, b.packet.m_command);
+                    const auto copy = Utils::ownedPackage(b.packet);
+                    EXPECT_EQ(copy->m_body, a.package->m_body);
+                    EXPECT_EQ(copy->m_type, a.package->m_type);
+                }
+                ASSERT_EQ(owned.size(), viewed.size());
+            }
+            // Main: 10005, the control packet, -2 and 10032; the short command-1 packet's
+            // outer header runs into packet 7, and both go. Second: no control packet, and it
+            // steps over command 1 by one byte, so packet 7 comes through.
+            EXPECT_EQ(packets, 4u) << readSize;
+        }
+    }
+}
+
+// A cut packet's body stays readable until the buffer's next append, even once the buffer is
+// consumed or cleared.
+TEST(UtilsPacket, ViewLastsUntilTheNextAppend) {
+    ReceiveBuffer buffer;
+    buffer.append(joinBytes({handPacket(10002, text("first")), handPacket(10002, text("second"))}));
+    const Utils::CutView a = Utils::cutPacket(buffer, Utils::LinkRules::Main);
+    const Utils::CutView b = Utils::cutPacket(buffer, Utils::LinkRules::Main);
+    ASSERT_EQ(a.status, Utils::CutStatus::Package);
+    ASSERT_EQ(b.status, Utils::CutStatus::Package);
+    EXPECT_TRUE(buffer.empty());
+    buffer.clear();
+    EXPECT_EQ(Bytes(a.packet.body.begin(), a.packet.body.end()), text("first"));
+    EXPECT_EQ(Bytes(b.packet.body.begin(), b.packet.body.end()), text("second"));
+    // After the next append the buffer starts over.
+    buffer.append(handPacket(10002, text("third")));
+    const Utils::CutView c = Utils::cutPacket(buffer, Utils::LinkRules::Main);
+    ASSERT_EQ(c.status, Utils::CutStatus::Package);
+    EXPECT_EQ(Bytes(c.packet.body.begin(), c.packet.body.end()), text("third"));
+}
+
 }  // namespace
