@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "market/draw/CKLine.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/ParamObject.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -129,7 +130,13 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
     void appendIndicatorItems();
     // ma5Arr and ma10Arr from the bars' closes, read once for both.
     void computeAverages();
+    // The bars as CKLines for the indicators and drawn lines of a draw list: while one is
+    // being built (drawKLine, drawKLineQuote), converted once and shared.
+    const std::vector<CKLine>& indicatorBars();
 
+    std::vector<CKLine> indicatorBars_;
+    bool buildingDrawList_ = false;
+    bool indicatorBarsReady_ = false;
     std::vector<platform::NotificationCenter::ObserverId> observers_;
     platform::ScheduledCall pageBackTimeout_;
     platform::Dict reloadRequest_;

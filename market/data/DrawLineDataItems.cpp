@@ -27,7 +27,7 @@ void DrawLineData::drawKLineView(std::vector<PointList> points, const std::strin
         if (kind) {
             auto index = KLineHelper::CreateKLineIndexWithType(kind);
             index->set_LineWidth(width);
-            index->setData(KLineLoaclSaveArray);
+            index->setKlines(indicatorBars());
             index->setShowRange(startViewNum, endViewNum);
             item->klineIndex = index;
         }
@@ -35,13 +35,49 @@ void DrawLineData::drawKLineView(std::vector<PointList> points, const std::strin
             auto overlay = IndexLineHelper::CreatIndexLineHelper();
             overlay->clearIndexLine();
             overlay->setKlineWidth(width);
-            overlay->setKlines(KLineLoaclSaveArray);
+            overlay->setKlines(indicatorBars());
             overlay->setShowRange(startViewNum, endViewNum);
             (void)overlay->updateIndexLine(lineDictionary);
             item->lineIndex = overlay;
         }
     }
     drawArray.push_back(item);
+}
+
+namespace {
+
+// Marks a draw list being built: its indicators share one conversion of the bars, which goes
+// when the list is done.
+class BuildingDrawList {
+  public:
+    BuildingDrawList(bool& building, bool& ready, std::vector<CKLine>& bars)
+        : building_(building), ready_(ready), bars_(bars) {
+        building_ = true;
+        ready_ = false;
+    }
+    ~BuildingDrawList() {
+        building_ = false;
+        ready_ = false;
+        bars_ = {};
+    }
+    BuildingDrawList(const BuildingDrawList&) = delete;
+    BuildingDrawList& operator=(const BuildingDrawList&) = delete;
+
+  private:
+    bool& building_;
+    bool& ready_;
+    std::vector<CKLine>& bars_;
+};
+
+}  // namespace
+
+const std::vector<CKLine>& DrawLineData::indicatorBars() {
+    if (!buildingDrawList_ || !indicatorBarsReady_) {
+        indicatorBars_.clear();
+        CKLineIndex::appendKlines(KLineLoaclSaveArray, indicatorBars_);
+        indicatorBarsReady_ = buildingDrawList_;
+    }
+    return indicatorBars_;
 }
 
 void DrawLineData::appendIndicatorItems() {
@@ -76,6 +112,7 @@ void DrawLineData::appendIndicatorItems() {
 
 void DrawLineData::drawKLine() {
     if (isQuotes) return;
+    BuildingDrawList building(buildingDrawList_, indicatorBarsReady_, indicatorBars_);
     if (drawCount > 0) kLineWidth = float(topFrame.width()) / drawCount;
     redrawWithLeft(float(startViewNum), float(endViewNum));
     drawArray.clear();
@@ -96,6 +133,7 @@ void DrawLineData::drawKLine() {
 }
 
 void DrawLineData::drawKLineQuote() {
+    BuildingDrawList building(buildingDrawList_, indicatorBarsReady_, indicatorBars_);
     drawArray.clear();
     auto candles = KLineUtil::resultKlineQuoteArrayWithArray(KLineLoaclSaveArray, *chart1Frame,
                                                              startViewNum, endViewNum);

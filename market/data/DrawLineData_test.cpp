@@ -247,6 +247,44 @@ TEST_F(DrawLineDataTest, DrawItemCatalogueByIndexType) {
     EXPECT_FLOAT_EQ(got[0]->klineWidth, 4.0f);  // one bar: width 4
 }
 
+// The indicators of one draw list get the bars as each would have converted them itself,
+// an entry that is no dictionary skipped, and a later draw list sees bars added since.
+TEST_F(DrawLineDataTest, IndicatorsShareTheConvertedBars) {
+    auto d = quotesModel();
+    DrawList got;
+    d->reDrawFunction = [&](const DrawList& l) { got = l; };
+    d->getKLineWithCycle(6, "PMAU");
+    post("KlineDraw", klineReply(bars(40)));
+    d->KLineLoaclSaveArray->addObject(platform::Value("not a bar"));
+    auto expected = [&] {
+        CKlineMACD own;
+        own.setData(d->KLineLoaclSaveArray);
+        return own._klines;
+    };
+    auto same = [](const std::vector<CKLine>& a, const std::vector<CKLine>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (a[i].m_nTime != b[i].m_nTime || a[i].m_nClosePrice != b[i].m_nClosePrice ||
+                a[i].m_nOpenPrice != b[i].m_nOpenPrice || a[i].m_nMaxPrice != b[i].m_nMaxPrice ||
+                a[i].m_nMinPrice != b[i].m_nMinPrice)
+                return false;
+        }
+        return true;
+    };
+    for (int round = 0; round < 2; ++round) {
+        d->indexType = 4;  // MACD and BOLL
+        d->redrawWithLeft(0, 39);
+        int indicators = 0;
+        for (auto& item : got) {
+            if (!item->klineIndex) continue;
+            ++indicators;
+            EXPECT_TRUE(same(item->klineIndex->_klines, expected())) << item->status;
+        }
+        EXPECT_EQ(indicators, 2);
+        d->KLineLoaclSaveArray->addObject(d->KLineLoaclSaveArray->objectAtIndex(3));
+    }
+}
+
 TEST_F(DrawLineDataTest, RoomModeCommands) {
     struct Room : DrawLineDataTimeDelegate {
         std::vector<std::pair<std::string, std::string>> shown;

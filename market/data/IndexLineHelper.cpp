@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/net/JsonHelper.h"
+#include "market/draw/CKLineIndex.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/GraphicHelper.h"
 #include "platform/ui/View.h"
@@ -11,18 +12,7 @@ using platform::Color;
 
 void IndexLineHelper::setKlines(const platform::List& bars) {
     klines.clear();
-    if (!bars) return;
-    for (size_t i = 0; i < bars->count(); ++i) {
-        const platform::Dict d = bars->objectAtIndex(i).asDict();
-        if (!d) continue;
-        CKLine k;
-        k.m_nClosePrice = d->objectForKey("last").floatValue();
-        k.m_nOpenPrice = d->objectForKey("open").floatValue();
-        k.m_nMaxPrice = d->objectForKey("high").floatValue();
-        k.m_nMinPrice = d->objectForKey("low").floatValue();
-        k.m_nTime = d->objectForKey("time").integerValue();
-        klines.push_back(k);
-    }
+    CKLineIndex::appendKlines(bars, klines);
 }
 
 bool IndexLineHelper::updateIndexLine(const platform::Dict& command) {

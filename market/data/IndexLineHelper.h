@@ -40,6 +40,8 @@ class IndexLineHelper {
     }
     // One CKLine per bar dictionary.
     void setKlines(const platform::List& bars);
+    // Bars already converted (CKLineIndex::appendKlines).
+    void setKlines(const std::vector<CKLine>& bars) { klines = bars; }
     // Appends the lines of a parsed chart command; false without states.
     bool updateIndexLine(const platform::Dict& command);
     // Draws every line into the view being painted (the two values are not used).

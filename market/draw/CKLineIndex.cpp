@@ -157,9 +157,9 @@ bool haveRoundInstruction() {
 
 // ---- CKLineIndex ----
 
-void CKLineIndex::originalDataToKline(const platform::List& bars) {
+void CKLineIndex::appendKlines(const platform::List& bars, std::vector<CKLine>& out) {
     if (!bars) return;
-    _klines.reserve(_klines.size() + bars->count());
+    out.reserve(out.size() + bars->count());
     for (size_t i = 0; i < bars->count(); ++i) {
         const platform::Dict d = bars->objectAtIndex(i).asDict();
         if (!d) continue;
@@ -169,13 +169,26 @@ void CKLineIndex::originalDataToKline(const platform::List& bars) {
         k.m_nMaxPrice = d->objectForKey("high").floatValue();
         k.m_nMinPrice = d->objectForKey("low").floatValue();
         k.m_nTime = d->objectForKey("time").integerValue();
-        _klines.push_back(k);
+        out.push_back(k);
     }
+}
+
+void CKLineIndex::originalDataToKline(const platform::List& bars) {
+    appendKlines(bars, _klines);
 }
 
 bool CKLineIndex::setData(const platform::List& bars) {
     if (!bars || bars->count() == 0) return false;
     originalDataToKline(bars);
+    return calculateAll();
+}
+
+bool CKLineIndex::setKlines(const std::vector<CKLine>& bars) {
+    _klines.insert(_klines.end(), bars.begin(), bars.end());
+    return calculateAll();
+}
+
+bool CKLineIndex::calculateAll() {
     _nStartPos = 0;
     m_nShowCount = static_cast<int32_t>(_klines.size());
     if (_klines.empty()) return false;

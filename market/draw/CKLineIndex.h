@@ -25,8 +25,14 @@ class CKLineIndex {
 
     // Converts the bar dictionaries and computes the whole series; false for no bars.
     virtual bool setData(const platform::List& bars);
+    // The same from bars already converted (by appendKlines): a redraw converts its bars once
+    // for all its indicators.
+    bool setKlines(const std::vector<CKLine>& bars);
     // Appends one CKLine per bar dictionary ("last", "open", "high", "low", "time").
     void originalDataToKline(const platform::List& bars);
+    // Appends to `out` one CKLine per bar dictionary; entries that are no dictionary are
+    // skipped.
+    static void appendKlines(const platform::List& bars, std::vector<CKLine>& out);
     // Computes the series from `_klines` (the second half of setData).
     virtual bool calculate() { return true; }
     // Clamps and stores the visible range, then finds its scale.
@@ -47,6 +53,8 @@ class CKLineIndex {
   protected:
     // Clamps the range; false when there are no bars (nothing to scale).
     bool clampRange(int32_t start, int32_t end);
+    // The second half of setData, once _klines holds the bars.
+    bool calculateAll();
 
   private:
     int32_t lineWidth_ = 0;
