@@ -54,10 +54,14 @@ int SqliteStatement::step() {
 }
 
 std::optional<std::string> SqliteStatement::columnText(int index) const {
-    if (!stmt_ || sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::nullopt;
+    if (!stmt_) return std::nullopt;
+    // The text first: only a column without text needs its type asked (NULL, or no memory).
     const unsigned char* text = sqlite3_column_text(stmt_, index);
-    int size = sqlite3_column_bytes(stmt_, index);
-    if (!text) return std::string();
+    if (!text) {
+        if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) return std::nullopt;
+        return std::string();
+    }
+    const int size = sqlite3_column_bytes(stmt_, index);
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
