@@ -2,6 +2,7 @@
 // Goal: >= 200 MB/s in either form.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -31,9 +32,10 @@ std::vector<uint8_t> textBody(size_t target) {
         if (text.size() + std::strlen(rec) > target - 4) break;
         text += rec;
     }
-    std::vector<uint8_t> b;
-    put32(b, uint32_t(text.size()));
-    b.insert(b.end(), text.begin(), text.end());
+    // Sized first: GCC 12 at -O3 takes an insert after push_backs for a write past the end.
+    std::vector<uint8_t> b(4 + text.size());
+    for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(uint32_t(text.size()) >> (24 - 8 * i));
+    std::copy(text.begin(), text.end(), b.begin() + 4);
     return b;
 }
 
