@@ -48,6 +48,13 @@ int64_t truncTo64(float v) {
 // the cache while the chains of divisions of the current ones run.
 constexpr int32_t kPrefetchAhead = 64;
 
+// Asks for the bar kPrefetchAhead after bar i. The address is worked out as a number: past
+// the last bar it is no pointer into the series, and a prefetch of it reads nothing.
+inline void prefetchAhead(const CKLine* bars, int32_t i) {
+    const uintptr_t ahead = reinterpret_cast<uintptr_t>(bars + i) + kPrefetchAhead * sizeof(CKLine);
+    __builtin_prefetch(reinterpret_cast<const void*>(ahead));
+}
+
 std::string format2(float v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.02f", double(v));
@@ -97,7 +104,7 @@ template <int32_t kPeriod, bool kRound>
     };
     // The chain of sums for one bar.
     auto next = [&](int32_t i) {
-        __builtin_prefetch(bars + i + kPrefetchAhead);
+        prefetchAhead(bars, i);
         const float c = bars[i].m_nClosePrice;
         const float D = c - bars[i - N].m_nClosePrice;
         if constexpr (kRound) {
@@ -242,7 +249,7 @@ bool CKlineMACD::calculate() {
     _curves2.push_back(dea);
     _result.push_back(0);
     for (int32_t i = 1; i < n; ++i) {
-        __builtin_prefetch(k + i + kPrefetchAhead);
+        prefetchAhead(k, i);
         const float twoC = 2.0f * k[i].m_nClosePrice;
         const Lanes c = {twoC, twoC, twoC, twoC};
         e = (a * e) / d + c / d;
@@ -358,7 +365,7 @@ bool CKlineKDJ::calculate() {
     }
     // Full windows: bar i - 1, then bars i - 9 up to i - 2.
     for (int32_t i = 9; i < n; ++i) {
-        __builtin_prefetch(k + i + kPrefetchAhead);
+        prefetchAhead(k, i);
         const CKLine* w = k + (i - 9);
         float H = w[8].m_nMaxPrice;
         float L = w[8].m_nMinPrice;
