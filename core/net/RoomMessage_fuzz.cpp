@@ -1,4 +1,6 @@
-// Fuzzes the main link's body reader of the 10005 room message packet.
+// Fuzzes the 10005 room message as both links take it: the body reader, then the
+// dispatch table of the main link and (for a non-empty body, as the second link
+// skips empty ones) the second link's table with the message's kind and command.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,8 +11,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so any read past the body is caught.
     const std::vector<uint8_t> body(data, data + size);
     platform::Dict d = LinkBodies::roomMessage(body);
-    if (d)
-        (void)LinkBodies::roomNotificationName(d->integerForKey("SendKind"),
-                                               d->integerForKey("SendCommand"), false);
+    if (d) {
+        const int64_t kind = d->integerForKey("SendKind");
+        const int64_t command = d->integerForKey("SendCommand");
+        (void)LinkBodies::roomNotificationName(kind, command, false);
+        if (!body.empty()) (void)LinkBodies::roomNotificationName(kind, command, true);
+    }
     return 0;
 }
