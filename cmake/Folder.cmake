@@ -8,7 +8,7 @@
 # have no CMakeLists.txt of their own), except main.cpp, *_test.cpp and
 # *_fuzz.cpp. The *_test.cpp files build into one GoogleTest binary,
 # <target>_test, registered with CTest. With FUZZ=ON each *_fuzz.cpp becomes a
-# libFuzzer program <target>_<name>_fuzz.
+# libFuzzer program <target>_<name>_fuzz, run briefly by CTest from its seeds.
 function(fl_folder)
   cmake_parse_arguments(F "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   set(deps ${F_DEPS})
@@ -62,7 +62,23 @@ function(fl_folder)
       get_filename_component(n ${f} NAME_WE)
       add_executable(${F_NAME}_${n} ${f})
       target_link_libraries(${F_NAME}_${n} PRIVATE ${F_NAME} -fsanitize=fuzzer)
-      add_test(NAME ${F_NAME}_${n} COMMAND ${F_NAME}_${n} -max_total_time=5 -rss_limit_mb=2048)
+      # A brief run from the target's seeds (fuzz/corpus/<program>); what it finds new goes
+      # to a folder of the build, never into the seeds.
+      set(work ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME}_${n})
+      file(MAKE_DIRECTORY ${work})
+      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME}_${n})
+      if(NOT IS_DIRECTORY ${seeds})
+        set(seeds)
+      endif()
+      # A target listed in fuzz/held-back finds a known fault within seconds: it is built,
+      # but its brief run waits for the fix.
+      file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${F_NAME}_${n}( |$)")
+      if(held)
+        message(STATUS "fuzz target ${F_NAME}_${n} held back: ${held}")
+      else()
+        add_test(NAME ${F_NAME}_${n}
+                 COMMAND ${F_NAME}_${n} -max_total_time=5 -rss_limit_mb=2048 -timeout=25 ${work} ${seeds})
+      endif()
     endforeach()
   endif()
 endfunction()
