@@ -72,6 +72,7 @@ function(fl_folder)
       endif()
       # A target listed in fuzz/held-back finds a known fault within seconds: it is built,
       # but its brief run waits for the fix.
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/held-back)
       file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${F_NAME}_${n}( |$)")
       if(held)
         message(STATUS "fuzz target ${F_NAME}_${n} held back: ${held}")
