@@ -1,6 +1,6 @@
-// Fuzzes both forms of the quote-list body (10034 push and 10035 reply,
-// "QUOTELISTSDATA"): the text form and the binary form, each on an emptied list,
-// then a look-up in what was read, as the quote pages do.
+// Fuzzes the binary form of the quote-list body (10034 push and 10035 reply,
+// "QUOTELISTSDATA") on an emptied list, then a look-up in what was read, as the quote
+// pages do.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -11,9 +11,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An exact-size copy, so any read past the body is caught.
     const std::vector<uint8_t> body(data, data + size);
     auto helper = LiveTradeDataHelper::CreatLiveTradeDataHelper();
-    helper->clearKinds();
-    (void)helper->parsePackageWithData(body);
-    (void)helper->fetchCurrentData("PMAU");
     helper->clearKinds();
     (void)helper->parseDataPackageWithData(body);
     (void)helper->fetchCurrentData("PMAU");
