@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     auto view = std::make_shared<FSView>(platform::Rect{0, 0, 300, 200});
     view->setDicTimeCount(platform::Dictionary::make({{"Roots", 240}}));
-    if (!points.empty())
-        view->recvFsData({"RecvFsdata", LinkBodies::jsonOfBody(points), nullptr});
+    if (!points.empty()) view->recvFsData({"RecvFsdata", LinkBodies::jsonOfBody(points), nullptr});
     const platform::Value push = LinkBodies::jsonOfBody(pushed);
     view->pushData(KlineData::fromPush(push.dictValue()));
     loop.runUntilIdle();
