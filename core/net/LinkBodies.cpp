@@ -1,5 +1,8 @@
 #include "core/net/LinkBodies.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "core/net/UtilsPacket.h"
 #include "platform/foundation/Json.h"
 
@@ -21,6 +24,14 @@ std::string escapeBreaks(std::string text) {
 }
 std::string restoreBreaks(std::string text) {
     return replaceAll(replaceAll(std::move(text), "@#$", "\r"), "^&*", "\n");
+}
+
+// Seconds to milliseconds, held at the ends of the 64-bit range rather than wrapped.
+int64_t millisecondsOf(int64_t seconds) {
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 1000;
+    if (seconds > kMax) seconds = kMax;
+    if (seconds < -kMax) seconds = -kMax;
+    return seconds * 1000;
 }
 
 // A field kept as it came: texts as they are, numbers in decimal; nothing for null.
@@ -131,7 +142,7 @@ std::optional<PrivateData> chatMessage(std::span<const uint8_t> body, bool syste
 
     PrivateData row;
     const int64_t addTime = json["AddTime"].integerValue();
-    row.createTime = std::to_string(system ? addTime * 1000 : addTime);
+    row.createTime = std::to_string(system ? millisecondsOf(addTime) : addTime);
     const std::string content = asText(json["Content"]);
     row.content = restoreBreaks(system ? systemContent(content) : content);
     row.isvoice = asStored(json["Pattern"]);
