@@ -168,14 +168,19 @@ bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
             fields[n++] = record.substr(start, end == std::string_view::npos ? record.npos
                                                                              : end - start);
         }
-        // A record must carry all sixteen fields; a shorter one is skipped.
+        // A record must carry all sixteen fields; a shorter one is skipped, and so is one whose
+        // market type (market id x 10000 + trade id) does not fit in 64 bits.
         if (n < 16) continue;
+        int64_t marketType = 0;
+        if (__builtin_mul_overflow(toInt64(fields[0]), int64_t(10000), &marketType) ||
+            __builtin_add_overflow(marketType, toInt64(fields[1]), &marketType))
+            continue;
         std::vector<Dictionary::Entry> e;
         e.reserve(17);
         for (size_t i = 0; i < 4; ++i) e.emplace_back(kFields[i], Value(fields[i]));
         e.emplace_back(kFields[4], Value(toInt64(fields[4])));
         for (size_t i = 5; i < 16; ++i) e.emplace_back(kFields[i], Value(toFloat(fields[i])));
-        e.emplace_back(kMarketType, Value(toInt64(fields[0]) * 10000 + toInt64(fields[1])));
+        e.emplace_back(kMarketType, Value(marketType));
         kinds->addObject(Value(Dictionary::makeWithDistinctKeys(std::move(e))));
     }
     return true;

@@ -83,6 +83,36 @@ TEST_F(LiveTradeDataHelperTest, TextForm) {
     EXPECT_EQ(h->kinds->count(), 0u);
 }
 
+// The market type is market id x 10000 + trade id; a record whose type leaves 64 bits is skipped.
+TEST_F(LiveTradeDataHelperTest, TextMarketTypeOutOfRangeIsSkipped) {
+    const struct {
+        const char* ids;
+        int64_t marketType;  // -1: skipped
+    } cases[] = {
+        {"1,2", 10002},
+        {"-1,2", -9998},
+        {"922337203685477,5807", INT64_MAX},
+        {"922337203685477,5808", -1},
+        {"922337203685478,0", -1},
+        {"-922337203685477,-5808", INT64_MIN},
+        {"-922337203685477,-5809", -1},
+        {"9223372036854775807,1", -1},
+    };
+    for (const auto& c : cases) {
+        h->clearKinds();
+        ASSERT_TRUE(h->parsePackageWithData(
+            textBody(std::string(c.ids) + ",PMAU,N,1,1,1,1,1,1,1,1,1,1,1,1")));
+        if (c.marketType == -1) {
+            EXPECT_EQ(h->kinds->count(), 0u) << c.ids;
+            continue;
+        }
+        ASSERT_EQ(h->kinds->count(), 1u) << c.ids;
+        EXPECT_EQ(h->kinds->objectAtIndex(0).dictValue()->objectForKey("markettype").integerValue(),
+                  c.marketType)
+            << c.ids;
+    }
+}
+
 TEST_F(LiveTradeDataHelperTest, TextNumbersReadAsTheGeneralReaderDoes) {
     const char* numbers[] = {"250.5", "0.1",   "-3.25",      "1000",      "16777215.5",  "7.",
                              "1e3",   "+2.5",  "123456.789", "0.0000001", "99999.99",    "",
