@@ -98,7 +98,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     // A \u escape of a lone surrogate decodes to ED A0..BF xx, which is not UTF-8: refused
     // as the phone platform's reader refuses it.
     bool hasSurrogate(const char* s, size_t n) {
-        if (!surrogateEscapes) return false;
+        if (!surrogateEscapes || n == 0) return false;
         const char* end = s + n;
         for (const char* p = s;
              (p = static_cast<const char*>(std::memchr(p, '\xED', size_t(end - p)))); ++p) {
@@ -146,6 +146,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
 
 // True when the text holds an escape \uD... (the start of a surrogate escape).
 bool hasSurrogateEscape(std::string_view s) {
+    if (s.empty()) return false;  // an empty view may have no storage at all
     const char* p = s.data();
     const char* end = p + s.size();
     while ((p = static_cast<const char*>(std::memchr(p, '\\', size_t(end - p))))) {

@@ -47,6 +47,8 @@ TEST(Json, BadInputIsAnErrorWithADescription) {
             EXPECT_NE(v.error().message().find("offset"), std::string::npos);
         }
     }
+    EXPECT_TRUE(Json::parse(std::string_view()).isError());  // no storage behind it
+    EXPECT_TRUE(Json::parse(Bytes()).isError());
     EXPECT_TRUE(Json::parse(std::string_view("[1]\0", 4)).isError());
     EXPECT_TRUE(Json::parse(std::string_view("[\"a\0b\"]", 7)).isError());
     std::string deep(100000, '[');
