@@ -2,6 +2,7 @@
 
 #include <date/tz.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -54,7 +55,13 @@ const date::time_zone* zoneFor(std::string_view name) {
     return test.empty() ? systemZone() : findZone(test);
 }
 
+// Times are held within the years 1 to 9999 (a time that is not a number reads as 0): the
+// calendar arithmetic below stays in range for any input.
 date::sys_time<milliseconds> toSys(double unixTime) {
+    constexpr double kFirst = -62135596800.0;  // 0001-01-01 00:00:00 UTC
+    constexpr double kLast = 253402300799.0;   // 9999-12-31 23:59:59 UTC
+    if (std::isnan(unixTime)) unixTime = 0;
+    unixTime = std::clamp(unixTime, kFirst, kLast);
     return date::sys_time<milliseconds>(
         milliseconds(static_cast<int64_t>(std::floor(unixTime * 1000.0 + 0.5))));
 }

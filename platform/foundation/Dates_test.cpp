@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace platform {
 namespace {
 
@@ -62,6 +64,19 @@ TEST_F(DatesTest, SummerTimeAndComponentsRoundTrip) {
     // Fields roll over like a calendar.
     DateComponents overflow{2024, 13, 32, 0, 0, 0};
     EXPECT_EQ(Dates::format(Dates::fromComponents(overflow), "yyyy-MM-dd"), "2025-02-01");
+}
+
+// Times past the calendar's range are held at its ends: years 1 and 9999, UTC.
+TEST_F(DatesTest, TimesOutOfRangeAreHeldAtTheCalendarsEnds) {
+    const struct {
+        double t;
+        int year;
+    } cases[] = {{9.3e15, 9999}, {1e300, 9999}, {INFINITY, 9999},      {-9.3e15, 1},
+                 {-INFINITY, 1}, {NAN, 1970},   {253402300799.0, 9999}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Dates::components(c.t, "UTC").year, c.year) << c.t;
+        EXPECT_FALSE(Dates::format(c.t, "yyyy-MM-dd HH:mm", Dates::kShanghai).empty()) << c.t;
+    }
 }
 
 }  // namespace
