@@ -1,4 +1,5 @@
 // The K-line draw lists: drawKLine (room mode) and drawKLineQuote (quotes mode).
+#include <algorithm>
 #include <cmath>
 
 #include "market/data/DrawLineData.h"
@@ -18,7 +19,11 @@ void DrawLineData::drawKLineView(std::vector<PointList> points, const std::strin
     item->endIndex = endViewNum;
     item->maxKline = winMax;
     item->minKline = winMin;
-    const int32_t width = std::isfinite(kLineWidth) ? int32_t(std::trunc(kLineWidth)) : 0;
+    // The bar width in whole points, held within 32 bits (a huge zoom asks for more).
+    const int32_t width =
+        std::isfinite(kLineWidth)
+            ? int32_t(std::clamp(std::trunc(double(kLineWidth)), -2147483648.0, 2147483647.0))
+            : 0;
     if (KLineLoaclSaveArray->count() > 0) {
         const char* kind = status == "KDJD"         ? "kdj"
                            : status == "MACDCENTER" ? "macd"

@@ -285,6 +285,25 @@ TEST_F(DrawLineDataTest, IndicatorsShareTheConvertedBars) {
     }
 }
 
+// The indicators take the bar width in whole points, held within 32 bits after a huge zoom.
+TEST_F(DrawLineDataTest, IndicatorBarWidthStaysInRange) {
+    auto d = quotesModel();
+    d->getKLineWithCycle(6, "PMAU");
+    post("KlineDraw", klineReply(bars(80)));
+    const struct {
+        float width;
+        int32_t whole;
+    } cases[] = {{4.5f, 4}, {0.5f, 0}, {3e9f, INT32_MAX}, {1e38f, INT32_MAX}, {-3e9f, INT32_MIN}};
+    for (const auto& c : cases) {
+        d->drawArray.clear();
+        d->kLineWidth = c.width;
+        d->drawKLineView({}, "KDJD", 90004);
+        ASSERT_EQ(d->drawArray.size(), 1u);
+        ASSERT_TRUE(d->drawArray[0]->klineIndex);
+        EXPECT_EQ(d->drawArray[0]->klineIndex->_LineWidth(), c.whole) << c.width;
+    }
+}
+
 TEST_F(DrawLineDataTest, RoomModeCommands) {
     struct Room : DrawLineDataTimeDelegate {
         std::vector<std::pair<std::string, std::string>> shown;
