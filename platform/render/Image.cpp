@@ -249,18 +249,52 @@ void Image::declareSize(std::string_view name, Size size) {
     if (it != r.cache.end() && it->second->isPlaceholder()) r.cache.erase(it);
 }
 
+namespace {
+
+// The loader for the formats the service sends, told apart by their first bytes; nullptr for
+// any other bytes.
+const char* formatOf(const uint8_t* data, size_t size) {
+    static const struct {
+        std::string_view magic;
+        const char* type;
+    } kFormats[] = {{"\x89PNG\r\n\x1a\n", "png"},
+                    {"\xff\xd8\xff", "jpeg"},
+                    {"GIF87a", "gif"},
+                    {"GIF89a", "gif"}};
+    const std::string_view head(reinterpret_cast<const char*>(data), size);
+    for (const auto& f : kFormats) {
+        if (head.substr(0, f.magic.size()) == f.magic) return f.type;
+    }
+    return nullptr;
+}
+
+// Called by the loader once the header is read, before any pixel memory is taken: a size
+// of 0 x 0 makes the loader stop with an error.
+void refuseOversize(GdkPixbufLoader* loader, int width, int height, gpointer refused) {
+    if (width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels) return;
+    *static_cast<bool*>(refused) = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+}  // namespace
+
 ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
     if (!data || size == 0) return nullptr;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    const char* type = formatOf(data, size);
+    if (!type) return nullptr;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
+    if (!loader) return nullptr;
+    bool refused = false;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversize), &refused);
     GError* err = nullptr;
     bool ok = gdk_pixbuf_loader_write(loader, data, size, &err);
     if (err) g_clear_error(&err);
-    ok = gdk_pixbuf_loader_close(loader, &err) && ok;
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok && !refused;
     if (err) g_clear_error(&err);
     std::shared_ptr<Bitmap> bm;
     if (ok) {
         if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
-            // Apply an EXIF orientation, as photos expect.
+            // Apply an EXIF orientation, as photos expect (the same pixbuf when there is none).
             GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(pb);
             bm = bitmapFromPixbuf(oriented ? oriented : pb);
             if (oriented) g_object_unref(oriented);

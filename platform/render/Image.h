@@ -54,8 +54,11 @@ class Image {
     // (pictures of the table have their own size).
     static void declareSize(std::string_view name, Size size);
 
-    // Decodes PNG or JPEG bytes (any format gdk-pixbuf knows); null when they are not a
-    // picture. scale: pixels per point.
+    // The most pixels a decoded picture may have (4096 x 4096, in any shape).
+    static constexpr int64_t kMaxPixels = 4096 * 4096;
+    // Decodes PNG, JPEG or GIF bytes (the first frame); null when they are not one of those,
+    // or declare more than kMaxPixels (refused before the pixels are decoded). scale: pixels
+    // per point.
     static ImagePtr fromData(const uint8_t* data, size_t size, double scale = 1.0);
     static ImagePtr fromData(const std::vector<uint8_t>& data, double scale = 1.0) {
         return fromData(data.data(), data.size(), scale);

@@ -138,6 +138,34 @@ TEST(Image, DecodesPngAndJpegAndRejectsJunk) {
     EXPECT_FALSE(Image::fromFile("/nonexistent/file.png"));
 }
 
+// Only the formats the service sends are decoded, and only up to kMaxPixels: a bigger
+// declared size is refused before its pixels are decoded.
+TEST(Image, DecodesOnlyServiceFormatsOfBoundedSize) {
+    const std::vector<uint8_t> gif1x1{'G', 'I',  'F',  '8',  '9', 'a', 1, 0, 1,    0, 0x80, 0,
+                                      0,   0xff, 0xff, 0xff, 0,   0,   0, 0, 0x2c, 0, 0,    0,
+                                      0,   1,    0,    1,    0,   0,   2, 2, 0x44, 1, 0,    0x3b};
+    const std::vector<uint8_t> bmp1x1{'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0,    0, 0,  40,
+                                      0,   0,   0,  1, 0, 0, 0, 1, 0, 0, 0,  1,    0, 24, 0,
+                                      0,   0,   0,  0, 4, 0, 0, 0, 0, 0, 0,  0,    0, 0,  0,
+                                      0,   0,   0,  0, 0, 0, 0, 0, 0, 0, 0,  0xff, 0};
+    const std::vector<uint8_t> tga1x1{0, 0, 2, 0, 0, 0,  0, 0, 0, 0,   0,
+                                      0, 1, 0, 1, 0, 24, 0, 0, 0, 0xff};
+    const auto oversize = Image::withColor(Color::red(), {4097, 4097})->encodePng();
+    const struct {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        bool decoded;
+    } cases[] = {
+        {"GIF 1 x 1", gif1x1, true},
+        {"BMP 1 x 1", bmp1x1, false},
+        {"TGA 1 x 1", tga1x1, false},
+        {"PNG 4097 x 4097", oversize, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bool(Image::fromData(c.bytes)), c.decoded) << c.what;
+    }
+}
+
 TEST(Image, StretchableAndScaled) {
     auto img = Image::withColor(Color::green(), {20, 10});
     EXPECT_FALSE(img->isStretchable());
