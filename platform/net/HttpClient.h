@@ -19,6 +19,9 @@
 
 namespace platform {
 
+// The longest reply body a request takes unless it says otherwise, as on the links.
+inline constexpr size_t kDefaultMaxBodyBytes = 16 * 1024 * 1024;
+
 struct HttpRequest {
     std::string method = "GET";
     std::string url;
@@ -26,7 +29,7 @@ struct HttpRequest {
     std::string body;
     Duration timeout = std::chrono::seconds(15);
     // A longer body ends the exchange with kErrorTooLarge (0: no limit).
-    size_t maxBodyBytes = 0;
+    size_t maxBodyBytes = kDefaultMaxBodyBytes;
     // Follows up to 5 redirections to http and https addresses.
     bool followRedirects = false;
 };

@@ -98,6 +98,26 @@ TEST(HttpClient, FormPostReachesThePeerAndTheReplyTheLoop) {
     EXPECT_EQ(client.inFlight(), 0u);
 }
 
+// Without a limit of its own, a request takes replies of up to 16 MiB.
+TEST(HttpClient, RepliesPastTheDefaultLimitFail) {
+    for (const size_t size : {kDefaultMaxBodyBytes, kDefaultMaxBodyBytes + 1}) {
+        RunLoop loop(std::make_shared<VirtualClock>());
+        OneShotHttpPeer peer(std::string(size, 'x'));
+        HttpClient client(loop);
+        std::optional<Result<HttpResponse>> got;
+        client.send({"POST", peer.url(), {}, "a=1"},
+                    [&](Result<HttpResponse> r) { got = std::move(r); });
+        ASSERT_TRUE(loop.runUntil([&] { return got.has_value(); }));
+        if (size <= kDefaultMaxBodyBytes) {
+            ASSERT_TRUE(got->isOk());
+            EXPECT_EQ(got->value().body.size(), size);
+        } else {
+            ASSERT_TRUE(got->isError());
+            EXPECT_EQ(got->error().code(), HttpClient::kErrorTooLarge);
+        }
+    }
+}
+
 TEST(HttpClient, TimeOutRunsOnTheLoopClock) {
     auto clock = std::make_shared<VirtualClock>();
     RunLoop loop(clock);
