@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -43,21 +42,18 @@ bool extractCurrent(unzFile zip, const fs::path& folder) {
         platform::log("zip entry outside the target folder refused");
         return false;
     }
-    std::error_code ec;
-    if (entry.back() == '/') {
-        fs::create_directories(target, ec);
-        return !ec;
-    }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec || unzOpenCurrentFile(zip) != UNZ_OK) return false;
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (entry.back() == '/') return platform::Files::createDirectories(target.string());
+    if (!platform::Files::createDirectories(target.parent_path().string()) ||
+        unzOpenCurrentFile(zip) != UNZ_OK)
+        return false;
+    std::FILE* out = platform::Files::openForWriting(target.string());
     std::vector<char> buf(64 * 1024);
     int n = 0;
-    bool ok = out.good();
+    bool ok = out != nullptr;
     while (ok && (n = unzReadCurrentFile(zip, buf.data(), static_cast<unsigned>(buf.size()))) > 0) {
-        out.write(buf.data(), n);
-        ok = out.good();
+        ok = std::fwrite(buf.data(), 1, size_t(n), out) == size_t(n);
     }
+    if (out && std::fclose(out) != 0) ok = false;
     if (n < 0) ok = false;
     return unzCloseCurrentFile(zip) == UNZ_OK && ok;
 }

@@ -1,5 +1,8 @@
 #include "core/store/SqliteDb.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <utility>
 
 #include "platform/foundation/Log.h"
@@ -75,6 +78,11 @@ SqliteDb::~SqliteDb() {
 
 int SqliteDb::open(const std::string& path) {
     close();
+    // The file is the owner's alone; SQLite gives its journals the same mode.
+    if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) {
+        if (const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600); fd >= 0)
+            ::close(fd);
+    }
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);

@@ -1,6 +1,7 @@
 #include "core/store/wines_model.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -62,6 +63,20 @@ TEST_F(WinesModelTest, TextsWithQuotesAndSemicolonsRoundTrip) {
                                             ""};
     for (const auto& t : texts) ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", t), "5"));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), texts);
+}
+
+// The message database and its journal are the owner's alone, whatever the umask.
+TEST_F(WinesModelTest, DatabaseFileIsTheOwnersAlone) {
+    db_.reset();
+    fs::remove(path_);
+    const mode_t savedMask = ::umask(022);
+    db_ = wines_model::createAtPath(path_);
+    const bool inserted = db_->insertOnePrivateMessage(message("12", "secret"), "5");
+    ::umask(savedMask);
+    ASSERT_TRUE(inserted);
+    struct stat st {};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(WinesModelTest, TransactionCommitsAllOrNothing) {

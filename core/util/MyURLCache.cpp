@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 
 std::shared_ptr<MyURLCache> MyURLCache::sharedCache() {
@@ -38,10 +39,11 @@ std::optional<platform::Bytes> MyURLCache::dataForURL(const std::string& url) co
 }
 
 void MyURLCache::storeData(const platform::Bytes& data, const std::string& url) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder(), ec);
-    std::ofstream out(pathForURL(url), std::ios::binary | std::ios::trunc);
-    if (out) out.write(reinterpret_cast<const char*>(data.data()), std::streamsize(data.size()));
+    platform::Files::createDirectories(folder());
+    if (std::FILE* out = platform::Files::openForWriting(pathForURL(url))) {
+        (void)std::fwrite(data.data(), 1, data.size(), out);
+        std::fclose(out);
+    }
 }
 
 std::shared_ptr<platform::CachedURLResponse> MyURLCache::cachedResponseForRequest(

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
@@ -88,7 +89,7 @@ size_t AmrPayloadSize(uint8_t header) {
 }
 
 int ConvertPcmFileToAmr(const std::string& pcmPath, const std::string& amrPath) {
-    FileCloser amr{std::fopen(amrPath.c_str(), "wb")};
+    FileCloser amr{platform::Files::openForWriting(amrPath)};
     FileCloser pcm{std::fopen(pcmPath.c_str(), "rb")};
     if (amr.f == nullptr || pcm.f == nullptr) return 1;
 
@@ -119,7 +120,7 @@ int ConvertPcmFileToAmr(const std::string& pcmPath, const std::string& amrPath) 
 
 int ConvertAmrFileToCaf(const std::string& amrPath, const std::string& outPath) {
     FileCloser in{std::fopen(amrPath.c_str(), "rb")};
-    FileCloser out{std::fopen(outPath.c_str(), "wb")};
+    FileCloser out{platform::Files::openForWriting(outPath)};
     if (in.f == nullptr || out.f == nullptr) return 1;
 
     void* decoder = Decoder_Interface_init();

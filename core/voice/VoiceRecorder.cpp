@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/foundation/Files.h"
+
 VoiceRecorder::VoiceRecorder(std::string path, int sampleRate)
     : path_(std::move(path)), rate_(sampleRate) {}
 
@@ -16,7 +18,7 @@ VoiceRecorder::~VoiceRecorder() {
 bool VoiceRecorder::prepareToRecord() {
     if (recording_) return true;
     if (file_ != nullptr) std::fclose(file_);
-    file_ = std::fopen(path_.c_str(), "wb");
+    file_ = platform::Files::openForWriting(path_);
     written_ = 0;
     peak_ = kSilence;
     return file_ != nullptr;

@@ -11,6 +11,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/foundation/Files.h"
+
 namespace platform {
 namespace {
 
@@ -341,7 +343,7 @@ std::unique_ptr<AudioOutputQueue> makeWav(int rate, AudioOutputQueue::Callback d
         config.kind = AudioSinkKind::WavPaced;
     FILE* file = nullptr;
     if (!config.wavPath.empty()) {
-        file = std::fopen(config.wavPath.c_str(), "wb");
+        file = Files::openForWriting(config.wavPath);
         if (file == nullptr) return nullptr;
     }
     return std::make_unique<WavQueue>(rate, std::move(done), config, file);

@@ -102,9 +102,21 @@ bool Files::removeAll(const std::string& path) {
     return !exists(path);
 }
 
+std::FILE* Files::openForWriting(const std::string& path, bool append) {
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0600);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, append ? "ab" : "wb");
+    if (!f) ::close(fd);
+    return f;
+}
+
 bool Files::createDirectories(const std::string& path) {
     std::error_code ec;
-    std::filesystem::create_directories(path, ec);
+    if (path.empty() || std::filesystem::is_directory(path, ec)) return !path.empty();
+    std::filesystem::path p(path);
+    if (p.has_parent_path() && p.parent_path() != p) createDirectories(p.parent_path().string());
+    ::mkdir(path.c_str(), 0700);
     return std::filesystem::is_directory(path, ec);
 }
 

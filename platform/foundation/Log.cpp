@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <mutex>
 
+#include "platform/foundation/Files.h"
+
 namespace platform {
 
 struct LogCapture::Impl {
@@ -61,7 +63,7 @@ bool Log::setFile(const std::string& path) {
     if (g_file) std::fclose(g_file);
     g_file = nullptr;
     if (path.empty()) return true;
-    g_file = std::fopen(path.c_str(), "a");
+    g_file = Files::openForWriting(path, true);
     return g_file != nullptr;
 }
 

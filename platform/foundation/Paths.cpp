@@ -1,9 +1,13 @@
 #include "platform/foundation/Paths.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+
+#include "platform/foundation/Files.h"
 
 namespace platform {
 
@@ -20,10 +24,12 @@ std::string defaultDataDir() {
     return std::filesystem::temp_directory_path().string() + "/finlive";
 }
 
+// The data folder is the owner's alone, also when an earlier run left it open to others.
 void createFolders(const std::string& root) {
-    std::error_code ec;
+    Files::createDirectories(root);
+    ::chmod(root.c_str(), 0700);
     for (const char* sub : {"Documents", "Library/Caches", "Library/Preferences", "tmp"}) {
-        std::filesystem::create_directories(std::filesystem::path(root) / sub, ec);
+        Files::createDirectories((std::filesystem::path(root) / sub).string());
     }
 }
 

@@ -20,7 +20,7 @@ class PropertyList {
     [[nodiscard]] static Result<Bytes> write(const Value& v, Format format = Format::Xml);
     // Written atomically (see Files::writeAtomically).
     [[nodiscard]] static Status writeFile(const Value& v, const std::string& path,
-                                          Format format = Format::Xml, unsigned mode = 0644);
+                                          Format format = Format::Xml, unsigned mode = 0600);
 };
 
 }  // namespace platform

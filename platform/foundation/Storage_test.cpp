@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -193,6 +194,45 @@ TEST(Files, AtomicWriteReplacesContentAndSetsMode) {
     EXPECT_TRUE(Files::readFile(path + "x").isError());
     EXPECT_TRUE(
         Files::writeAtomically(dir.path() + "/no/such/dir/f", std::string_view("x")).isError());
+}
+
+// The data folder, its folders and the files the app writes there are the owner's alone,
+// whatever the process's umask lets through.
+TEST(Files, DataFolderAndItsFilesAreTheOwnersAlone) {
+    const mode_t savedMask = ::umask(022);
+    TestDataDir dir;
+    ::chmod(dir.path().c_str(), 0755);  // as an earlier run left it
+    Paths::setDataDir(dir.path());
+    const std::string docs = Paths::documents();
+    auto modeOf = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 0u;
+    };
+    const std::string written = Paths::join(docs, "atomic.bin");
+    ASSERT_TRUE(Files::writeAtomically(written, std::string_view("x")).isOk());
+    const std::string plist = Paths::join(docs, "list.plist");
+    ASSERT_TRUE(PropertyList::writeFile(sample(), plist).isOk());
+    const std::string opened = Paths::join(docs, "voice.amr");
+    std::FILE* f = Files::openForWriting(opened);
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    const std::string logFile = Paths::join(docs, "app.log");
+    ASSERT_TRUE(Log::setFile(logFile));
+    ASSERT_TRUE(Log::setFile(""));
+    const std::string nested = Paths::join(docs, "a/b");
+    ASSERT_TRUE(Files::createDirectories(nested));
+    const struct {
+        std::string path;
+        unsigned mode;
+    } cases[] = {
+        {dir.path(), 0700},      {docs, 0700},
+        {Paths::caches(), 0700}, {Paths::join(docs, "a"), 0700},
+        {nested, 0700},          {written, 0600},
+        {plist, 0600},           {opened, 0600},
+        {logFile, 0600},
+    };
+    for (const auto& c : cases) EXPECT_EQ(modeOf(c.path), c.mode) << c.path;
+    ::umask(savedMask);
 }
 
 TEST(Log, AlsoWritesToAFile) {

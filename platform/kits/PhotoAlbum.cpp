@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -41,7 +42,7 @@ void PhotoAlbum::saveImage(const ImagePtr& image, Completion completion) {
         result = Status::Error(kErrorWriteFailed, "no picture");
     } else {
         std::error_code ec;
-        std::filesystem::create_directories(folder(), ec);
+        Files::createDirectories(folder());
         std::string path;
         for (int i = 1;; ++i) {
             path = Paths::join(folder(), "IMG_" + std::to_string(i) + ".png");
@@ -49,7 +50,7 @@ void PhotoAlbum::saveImage(const ImagePtr& image, Completion completion) {
         }
         const auto png = image->encodePng();
         bool written = false;
-        if (std::FILE* f = png.empty() ? nullptr : std::fopen(path.c_str(), "wb")) {
+        if (std::FILE* f = png.empty() ? nullptr : Files::openForWriting(path)) {
             written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
             written = (std::fclose(f) == 0) && written;
         }

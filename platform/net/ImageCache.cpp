@@ -1,7 +1,6 @@
 #include "platform/net/ImageCache.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/Files.h"
@@ -71,12 +70,13 @@ Status ImageCache::writeFile(const std::string& path, std::string_view bytes) {
     // again. Written beside its place and renamed, so readers never see half of it.
     std::error_code ec;
     const std::filesystem::path target(path);
-    std::filesystem::create_directories(target.parent_path(), ec);
+    Files::createDirectories(target.parent_path().string());
     const std::filesystem::path part = target.string() + ".part";
     {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), std::streamsize(bytes.size()));
-        if (!out) return Status::Error("cannot write " + part.string());
+        std::FILE* out = Files::openForWriting(part.string());
+        const bool written = out && std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        if (out && std::fclose(out) != 0) return Status::Error("cannot write " + part.string());
+        if (!written) return Status::Error("cannot write " + part.string());
     }
     std::filesystem::rename(part, target, ec);
     if (ec) return Status::Error("cannot write " + path + ": " + ec.message());
