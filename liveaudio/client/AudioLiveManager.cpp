@@ -3,12 +3,15 @@
 #include "BuildSettings.h"
 #include "liveaudio/client/MyPlayer.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
 
 constexpr uint8_t kCodecType = 6;  // G.722.1 at 32 kbit/s
 constexpr uint32_t kPlayRate = 32000;
+constexpr const char* kOpenFailed =
+    "============================++++++++++++++++++++CreateAudioLink fail";
 
 }  // namespace
 
@@ -40,11 +43,21 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const std::string host = defaults.stringForKey("TCP_AUDIO_HOST");
     const auto port = uint16_t(defaults.integerForKey("TCP_AUDIO_PORT") & 0xFFFF);
+    // A host name that does not resolve ends the link on the main thread, as a failed open.
+    std::weak_ptr<AudioLiveLink> weak = weak_from_this();
+    const uint64_t opening = ++_opens;
+    _liveCallback->onHostNotFound = [weak, opening] {
+        platform::RunLoop::main().post([weak, opening] {
+            auto self = weak.lock();
+            if (!self || !self->_isPlaying || self->_opens != opening) return;
+            platform::log(kOpenFailed);
+            (void)self->stop();
+        });
+    };
     // The session info's room id is 32 bits wide.
     if (!_liveClient->Open(host.c_str(), port, uint32_t(uint64_t(roomId) & 0xFFFFFFFFu), nullptr,
                            0, nullptr)) {
-        platform::log(
-            "============================++++++++++++++++++++CreateAudioLink fail");
+        platform::log(kOpenFailed);
         player->Stop();
         DeleteLiveClient(_liveClient);
         delete player;

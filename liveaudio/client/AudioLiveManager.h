@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "liveaudio/client/LiveClient.h"
@@ -28,17 +29,22 @@ class CLiveClientObserver : public ILiveClientObserver {
     void OnOk(ILiveClient*) override {}
     void OnAudio(ILiveClient* client, const void* pcm, uint32_t bytes,
                  uint32_t sampleRate) override;
-    void OnClose(ILiveClient*, int32_t) override {}
+    // A host name that did not resolve calls onHostNotFound (on the pump thread).
+    void OnClose(ILiveClient*, int32_t errorCode) override {
+        if (errorCode == kLiveErrorHostNotFound && onHostNotFound) onHostNotFound();
+    }
     void OnExit(ILiveClient*) override {}
 
     void SetPlayer(CMyPlayer* player) { m_player = player; }
     CMyPlayer* GetPlayer() const { return m_player; }
 
+    std::function<void()> onHostNotFound;
+
   private:
     CMyPlayer* m_player = nullptr;  // not owned
 };
 
-class AudioLiveLink {
+class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
   public:
     AudioLiveLink() = default;  // init: not playing
     ~AudioLiveLink();           // a playing link is stopped first
@@ -46,7 +52,9 @@ class AudioLiveLink {
     AudioLiveLink& operator=(const AudioLiveLink&) = delete;
 
     // Joins the room's audio broadcast and plays it. False when playing already or when
-    // the link cannot open (no audio address stored yet, unresolvable, ...).
+    // the link cannot open (no audio address stored yet, no session, ...). A host name is
+    // resolved off the main thread: when it does not resolve, the link logs its failure
+    // and stops itself on the main run loop, as a failed open does.
     bool open(int64_t roomId, int32_t userId);
     // False when not playing; else tears everything down.
     bool stop();
@@ -58,6 +66,7 @@ class AudioLiveLink {
     bool _isPlaying = false;
     ILiveClient* _liveClient = nullptr;
     CLiveClientObserver* _liveCallback = nullptr;
+    uint64_t _opens = 0;  // tells a late report of an earlier opening from the current one
 };
 
 class AudioLiveManager {

@@ -129,6 +129,28 @@ TEST_F(AudioLiveTest, FacadeRules) {
               1);
 }
 
+// A host name that does not resolve ends the link as a failed open does: the failure line,
+// everything freed, not playing.
+TEST_F(AudioLiveTest, UnresolvableHostEndsTheLink) {
+    platform::TestLoop loop;
+    platform::UserDefaults::standardUserDefaults().setObject(
+        platform::Value(std::string(70, 'a') + ".invalid"), "TCP_AUDIO_HOST");
+    platform::LogCapture logs;
+    ProSetTestTickCount(kT0);
+    auto link = AudioLiveManager::openAudioLiveForPlay(5, 0);
+    ASSERT_NE(link, nullptr);
+    ProSetTestTickCount(kT0 + 1000);
+    ASSERT_TRUE(WaitUntil([&] {
+        loop.runUntilIdle();
+        return !link->isPlaying();
+    }));
+    EXPECT_EQ(link->GetClientForTest(), nullptr);
+    const auto lines = logs.lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "============================++++++++++++++++++++CreateAudioLink fail"),
+              1);
+}
+
 TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     ProSetTestTickCount(kT0);
     svc.audio().setInitialBurst(150);  // 3 s at once: the playout buffer runs in normal mode

@@ -406,9 +406,17 @@ void CLiveClient::OnTimer(uint32_t timerId) {
     if (name.empty()) return;
     const uint32_t ip = ProGetIpByName(name.c_str());
     CProThreadMutexGuard guard(m_mutex);
-    if (!IsInitialised() || generation != m_openGeneration || m_session != nullptr ||
-        ip == PRO_NO_ADDRESS)
+    if (!IsInitialised() || generation != m_openGeneration || m_session != nullptr) return;
+    if (ip == PRO_NO_ADDRESS) {
+        // The Open fails after all: the client closes, tells its observer, and never retries.
+        m_reactor->CancelTimer(m_reconnectTimerId);
+        m_reconnectTimerId = 0;
+        ++m_openGeneration;
+        m_hostName.clear();
+        m_suffix.clear();
+        QueueEvent(kEventClose, kLiveErrorHostNotFound);
         return;
+    }
     char text[32];
     m_serverIp = ProIpToText(ip, text);
     m_session = CreateWrapperLocked();

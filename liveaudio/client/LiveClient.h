@@ -8,12 +8,16 @@
 
 #include <cstdint>
 
+// OnClose's code when the host name given to Open does not resolve.
+constexpr int32_t kLiveErrorHostNotFound = -2;
+
 class ILiveClient {
   public:
     virtual uint32_t GetMmId() const = 0;
     // host: dotted address or host name (resolved off the caller's thread); ssl 1 uses
     // the secure session. Fails for an empty host, port 0, an open client, or when no
-    // session can be made.
+    // session can be made. A host name that does not resolve fails later: the client
+    // closes again, OnClose gets kLiveErrorHostNotFound, and nothing is retried.
     [[nodiscard]] virtual bool Open(const char* host, uint16_t port, uint32_t roomId,
                                     const char* passwordSuffix, int ssl,
                                     const char* localIp) = 0;

@@ -182,6 +182,27 @@ TEST_F(LiveClientTest, HostNamesResolveOffTheCallersThread) {
     EXPECT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
 }
 
+// A name that cannot resolve (a label over 63 characters is refused before any query): Open
+// answers at once, then the client closes with kLiveErrorHostNotFound and stops trying.
+TEST_F(LiveClientTest, UnresolvableHostClosesOnceWithoutRetry) {
+    ASSERT_NE(Make(), nullptr);
+    const std::string name = std::string(70, 'a') + ".invalid";
+    ProSetTestTickCount(kClientT0);
+    ASSERT_TRUE(client->Open(name.c_str(), server.port(), 1, nullptr, 0, nullptr));
+    ProSetTestTickCount(kClientT0 + 1000);
+    ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
+    {
+        std::lock_guard lock(observer.mutex);
+        EXPECT_EQ(observer.closeCodes, std::vector<int32_t>{kLiveErrorHostNotFound});
+    }
+    auto* live = static_cast<CLiveClient*>(client);
+    EXPECT_EQ(live->GetReconnectTimerIdForTest(), 0u);  // no retry
+    EXPECT_EQ(live->GetSessionCountForTest(), 0u);
+    // Closed: it opens again.
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 1, nullptr, 0, nullptr));
+    EXPECT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+}
+
 TEST_F(LiveClientTest, SendPathEncodesShapesAndSends) {
     CLiveClient* live = Make(77);
     ASSERT_NE(live, nullptr);
