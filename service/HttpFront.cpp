@@ -1,7 +1,11 @@
 #include "service/HttpFront.h"
 
+#include <arpa/inet.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "service/ControlRoutes.h"
@@ -10,7 +14,28 @@
 namespace service {
 namespace {
 
-constexpr std::size_t kThreads = 16;
+// A kept-alive connection keeps a thread while it lives.
+constexpr std::size_t kThreads = 64;
+constexpr std::size_t kRequestsPerConnection = 100;
+constexpr time_t kKeepAliveSeconds = 1;
+
+// Shuts down the connections accepted on a port: an idle kept-alive connection would hold
+// stop() until its time-out. The listening socket is closed by then.
+void shutDownConnectionsOn(int port) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{};
+        socklen_t length = sizeof local;
+        sockaddr_in peer{};
+        socklen_t peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        ::shutdown(fd, SHUT_RDWR);
+    }
+}
 
 std::string formField(const httplib::Request& req, const char* name) {
     if (req.has_param(name)) return req.get_param_value(name);
@@ -30,8 +55,17 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
     server_ = std::make_unique<httplib::Server>();
     // Held (silent) requests each keep a thread; leave room for the rest and the control routes.
     server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
-    // One request per connection: an idle kept-alive connection would hold stop() for seconds.
-    server_->set_keep_alive_max_count(1);
+    // Clients keep their connections for further requests; stop() ends idle ones at once.
+    server_->set_keep_alive_max_count(kRequestsPerConnection);
+    server_->set_keep_alive_timeout(kKeepAliveSeconds);
+    // The library's own options add SO_REUSEPORT, with which a second stand-in would share
+    // the port instead of failing to start. The socket is kept for its backlog (below).
+    listenFd_ = -1;
+    server_->set_socket_options([this](int fd) {
+        const int on = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        listenFd_ = fd;
+    });
     auto endpoint = [this](const httplib::Request& req, httplib::Response& res) {
         auto reply = service_.handleRequest(formField(req, "CMDId"), formField(req, "JSon"));
         if (!reply) {
@@ -68,10 +102,14 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
         if (port_ <= 0) return Status::failure("HTTP server cannot listen on a free port");
     } else {
         if (!server_->bind_to_port(host.c_str(), port)) {
-            return Status::failure("HTTP server cannot listen on port " + std::to_string(port));
+            return Status::failure("HTTP server cannot listen on port " + std::to_string(port) +
+                                   " (in use by another program?)");
         }
         port_ = port;
     }
+    // The library listens with a backlog of 5, which drops connections under load: the
+    // system's most (listen() again on a listening socket only changes its backlog).
+    if (listenFd_ >= 0) ::listen(listenFd_, SOMAXCONN);
     return {};
 }
 
@@ -88,6 +126,7 @@ void HttpFront::serve() {
 void HttpFront::stop() {
     if (!server_) return;
     server_->stop();
+    if (port_ > 0) shutDownConnectionsOn(port_);
     if (thread_.joinable()) thread_.join();
     server_.reset();
 }

@@ -37,6 +37,7 @@ class HttpFront {
     std::thread thread_;
     std::atomic<bool> listenEnded_{false};
     int port_ = 0;
+    int listenFd_ = -1;  // the listening socket while bound
 };
 
 }  // namespace service

@@ -274,6 +274,26 @@ TEST(ServiceLifecycle, TakenPortAndBrokenDataAreReported) {
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.error().find("main"), std::string::npos);
     EXPECT_FALSE(second.start(options).ok());
+    // No port is shared with a stand-in already there.
+    const struct {
+        int ServiceOptions::*port;
+        int taken;
+        const char* named;
+    } cases[] = {
+        {&ServiceOptions::httpPort, first.ports().http, "HTTP"},
+        {&ServiceOptions::secondPort, first.ports().second, "second"},
+        {&ServiceOptions::audioPort, first.ports().audio, "live-audio"},
+    };
+    for (const auto& c : cases) {
+        ServiceOptions taken;
+        taken.*c.port = c.taken;
+        s = second.start(taken);
+        EXPECT_FALSE(s.ok()) << c.named;
+        if (!s.ok()) {
+            EXPECT_NE(s.error().find(c.named), std::string::npos) << s.error();
+        }
+        second.stop();
+    }
 
     const std::string dir = ::testing::TempDir() + "service_broken_data";
     std::filesystem::create_directories(dir);
@@ -283,6 +303,21 @@ TEST(ServiceLifecycle, TakenPortAndBrokenDataAreReported) {
     s = second.start(broken);
     EXPECT_FALSE(s.ok());
     EXPECT_NE(s.error().find("rooms.json"), std::string::npos);
+}
+
+// A client's connection serves more than one request.
+TEST(ServiceLifecycle, ConnectionsAreKeptAlive) {
+    Service svc;
+    ASSERT_TRUE(svc.start().ok());
+    httplib::Client client("127.0.0.1", svc.ports().http);
+    client.set_keep_alive(true);
+    for (int i = 0; i < 3; ++i) {
+        auto res =
+            client.Post("/req.aspx", "CMDId=150624&JSon={}", "application/x-www-form-urlencoded");
+        ASSERT_TRUE(res);
+        EXPECT_NE(res->get_header_value("Connection"), "close") << i;
+    }
+    svc.stop();
 }
 
 TEST(ServiceLifecycle, HandlersCanBeAddedBeforeStart) {
