@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "service/ControlRoutes.h"
 #include "service/Service.h"
@@ -92,6 +94,18 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                          return;
                      }
                      res.set_content(*png, "image/png");
+                 });
+    // The feedback page of a user: "/web/feedback/<user id>/".
+    server_->Get(R"(/web/feedback/(\w*)/?)",
+                 [webDir](const httplib::Request&, httplib::Response& res) {
+                     std::ifstream in(webDir + "/feedback.html", std::ios::binary);
+                     if (!in) {
+                         res.status = 404;
+                         return;
+                     }
+                     std::ostringstream page;
+                     page << in.rdbuf();
+                     res.set_content(page.str(), "text/html; charset=utf-8");
                  });
     std::error_code ec;
     if (std::filesystem::is_directory(webDir, ec)) (void)server_->set_mount_point("/web", webDir);

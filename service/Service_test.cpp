@@ -52,6 +52,12 @@ TEST_F(ServiceTest, AddressListHandsOutItsOwnLinksAndPages) {
         ASSERT_TRUE(page) << url;
         EXPECT_EQ(page->status, 200) << url;
     }
+    // The app opens the feedback address with the user's id and "/" appended.
+    httplib::Client web("127.0.0.1", p.http);
+    const std::string feedback = values["IOS_FEEDBACK_URL"] + "10001/";
+    auto page = web.Get(feedback.substr(feedback.find("/web/")));
+    ASSERT_TRUE(page) << feedback;
+    EXPECT_EQ(page->status, 200) << feedback;
     // The advertised links accept connections.
     TcpPeer mainLink(p.main), secondLink(p.second);
     EXPECT_TRUE(mainLink.connected());

@@ -24,7 +24,8 @@ HttpReply addresses(const HttpCall&, Service& svc) {
     addKey(reply, "LIVE_AUDIO_SERVICE", host + ":" + std::to_string(ports.audio));
     addKey(reply, "IOS_ABOUT_URL", web + "about.html");
     addKey(reply, "IOS_HELP_URL", web + "help.html");
-    addKey(reply, "IOS_FEEDBACK_URL", web + "feedback.html");
+    // The app appends the user's id and "/" to the feedback address.
+    addKey(reply, "IOS_FEEDBACK_URL", web + "feedback/");
     return jsonReply(reply);
 }
 
