@@ -145,6 +145,10 @@ Status Shell::start() {
         d.script = std::make_unique<ScriptRunner>(std::move(steps), std::move(a));
         d.script->start();
     }
+    if (o.headless && steps.empty()) {
+        log(std::string("headless without a script: the app runs until Ctrl-C") +
+            (o.shotsDir.empty() ? "" : "; each screen shown goes to " + o.shotsDir));
+    }
     if (d.desktop) d.pumpFrame();
     return Status::OK();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/Image.h"
 #include "platform/shell/DesktopWindow.h"
@@ -146,6 +147,18 @@ TEST_F(ShellTest, HeadlessScriptTapsShootsAndQuits) {
         for (int x = 40; x < 600; ++x)
             if (shot->bitmap().colorAt(x, y).r < 0.4) ++dark;
     EXPECT_GT(dark, 50);
+}
+
+// Headless without a script the run only ends on a signal: it says so, and where the
+// screens go.
+TEST_F(ShellTest, HeadlessWithoutScriptSaysHowToStop) {
+    LogCapture logs;
+    ShellOptions o = headless();
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    EXPECT_TRUE(logs.contains("Ctrl-C"));
+    EXPECT_TRUE(logs.contains(o.shotsDir));
+    shell.quit(0);
 }
 
 TEST_F(ShellTest, TypeGoesToTheFocusedField) {
