@@ -173,6 +173,23 @@ TEST_F(AppTest, RefusedLoginShowsTheTextAndCanBeRetried) {
     EXPECT_EQ(countOf("11013"), 2u);
 }
 
+// A reply that is not JSON reaches neither block, but the indicator still ends and the
+// start button works again.
+TEST_F(AppTest, ReplyThatIsNotJsonHidesTheIndicator) {
+    svc.setCannedReply("11013", "<html>busy</html>");
+    launch();
+    goToLastPage(*this, ui());
+    ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kStartButtonTag)));
+    EXPECT_TRUE(ui().find("登录中..."));
+    waitForReplies();
+    ui().advance(1);
+    EXPECT_FALSE(ui().find("登录中..."));
+    EXPECT_EQ(app->window()->rootViewController(), app->leaderPage);
+    ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kStartButtonTag)));
+    waitForReplies();
+    EXPECT_EQ(countOf("11013"), 2u);
+}
+
 TEST_F(AppTest, TransportFailureOnlyHidesTheIndicator) {
     launch();
     goToLastPage(*this, ui());

@@ -51,12 +51,13 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 
 void RequestManage::requestWithParams(const platform::Dict& params, const std::string& url,
                                       const std::string& methods, FinishBlock finishBlock,
-                                      FailedBlock failedBlock) {
+                                      FailedBlock failedBlock, CompleteBlock completeBlock) {
     auto json = platform::Json::write(params ? platform::Value(params)
                                              : platform::Value(platform::Dictionary::make()));
     if (json.isError()) {
         // Only a parameter set holding bytes or an object ends here.
         platform::logf("request %s: parameters cannot be written as JSON", methods.c_str());
+        if (completeBlock) completeBlock();
         return;
     }
     platform::HttpRequest request;
@@ -66,8 +67,16 @@ void RequestManage::requestWithParams(const platform::Dict& params, const std::s
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
     request.body = platform::HttpClient::formEncode({{"JSon", json.value()}, {"CMDId", methods}});
     client().send(std::move(request), [methods, finishBlock = std::move(finishBlock),
-                                       failedBlock = std::move(failedBlock)](
+                                       failedBlock = std::move(failedBlock),
+                                       completeBlock = std::move(completeBlock)](
                                           platform::Result<platform::HttpResponse> result) {
+        // Whichever way the reply goes, the complete block runs last.
+        struct Completion {
+            const CompleteBlock& block;
+            ~Completion() {
+                if (block) block();
+            }
+        } completion{completeBlock};
         if (result.isError()) {
             platform::logf("request %s failed: %s", methods.c_str(),
                            result.error().message().c_str());

@@ -24,11 +24,16 @@ class RequestManage {
     // Status code is one of platform::HttpClient's kError... values.
     using FailedBlock = std::function<void(const platform::Status& error)>;
 
+    // Runs once the request has ended, whatever the outcome, after the finish or failed
+    // block: where a loading indicator is hidden.
+    using CompleteBlock = std::function<void()>;
+
     // Starts the request and returns at once. `methods` carries the request code.
-    // A reply that is not a JSON object or array reaches neither block.
+    // A reply that is not a JSON object or array reaches neither block (only the
+    // complete block).
     static void requestWithParams(const platform::Dict& params, const std::string& url,
                                   const std::string& methods, FinishBlock finishBlock,
-                                  FailedBlock failedBlock);
+                                  FailedBlock failedBlock, CompleteBlock completeBlock = nullptr);
 
     // A request of its own to any address. "GET" (any case): each parameter is added to
     // the address as "&key=value", key and value percent-escaped; "POST" (any case):

@@ -83,16 +83,24 @@ TEST_F(StandInTest, RepliesReachTheRightBlock) {
     svc.setCannedReply("32242", "{\"Data\":\"a\nb\"}");
     std::vector<std::pair<std::string, platform::Value>> finished;
     int failed = 0;
+    std::vector<std::string> completed;  // the complete block runs for every reply, last
     for (const char* code : {"1", "2", "3", "32242"}) {
         std::string c = code;
         RequestManage::requestWithParams(
             platform::Dictionary::make(), RequestManage::endpointURL(), c,
             [&finished, c](const platform::Value& v) { finished.emplace_back(c, v); },
-            [&failed](const platform::Status&) { ++failed; });
+            [&failed](const platform::Status&) { ++failed; },
+            [&completed, &finished, c] {
+                const bool afterFinish = !finished.empty() && finished.back().first == c;
+                completed.push_back(c + (afterFinish ? " after finish" : ""));
+            });
     }
     ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
     loop().runUntilIdle();
     EXPECT_EQ(failed, 0);
+    std::sort(completed.begin(), completed.end());
+    EXPECT_EQ(completed,
+              (std::vector<std::string>{"1 after finish", "2", "3", "32242 after finish"}));
     ASSERT_EQ(finished.size(), 2u);
     std::sort(finished.begin(), finished.end(), [](auto& a, auto& b) { return a.first < b.first; });
     EXPECT_EQ(finished[0].first, "1");
@@ -109,14 +117,16 @@ TEST_F(StandInTest, RepliesReachTheRightBlock) {
 TEST_F(StandInTest, SilentServerTimesOutAfter15Seconds) {
     svc.setHttpSilent(true);
     std::optional<platform::Status> error;
-    RequestManage::requestWithParams(platform::Dictionary::make(), RequestManage::endpointURL(),
-                                     "90385", nullptr,
-                                     [&](const platform::Status& s) { error = s; });
+    bool completed = false;
+    RequestManage::requestWithParams(
+        platform::Dictionary::make(), RequestManage::endpointURL(), "90385", nullptr,
+        [&](const platform::Status& s) { error = s; }, [&] { completed = error.has_value(); });
     ASSERT_TRUE(svc.recorder().waitForRequests(1));
     scope.loop().advance(std::chrono::seconds(14));
     EXPECT_FALSE(error);
     scope.loop().advance(std::chrono::seconds(1));
     ASSERT_TRUE(error);
+    EXPECT_TRUE(completed);
     EXPECT_EQ(error->code(), platform::HttpClient::kErrorTimedOut);
 }
 

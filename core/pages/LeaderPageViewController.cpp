@@ -142,7 +142,9 @@ void LeaderPageViewController::oneKeyLogin() {
             WDAlert::shareAlert()->hiddenHUD();
             self->leaveGuide();
         },
-        [weak](const platform::Status&) {
+        [](const platform::Status&) {},
+        // Also a reply that is not JSON ends the indicator: the start button works again.
+        [weak] {
             if (weak.lock()) WDAlert::shareAlert()->hiddenHUD();
         });
 }
