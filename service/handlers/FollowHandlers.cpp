@@ -1,5 +1,6 @@
 // 150060: the analysts a user follows, answered as a bare array of analyst records.
-// data("follows") maps a user id to a list of analyst "UId"s.
+// data("follows") maps a user id to a list of analyst "UId"s (changed by 150075/150095);
+// each is answered with its record of data("analysts"), else of data("analystprofiles").
 #include "service/Service.h"
 #include "service/handlers/Handlers.h"
 
@@ -15,13 +16,21 @@ HttpReply followedAnalysts(const HttpCall& call, Service& svc) {
     const Json& ids = member(state.data("follows"), owner.c_str());
     const Json& analysts = state.data("analysts");
     if (ids.IsArray() && analysts.IsArray()) {
+        const Json& profiles = state.data("analystprofiles");
         for (const auto& id : ids.GetArray()) {
-            for (const auto& analyst : analysts.GetArray()) {
-                if (intOf(member(analyst, "UId")) == intOf(id)) {
-                    reply.PushBack(Json(analyst, a), a);
-                    break;
+            // An analyst followed from the square may have no record of its own: its profile
+            // stands in.
+            const Json* found = nullptr;
+            for (const Json* list : {&analysts, &profiles}) {
+                if (!list->IsArray() || found) continue;
+                for (const auto& analyst : list->GetArray()) {
+                    if (intOf(member(analyst, "UId")) == intOf(id)) {
+                        found = &analyst;
+                        break;
+                    }
                 }
             }
+            if (found) reply.PushBack(Json(*found, a), a);
         }
     }
     return jsonReply(reply);

@@ -10,6 +10,9 @@ void registerAllHandlers(HandlerTable& table) {
     registerQuoteKindHandlers(table);
     registerMarketHandlers(table);
     registerAppHandlers(table);
+    registerAnalystHandlers(table);
+    registerAnalystRoomHandlers(table);
+    registerForecastHandlers(table);
 }
 
 }  // namespace service

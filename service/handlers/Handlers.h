@@ -19,7 +19,10 @@ void registerFollowHandlers(HandlerTable& table);     // 150060
 void registerRoomHandlers(HandlerTable& table);       // 32234, 50534, 51521, 50517, 50526, 111002
 void registerQuoteKindHandlers(HandlerTable& table);  // 150624
 void registerMarketHandlers(HandlerTable& table);     // 10034/10035/10002/10036, 50544
-void registerAppHandlers(HandlerTable& table);        // 11013, 190322, 170701, 111003, 110058, 110049
+void registerAppHandlers(HandlerTable& table);      // 11013, 190322, 170701, 111003, 110058, 110049
+void registerAnalystHandlers(HandlerTable& table);  // 110061, 150075, 150095, 190390
+void registerAnalystRoomHandlers(HandlerTable& table);  // 131190, 50523, 50521, 50515
+void registerForecastHandlers(HandlerTable& table);     // 190360, 190362, 131123, 60095-60097
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
