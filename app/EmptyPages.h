@@ -55,11 +55,6 @@ class AnaSquareViewController : public EmptyPage {
     AnaSquareViewController() : EmptyPage("分析师广场") {}
 };
 
-class PersonDeatilViewController : public EmptyPage {
-  public:
-    PersonDeatilViewController() : EmptyPage("分析师") {}
-};
-
 // The chat page: the application object only reads roomId and calls its appearance methods.
 class TalkViewController : public EmptyPage {
   public:

@@ -19,8 +19,13 @@ namespace {
 constexpr double kDeferredReload = 0.5;
 constexpr double kToastSeconds = 2;
 
-// "UserId", else "TempUserId"; empty when neither is stored.
-std::string ownerId() {
+std::string textOf(const Value& v) {
+    return v.isString() ? v.string() : (v.isNumber() ? v.description() : std::string());
+}
+
+}  // namespace
+
+std::string RoomListTableView::ownerId() {
     auto& d = UserDefaults::standardUserDefaults();
     for (const char* key : {"UserId", "TempUserId"}) {
         Value v = d.objectForKey(key);
@@ -29,12 +34,6 @@ std::string ownerId() {
     }
     return {};
 }
-
-std::string textOf(const Value& v) {
-    return v.isString() ? v.string() : (v.isNumber() ? v.description() : std::string());
-}
-
-}  // namespace
 
 RoomListTableView::RoomListTableView(const Rect& frame) : BaseTableView(frame) {
     searchKey = "";
@@ -171,7 +170,7 @@ void RoomListTableView::getAnaRoom() {
 void RoomListTableView::handleReply(const Value& reply, uint64_t serial, int page, bool anaRooms) {
     // A reply to a request that a newer first page has overtaken would mix two lists.
     if (serial < firstPageSerial_) return;
-    const bool failed = !anaRooms && reply["Code"].intValue() != 0;
+    const bool failed = !anaRooms && checksReplyCode() && reply["Code"].intValue() != 0;
     if (failed) {
         WDAlert::showAlertWithMessage(reply["Des"].string(), kToastSeconds);
         // The page is asked for again by the next pull-up, not skipped.
@@ -232,6 +231,7 @@ std::shared_ptr<TableViewCell> RoomListTableView::cellForRowAtIndexPath(TableVie
     const size_t first = size_t(ip.row) * 3;
     cell->dictArray = Array::make();
     auto weak = weakSelf();
+    const bool ranks = ranksRows();
     for (size_t i = 0; i < 3; ++i) {
         auto& tile = cell->assetArray[i];
         const size_t pos = first + i;
@@ -246,15 +246,15 @@ std::shared_ptr<TableViewCell> RoomListTableView::cellForRowAtIndexPath(TableVie
         tile->tapAction = [weak](AssetCell& tapped) {
             if (auto self = weak.lock()) self->TapIntoRoom(tapped);
         };
-        if (ip.row == 0) {
+        if (ranks && ip.row == 0) {
             tile->sortImage->setBackgroundImage("top_corner" + std::to_string(i + 1));
             tile->topNum->setText(std::to_string(i + 1));
             tile->topNum->setTextColor(Color::white());
         }
     }
     cell->flag = flag;
-    cell->isSort = true;
-    cell->isTop = ip.row == 0;
+    cell->isSort = ranks;
+    cell->isTop = ranks && ip.row == 0;
     cell->setNeedsLayout();
     cell->layoutIfNeeded();
     return cell;

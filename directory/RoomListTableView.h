@@ -43,7 +43,7 @@ class RoomListTableView : public BaseTableView {
     void openRoom(const platform::Dict& row);
     // The parameters of one page request and its code, for typeList and the key; the
     // code is empty for a list kind that asks for nothing.
-    std::string requestFor(const std::string& key, platform::Dict& params) const;
+    virtual std::string requestFor(const std::string& key, platform::Dict& params) const;
 
     bool isLoading() const { return isloading; }
     const std::shared_ptr<DazImageMessage>& placeHolderImage() const { return placeHolder_; }
@@ -56,6 +56,14 @@ class RoomListTableView : public BaseTableView {
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
     void didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
     const char* className() const override { return "RoomListTableView"; }
+
+  protected:
+    // Whether a list reply with a failing "Code" is refused (its "Des" shown) rather than used.
+    virtual bool checksReplyCode() const { return true; }
+    // Whether the rows carry the ranking order and row 0 the marks 1, 2, 3.
+    virtual bool ranksRows() const { return true; }
+    // "UserId", else "TempUserId"; empty when neither is stored.
+    static std::string ownerId();
 
   private:
     // A reply to the request numbered `serial` for `page`.
