@@ -328,9 +328,11 @@ void ForCastDetailNewViewController::sendComment() {
                                     {"commentContent", textview_->text()},
                                     {"speakerId", userId()}});
     std::weak_ptr<ForCastDetailNewViewController> weak = self();
+    auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "60095",
-        [weak](const Value& reply) {
+        [weak, answered](const Value& reply) {
+            *answered = true;
             auto page = weak.lock();
             if (!page) return;
             if (reply["Data"].objectAtIndex(0).intValue() != 1) {
@@ -347,7 +349,11 @@ void ForCastDetailNewViewController::sendComment() {
             page->hideText();
             page->textview_->setText("");
         },
-        [](const Status&) { WDAlert::showAlertWithMessage("评论失败", kToastSeconds); });
+        nullptr,
+        [answered] {
+            // No reply (or one that is not JSON): the comment was not posted.
+            if (!*answered) WDAlert::showAlertWithMessage("评论失败", kToastSeconds);
+        });
 }
 
 // --- Keyboard and input ---

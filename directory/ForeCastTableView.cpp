@@ -45,12 +45,17 @@ void ForeCastTableView::load(int page) {
     const uint64_t serial = ++serial_;
     if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
+    // A reply that is not JSON reaches neither block: the complete block ends the load then.
+    auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "190360",
-        [weak, serial, page](const Value& reply) {
+        [weak, serial, page, answered](const Value& reply) {
+            *answered = true;
             if (auto self = weak.lock()) self->handleReply(reply, serial, page);
         },
-        [weak, serial, page](const Status&) {
+        nullptr,
+        [weak, serial, page, answered] {
+            if (*answered) return;
             if (auto self = weak.lock()) self->handleFailure(serial, page);
         });
 }

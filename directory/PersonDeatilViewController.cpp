@@ -185,7 +185,6 @@ void PersonDeatilViewController::likeAna() {
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), following ? "150095" : "150075",
         [weak, following](const Value& reply) {
-            WDAlert::shareAlert()->hiddenHUD();
             auto page = weak.lock();
             if (!page) return;
             // The button follows the service: only an accepted request changes it.
@@ -197,7 +196,7 @@ void PersonDeatilViewController::likeAna() {
             page->likePersonButton->setTitle(following ? kFollow : kFollowed);
             CommonObject::sharedInstance()->reloadLike();
         },
-        [](const Status&) { WDAlert::shareAlert()->hiddenHUD(); });
+        nullptr, [] { WDAlert::shareAlert()->hiddenHUD(); });
 }
 
 void PersonDeatilViewController::privateMessage() {

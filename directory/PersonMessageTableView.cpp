@@ -36,10 +36,10 @@ void PersonMessageTableView::sentRequest() {
             if (!self) return;
             self->data = reply["Data"].asList();
             self->reloadData();
-            self->doneLoadingTableViewData();
         },
-        [weak](const Status&) {
-            // Nothing changes; the pull-down ends so it can be pulled again.
+        nullptr,
+        [weak] {
+            // After a reply or a failure alike the pull-down ends, so it can be pulled again.
             if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
 }

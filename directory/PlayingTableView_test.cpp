@@ -109,6 +109,13 @@ TEST_F(PlayingTest, FailingCodeIsUsedAndOnlyTheRankingCarriesMarks) {
     settleRequests();
     EXPECT_FALSE(cellAt(0)->isTop);
     EXPECT_FALSE(cellAt(0)->isSort);
+    // A reply that is not JSON ends the load and the pull-down; the rows stay.
+    svc.setCannedReply("50515", "not json");
+    list->launchRefreshing();
+    settleRequests();
+    EXPECT_FALSE(list->isLoading());
+    EXPECT_FALSE(list->isReloading());
+    EXPECT_EQ(list->data->count(), 4u);
 }
 
 TEST_F(PlayingTest, AnalystRoomsComeInOnePageAndAnEmptyOneShowsTheEmptyView) {

@@ -137,12 +137,17 @@ void RoomListTableView::getDataWithKey(const std::string& key) {
     }
     isloading = true;
     auto weak = weakSelf();
+    // A reply that is not JSON reaches neither block: the complete block ends the load then.
+    auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), code,
-        [weak, serial, page](const Value& reply) {
+        [weak, serial, page, answered](const Value& reply) {
+            *answered = true;
             if (auto self = weak.lock()) self->handleReply(reply, serial, page, false);
         },
-        [weak, serial, page](const Status&) {
+        nullptr,
+        [weak, serial, page, answered] {
+            if (*answered) return;
             if (auto self = weak.lock()) self->handleFailure(serial, page);
         });
 }
@@ -157,12 +162,16 @@ void RoomListTableView::getAnaRoom() {
     firstPageSerial_ = serial;
     isloading = true;
     auto weak = weakSelf();
+    auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "131190",
-        [weak, serial](const Value& reply) {
+        [weak, serial, answered](const Value& reply) {
+            *answered = true;
             if (auto self = weak.lock()) self->handleReply(reply, serial, 1, true);
         },
-        [weak, serial](const Status&) {
+        nullptr,
+        [weak, serial, answered] {
+            if (*answered) return;
             if (auto self = weak.lock()) self->handleFailure(serial, 1);
         });
 }
