@@ -1,5 +1,6 @@
 #include "directory/ForCastDetailNewViewController.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "BuildSettings.h"
@@ -82,7 +83,19 @@ void ForCastDetailNewViewController::viewDidLoad() {
     view()->addSubview(_tableView);
 
     initTab();
+    laidOutHeight_ = viewHeight();
     requestDetail();
+}
+
+void ForCastDetailNewViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    const double h = viewHeight();
+    if (!_tableView || h == laidOutHeight_) return;
+    laidOutHeight_ = h;
+    _tableView->setFrame(withHeight(_tableView->frame(), h - kBarHeight));
+    if (!Keyboard::isShown()) {
+        bottomTab_->setFrame(withY(bottomTab_->frame(), h - bottomTab_->frame().height()));
+    }
 }
 
 void ForCastDetailNewViewController::viewWillAppear(bool animated) {
@@ -366,8 +379,11 @@ void ForCastDetailNewViewController::placeBarBottom(double bottom) {
 }
 
 void ForCastDetailNewViewController::keyboardWillShow(const Notification& n) {
+    // The bar sits on the keyboard's top edge (the part of the view the keyboard covers).
     const Rect end = Keyboard::endFrame(n.userInfo);
-    placeBarBottom(viewHeight() - end.height());
+    const double viewBottom = view()->frameInWindow().maxY();
+    const double covered = std::max(0.0, viewBottom - end.y());
+    placeBarBottom(viewHeight() - covered);
 }
 
 void ForCastDetailNewViewController::keyboardWillHide(const Notification&) {

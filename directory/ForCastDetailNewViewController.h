@@ -73,6 +73,8 @@ class ForCastDetailNewViewController : public platform::ViewController,
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
+    // The navigation controller sizes the view after it loaded: the table and the bar follow.
+    void viewDidLayoutSubviews() override;
 
     int numberOfRowsInSection(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
@@ -97,4 +99,5 @@ class ForCastDetailNewViewController : public platform::ViewController,
     std::shared_ptr<platform::TextView> textview_;
     std::shared_ptr<platform::View> tabEndView_;
     bool observing_ = false;
+    double laidOutHeight_ = 0;
 };
