@@ -50,11 +50,6 @@ class LockTelephoneViewController : public EmptyPage {
     LockTelephoneViewController() : EmptyPage("绑定手机") {}
 };
 
-class AnaSquareViewController : public EmptyPage {
-  public:
-    AnaSquareViewController() : EmptyPage("分析师广场") {}
-};
-
 // The chat page: the application object only reads roomId and calls its appearance methods.
 class TalkViewController : public EmptyPage {
   public:

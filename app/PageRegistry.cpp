@@ -4,6 +4,7 @@
 
 #include "app/EmptyPages.h"
 #include "core/ui/Pages.h"
+#include "directory/AnaSquareViewController.h"
 #include "directory/PersonDeatilViewController.h"
 #include "room/LookLineNewViewController.h"
 
