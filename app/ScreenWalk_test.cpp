@@ -7,6 +7,9 @@
 
 #include "app/AppTestFixture.h"
 #include "core/pages/LeaderPageViewController.h"
+#include "core/util/ViewGeometry.h"
+#include "directory/ForCastDetailNewViewController.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/net/ImageLoader.h"
 
@@ -120,3 +123,64 @@ TEST_F(ScreenWalkTest, EveryReachableScreenDrawsRealPictures) {
 }
 
 }  // namespace
+
+// From the "me" tab to the analyst square, an analyst, a forecast, a praise and a comment.
+TEST_F(ScreenWalkTest, AnalystSquareToAForecastWithPraiseAndComment) {
+    dir = std::string(FL_BINARY_DIR) + "/screen-walk-analysts";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    launch();
+    waitForReplies();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kPageControlTag)));
+        settle();
+    }
+    ASSERT_TRUE(ui().tap(ui().findTag(LeaderPageViewController::kStartButtonTag)));
+    screen("live-rooms");
+    ASSERT_TRUE(ui().tap(ui().findTag(4)));
+    screen("me");
+    ASSERT_TRUE(ui().tap("分析师广场"));
+    screen("square");
+    ASSERT_TRUE(ui().tap("最活跃排行"));
+    screen("square-active");
+    ASSERT_TRUE(ui().tap("最佳人气"));
+    settle();
+
+    ASSERT_TRUE(ui().tap("金牛老李"));
+    screen("analyst-rooms");
+    ASSERT_TRUE(ui().tap("简介"));
+    screen("analyst-profile");
+    ASSERT_TRUE(ui().tap("预测"));
+    screen("analyst-forecasts");
+
+    ASSERT_TRUE(ui().tap("黄金短线看多"));
+    screen("forecast");
+    auto praises = [&] {
+        auto label = std::dynamic_pointer_cast<platform::Label>(
+            ui().findTag(ForCastDetailNewViewController::kPraiseLabelTag));
+        return label ? label->text() : std::string();
+    };
+    EXPECT_EQ(praises(), "7");
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("赞")));
+    screen("forecast-praised");
+    EXPECT_EQ(praises(), "8");
+
+    // The input row has no opener on the screen: the walk unfolds it as the page would.
+    auto praise = ui().findAccessibility("赞");
+    ASSERT_TRUE(praise);
+    auto page = std::dynamic_pointer_cast<ForCastDetailNewViewController>(
+        ViewAdditions::viewController(*praise));
+    ASSERT_TRUE(page);
+    page->showText();
+    settle();
+    ASSERT_TRUE(ui().tap(page->textview()));
+    ASSERT_TRUE(ui().type("分析到位<br>受教了"));
+    screen("forecast-comment-typed");
+    ASSERT_TRUE(ui().tap("发送"));
+    ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+    loop().runUntilIdle();
+    EXPECT_TRUE(ui().exists("评论成功"));
+    screen("forecast-commented");
+    EXPECT_TRUE(ui().exists("分析到位 受教了"));
+    EXPECT_TRUE(ui().exists("评论 3"));
+}
