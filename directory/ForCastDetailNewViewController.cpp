@@ -26,20 +26,20 @@ using namespace platform;
 
 namespace {
 
-bool loggedIn() {
+bool detailLoggedIn() {
     return UserDefaults::standardUserDefaults().hasKey("UserId");
 }
 
-std::string userId() {
+std::string detailUserId() {
     return UserDefaults::standardUserDefaults().stringForKey("UserId");
 }
 
-Rect withY(Rect r, double y) {
+Rect detailWithY(Rect r, double y) {
     r.origin.y = y;
     return r;
 }
 
-Rect withHeight(Rect r, double h) {
+Rect detailWithHeight(Rect r, double h) {
     r.size.height = h;
     return r;
 }
@@ -92,9 +92,9 @@ void ForCastDetailNewViewController::viewDidLayoutSubviews() {
     const double h = viewHeight();
     if (!_tableView || h == laidOutHeight_) return;
     laidOutHeight_ = h;
-    _tableView->setFrame(withHeight(_tableView->frame(), h - kBarHeight));
+    _tableView->setFrame(detailWithHeight(_tableView->frame(), h - kBarHeight));
     if (!Keyboard::isShown()) {
-        bottomTab_->setFrame(withY(bottomTab_->frame(), h - bottomTab_->frame().height()));
+        bottomTab_->setFrame(detailWithY(bottomTab_->frame(), h - bottomTab_->frame().height()));
     }
 }
 
@@ -281,12 +281,12 @@ void ForCastDetailNewViewController::presentLogin() {
 
 void ForCastDetailNewViewController::buttonAction(int tag) {
     if (tag == kPraiseButtonTag) {
-        if (!loggedIn()) {
+        if (!detailLoggedIn()) {
             presentLogin();
             return;
         }
         auto params = Dictionary::make({{"LiveYcId", foreCastId},
-                                        {"OwnerId", userId()},
+                                        {"OwnerId", detailUserId()},
                                         {"Type", "2"},
                                         {"AddTime", Utils::getNowTimestamp()}});
         std::weak_ptr<ForCastDetailNewViewController> weak = self();
@@ -324,7 +324,7 @@ void ForCastDetailNewViewController::buttonAction(int tag) {
 // --- Comments ---
 
 void ForCastDetailNewViewController::sendButton() {
-    if (!loggedIn()) {
+    if (!detailLoggedIn()) {
         presentLogin();
         return;
     }
@@ -339,7 +339,7 @@ void ForCastDetailNewViewController::sendButton() {
 void ForCastDetailNewViewController::sendComment() {
     auto params = Dictionary::make({{"ForecastId", foreCastId},
                                     {"commentContent", textview_->text()},
-                                    {"speakerId", userId()}});
+                                    {"speakerId", detailUserId()}});
     std::weak_ptr<ForCastDetailNewViewController> weak = self();
     auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
@@ -374,7 +374,7 @@ void ForCastDetailNewViewController::sendComment() {
 void ForCastDetailNewViewController::placeBarBottom(double bottom) {
     auto bar = bottomTab_;
     View::animate(kAnimationSeconds, [bar, bottom] {
-        bar->setFrame(withY(bar->frame(), bottom - bar->frame().height()));
+        bar->setFrame(detailWithY(bar->frame(), bottom - bar->frame().height()));
     });
 }
 
@@ -416,8 +416,8 @@ void ForCastDetailNewViewController::textViewDidChange(TextView& tv) {
     auto end = tabEndView_;
     auto bar = bottomTab_;
     View::animate(kAnimationSeconds, [=] {
-        input->setFrame(withHeight(input->frame(), input->frame().height() + grow));
-        top->setFrame(withHeight(top->frame(), top->frame().height() + grow));
+        input->setFrame(detailWithHeight(input->frame(), input->frame().height() + grow));
+        top->setFrame(detailWithHeight(top->frame(), top->frame().height() + grow));
         end->setFrame({end->frame().x(), top->frame().maxY(), end->frame().width(), kBarHeight});
         Rect b = bar->frame();
         b.origin.y -= grow;

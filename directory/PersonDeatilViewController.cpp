@@ -18,8 +18,8 @@ using namespace platform;
 
 namespace {
 
-constexpr const char* kFollowed = "已关注";
-constexpr const char* kFollow = "关注";
+constexpr const char* kPersonFollowed = "已关注";
+constexpr const char* kPersonFollow = "关注";
 
 // The value of the first key whose text is not empty.
 std::string firstNonEmpty(const Dict& d, const char* first, const char* second) {
@@ -99,7 +99,7 @@ void PersonDeatilViewController::buildHeader() {
     view()->addSubview(userNameLabel);
 
     likePersonButton = std::make_shared<Button>(Rect{115, kHeaderHeight + 30, 70, 26});
-    likePersonButton->setTitle(kFollow);
+    likePersonButton->setTitle(kPersonFollow);
     likePersonButton->setBackgroundColor(Color::rgb(252, 13, 27));
     likePersonButton->setTitleColor(Color::white());
     privateBtn = std::make_shared<Button>(Rect{195, kHeaderHeight + 30, 70, 26});
@@ -167,7 +167,7 @@ void PersonDeatilViewController::initLikeView() {
     likePersonButton->removeTarget(this);
     likePersonButton->addAction(
         ControlEventTouchUpInside, [raw](Control&) { raw->likeAna(); }, this);
-    likePersonButton->setTitle(islike_ ? kFollowed : kFollow);
+    likePersonButton->setTitle(islike_ ? kPersonFollowed : kPersonFollow);
 }
 
 void PersonDeatilViewController::likeAna() {
@@ -178,7 +178,7 @@ void PersonDeatilViewController::likeAna() {
         return;
     }
     WDAlert::shareAlert()->showLodingWithTitle("请稍后");
-    const bool following = likePersonButton->titleForState(ControlStateNormal) == kFollowed;
+    const bool following = likePersonButton->titleForState(ControlStateNormal) == kPersonFollowed;
     auto params = Dictionary::make(
         {{"OwnerId", defaults.stringForKey("UserId")}, {"AttentionId", intoAnaId_}});
     std::weak_ptr<PersonDeatilViewController> weak = self();
@@ -193,14 +193,14 @@ void PersonDeatilViewController::likeAna() {
                 WDAlert::showAlertWithMessage(des.empty() ? "操作失败" : des, kToastSeconds);
                 return;
             }
-            page->likePersonButton->setTitle(following ? kFollow : kFollowed);
+            page->likePersonButton->setTitle(following ? kPersonFollow : kPersonFollowed);
             CommonObject::sharedInstance()->reloadLike();
         },
         nullptr, [] { WDAlert::shareAlert()->hiddenHUD(); });
 }
 
 void PersonDeatilViewController::privateMessage() {
-    if (likePersonButton->titleForState(ControlStateNormal) == kFollow) {
+    if (likePersonButton->titleForState(ControlStateNormal) == kPersonFollow) {
         WDAlert::showAlertWithMessage("关注后才能发私信", 1);
         return;
     }

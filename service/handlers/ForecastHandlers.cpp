@@ -29,7 +29,7 @@ Json* forecastById(State& state, long long id) {
     return nullptr;
 }
 
-void addToCount(Json& row, const char* key, JsonAlloc& alloc) {
+void addToForecastCount(Json& row, const char* key, JsonAlloc& alloc) {
     const long long n = intOf(member(row, key)) + 1;
     if (row.HasMember(key)) {
         row[key].SetInt64(n);
@@ -86,12 +86,12 @@ HttpReply praiseForecast(const HttpCall& call, Service& svc) {
         if (textOf(u) == owner) return errorReply(1, "已经赞过了");
     }
     users.PushBack(text(owner, alloc), alloc);
-    addToCount(*row, "Praises", alloc);
+    addToForecastCount(*row, "Praises", alloc);
     return jsonReply(replyObject());
 }
 
 // The nickname and head picture of a user of data("users").
-const Json* userById(State& state, const std::string& id) {
+const Json* forecastUserById(State& state, const std::string& id) {
     const Json& users = state.data("users");
     if (!users.IsArray()) return nullptr;
     for (const auto& u : users.GetArray()) {
@@ -113,7 +113,7 @@ HttpReply postComment(const HttpCall& call, Service& svc) {
         return jsonReply(reply);
     }
     Json comment(rapidjson::kObjectType);
-    const Json* user = userById(state, speaker);
+    const Json* user = forecastUserById(state, speaker);
     comment.AddMember("ForecastId", Json(static_cast<int64_t>(forecastId)), alloc);
     comment.AddMember("speakerId", text(speaker, alloc), alloc);
     comment.AddMember("speakerName",
@@ -125,7 +125,7 @@ HttpReply postComment(const HttpCall& call, Service& svc) {
     Json& comments = state.data("comments");
     if (!comments.IsArray()) comments.SetArray();
     comments.PushBack(comment, alloc);
-    addToCount(*row, "Comments", alloc);
+    addToForecastCount(*row, "Comments", alloc);
     reply["Data"].PushBack(1, reply.GetAllocator());
     return jsonReply(reply);
 }
