@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/foundation/Allocator.h"
+#include "platform/foundation/DataDirLock.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
@@ -34,6 +35,7 @@ constexpr auto kIdleFrameInterval = std::chrono::milliseconds(50);
 struct Shell::Impl {
     ShellOptions options;
     DelegateFactory factory;
+    std::shared_ptr<DataDirLock> dataLock;  // held while the shell lives
     std::unique_ptr<DesktopWindow> desktop;
     std::unique_ptr<ScreenRecorder> recorder;
     std::unique_ptr<ScriptRunner> script;
@@ -91,6 +93,10 @@ Status Shell::start() {
     const ShellOptions& o = d.options;
     setCurrentShellOptions(o);
     if (!o.dataDir.empty()) Paths::setDataDir(o.dataDir);
+    // One app at a time on a data folder: two would share its settings and databases.
+    auto lock = DataDirLock::acquire(Paths::dataDir());
+    if (!lock) return lock.error();
+    d.dataLock = lock.moveValue();
     // The request manager reads an endpoint override from the environment.
     if (!o.endpoint.empty()) ::setenv("FL_ENDPOINT_URL", o.endpoint.c_str(), 1);
     // Headless, the audio kits use their WAV source and sink instead of devices.

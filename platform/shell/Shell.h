@@ -45,7 +45,8 @@ const ShellOptions& currentShellOptions();
 using DelegateFactory = std::function<std::shared_ptr<ApplicationDelegate>()>;
 
 // Parses the command line and runs the app until it quits. Returns the process exit code
-// (0, 1 on a failed script step or a window that cannot open, 2 on a bad command line).
+// (0, 1 on a failed script step, a data folder in use or a window that cannot open, 2 on a
+// bad command line).
 int runApplication(int argc, char** argv, const DelegateFactory& factory);
 
 // The same with parsed options; the main loop must be RunLoop::main().
@@ -56,9 +57,10 @@ class Shell {
     Shell(const Shell&) = delete;
     Shell& operator=(const Shell&) = delete;
 
-    // Applies the options, opens the window unless headless, launches the application and
-    // starts the script and the screen recorder on the main loop. Fails when the window or
-    // the script cannot be opened.
+    // Applies the options, locks the data folder (DataDirLock, held while the shell lives),
+    // opens the window unless headless, launches the application and starts the script and
+    // the screen recorder on the main loop. Fails when another process holds the data
+    // folder, or the window or the script cannot be opened.
     [[nodiscard]] Status start();
     // start(), then runs the main loop until quit; the exit code.
     int run();

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -221,6 +225,21 @@ TEST_F(ShellTest, BadScriptFailsToStart) {
     Status s = shell.start();
     ASSERT_FALSE(s);
     EXPECT_NE(s.message().find("line 1"), std::string::npos);
+    EXPECT_EQ(Application::shared().state(), Application::State::NotRunning);
+}
+
+// A second app on a data folder in use says so in one line and exits with an error.
+TEST_F(ShellTest, DataFolderHeldElsewhereEndsTheRun) {
+    const std::string data = (dir_ / "data").string();
+    fs::create_directories(data);
+    const int held = ::open((data + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as the other app holds it
+    LogCapture logs;
+    const char* argv[] = {"app", "--headless", "--data-dir", data.c_str()};
+    EXPECT_EQ(runApplication(4, const_cast<char**>(argv), nullptr), 1);
+    ::close(held);
+    ASSERT_EQ(logs.lines().size(), 1u);
+    EXPECT_TRUE(logs.contains(data + " is in use"));
     EXPECT_EQ(Application::shared().state(), Application::State::NotRunning);
 }
 
