@@ -76,7 +76,7 @@ SqliteDb::~SqliteDb() {
     close();
 }
 
-int SqliteDb::open(const std::string& path) {
+int SqliteDb::open(const std::string& path, std::chrono::milliseconds busyWait) {
     close();
     // The file is the owner's alone; SQLite gives its journals the same mode.
     if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) {
@@ -90,6 +90,9 @@ int SqliteDb::open(const std::string& path) {
         if (db) sqlite3_close(db);
         return rc;
     }
+    // Another connection to the file may hold its write lock for a moment: wait for it
+    // rather than fail the statement.
+    sqlite3_busy_timeout(db, static_cast<int>(busyWait.count()));
     db_ = db;
     return SQLITE_OK;
 }

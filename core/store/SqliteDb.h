@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,8 +51,12 @@ class SqliteDb {
     SqliteDb(const SqliteDb&) = delete;
     SqliteDb& operator=(const SqliteDb&) = delete;
 
+    // How long a statement waits for a lock another connection holds before it fails
+    // with SQLITE_BUSY.
+    static constexpr std::chrono::milliseconds kBusyWait{5000};
+
     // Opens (creating when missing) the file. SQLITE_OK or the error code.
-    [[nodiscard]] int open(const std::string& path);
+    [[nodiscard]] int open(const std::string& path, std::chrono::milliseconds busyWait = kBusyWait);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 

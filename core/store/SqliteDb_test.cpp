@@ -1,0 +1,30 @@
+#include "core/store/SqliteDb.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+int64_t busyWaitOf(SqliteDb& db) {
+    SqliteStatement s = db.prepare("PRAGMA busy_timeout");
+    return s.step() == SQLITE_ROW ? s.columnInt(0) : -1;
+}
+
+TEST(SqliteDbTest, WaitsForAnotherConnectionsLock) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "sqlitedb_busy";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    SqliteDb db;
+    ASSERT_EQ(db.open((dir / "a.sqlite").string()), SQLITE_OK);
+    EXPECT_EQ(busyWaitOf(db), SqliteDb::kBusyWait.count());
+    EXPECT_GE(SqliteDb::kBusyWait.count(), 1000);
+    ASSERT_EQ(db.open((dir / "a.sqlite").string(), std::chrono::milliseconds(30)), SQLITE_OK);
+    EXPECT_EQ(busyWaitOf(db), 30);
+    db.close();
+    fs::remove_all(dir);
+}
+
+}  // namespace
