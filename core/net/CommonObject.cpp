@@ -353,7 +353,7 @@ void CommonObject::storeAndAnnounce(std::span<const uint8_t> body, bool system) 
     const std::string owner = storedText("UserId");
     const std::optional<std::string> selfId = owner.empty() ? std::nullopt : std::optional(owner);
     if (!wines_model::shareObject()->insertOnePrivateMessage(*row, selfId)) {
-        platform::log("main link: a received message could not be stored");
+        platform::log("main link: a received message could not be stored now");
     }
     post("RecvMessage", platform::Value::object(std::make_shared<PrivateData>(std::move(*row))));
 }

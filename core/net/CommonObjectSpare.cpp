@@ -63,7 +63,7 @@ void CommonObject::saveGroupMessageData(const platform::Bytes& body) {
     if (owner.isString() && !owner.string().empty()) selfId = owner.string();
     if (owner.isNumber()) selfId = owner.description();
     if (!wines_model::shareObject()->insertOnePrivateMessage(*row, selfId)) {
-        platform::log("main link: a group message could not be stored");
+        platform::log("main link: a group message could not be stored now");
     }
 }
 

@@ -56,6 +56,24 @@ const char* const kFetchGroup =
     " WHERE groupId = ?1 ORDER BY rowid DESC LIMIT 1";
 const char* const kDeleteGroups = "DELETE FROM groupInfo";
 
+// Failures that may pass: another connection holds the file, the disk is full,
+// the file cannot be opened now, or it was damaged (a new one is started).
+bool mayPassLater(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return sqliteFileDamaged(rc);
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<wines_model> wines_model::shareObject() {
@@ -64,18 +82,21 @@ std::shared_ptr<wines_model> wines_model::shareObject() {
     std::lock_guard<std::mutex> guard(lock);
     if (!instance) {
         std::string documents = platform::Paths::documents();
-        instance.reset(new wines_model(documents + "/userMessage.sqlite"));
+        instance.reset(new wines_model(documents + "/userMessage.sqlite", SqliteDb::kBusyWait));
     }
     return instance;
 }
 
-std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path) {
-    return std::shared_ptr<wines_model>(new wines_model(path));
+std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path,
+                                                      std::chrono::milliseconds busyWait) {
+    return std::shared_ptr<wines_model>(new wines_model(path, busyWait));
 }
 
-wines_model::wines_model(std::string path) : path_(std::move(path)) {}
+wines_model::wines_model(std::string path, std::chrono::milliseconds busyWait)
+    : path_(std::move(path)), busyWait_(busyWait) {}
 
 wines_model::~wines_model() {
+    retry_.cancel();
     statements_.clear();
     m_database.close();
 }
@@ -83,7 +104,7 @@ wines_model::~wines_model() {
 bool wines_model::open() {
     if (m_database.isOpen()) return true;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int rc = m_database.open(path_);
+        int rc = m_database.open(path_, busyWait_);
         if (rc == SQLITE_OK) {
             rc = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
             if (rc == SQLITE_OK) rc = m_database.exec(kSchema);
@@ -136,8 +157,21 @@ void wines_model::failed(int rc, const char* what) {
 
 bool wines_model::insertOnePrivateMessage(const PrivateData& r,
                                           const std::optional<std::string>& selfId) {
+    // Rows are stored in the order they came: the kept ones first.
+    if (!inTransaction_ && !storeUnstored()) {
+        keep(r, selfId);
+        return false;
+    }
+    const int rc = insertRow(r, selfId);
+    if (rc == SQLITE_DONE) return true;
+    failed(rc, "storing a message");
+    if (!inTransaction_ && mayPassLater(rc)) keep(r, selfId);
+    return false;
+}
+
+int wines_model::insertRow(const PrivateData& r, const std::optional<std::string>& selfId) {
     SqliteStatement* stmt = statement(kInsertMessage);
-    if (!stmt) return false;
+    if (!stmt) return SQLITE_CANTOPEN;
     SqliteStatement& s = *stmt;
     s.bindTextUntilReset(1, r.userid);
     s.bindTextUntilReset(2, r.issend);
@@ -155,13 +189,51 @@ bool wines_model::insertOnePrivateMessage(const PrivateData& r,
     s.bindInt(14, r.ownerId);
     s.bindTextUntilReset(15, r.ownerName);
     s.bindTextUntilReset(16, r.ownerHeadUrl);
-    int rc = s.step();
+    const int rc = s.step();
     s.reset();
-    if (rc != SQLITE_DONE) {
-        failed(rc, "storing a message");
-        return false;
+    return rc;
+}
+
+bool wines_model::storeUnstored() {
+    if (unstored_.empty()) return true;
+    while (!unstored_.empty()) {
+        const Unstored& kept = unstored_.front();
+        const int rc = insertRow(kept.record, kept.selfId);
+        if (rc != SQLITE_DONE) {
+            // A lock still held was said when the row was kept: not once more per try.
+            if (!mayPassLater(rc) || sqliteFileDamaged(rc)) failed(rc, "storing a kept message");
+            if (mayPassLater(rc)) {
+                scheduleRetry();
+                return false;
+            }
+            platform::log("message database: a kept message is dropped");
+        }
+        unstored_.pop_front();
     }
+    retry_.cancel();
+    droppedUnstored_ = false;
+    platform::log("message database: the kept messages are stored");
     return true;
+}
+
+void wines_model::keep(const PrivateData& r, const std::optional<std::string>& selfId) {
+    if (unstored_.empty()) platform::log("message database: messages are kept to be stored later");
+    if (unstored_.size() >= kMaxUnstored) {
+        if (!droppedUnstored_)
+            platform::log("message database: too many kept messages; the oldest are dropped");
+        droppedUnstored_ = true;
+        unstored_.pop_front();
+    }
+    unstored_.push_back({r, selfId});
+    scheduleRetry();
+}
+
+void wines_model::scheduleRetry() {
+    if (retry_.isPending()) return;
+    std::weak_ptr<wines_model> weakSelf = weak_from_this();
+    retry_ = platform::RunLoop::main().schedule(kRetryInterval, [weakSelf] {
+        if (auto self = weakSelf.lock()) (void)self->storeUnstored();
+    });
 }
 
 std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
@@ -234,7 +306,9 @@ bool wines_model::inTransaction(const std::function<bool()>& writes) {
         failed(rc, "starting a transaction");
         return false;
     }
+    inTransaction_ = true;
     bool ok = writes();
+    inTransaction_ = false;
     if (ok) {
         rc = m_database.exec("COMMIT");
         if (rc == SQLITE_OK) return true;

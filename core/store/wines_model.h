@@ -1,11 +1,15 @@
 // The message database: one SQLite file, "userMessage.sqlite" in Documents,
 // holding private, group and system messages (user_privateMessage) and the
 // stored groups (groupInfo). The main link stores every received message
-// here; the messages screens list, store and delete rows. Main thread only;
-// the process-wide instance is created once, under a lock.
+// here; the messages screens list, store and delete rows. A row that cannot be
+// stored for a while (another connection holds the file) is kept in memory and
+// stored later. Main thread only; the process-wide instance is created once,
+// under a lock.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,20 +20,30 @@
 #include "core/store/GroupInfo.h"
 #include "core/store/PrivateData.h"
 #include "core/store/SqliteDb.h"
+#include "platform/foundation/RunLoop.h"
 
-class wines_model {
+class wines_model : public std::enable_shared_from_this<wines_model> {
   public:
+    // Rows kept for a later store, at most; beyond, the oldest is dropped.
+    static constexpr size_t kMaxUnstored = 10000;
+    // While rows are kept, they are tried again this often on the main run loop.
+    static constexpr std::chrono::seconds kRetryInterval{5};
+
     // The process-wide instance on Documents/userMessage.sqlite.
     static std::shared_ptr<wines_model> shareObject();
     // An instance on another file (tests and benchmarks).
-    static std::shared_ptr<wines_model> createAtPath(const std::string& path);
+    static std::shared_ptr<wines_model> createAtPath(
+        const std::string& path, std::chrono::milliseconds busyWait = SqliteDb::kBusyWait);
 
     ~wines_model();
     wines_model(const wines_model&) = delete;
     wines_model& operator=(const wines_model&) = delete;
 
     // Stores one message row owned by selfId (no value while nobody is
-    // logged in). True when stored.
+    // logged in), after the rows kept earlier. True when stored now; a row
+    // that cannot be stored now for a reason that may pass (a lock, a full
+    // disk) is kept and stored by a later call or by the retry timer, except
+    // inside inTransaction(), whose writes are rolled back together.
     bool insertOnePrivateMessage(const PrivateData& record,
                                  const std::optional<std::string>& selfId);
     // One record per conversation of selfId, its newest row, newest
@@ -60,9 +74,22 @@ class wines_model {
     bool inTransaction(const std::function<bool()>& writes);
 
     const std::string& path() const { return path_; }
+    // Rows kept for a later store.
+    size_t unstoredCount() const { return unstored_.size(); }
 
   private:
-    explicit wines_model(std::string path);
+    wines_model(std::string path, std::chrono::milliseconds busyWait);
+
+    struct Unstored {
+        PrivateData record;
+        std::optional<std::string> selfId;
+    };
+    // SQLITE_DONE or the failure of one insert.
+    int insertRow(const PrivateData& record, const std::optional<std::string>& selfId);
+    // Stores the kept rows, oldest first; false when one must still wait.
+    bool storeUnstored();
+    void keep(const PrivateData& record, const std::optional<std::string>& selfId);
+    void scheduleRetry();
 
     // Opens the file when it is not open yet; false when it cannot be.
     bool open();
@@ -78,6 +105,11 @@ class wines_model {
     std::vector<PrivateDataPtr> readRows(SqliteStatement& stmt, bool withRoomId);
 
     std::string path_;
+    std::chrono::milliseconds busyWait_;
     SqliteDb m_database;
     std::map<const char*, SqliteStatement> statements_;  // by statement text
+    bool inTransaction_ = false;
+    std::deque<Unstored> unstored_;  // oldest first
+    bool droppedUnstored_ = false;   // since the kept rows were last all stored
+    platform::ScheduledCall retry_;
 };

@@ -277,3 +277,75 @@ TEST(WinesModelShared, OneInstanceEvenWhenFirstCalledFromTwoThreads) {
     EXPECT_EQ(a, wines_model::shareObject());
     EXPECT_NE(a->path().find("/Documents/userMessage.sqlite"), std::string::npos);
 }
+
+namespace {
+
+// A second connection to the message database holding its write lock, as another
+// program on the same file would.
+class WriteLockHolder {
+  public:
+    explicit WriteLockHolder(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~WriteLockHolder() { sqlite3_close(db_); }
+    bool locked() const { return locked_; }
+    void release() { (void)sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+  private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+// Without a wait for the lock, so a held lock fails an insert at once.
+class WinesModelLockedTest : public WinesModelTest {
+  protected:
+    void SetUp() override {
+        WinesModelTest::SetUp();
+        db_ = wines_model::createAtPath(path_, std::chrono::milliseconds(0));
+        (void)db_->getTalkUser(std::string("5"));  // the schema
+    }
+    platform::TestLoop loop_;
+};
+
+}  // namespace
+
+TEST_F(WinesModelLockedTest, RowFailedByALockIsStoredByTheRetry) {
+    WriteLockHolder other(path_);
+    ASSERT_TRUE(other.locked());
+    EXPECT_FALSE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
+    EXPECT_EQ(db_->unstoredCount(), 1u);
+    loop_.advance(wines_model::kRetryInterval);  // still locked: kept
+    EXPECT_EQ(db_->unstoredCount(), 1u);
+    other.release();
+    loop_.advance(wines_model::kRetryInterval);
+    EXPECT_EQ(db_->unstoredCount(), 0u);
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), (std::vector<std::string>{"a"}));
+}
+
+TEST_F(WinesModelLockedTest, KeptRowsGoFirstOnTheNextInsert) {
+    WriteLockHolder other(path_);
+    ASSERT_TRUE(other.locked());
+    EXPECT_FALSE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
+    EXPECT_FALSE(db_->insertOnePrivateMessage(message("12", "b"), "5"));
+    other.release();
+    EXPECT_TRUE(db_->insertOnePrivateMessage(message("12", "c"), "5"));
+    EXPECT_EQ(db_->unstoredCount(), 0u);
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")),
+              (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST_F(WinesModelLockedTest, KeptRowsAreBoundedDroppingTheOldest) {
+    WriteLockHolder other(path_);
+    ASSERT_TRUE(other.locked());
+    const size_t n = wines_model::kMaxUnstored + 1;
+    for (size_t i = 0; i < n; ++i)
+        (void)db_->insertOnePrivateMessage(message("12", std::to_string(i)), "5");
+    EXPECT_EQ(db_->unstoredCount(), wines_model::kMaxUnstored);
+    other.release();
+    loop_.advance(wines_model::kRetryInterval);
+    auto stored = contents(db_->getPrivateOnePerson("12", "5"));
+    ASSERT_EQ(stored.size(), wines_model::kMaxUnstored);
+    EXPECT_EQ(stored.front(), "1");
+    EXPECT_EQ(stored.back(), std::to_string(n - 1));
+}
