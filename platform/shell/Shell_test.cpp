@@ -234,9 +234,11 @@ TEST_F(ShellTest, DataFolderHeldElsewhereEndsTheRun) {
     fs::create_directories(data);
     const int held = ::open((data + "/.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as the other app holds it
+    const std::string script = writeScript("quit\n");
     LogCapture logs;
-    const char* argv[] = {"app", "--headless", "--data-dir", data.c_str()};
-    EXPECT_EQ(runApplication(4, const_cast<char**>(argv), nullptr), 1);
+    const char* argv[] = {"app", "--headless", "--data-dir", data.c_str(), "--script",
+                          script.c_str()};
+    EXPECT_EQ(runApplication(6, const_cast<char**>(argv), nullptr), 1);
     ::close(held);
     ASSERT_EQ(logs.lines().size(), 1u);
     EXPECT_TRUE(logs.contains(data + " is in use"));
