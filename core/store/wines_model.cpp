@@ -88,7 +88,7 @@ std::shared_ptr<wines_model> wines_model::shareObject() {
 }
 
 std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path,
-                                                      std::chrono::milliseconds busyWait) {
+                                                       std::chrono::milliseconds busyWait) {
     return std::shared_ptr<wines_model>(new wines_model(path, busyWait));
 }
 

@@ -1,8 +1,7 @@
 #include "platform/shell/Shell.h"
 
-#include <gtest/gtest.h>
-
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -236,8 +235,8 @@ TEST_F(ShellTest, DataFolderHeldElsewhereEndsTheRun) {
     ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);  // as the other app holds it
     const std::string script = writeScript("quit\n");
     LogCapture logs;
-    const char* argv[] = {"app", "--headless", "--data-dir", data.c_str(), "--script",
-                          script.c_str()};
+    const char* argv[] = {"app",        "--headless", "--data-dir",
+                          data.c_str(), "--script",   script.c_str()};
     EXPECT_EQ(runApplication(6, const_cast<char**>(argv), nullptr), 1);
     ::close(held);
     ASSERT_EQ(logs.lines().size(), 1u);
