@@ -24,6 +24,8 @@ constexpr int kRootMode = 2;
 constexpr int kCollectMode = 1;
 constexpr int kSearchMode = 7;
 constexpr double kStripHeight = 44;
+constexpr const char* kNoNetwork = "网络不给力，请稍候再试！";
+constexpr double kNoNetworkSeconds = 5;
 const char* const kSortTitles[4] = {"综合排行", "按收藏最多排行", "按收听人数排行",
                                     "按直播总时长排序"};
 
@@ -109,7 +111,7 @@ void HomePlayViewController::initTableView(const std::shared_ptr<RoomListTableVi
 
 void HomePlayViewController::startNetworkWork() {
     if (!Utils::netWorkAvailable()) {
-        WDAlert::showAlertWithMessage("网络不给力，请稍候再试！", 5);
+        WDAlert::showAlertWithMessage(kNoNetwork, kNoNetworkSeconds);
         return;
     }
     if (!started_) {
@@ -150,6 +152,14 @@ void HomePlayViewController::viewWillDisappear(bool animated) {
 void HomePlayViewController::requestKinds() {
     kindsInFlight_ = true;
     std::weak_ptr<HomePlayViewController> weak = self();
+    // Until the first categories are in, the page has nothing to show: the loading
+    // indicator shows the wait. Only this request's indicator is hidden when it ends.
+    std::weak_ptr<ProgressHUD> loading;
+    if (!titleScroll_) {
+        auto alert = WDAlert::shareAlert();
+        alert->showLodingWithTitle("加载中", view());
+        loading = alert->HUD;
+    }
     RequestManage::requestWithParams(
         Dictionary::make({{"EditTime", "0"}}), RequestManage::endpointURL(), "50534",
         [weak](const Value& reply) {
@@ -191,7 +201,16 @@ void HomePlayViewController::requestKinds() {
             me->reloadTitles();
         },
         [weak](const Status&) {
-            if (auto me = weak.lock()) me->kindsInFlight_ = false;
+            auto me = weak.lock();
+            if (!me) return;
+            me->kindsInFlight_ = false;
+            WDAlert::showAlertWithMessage(kNoNetwork, kNoNetworkSeconds);
+            // The stored categories (or "推荐" alone), each list showing it is empty.
+            me->reloadTitles();
+        },
+        [loading] {
+            auto alert = WDAlert::shareAlert();
+            if (auto hud = loading.lock(); hud && alert->HUD == hud) alert->hiddenHUD();
         });
 }
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "core/ui/WDAlert.h"
 #include "core/ui/XXNavigationController.h"
 #include "directory/DirectoryTestSupport_test.h"
 #include "directory/PlayNewCell.h"
@@ -130,6 +131,27 @@ TEST_F(HomePlayTest, FailedCategoriesRequestIsSentAgainOnAppearing) {
     EXPECT_EQ(countOf("90385"), 1u);  // the chain runs once
     reappear();
     EXPECT_EQ(countOf("50534"), 2u);
+}
+
+TEST_F(HomePlayTest, ServiceDownShowsTheIndicatorUntilTheFailure) {
+    svc.stop();  // its port on 127.0.0.1 is closed now
+    home = std::make_shared<HomePlayViewController>();
+    home->typeList = 2;
+    nav = std::make_shared<XXNavigationController>(home);
+    scope.show(nav);
+    auto alert = WDAlert::shareAlert();
+    ASSERT_TRUE(alert->HUD);
+    EXPECT_EQ(alert->HUD->superview(), home->view());
+    EXPECT_EQ(alert->HUD->labelText, "加载中");
+    EXPECT_FALSE(ui().find("网络不给力，请稍候再试！"));
+
+    settleAll();
+    EXPECT_FALSE(alert->HUD);
+    EXPECT_TRUE(ui().find("网络不给力，请稍候再试！"));
+    EXPECT_EQ(tabTitles(), std::vector<std::string>{"推荐"});
+    auto list = home->listWithTag(HomePlayViewController::kListTagBase);
+    ASSERT_TRUE(list);
+    EXPECT_FALSE(list->placeHolderImage()->isHidden());
 }
 
 TEST_F(HomePlayTest, SortAndLiveOnlyBoxReloadTheSelectedList) {
