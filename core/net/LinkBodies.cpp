@@ -18,9 +18,34 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
     return text;
 }
 
-// Line breaks travel through the JSON parser as placeholders.
-std::string escapeBreaks(std::string text) {
-    return replaceAll(replaceAll(std::move(text), "\r", "@#$"), "\n", "^&*");
+// Raw line breaks inside the message's string values travel through the JSON parser as
+// placeholders; those between tokens are white space and stay as they are, so a message
+// written over several lines still parses.
+std::string escapeBreaks(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString && (c == '\r' || c == '\n')) {
+            out += c == '\r' ? "@#$" : "^&*";
+            escaped = false;
+            continue;
+        }
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        }
+        out.push_back(c);
+    }
+    return out;
 }
 std::string restoreBreaks(std::string text) {
     return replaceAll(replaceAll(std::move(text), "@#$", "\r"), "^&*", "\n");
