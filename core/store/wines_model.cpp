@@ -48,6 +48,10 @@ const char* const kBySender = "SELECT " MESSAGE_COLUMNS
 const char* const kDeleteConversation =
     "DELETE FROM user_privateMessage WHERE roomid = ?1 AND selfId IS ?2";
 const char* const kUpdateType = "UPDATE user_privateMessage SET type = ?1 WHERE id = ?2";
+// Private rows with a peer stored while the conversation had no room id yet.
+const char* const kPlaceRows =
+    "UPDATE user_privateMessage SET roomid = ?1 WHERE userid = ?2 AND selfId IS ?3"
+    " AND type = 0 AND (roomid IS NULL OR roomid = '' OR roomid = '0')";
 const char* const kInsertGroup =
     "INSERT INTO groupInfo (groupId, groupIcon, groupNick, ownerId, ownerNick, type, info)"
     " VALUES (?,?,?,?,?,?,?)";
@@ -382,6 +386,20 @@ void wines_model::updatePrivateMessage(const PrivateData& record) {
             s.bindInt(2, record.rowId);
         },
         "updating a message");
+}
+
+void wines_model::setRoomIdOfUnplacedRows(const std::string& userId, const std::string& roomId,
+                                          const std::optional<std::string>& selfId) {
+    if (roomId.empty() || roomId == "0") return;
+    storeUnstored();
+    run(
+        kPlaceRows,
+        [&](SqliteStatement& s) {
+            s.bindText(1, roomId);
+            s.bindText(2, userId);
+            s.bindText(3, selfId);
+        },
+        "placing rows in their conversation");
 }
 
 std::vector<PrivateDataPtr> wines_model::getGroupWithId(const std::string& userId,

@@ -64,6 +64,10 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
 
     // Sets "type" of the row record.rowId.
     void updatePrivateMessage(const PrivateData& record);
+    // Gives roomId to selfId's private rows with the peer userId that were stored before the
+    // conversation's room id was known (none, "" or "0").
+    void setRoomIdOfUnplacedRows(const std::string& userId, const std::string& roomId,
+                                 const std::optional<std::string>& selfId);
     // Rows whose sender is userId and owner selfId, oldest first.
     std::vector<PrivateDataPtr> getGroupWithId(const std::string& userId,
                                                const std::optional<std::string>& selfId);

@@ -349,3 +349,29 @@ TEST_F(WinesModelLockedTest, KeptRowsAreBoundedDroppingTheOldest) {
     EXPECT_EQ(stored.front(), "1");
     EXPECT_EQ(stored.back(), std::to_string(n - 1));
 }
+
+// Rows stored before a private conversation's room id was known join it once it is; rows
+// of other peers, other owners, group rows and placed rows stay where they are.
+TEST_F(WinesModelTest, UnplacedRowsJoinTheirConversation) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("", "empty"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("0", "zero"), "5"));
+    PrivateData none = message("", "none");
+    none.roomId.reset();
+    ASSERT_TRUE(db_->insertOnePrivateMessage(none, "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("31", "placed"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("", "other owner"), "6"));
+    PrivateData otherPeer = message("", "other peer");
+    otherPeer.userid = "78";
+    ASSERT_TRUE(db_->insertOnePrivateMessage(otherPeer, "5"));
+    PrivateData group = message("", "group");
+    group.type = 8;
+    ASSERT_TRUE(db_->insertOnePrivateMessage(group, "5"));
+
+    db_->setRoomIdOfUnplacedRows("77", "40", "5");
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("40", "5")),
+              (std::vector<std::string>{"empty", "zero", "none"}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("31", "5")), std::vector<std::string>{"placed"});
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("", "6")), std::vector<std::string>{"other owner"});
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("", "5")),
+              (std::vector<std::string>{"other peer", "group"}));
+}
