@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "app/EmptyPages.h"
 #include "app/PageRegistry.h"
+#include "messages/TalkViewController.h"
 #include "core/net/CommonObject.h"
 #include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"

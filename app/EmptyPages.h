@@ -50,9 +50,4 @@ class LockTelephoneViewController : public EmptyPage {
     LockTelephoneViewController() : EmptyPage("绑定手机") {}
 };
 
-// The chat page: the application object only reads roomId and calls its appearance methods.
-class TalkViewController : public EmptyPage {
-  public:
-    TalkViewController() : EmptyPage("聊天") {}
-    std::string roomId;
 };

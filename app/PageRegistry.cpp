@@ -6,6 +6,7 @@
 #include "core/ui/Pages.h"
 #include "directory/AnaSquareViewController.h"
 #include "directory/PersonDeatilViewController.h"
+#include "messages/TalkViewController.h"
 #include "room/LookLineNewViewController.h"
 
 namespace {
