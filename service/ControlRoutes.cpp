@@ -4,6 +4,7 @@
 
 #include "service/Hex.h"
 #include "service/Service.h"
+#include "service/handlers/Handlers.h"
 
 namespace service {
 namespace {
@@ -209,6 +210,17 @@ void addControlRoutes(httplib::Server& server, Service& svc) {
          [&svc](const JsonDoc& b, std::string& e) { return silence(svc, b, e); });
     post(server, "/control/reply",
          [&svc](const JsonDoc& b, std::string& e) { return cannedReply(svc, b, e); });
+    post(server, "/control/message", [&svc](const JsonDoc& b, std::string& e) {
+        const std::string user = textOf(member(b, "identity"));
+        if (user.empty() || !member(b, "message").IsObject()) {
+            e = "\"identity\" and a \"message\" object are needed";
+            return object();
+        }
+        const int type = int(intOr(b, "type", 10010));
+        const std::string sender = member(b, "sender").IsNull() ? "0" : textOf(member(b, "sender"));
+        const std::string body = chatMessageBody(sender, user, toJson(member(b, "message")));
+        return count("sent", deliverToUser(svc, user, type, body));
+    });
     post(server, "/control/clear", [&svc](const JsonDoc&, std::string&) {
         svc.recorder().clear();
         return object();

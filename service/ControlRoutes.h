@@ -9,6 +9,9 @@
 //   POST /control/silence {"http"?: bool, "code"?: text, "silent"?: bool,
 //                          "main"?: bool, "second"?: bool}    -> {}
 //   POST /control/reply  {"code", "body", "status"? (200)} or {"code", "remove": true} -> {}
+//   POST /control/message {"identity", "message": {JSON object}, "type"? (10010),
+//                          "sender"? ("0")}   -> {"sent": n} (kept for the user's 10012 when
+//                                                 it is not connected: n = 0)
 //   POST /control/clear                                         -> {} (forgets what was received)
 //   GET  /control/ports                 -> {"http", "main", "second", "audio"}
 //   GET  /control/received?link=main    -> {"packets": [{"connection", "command", "session",

@@ -13,6 +13,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerAnalystHandlers(table);
     registerAnalystRoomHandlers(table);
     registerForecastHandlers(table);
+    registerMessageHandlers(table);
 }
 
 }  // namespace service

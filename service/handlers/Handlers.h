@@ -11,6 +11,8 @@
 
 namespace service {
 
+class Service;
+
 void registerAllHandlers(HandlerTable& table);
 
 void registerStartupHandlers(HandlerTable& table);    // 90385, 10014
@@ -23,6 +25,15 @@ void registerAppHandlers(HandlerTable& table);      // 11013, 190322, 170701, 11
 void registerAnalystHandlers(HandlerTable& table);  // 110061, 150075, 150095, 190390
 void registerAnalystRoomHandlers(HandlerTable& table);  // 131190, 50523, 50521, 50515
 void registerForecastHandlers(HandlerTable& table);     // 190360, 190362, 131123, 60095-60097
+void registerMessageHandlers(HandlerTable& table);  // 10013, 10041, 10012, 10018, 50086
+
+// A chat or system message body (10009-10013, 10041): the sender and target ids and the
+// message JSON text, each behind its count.
+std::string chatMessageBody(const std::string& sender, const std::string& target,
+                            const std::string& json);
+// Sends a packet to every main-link connection of the user, or keeps it for the user's next
+// 10012 when there is none; returns the connections written to. Locks the state.
+std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
