@@ -80,15 +80,24 @@ bool mayPassLater(int rc) {
 
 }  // namespace
 
+namespace {
+std::mutex sharedLock;
+std::shared_ptr<wines_model> sharedInstance;
+}  // namespace
+
 std::shared_ptr<wines_model> wines_model::shareObject() {
-    static std::mutex lock;
-    static std::shared_ptr<wines_model> instance;
-    std::lock_guard<std::mutex> guard(lock);
+    std::lock_guard<std::mutex> guard(sharedLock);
+    auto& instance = sharedInstance;
     if (!instance) {
         std::string documents = platform::Paths::documents();
         instance.reset(new wines_model(documents + "/userMessage.sqlite", SqliteDb::kBusyWait));
     }
     return instance;
+}
+
+void wines_model::resetForTesting() {
+    std::lock_guard<std::mutex> guard(sharedLock);
+    sharedInstance.reset();
 }
 
 std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path,

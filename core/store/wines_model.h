@@ -31,6 +31,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
 
     // The process-wide instance on Documents/userMessage.sqlite.
     static std::shared_ptr<wines_model> shareObject();
+    // Tests: forgets the process-wide instance; the next shareObject() opens the file of the
+    // Documents folder of that time.
+    static void resetForTesting();
     // An instance on another file (tests and benchmarks).
     static std::shared_ptr<wines_model> createAtPath(
         const std::string& path, std::chrono::milliseconds busyWait = SqliteDb::kBusyWait);

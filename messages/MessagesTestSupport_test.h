@@ -1,0 +1,155 @@
+// Shared set-up of the chat screen's tests: a UI test scope on a virtual clock, a scratch
+// data folder, the service stand-in in-process on 127.0.0.1 with the main link connected
+// and identified as user 100001, headless audio, and helpers to open a chat and read what
+// the stand-in received.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/net/CommonObject.h"
+#include "core/net/LinkBodies.h"
+#include "core/net/RequestManage.h"
+#include "core/store/wines_model.h"
+#include "core/ui/Pages.h"
+#include "core/voice/RecordAndPlayViewController.h"
+#include "messages/TalkViewController.h"
+#include "platform/audio/AudioInput.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/foundation/Json.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/testing/UiTestScope.h"
+#include "platform/ui/NavigationController.h"
+#include "service/Service.h"
+
+class ChatTest : public ::testing::Test {
+  protected:
+    static constexpr const char* kOwn = "100001";
+    platform::UiTestScope scope;
+    platform::TestDataDir dataDir;
+    service::Service svc;
+    std::shared_ptr<platform::NavigationController> nav;
+
+    void SetUp() override {
+        platform::AudioOutputQueue::setDefaultConfig(
+            {platform::AudioSinkKind::WavManual, "", 1.0, true});
+        wines_model::resetForTesting();
+        ASSERT_TRUE(svc.start().ok());
+        RequestManage::setEndpointURL(svc.endpoint());
+        auto& d = defaults();
+        d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
+        d.setObject(platform::Value(std::to_string(svc.ports().main)), "TCP_KLINE_PORT");
+        d.setObject(platform::Value(kOwn), "UserId");
+        d.setObject(platform::Value("稳健投资者"), "NickName");
+        d.setObject(platform::Value("http://127.0.0.1:1/me.png"), "UserHeadImage");
+        CommonObject::sharedInstance()->initTcp();
+        ASSERT_TRUE(loop().runUntil([this] {
+            auto open = svc.recorder().openConnections(service::Link::kMain);
+            return !open.empty() && open[0].identity == kOwn;
+        }));
+        svc.recorder().clear();
+        nav = std::make_shared<platform::NavigationController>(
+            std::make_shared<platform::ViewController>());
+        scope.show(nav);
+    }
+    void TearDown() override {
+        auto voice = RecordAndPlayViewController::sharedInstance();
+        voice->playerStop();
+        voice->setRecordView(nullptr);
+        CommonObject::resetForTesting();
+        RequestManage::resetForTesting();
+        svc.stop();
+        Pages::resetForTesting();
+        wines_model::resetForTesting();
+        platform::AudioInput::setDefaultConfig({});
+        platform::AudioOutputQueue::setDefaultConfig({});
+    }
+
+    platform::RunLoop& loop() { return scope.loop().loop(); }
+    platform::UiDriver& ui() { return scope.ui(); }
+    platform::UserDefaults& defaults() { return platform::UserDefaults::standardUserDefaults(); }
+    std::shared_ptr<wines_model> store() { return wines_model::shareObject(); }
+
+    // Pushes a chat as the analyst page does (private, room id as given).
+    std::shared_ptr<TalkViewController> open(const std::string& peer, const std::string& room,
+                                             bool group = false) {
+        auto chat = std::make_shared<TalkViewController>();
+        chat->setTalkAnaId(peer);
+        chat->setAnaHeadNickName("分析师" + peer);
+        chat->setAnaHeadImage("http://127.0.0.1:1/" + peer + ".png");
+        chat->setRoomId(room);
+        chat->setIsGroup(group);
+        if (group)
+            chat->setGroupDict(platform::Dictionary::make({{"Id", peer}, {"GroupName", "群"}}));
+        chat->setHidesBottomBarWhenPushed(true);
+        nav->pushViewController(chat, false);
+        ui().advance(0.5);
+        return chat;
+    }
+    // Turns the loop until the stand-in has answered every request.
+    void settle() {
+        ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+        loop().runUntilIdle();
+        ui().advance(0.5);
+    }
+    // Turns the loop until the stand-in has `count` packets of `type` from us.
+    std::vector<std::string> waitForBodies(int type, size_t count) {
+        std::vector<std::string> out;
+        (void)loop().runUntil([&] {
+            out.clear();
+            for (const auto& p : svc.recorder().packets(service::Link::kMain))
+                if (p.packet.type == type) out.push_back(p.packet.body);
+            return out.size() >= count;
+        });
+        return out;
+    }
+    std::vector<int> sentTypes() {
+        std::vector<int> out;
+        for (const auto& p : svc.recorder().packets(service::Link::kMain))
+            if (p.packet.type > 0 && p.packet.type != kFlush) out.push_back(p.packet.type);
+        return out;
+    }
+    // The bodies of `type` received so far, once everything written before has arrived (a
+    // packet of our own goes last and is waited for).
+    static constexpr int kFlush = 9999;
+    std::vector<std::string> bodiesNow(int type) {
+        CommonObject::sharedInstance()->postData(Utils::packageWithBody({}, kFlush, 1));
+        flushes_ += 1;
+        waitForBodies(kFlush, flushes_);
+        std::vector<std::string> out;
+        for (const auto& p : svc.recorder().packets(service::Link::kMain))
+            if (p.packet.type == type) out.push_back(p.packet.body);
+        return out;
+    }
+    size_t flushes_ = 0;
+    size_t countOf(const std::string& code) {
+        size_t n = 0;
+        for (const auto& r : svc.recorder().requests()) n += r.code == code;
+        return n;
+    }
+    // The message JSON of a sent 10013/10041 body.
+    static platform::Value messageOf(const std::string& body) {
+        const platform::Bytes bytes(body.begin(), body.end());
+        const size_t first = size_t(uint16_t(Utils::byteToShort(bytes, 0)));
+        const size_t second = size_t(uint16_t(Utils::byteToShort(bytes, 2 + first)));
+        auto text = Utils::byteToLongString(bytes, 4 + first + second);
+        if (!text) return {};
+        auto v = platform::Json::parse(*text);
+        return v ? v.value() : platform::Value();
+    }
+    PrivateData storedRow(const std::string& room, const std::string& peer, const char* issend,
+                          const std::string& content) {
+        PrivateData r;
+        r.userid = peer;
+        r.issend = issend;
+        r.isvoice = "1";
+        r.content = content;
+        r.createTime = "1700000000000";
+        r.roomId = room;
+        return r;
+    }
+};

@@ -1,0 +1,184 @@
+#include "messages/TalkViewController.h"
+
+#include "core/store/GroupInfo.h"
+#include "core/store/SaveRoom.h"
+#include "messages/MessagesTestSupport_test.h"
+#include "platform/ui/AlertView.h"
+
+namespace {
+
+std::vector<std::string> contents(const std::vector<PrivateDataPtr>& rows) {
+    std::vector<std::string> out;
+    for (const auto& r : rows) out.push_back(r->content.value_or("<none>"));
+    return out;
+}
+
+// Opening from the analyst page with no room id: identify and fetch, then 50086; only its
+// reply shows the conversation (with the rows stored before the id was known) and marks it
+// read.
+TEST_F(ChatTest, OpeningWithoutRoomIdAsksForItFirst) {
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "old"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("", "2001", "0", "unplaced"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("", "2002", "0", "elsewhere"), kOwn));
+    svc.setCodeSilent("50086", true);
+    auto chat = open("2001", "");
+    waitForBodies(10012, 1);
+    ASSERT_TRUE(loop().runUntil([this] { return countOf("50086") == 1; }));
+    EXPECT_EQ(sentTypes(), (std::vector<int>{10001, 10012}));
+    EXPECT_EQ(waitForBodies(10001, 1)[0], std::string("\0\0\0\x06"
+                                                      "100001",
+                                                      10));
+    EXPECT_TRUE(chat->talkArray.empty());
+    EXPECT_EQ(chat->title(), "分析师2001");
+
+    svc.setCodeSilent("50086", false);
+    settle();
+    EXPECT_EQ(chat->roomId, "80001");
+    EXPECT_EQ(contents(chat->talkArray), (std::vector<std::string>{"old", "unplaced"}));
+    EXPECT_EQ(waitForBodies(10018, 1),
+              std::vector<std::string>{R"({"roomId":"80001","userId":"100001"})"});
+    auto params = platform::Json::parse(svc.recorder().requests()[0].json).value();
+    EXPECT_EQ(params["OwnerId"].string(), kOwn);
+    EXPECT_EQ(params["AttentionId"].string(), "2001");
+}
+
+// A known room id: the read mark on load and on every appearance, and the unread count 0; a
+// group chat marks on appearance only.
+TEST_F(ChatTest, ReadMarksOnLoadAndAppearance) {
+    ASSERT_TRUE(SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"80001", 5}, {"9", 2}})));
+    auto chat = open("2001", "80001");
+    EXPECT_EQ(waitForBodies(10018, 2).size(), 2u);
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80001"), 0);
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("9"), 2);
+    nav->pushViewController(std::make_shared<platform::ViewController>(), false);
+    nav->popViewController(false);
+    ui().advance(0.5);
+    EXPECT_EQ(waitForBodies(10018, 3).size(), 3u);
+    EXPECT_EQ(countOf("50086"), 0u);
+
+    nav->popViewController(false);
+    auto group = open("6001", "6001", true);
+    EXPECT_EQ(group->title(), "群");
+    EXPECT_EQ(waitForBodies(10018, 4).size(), 4u);
+    ui().advance(1);
+    EXPECT_EQ(bodiesNow(10018).size(), 4u);
+}
+
+// A text message is stored as the user's own row naming the peer, then sent as 10013; an
+// empty field stores and sends nothing.
+TEST_F(ChatTest, TextIsStoredThenSent) {
+    auto chat = open("2001", "80001");
+    ui().tap("发送");
+    EXPECT_TRUE(ui().find("发送内容不能为空"));
+    EXPECT_TRUE(chat->talkArray.empty());
+    EXPECT_TRUE(store()->getPrivateOnePerson("80001", kOwn).empty());
+    EXPECT_TRUE(bodiesNow(10013).empty());
+    ui().advance(1.5);  // the toast goes
+
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("hi"));
+    ASSERT_TRUE(ui().tap("发送"));
+    EXPECT_EQ(chat->messageTextField->text(), "");
+    ASSERT_EQ(chat->talkArray.size(), 1u);
+    const PrivateData& row = *chat->talkArray[0];
+    EXPECT_EQ(row.userid, "2001");
+    EXPECT_EQ(row.issend, "0");
+    EXPECT_EQ(row.content, "hi");
+    EXPECT_EQ(row.isvoice, "1");
+    EXPECT_EQ(row.userNickName, "分析师2001");
+    EXPECT_EQ(row.type, 0);
+
+    const auto bodies = waitForBodies(10013, 1);
+    ASSERT_EQ(bodies.size(), 1u);
+    const platform::Value json = messageOf(bodies[0]);
+    EXPECT_EQ(json["Content"].string(), "hi");
+    EXPECT_EQ(json["SoundUrl"].string(), "");
+    EXPECT_EQ(json["SoundLong"].intValue(), 0);
+    EXPECT_EQ(json["Pattern"].intValue(), 1);
+    EXPECT_EQ(json["Catogry"].intValue(), 4);
+    EXPECT_EQ(json["RoomId"].intValue(), 80001);
+    EXPECT_EQ(json["UsersId"].intValue(), 100001);
+    EXPECT_EQ(json["UsersName"].string(), "稳健投资者");
+}
+
+// Sent before the room id is known: "RoomId" 0, and the row joins the room with the reply.
+TEST_F(ChatTest, MessageBeforeTheRoomIdJoinsTheRoomLater) {
+    svc.setCodeSilent("50086", true);
+    auto chat = open("2001", "");
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("early"));
+    ASSERT_TRUE(ui().tap("发送"));
+    EXPECT_TRUE(chat->talkArray.empty());
+    EXPECT_EQ(messageOf(waitForBodies(10013, 1)[0])["RoomId"].intValue(), 0);
+    svc.setCodeSilent("50086", false);
+    settle();
+    EXPECT_EQ(contents(chat->talkArray), std::vector<std::string>{"early"});
+}
+
+// 140 UTF-16 units at most: a longer paste leaves its first 140 and one alert; a character
+// that would straddle the limit is left out whole.
+TEST_F(ChatTest, TextLimitRefusesThe141stCharacter) {
+    auto chat = open("2001", "80001");
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type(std::string(140, 'a')));
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
+    ASSERT_TRUE(ui().type("b"));
+    EXPECT_EQ(chat->messageTextField->text(), std::string(140, 'a'));
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->message(), "超过最大字数不能输入了");
+    platform::AlertView::visibleAlerts()[0]->dismissWithClickedButtonIndex(0, false);
+
+    chat->messageTextField->setText(std::string(130, 'a'));
+    ASSERT_TRUE(ui().type(std::string(9, 'c') + "\xF0\x9F\x98\x80" + "dd"));  // 😀: 2 units
+    EXPECT_EQ(chat->messageTextField->text(), std::string(130, 'a') + std::string(9, 'c'));
+    EXPECT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+}
+
+TEST(TalkLevels, BandsOfTheInputLevel) {
+    const struct {
+        double level;
+        const char* image;
+        double height;
+    } cases[] = {{0, "amp1.png", 8},     {0.2, "amp1.png", 8},   {0.21, "amp2.png", 19},
+                 {0.25, "amp3.png", 30}, {0.27, "amp3.png", 30}, {0.3, "amp4.png", 42},
+                 {0.6, "amp5.png", 53},  {0.75, "amp6.png", 65}, {0.8, "amp7.png", 76}};
+    for (const auto& c : cases) {
+        const auto band = TalkViewController::levelBand(c.level);
+        EXPECT_STREQ(band.image, c.image) << c.level;
+        EXPECT_EQ(band.height, c.height) << c.level;
+    }
+}
+
+// "ShowMessage" re-reads the room whatever it was about; only this room's count is reset.
+TEST_F(ChatTest, ShowMessageRereadsTheRoom) {
+    auto chat = open("2001", "80001");
+    ASSERT_TRUE(SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"80001", 3}, {"80009", 2}})));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "new"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80009", "2009", "1", "other"), kOwn));
+    platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    EXPECT_EQ(contents(chat->talkArray), std::vector<std::string>{"new"});
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80001"), 0);
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80009"), 2);
+}
+
+// Removed from the group (Type 3, Info 2) while its chat is open: the rows go and the
+// navigation returns to its root.
+TEST_F(ChatTest, RemovalFromTheGroupDeletesItsRows) {
+    auto chat = open("6001", "6001", true);
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("6001", "6001", "0", "g"), kOwn));
+    auto info = std::make_shared<GroupInfo>();
+    info->Type = 3;
+    info->GroupId = 6002;
+    info->Info = "2";
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        "ResultSuccess", platform::Value::object(info));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    info->GroupId = 6001;
+    platform::NotificationCenter::defaultCenter().postNotificationName(
+        "ResultSuccess", platform::Value::object(info));
+    ui().advance(0.5);
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    EXPECT_TRUE(store()->getPrivateOnePerson("6001", kOwn).empty());
+}
+
+}  // namespace
