@@ -160,7 +160,8 @@ void TalkViewController::playSoundURL(platform::Button* sender) {
         stopWaves(row, true, true);
         return;
     }
-    if (playingIndexPath) stopWaves(*playingIndexPath, true, false);
+    // Both waves: the row played before may be the user's own.
+    if (playingIndexPath) stopWaves(*playingIndexPath, true, true);
     player->playerStop();
     player->playBase64File(talkArray[size_t(row)]->soundName.value_or(""));
     if (auto cell = cellOfRow(row)) cell->leftAnimaImage->startAnimating();
