@@ -73,7 +73,7 @@ IntoTalkCell::IntoTalkCell()
     soundTimeLabel = std::make_shared<platform::Label>(Rect(0, kBubbleY, 40, 30));
     soundTimeLabel->setFont(platform::Font::system(12));
     soundTimeLabel->setTextColor(platform::Color::gray());
-    soundTimeLabel->setTextAlignment(platform::TextAlignment::Center);
+    soundTimeLabel->setTextAlignment(platform::TextAlignment::Left);
     leftHeadButton = std::make_shared<platform::Button>(Rect(10, 15, kHeadSize, kHeadSize));
     rightHeadButton = std::make_shared<platform::Button>(
         Rect(kLayoutWidth - kHeadSize - 10, 15, kHeadSize, kHeadSize));

@@ -183,11 +183,12 @@ pid_t startClient(const std::string& role, const std::string& dir, const service
     std::string disabled = "--gtest_also_run_disabled_tests";
     std::string brief = "--gtest_brief=1";
     char* argv[] = {exe.data(), filter.data(), disabled.data(), brief.data(), nullptr};
-    // The client's log lines go to a file in its data folder, shown when it fails.
+    // The client's output and log lines go to a file in its data folder, shown when it fails.
     posix_spawn_file_actions_t files;
     posix_spawn_file_actions_init(&files);
     const std::string log = dir + "/client.log";
     posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&files, 2, 1);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&files);
