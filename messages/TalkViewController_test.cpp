@@ -181,4 +181,21 @@ TEST_F(ChatTest, RemovalFromTheGroupDeletesItsRows) {
     EXPECT_TRUE(store()->getPrivateOnePerson("6001", kOwn).empty());
 }
 
+// Two rows never scroll, however long; from the third row on every re-read scrolls to the
+// bottom.
+TEST_F(ChatTest, ThirdRowScrollsToTheBottom) {
+    const std::string longText(600, 'x');
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(
+            store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", longText), kOwn));
+    auto chat = open("2001", "80001");
+    auto& table = *chat->talkTableView;
+    ASSERT_GT(table.contentSize().height, table.frame().size.height);
+    EXPECT_EQ(table.contentOffset().y, 0);
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "3"), kOwn));
+    platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    ui().advance(1);
+    EXPECT_EQ(table.contentOffset().y, table.contentSize().height - table.frame().size.height);
+}
+
 }  // namespace
