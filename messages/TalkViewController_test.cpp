@@ -4,6 +4,7 @@
 #include "core/store/SaveRoom.h"
 #include "messages/MessagesTestSupport_test.h"
 #include "platform/ui/AlertView.h"
+#include "service/handlers/Handlers.h"
 
 namespace {
 
@@ -30,6 +31,7 @@ TEST_F(ChatTest, OpeningWithoutRoomIdAsksForItFirst) {
                                                       10));
     EXPECT_TRUE(chat->talkArray.empty());
     EXPECT_EQ(chat->title(), "分析师2001");
+    EXPECT_TRUE(bodiesNow(10018).empty());  // no read mark without a room
 
     svc.setCodeSilent("50086", false);
     settle();
@@ -196,6 +198,21 @@ TEST_F(ChatTest, ThirdRowScrollsToTheBottom) {
     platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
     ui().advance(1);
     EXPECT_EQ(table.contentOffset().y, table.contentSize().height - table.frame().size.height);
+}
+
+// A system message sent through the stand-in is stored with its time in milliseconds and the
+// "msg" of its content.
+TEST_F(ChatTest, SystemMessageFromTheStandIn) {
+    service::deliverToUser(
+        svc, kOwn, 10010,
+        service::chatMessageBody(
+            "0", kOwn, R"({"AddTime":1700000000,"Content":"{\"msg\":\"维护通知\"}","RoomId":9})"));
+    ASSERT_TRUE(
+        loop().runUntil([this] { return !store()->getPrivateOnePerson("9", kOwn).empty(); }));
+    const auto rows = store()->getPrivateOnePerson("9", kOwn);
+    EXPECT_EQ(rows[0]->createTime, "1700000000000");
+    EXPECT_EQ(rows[0]->content, "维护通知");
+    EXPECT_EQ(rows[0]->issend, "1");
 }
 
 }  // namespace
