@@ -56,9 +56,7 @@ std::shared_ptr<platform::Button> whiteBarButton(const Rect& frame, const std::s
 
 TalkViewController::TalkViewController() = default;
 
-TalkViewController::~TalkViewController() {
-    center().removeObserver(std::weak_ptr<const void>(weak_from_this()));
-}
+TalkViewController::~TalkViewController() = default;
 
 std::string TalkViewController::ownUserId() const {
     return platform::UserDefaults::standardUserDefaults().stringForKey("UserId");

@@ -149,4 +149,20 @@ TEST_F(MessageRelayTest, ControlRouteSendsSystemMessages) {
     EXPECT_EQ(res->status, 400);
 }
 
+// A client cannot speak for another: a sender id or "UsersId" other than the connection's
+// identity is dropped; the peer's next packet is the honest message sent after.
+TEST_F(MessageRelayTest, MessagesInAnotherUsersNameAreDropped) {
+    auto a = client("100001");
+    auto b = client("100002");
+    ASSERT_TRUE(a->send(clientPacket(10013, message("100003", "100002", "forged sender"))));
+    ASSERT_TRUE(a->send(clientPacket(
+        10013,
+        service::chatMessageBody("100001", "100002", R"({"UsersId":100003,"Content":"x"})"))));
+    ASSERT_TRUE(a->send(clientPacket(10041, message("100003", "6001", "forged group"))));
+    ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", "honest"))));
+    auto got = readPacket(*b);
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->body.find("honest"), std::string::npos);
+}
+
 }  // namespace

@@ -8,7 +8,8 @@
 //   50086  {"OwnerId", "AttentionId"} -> "Data": [room id], one id per pair of users (the
 //          same whichever of the two asks), counting up from data("counters")
 //          "firstChatRoomId" (80001 when absent)
-// A message for a user with no open main-link connection is kept for its next 10012.
+// A message for a user with no open main-link connection is kept for its next 10012. A
+// message whose sender is not its connection's identity is dropped.
 // Body of 10009-10013/10041: u16 count + sender id, u16 count + target id, u32 count + JSON.
 #include <algorithm>
 
@@ -102,9 +103,24 @@ std::size_t deliver(Service& svc, const std::string& user, ConnectionId except, 
     return sent;
 }
 
+// A message is relayed only when its sender id is the identity its connection announced
+// and its JSON names the same user, so a client cannot speak for another.
+bool fromItsConnection(const LinkCall& call, Service& svc, const MessageParts& parts) {
+    if (parts.sender.empty()) return false;
+    bool identified = false;
+    for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        if (c.id == call.connection) identified = c.identity == parts.sender;
+    if (!identified) return false;
+    JsonDoc json;
+    if (!parseJson(parts.json, json) || !json.IsObject()) return true;
+    const Json& users = member(json, "UsersId");
+    return users.IsNull() || textOf(users) == parts.sender;
+}
+
 void privateMessage(const LinkCall& call, Service& svc) {
     MessageParts parts;
     if (!readMessageBody(call.packet.body, parts) || parts.target.empty()) return;
+    if (!fromItsConnection(call, svc, parts)) return;
     std::string body = call.packet.body;
     JsonDoc json;
     if (parseJson(parts.json, json) && json.IsObject()) {
@@ -130,7 +146,7 @@ void privateMessage(const LinkCall& call, Service& svc) {
 
 void groupMessage(const LinkCall& call, Service& svc) {
     MessageParts parts;
-    if (!readMessageBody(call.packet.body, parts)) return;
+    if (!readMessageBody(call.packet.body, parts) || !fromItsConnection(call, svc, parts)) return;
     const Json& groups = svc.state().data("groups");
     if (!groups.IsArray()) return;
     for (const auto& group : groups.GetArray()) {
