@@ -3,25 +3,18 @@
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/UtilsPacket.h"
-#include "core/store/GroupInfo.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/wines_model.h"
 #include "core/ui/BackButton.h"
-#include "core/ui/Pages.h"
-#include "core/ui/PersonScreen.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
 #include "messages/ChatMessageBody.h"
-#include "messages/IntoTalkCell.h"
 #include "messages/TextLimit.h"
-#include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Image.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Keyboard.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
 using platform::Rect;
@@ -388,114 +381,4 @@ void TalkViewController::keyboardWillShowTalk(const platform::Notification& note
         table->setFrame(t);
     });
     scrollToBottom();
-}
-
-// ---- Navigation and the header ----
-
-void TalkViewController::backAction() {
-    if (auto nav = navigationController()) nav->popViewController(true);
-}
-
-void TalkViewController::rightItemAction() {
-    // The group settings page comes with group management; until then the button rests.
-    if (isGroup) return;
-    rightButton->setSelected(!rightButton->isSelected());
-    isSelectedRightBtn = rightButton->isSelected();
-    talkTableView->reloadData();
-}
-
-double TalkViewController::heightForHeaderInSection(platform::TableView&, int) {
-    return isSelectedRightBtn ? 44 : 0;
-}
-
-std::shared_ptr<platform::View> TalkViewController::viewForHeaderInSection(platform::TableView&,
-                                                                           int) {
-    if (!isSelectedRightBtn) return nullptr;
-    const double W = screenSize().width;
-    auto header = std::make_shared<platform::View>(Rect(0, 0, W, 44));
-    header->setBackgroundColor(view()->backgroundColor());
-    auto line = std::make_shared<platform::View>(Rect(0, 43, W, 1));
-    line->setBackgroundColor(platform::Color::lightGray());
-    header->addSubview(line);
-    auto self = selfAs<TalkViewController>();
-    const struct {
-        const char* title;
-        const char* image;
-        int tag;
-    } buttons[] = {{"  邀请", "colonization_btn_nor_red", kInviteTag},
-                   {"  个人资料", "btn_fans_info_normal", kPersonTag}};
-    for (int i = 0; i < 2; ++i) {
-        auto b = platform::Button::withType(platform::ButtonType::Custom);
-        b->setFrame(Rect(i * W / 2, 0, W / 2, 44));
-        b->titleLabel().setFont(platform::Font::boldSystem(15));
-        b->setTitle(buttons[i].title);
-        b->setTitleColor(platform::Color::black());
-        b->setImage(buttons[i].image);
-        b->setTag(buttons[i].tag);
-        b->addTarget(self, &TalkViewController::actionBtn, platform::ControlEventTouchUpInside);
-        header->addSubview(b);
-    }
-    auto separator = std::make_shared<platform::View>(Rect(W / 2, 5, 1, 34));
-    separator->setBackgroundColor(platform::Color::lightGray());
-    header->addSubview(separator);
-    return header;
-}
-
-void TalkViewController::actionBtn(platform::Button* sender) {
-    if (!sender) return;
-    if (sender->tag() == kInviteTag) intoSelector();
-    if (sender->tag() == kPersonTag) intoPersonDetail();
-}
-
-void TalkViewController::intoSelector() {
-    // The user picker and group creation come with group management.
-    platform::log("chat: inviting into a new group is not available yet");
-}
-
-namespace {
-
-void pushAnalystPage(platform::ViewController& from, const platform::Dict& person) {
-    auto page = Pages::make("PersonDeatilViewController");
-    if (auto screen = std::dynamic_pointer_cast<PersonScreen>(page)) screen->setPersonDict(person);
-    page->setHidesBottomBarWhenPushed(true);
-    if (auto nav = from.navigationController()) nav->pushViewController(page, true);
-}
-
-}  // namespace
-
-void TalkViewController::intoPersonDetail() {
-    pushAnalystPage(*this, platform::Dictionary::make({{"AnalystNickName", anaHeadNickName},
-                                                       {"AnalystId", talkAnaId},
-                                                       {"AnalystHeadImg", anaHeadImage}}));
-}
-
-void TalkViewController::intoPerson(platform::Button* sender) {
-    if (!sender) return;
-    const int row = sender->tag() - IntoTalkCell::kMemberHeadTag;
-    if (row < 0 || row >= int(talkArray.size())) return;
-    const PrivateData& data = *talkArray[size_t(row)];
-    pushAnalystPage(
-        *this, platform::Dictionary::make({{"AnalystNickName", data.userNickName.value_or("")},
-                                           {"AnalystId", data.userid.value_or("")},
-                                           {"AnalystHeadImg", data.userHeadUrl.value_or("")}}));
-}
-
-void TalkViewController::dealResult(const platform::Notification& note) {
-    WDAlert::shareAlert()->hiddenHUD();
-    auto info = note.object.object<GroupInfo>();
-    if (!info) return;
-    auto nav = navigationController();
-    if (info->Type == 1) {
-        (void)wines_model::shareObject()->insertOneGroupInfo(*info);
-        if (nav) nav->popToRootViewController(true);
-        return;
-    }
-    if (!groupDict) return;
-    const int64_t infoValue = ChatMessageBody::integerOfId(info->Info.value_or(""));
-    if (groupDict->integerForKey("Id") == info->GroupId && infoValue == 2 &&
-        (info->Type == 3 || info->Type == 4)) {
-        wines_model::shareObject()->deletePrivateMessage(
-            std::to_string(groupDict->integerForKey("Id")), ownUserId());
-        if (nav) nav->popToRootViewController(true);
-    }
 }
