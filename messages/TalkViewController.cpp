@@ -170,7 +170,7 @@ void TalkViewController::buildVoiceView() {
     plate->setCornerRadius(8);
     voiceView->addSubview(plate);
     auto mic = std::make_shared<platform::ImageView>(Rect(30, 34, 50, 50));
-    mic->setImage(platform::Image::named("voice_nor_btn"));
+    mic->setImage(platform::Image::named("talk_record_mic"));
     voiceView->addSubview(mic);
     vioceImageView = std::make_shared<platform::ImageView>(Rect(90, kSide - 33 - 8, 24, 8));
     vioceImageView->setImage(platform::Image::named("amp1.png"));
