@@ -120,6 +120,8 @@ TEST_F(MessageRelayTest, GroupMessagesReachTheOtherMembers) {
     ASSERT_TRUE(got);
     EXPECT_EQ(got->type, 10041);
     EXPECT_NE(got->body.find("all"), std::string::npos);
+    EXPECT_NE(got->body.find("\"RoomId\":6001"), std::string::npos);
+    EXPECT_NE(got->body.find("\"catogry\":4"), std::string::npos);
     ASSERT_TRUE(b->send(clientPacket(10041, message("100002", "6001", "back"))));
     auto back = readPacket(*a);
     ASSERT_TRUE(back);

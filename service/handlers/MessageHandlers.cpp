@@ -2,7 +2,8 @@
 // conversation.
 //   10013  relayed to the peer (the target id) on every main-link connection of the peer but
 //          the sender's; "RoomId" becomes the pair's room id
-//   10041  relayed to the group's other members (data("groups"): [{"Id", "Members": [ids]}])
+//   10041  relayed to the group's other members (data("groups"): [{"Id", "Members": [ids]}]);
+//          both carry the category also as "catogry", as receivers read it
 //   10012  sends back, once and in order, the messages kept for the user while offline
 //   10018  the read mark: only recorded
 //   50086  {"OwnerId", "AttentionId"} -> "Data": [room id], one id per pair of users (the
@@ -117,6 +118,24 @@ bool fromItsConnection(const LinkCall& call, Service& svc, const MessageParts& p
     return users.IsNull() || textOf(users) == parts.sender;
 }
 
+// Sets an integer member of the message JSON.
+void setInteger(JsonDoc& json, const char* key, long long value) {
+    if (json.HasMember(key)) {
+        json[key].SetInt64(value);
+    } else {
+        json.AddMember(Json(key, json.GetAllocator()), Json(static_cast<int64_t>(value)),
+                       json.GetAllocator());
+    }
+}
+
+// The body as the stand-in relays it: "RoomId" the conversation's room (a private message:
+// the pair's), and the category also under the lower-case "catogry" that receivers read.
+std::string relayedBody(const MessageParts& parts, JsonDoc& json, long long room) {
+    setInteger(json, "RoomId", room);
+    setInteger(json, "catogry", intOf(member(json, "Catogry")));
+    return chatMessageBody(parts.sender, parts.target, toJson(json));
+}
+
 void privateMessage(const LinkCall& call, Service& svc) {
     MessageParts parts;
     if (!readMessageBody(call.packet.body, parts) || parts.target.empty()) return;
@@ -126,20 +145,7 @@ void privateMessage(const LinkCall& call, Service& svc) {
     if (parseJson(parts.json, json) && json.IsObject()) {
         const long long room = pairRoom(svc.state(), intOf(json["UsersId"]),
                                         std::stoll("0" + parts.target.substr(0, 18)));
-        auto& alloc = json.GetAllocator();
-        if (json.HasMember("RoomId")) {
-            json["RoomId"].SetInt64(room);
-        } else {
-            json.AddMember("RoomId", Json(static_cast<int64_t>(room)), alloc);
-        }
-        const std::string text = toJson(json);
-        body.clear();
-        appendCount(body, parts.sender.size(), 2);
-        body += parts.sender;
-        appendCount(body, parts.target.size(), 2);
-        body += parts.target;
-        appendCount(body, text.size(), 4);
-        body += text;
+        body = relayedBody(parts, json, room);
     }
     (void)deliver(svc, parts.target, call.connection, kPrivateMessage, body);
 }
@@ -153,10 +159,14 @@ void groupMessage(const LinkCall& call, Service& svc) {
         if (textOf(member(group, "Id")) != parts.target) continue;
         const Json& members = member(group, "Members");
         if (!members.IsArray()) return;
+        std::string body = call.packet.body;
+        JsonDoc json;
+        if (parseJson(parts.json, json) && json.IsObject())
+            body = relayedBody(parts, json, intOf(member(group, "Id")));
         for (const auto& m : members.GetArray()) {
             const std::string user = textOf(m);
             if (user == parts.sender) continue;
-            (void)deliver(svc, user, call.connection, kGroupMessage, call.packet.body);
+            (void)deliver(svc, user, call.connection, kGroupMessage, body);
         }
         return;
     }
