@@ -215,4 +215,23 @@ TEST_F(ChatTest, SystemMessageFromTheStandIn) {
     EXPECT_EQ(rows[0]->issend, "1");
 }
 
+// In a group chat a text goes out as 10041 to the group, "Catogry" 5 and the group as room;
+// the own row is a group row.
+TEST_F(ChatTest, GroupTextGoesToTheGroup) {
+    auto chat = open("6001", "6001", true);
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("大家好"));
+    ASSERT_TRUE(ui().tap("发送"));
+    ASSERT_EQ(chat->talkArray.size(), 1u);
+    EXPECT_EQ(chat->talkArray[0]->type, 8);
+    EXPECT_EQ(chat->talkArray[0]->userid, "6001");
+    const auto bodies = waitForBodies(10041, 1);
+    ASSERT_EQ(bodies.size(), 1u);
+    const platform::Value json = messageOf(bodies[0]);
+    EXPECT_EQ(json["Catogry"].intValue(), 5);
+    EXPECT_EQ(json["RoomId"].intValue(), 6001);
+    EXPECT_EQ(json["Content"].string(), "大家好");
+    EXPECT_TRUE(bodiesNow(10013).empty());
+}
+
 }  // namespace
