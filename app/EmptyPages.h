@@ -49,5 +49,3 @@ class LockTelephoneViewController : public EmptyPage {
   public:
     LockTelephoneViewController() : EmptyPage("绑定手机") {}
 };
-
-};

@@ -23,6 +23,8 @@ class TestTalkPage : public ViewController, public TalkScreen {
     void setAnaHeadImage(const std::string& v) override { head = v; }
     void setAnaHeadNickName(const std::string& v) override { nick = v; }
     void setRoomId(const std::string& v) override { roomId = v; }
+    void setIsGroup(bool) override {}
+    void setGroupDict(const platform::Dict&) override {}
     std::string anaId, head, nick, roomId = "unset";
 };
 

@@ -9,6 +9,7 @@ namespace {
 class TestPersonPage : public platform::ViewController, public PersonScreen {
   public:
     void setPersonDict(const platform::Dict& person) override { person_ = person; }
+    void setOwnerId(const std::string&) override {}
     platform::Dict person_;
 };
 
