@@ -74,6 +74,7 @@ class AppDelegate : public platform::ApplicationDelegate,
     std::shared_ptr<platform::ViewController> getCurrentVC() const;
     // Makes the tab frame the window's root (the guide pages are left).
     void showTabFrame() override;
+    void setIsAppearVedioRoom(bool appear) override { isAppearVedioRoom = appear; }
 
     // --- Properties ---
     std::shared_ptr<platform::Window> window_;

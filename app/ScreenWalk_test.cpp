@@ -103,7 +103,9 @@ TEST_F(ScreenWalkTest, EveryReachableScreenDrawsRealPictures) {
     settle();
     ASSERT_TRUE(ui().tap("原油早盘播报"));
     screen("room");
-    ASSERT_TRUE(ui().tap("关闭"));
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("返回")));
+    settle();
+    ASSERT_TRUE(ui().tap("确定"));
     settle();
 
     // The other tabs, then the "me" tab and every page it leads to.

@@ -23,5 +23,9 @@ set(FL_LIVEAUDIO_DH_PRIME "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024
 # DES initialisation vectors of the recharge reply (8 bytes each, 16 hexadecimal digits).
 set(FL_DES_DECRYPT_IV "0102030405060708" CACHE STRING "DES-CBC decryption vector (16 hex digits)")
 set(FL_DES_ENCRYPT_IV "0807060504030201" CACHE STRING "DES-CBC encryption vector (16 hex digits)")
+# Live room: the room service's domain carried in every room packet, and the base address of
+# the rooms' video streams (the room number is appended after one "/").
+set(FL_ROOM_DOMAIN "live.finlive.local" CACHE STRING "room service domain sent in room packets")
+set(FL_VIDEO_BASE_URL "http://127.0.0.1:18080/live/" CACHE STRING "base address of the rooms' video streams")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${FL_GENERATED_DIR}/BuildSettings.h @ONLY)

@@ -1,34 +1,418 @@
 #include "room/LookLineNewViewController.h"
 
+#include <algorithm>
+
+#include "BuildSettings.h"
+#include "core/net/CommonObject.h"
+#include "core/store/SaveRoom.h"
+#include "core/ui/AppShell.h"
+#include "core/ui/Pages.h"
+#include "core/ui/WDAlert.h"
+#include "core/ui/XXNavigationController.h"
+#include "core/util/Utils.h"
+#include "liveaudio/client/AudioLiveManager.h"
+#include "market/data/DrawLineData.h"
+#include "market/views/KlineFsView.h"
+#include "platform/foundation/Log.h"
 #include "platform/render/Color.h"
+#include "platform/render/Image.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Application.h"
 #include "platform/ui/Screen.h"
+#include "room/RoomCommands.h"
+#include "room/RoomIdentity.h"
+#include "room/TopAndBottomView.h"
 
 using namespace platform;
 
-void LookLineNewViewController::viewDidLoad() {
-    ViewController::viewDidLoad();
-    const double w = Screen::main().bounds().width();
-    view()->setBackgroundColor(Color::rgb(30, 30, 36));
+namespace {
 
-    std::string title = dicts_ ? dicts_->stringForKey("Title") : std::string();
-    titleLabel_ = std::make_shared<Label>(Rect{10, 60, w - 20, 30});
-    titleLabel_->setText(title.empty() ? "直播间 " + roomId_ : title);
-    titleLabel_->setTextColor(Color::white());
-    titleLabel_->setFont(Font::boldSystem(18));
-    titleLabel_->setTextAlignment(TextAlignment::Center);
-    view()->addSubview(titleLabel_);
-
-    closeButton_ = std::make_shared<Button>(Rect{(w - 120) / 2, 120, 120, 40});
-    closeButton_->setTitle("关闭");
-    closeButton_->setTitleColor(Color::white());
-    closeButton_->setBackgroundColor(Color::rgb(255, 7, 0));
-    closeButton_->setCornerRadius(5);
-    LookLineNewViewController* self = this;
-    closeButton_->addAction(
-        ControlEventTouchUpInside, [self](Control&) { self->closeAction(); }, this);
-    view()->addSubview(closeButton_);
+std::string& videoBase() {
+    static std::string base = FL_VIDEO_BASE_URL;
+    return base;
 }
 
-void LookLineNewViewController::closeAction() {
-    dismissViewController(true);
+// An animated loading picture over the stage.
+std::shared_ptr<ImageView> loadingLayer(const Rect& frame) {
+    auto layer = std::make_shared<ImageView>(frame);
+    layer->setImage(Image::named("flash_loading"));
+    layer->setContentMode(ContentMode::ScaleAspectFit);
+    layer->setBackgroundColor(Color::black());
+    return layer;
+}
+
+std::string decimalOf(const Value& v) {
+    return std::to_string(v.intValue());
+}
+
+}  // namespace
+
+LookLineNewViewController::LookLineNewViewController() = default;
+
+LookLineNewViewController::~LookLineNewViewController() {
+    NotificationCenter::defaultCenter().removeObserver(observerOwner_);
+    // Another room may have taken the player since.
+    if (mMPayer && vPlayer && mMPayer->carrierView() == vPlayer) mMPayer->unSetupPlayer();
+    if (kLines) AudioLiveManager::deleteAudioLive(kLines);
+}
+
+void LookLineNewViewController::setVideoBaseURL(const std::string& base) {
+    videoBase() = base;
+}
+
+std::string LookLineNewViewController::videoBaseURL() {
+    return videoBase();
+}
+
+std::string LookLineNewViewController::streamAddress(const std::string& base,
+                                                     const std::string& roomId) {
+    std::string head = base;
+    while (!head.empty() && head.back() == '/') head.pop_back();
+    size_t start = 0;
+    while (start < roomId.size() && roomId[start] == '/') ++start;
+    return head + "/" + roomId.substr(start);
+}
+
+bool LookLineNewViewController::isVideoRoom() const {
+    return dicts_ && dicts_->intForKey("mode") == 1;
+}
+
+// --- Set-up ---
+
+void LookLineNewViewController::viewDidLoad() {
+    ViewController::viewDidLoad();
+    if (!dicts_) dicts_ = Dictionary::make();
+    const Size screen = Screen::main().size();
+    L_ = std::max(screen.width, screen.height);
+    S_ = std::min(screen.width, screen.height);
+    u_ = (S_ - 80) / 4 - 15;
+    view()->setFrame({0, 0, L_, S_});
+
+    isShowLookingAt = false;
+    anayId = dicts_->objectForKey("AnalystId").description();
+    if (!dicts_->hasKey("AnalystId")) anayId.clear();
+    foreCastData = Array::make();
+    quickData = Array::make();
+    view()->setBackgroundColor(Color::black());
+    CommonObject::sharedInstance()->initTcp();
+    // The market panel's K-line data; the panel itself is laid out with the market part.
+    d = DrawLineData::instance();
+    d->isQuotes = false;
+    intoPlayNow();
+    initView();
+
+    auto strip = std::make_shared<View>(Rect{0, 0, L_, 20});
+    strip->setBackgroundColor(Color::black());
+    view()->addSubview(strip);
+}
+
+void LookLineNewViewController::initView() {
+    const Rect stage{u_, 20, L_ - u_, S_ - 80};
+    LookLineNewViewController* self = this;
+
+    topImgView = loadingLayer(stage);
+    view()->addSubview(topImgView);
+
+    if (!mMPayer) {
+        mMPayer = MediaPlayer::sharedInstance();
+        vPlayer = std::make_shared<View>(stage);
+        vPlayer->setBackgroundColor(Color::black());
+        view()->addSubview(vPlayer);
+        NotificationCenter::defaultCenter().addObserver(
+            observerOwner_, Application::kWillResignActiveNotification,
+            [self](const Notification&) { self->applicationWillResignActive(); });
+        mMPayer->setupPlayerWithCarrierView(
+            vPlayer, std::dynamic_pointer_cast<MediaPlayerDelegate>(shared_from_this()));
+        topHDImgView = loadingLayer(stage);
+        topHDImgView->setHidden(true);
+        view()->addSubview(topHDImgView);
+    }
+
+    playMovies();
+
+    modeButton = std::make_shared<Button>(Rect{L_ - 100, 0, 80, 40});
+    modeButton->setBackgroundImage(Image::withColor(Color::rgb(252, 13, 27), {80, 40}));
+    modeButton->setBackgroundImage(Image::withColor(Color::lightGray(), {80, 40}),
+                                   ControlStateDisabled);
+    modeButton->setTitle("盯盘模式");
+    modeButton->setTitle("直播模式", ControlStateSelected);
+    modeButton->addAction(
+        ControlEventTouchUpInside, [self](Control& c) { self->changMode(static_cast<Button&>(c)); },
+        this);
+    const std::string items = dicts_->stringForKey("LiveItems");
+    if (dicts_->intForKey("StareIsOpen") == 1 && !items.empty()) {
+        modeButton->setEnabled(true);
+        klineFsView =
+            KlineFsView::make({u_, 20, L_ - u_, S_ - 78}, items.substr(0, items.find(',')));
+        klineFsView->setHidden(true);
+        view()->addSubview(klineFsView);
+    } else {
+        modeButton->setEnabled(false);
+    }
+
+    hiddenButton = std::make_shared<Button>(Rect{u_, 0, L_, S_});
+    hiddenButton->setTag(kStageButtonTag);
+    hiddenButton->setBackgroundColor(Color::clear());
+    hiddenButton->addAction(
+        ControlEventTouchUpInside,
+        [self](Control& c) { self->hiddenButtonAction(static_cast<Button&>(c)); }, this);
+    view()->addSubview(hiddenButton);
+
+    MtopView = TopAndBottomView::initWithFrame({0, 20, L_, 44}, TopAndBottomView::kTop);
+    MtopView->backBtn->addAction(
+        ControlEventTouchUpInside,
+        [self](Control& c) { self->backAction(static_cast<Button&>(c)); }, this);
+    MendView = TopAndBottomView::initWithFrame({0, S_ - 40, L_, 44}, TopAndBottomView::kBottom);
+    fillBars();
+    view()->addSubview(MtopView);
+    view()->addSubview(MendView);
+    MtopView->addSubview(modeButton);
+    MendView->soundButton->addAction(
+        ControlEventTouchUpInside,
+        [self](Control& c) { self->soundClose(static_cast<Button&>(c)); }, this);
+
+    const bool video = isVideoRoom();
+    MendView->playNowTime->setHidden(video);
+    MendView->soundButton->setHidden(video);
+    if (video) MtopView->categoryLabel->setText("超清直播");
+    built_ = true;
+}
+
+void LookLineNewViewController::fillBars() {
+    LookLineNewViewController* self = this;
+    MendView->listenPersonCount->setText(std::to_string(dicts_->intForKey("LineUserCount")));
+    MtopView->playNowUserName->setText(dicts_->stringForKey("Title"));
+    MendView->playUserName->setText(dicts_->stringForKey("AnalystNickName"));
+
+    MendView->storeUpBtn->setSelected(
+        SaveRoom::isSaveRoomID(Value(decimalOf(dicts_->objectForKey("LiveId")))));
+
+    islike = false;
+    const std::string analyst = decimalOf(dicts_->objectForKey("AnalystId"));
+    if (auto liked = CommonObject::sharedInstance()->getMyLikeArrayWihtUser())
+        for (size_t i = 0; i < liked->count(); ++i)
+            if (decimalOf(liked->objectAtIndex(i)) == analyst) islike = true;
+    MendView->likeButton->setSelected(islike);
+
+    MendView->zanButton->addAction(
+        ControlEventTouchUpInside, [self](Control& c) { self->zanButton(static_cast<Button&>(c)); },
+        this);
+    MendView->zanLabel->setText("0");
+}
+
+// --- Appearing and disappearing ---
+
+void LookLineNewViewController::viewWillAppear(bool animated) {
+    ViewController::viewWillAppear(animated);
+    registerObservations();
+    Application::shared().setIdleTimerDisabled(true);
+    Application::shared().setStatusBarHidden(false);
+    if (auto shell = AppShell::shared()) shell->setIsAppearVedioRoom(true);
+}
+
+void LookLineNewViewController::viewWillDisappear(bool animated) {
+    ViewController::viewWillDisappear(animated);
+    removeObservations();
+    Application::shared().setIdleTimerDisabled(false);
+    if (auto shell = AppShell::shared()) shell->setIsAppearVedioRoom(false);
+}
+
+void LookLineNewViewController::registerObservations() {
+    auto& center = NotificationCenter::defaultCenter();
+    LookLineNewViewController* self = this;
+    center.addObserver(observerOwner_, "entryroom",
+                       [self](const Notification& n) { self->openPlayer(n); });
+    center.addObserver(observerOwner_, "ExitVedioRoom",
+                       [self](const Notification&) { self->exitRoom(); });
+    // The server's video notice needs nothing of the room.
+    center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
+}
+
+void LookLineNewViewController::removeObservations() {
+    NotificationCenter::defaultCenter().removeObserver(observerOwner_);
+}
+
+bool LookLineNewViewController::isThisRoom(const Value& envelope) const {
+    const Value& room = envelope.objectForKey("RoomNumber");
+    // A push that names no room is taken as the open room's.
+    if (room.isNil()) return true;
+    return room.integerValue() == Value(roomId_).integerValue();
+}
+
+// --- Room commands ---
+
+void LookLineNewViewController::intoPlayNow() {
+    const auto body =
+        RoomCommands::enterBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname());
+    const auto packet = RoomCommands::packet(body);
+    logf("messageJsonLength=%d", int(body.size()));
+    logf("megbodyLength==%d", int(body.size()));
+    logf("datalength==%d", int(packet.size()));
+    CommonObject::sharedInstance()->postData(packet);
+}
+
+void LookLineNewViewController::exitRoom() {
+    auto link = CommonObject::sharedInstance();
+    // After a stay in the background the main link is closed: start connecting so that the
+    // leave command waits for the link instead of being dropped.
+    if (!CommonObject::connected()) link->initTcp();
+    link->postData(RoomCommands::packet(
+        RoomCommands::leaveBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname())));
+    deleteVoice();
+    if (d) d->remoNotification();
+    if (mMPayer) {
+        mMPayer->reset();
+        if (vPlayer) vPlayer->removeFromSuperview();
+    }
+    back();
+}
+
+void LookLineNewViewController::back() {
+    auto self = std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    dismissViewController(false, [self] {
+        self->removeObservations();
+        if (self->topHDImgView) self->topHDImgView->stopAnimating();
+        if (self->topImgView) self->topImgView->stopAnimating();
+    });
+}
+
+void LookLineNewViewController::backAction(Button&) {
+    auto alert = std::make_shared<AlertView>(
+        "退出", "确认退出直播间么？",
+        std::dynamic_pointer_cast<AlertViewDelegate>(shared_from_this()), "取消",
+        std::vector<std::string>{"确定"});
+    alert->show();
+}
+
+void LookLineNewViewController::alertViewClickedButtonAtIndex(AlertView&, int buttonIndex) {
+    if (buttonIndex == 1) exitRoom();
+}
+
+void LookLineNewViewController::zanButton(Button& sender) {
+    if (!RoomIdentity::isLoggedIn()) {
+        auto login = Pages::make("LoginViewViewController");
+        if (auto page = std::dynamic_pointer_cast<LoginPage>(login))
+            page->setDelegete(std::dynamic_pointer_cast<LoginPageDelegate>(shared_from_this()));
+        presentViewController(std::make_shared<XXNavigationController>(login), true);
+        return;
+    }
+    if (sender.isSelected()) {
+        WDAlert::showAlertWithMessage("您已经点过赞了...", 1.5, view());
+        return;
+    }
+    sender.setSelected(true);
+    CommonObject::sharedInstance()->postData(RoomCommands::packet(
+        RoomCommands::likeBody(roomId_, RoomIdentity::userId(), Utils::getNowTime())));
+    MendView->zanLabel->setText(std::to_string(Value(MendView->zanLabel->text()).intValue() + 1));
+}
+
+// --- Market-watch mode and the bars ---
+
+void LookLineNewViewController::changMode(Button& sender) {
+    sender.setSelected(!sender.isSelected());
+    if (sender.isSelected()) {
+        isShowLookingAt = true;
+        if (klineFsView) {
+            klineFsView->requestKline();
+            klineFsView->setHidden(false);
+        }
+        hiddenButton->setFrame({u_, 0, L_, S_ - 100});
+    } else {
+        isShowLookingAt = false;
+        if (klineFsView) klineFsView->setHidden(true);
+        hiddenButton->setFrame({u_, 0, L_, S_});
+        if (d) d->KLineLoaclSaveArray->removeAllObjects();
+    }
+}
+
+void LookLineNewViewController::hiddenButtonAction(Button& sender) {
+    hindenbtn(sender);
+}
+
+void LookLineNewViewController::hindenbtn(Button& sender) {
+    sender.setSelected(!sender.isSelected());
+    const bool away = sender.isSelected();
+    auto top = MtopView;
+    auto bottom = MendView;
+    Animation::animate(0.3, [top, bottom, away] {
+        Rect t = top->frame();
+        Rect b = bottom->frame();
+        t.origin.y = away ? -t.height() : 20;
+        b.origin.y = away ? b.y() + b.height() : b.y() - b.height();
+        b.size = t.size;
+        top->setFrame(t);
+        bottom->setFrame(b);
+    });
+}
+
+// --- Playback ---
+
+void LookLineNewViewController::playMovies() {
+    if (isVideoRoom()) {
+        if (mMPayer) {
+            mMPayer->setDataSource(streamAddress(videoBase(), roomId_));
+            mMPayer->prepareAsync();
+        }
+        if (vPlayer) vPlayer->setHidden(false);
+        if (MendView) {
+            MendView->playNowTime->setHidden(true);
+            MendView->soundButton->setHidden(true);
+        }
+        if (topHDImgView) topHDImgView->setHidden(false);
+    } else {
+        if (MendView) {
+            MendView->playNowTime->setHidden(false);
+            MendView->soundButton->setHidden(false);
+        }
+        if (vPlayer) vPlayer->setHidden(true);
+    }
+}
+
+void LookLineNewViewController::openPlayer(const Notification& n) {
+    if (!isThisRoom(n.object)) return;
+    openVoice();
+}
+
+void LookLineNewViewController::openVoice() {
+    if (isCloseVoice) return;
+    deleteVoice();
+    kLines = AudioLiveManager::openAudioLiveForPlay(Value(roomId_).integerValue(), 0);
+}
+
+void LookLineNewViewController::deleteVoice() {
+    if (!kLines) return;
+    AudioLiveManager::deleteAudioLive(kLines);
+    kLines.reset();
+}
+
+void LookLineNewViewController::soundClose(Button& sender) {
+    if (isVideoRoom()) return;
+    sender.setSelected(!sender.isSelected());
+    if (sender.isSelected()) {
+        deleteVoice();
+        isCloseVoice = true;
+    } else {
+        deleteVoice();
+        kLines = AudioLiveManager::openAudioLiveForPlay(Value(roomId_).integerValue(), 0);
+        isCloseVoice = false;
+    }
+}
+
+void LookLineNewViewController::mediaPlayerPrepared(MediaPlayer& player) {
+    player.start();
+    if (topHDImgView) topHDImgView->setHidden(true);
+    if (topImgView) topImgView->setHidden(true);
+}
+
+void LookLineNewViewController::mediaPlayerPlaybackComplete(MediaPlayer& player) {
+    player.reset();
+}
+
+void LookLineNewViewController::mediaPlayerError(MediaPlayer&, int) {}
+
+void LookLineNewViewController::applicationWillResignActive() {
+    if (mMPayer && mMPayer->isPlaying()) {
+        mMPayer->pause();
+        mMPayer->setVideoShown(false);
+    }
 }

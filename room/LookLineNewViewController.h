@@ -1,35 +1,143 @@
-// LookLineNewViewController: the live-room screen. Until the room itself is built this is
-// an empty page: the room lists make it through Pages, give it the room number (setRoomId)
-// and the room row (setDicts: the list's own dictionary, not a copy) and present it
-// modally; its close button dismisses it. Main thread.
+// LookLineNewViewController: the screen of one analyst's live room, landscape right only. A
+// room list makes it through Pages, hands it the room number (setRoomId) and the room row
+// (setDicts: the list's own dictionary, kept for the screen's life) and presents it modally.
+// Loading its view sets the room up once: the main link is made sure of, the enter command
+// goes out, the stage (picture layer, video carrier and loading layer), the market-watch
+// button and panel, the stage button and the two bars are built, and a video room starts its
+// stream. The room observes pushes only while it is on screen; it leaves with the leave
+// command, closes its live audio and resets the player. Main thread.
+//
+// Geometry: L and S are the long and the short side of the screen, u = (S - 80) / 4 - 15 the
+// width of the left bar; the stage is (u, 20, L - u, S - 80).
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "core/ui/LoginPage.h"
 #include "core/ui/RoomScreen.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/kits/MediaPlayer.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
-#include "platform/ui/Label.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
 
-class LookLineNewViewController : public platform::ViewController, public RoomScreen {
-  public:
-    LookLineNewViewController() = default;
+class AudioLiveLink;
+class DrawLineData;
+class KlineFsView;
+class TopAndBottomView;
 
+class LookLineNewViewController : public platform::ViewController,
+                                  public RoomScreen,
+                                  public LoginPageDelegate,
+                                  public platform::MediaPlayerDelegate,
+                                  public platform::AlertViewDelegate {
+  public:
+    static constexpr int kStageButtonTag = 1010;
+
+    LookLineNewViewController();
+    ~LookLineNewViewController() override;
+
+    // --- Inputs, set by the opener before presentation ---
     void setRoomId(const std::string& roomId) override { roomId_ = roomId; }
     const std::string& roomId() const { return roomId_; }
     // The room row, kept as the same shared dictionary.
     void setDicts(const platform::Dict& dicts) override { dicts_ = dicts; }
     const platform::Dict& dicts() const { return dicts_; }
 
+    // The base address of the video streams (a build setting; tests point it elsewhere).
+    static void setVideoBaseURL(const std::string& base);
+    static std::string videoBaseURL();
+    // The stream address of a room: the base and the room number joined by one "/".
+    [[nodiscard]] static std::string streamAddress(const std::string& base,
+                                                   const std::string& roomId);
+
+    // --- Presentation ---
+    unsigned supportedInterfaceOrientations() const override {
+        return platform::OrientationMaskLandscapeRight;
+    }
+    bool shouldAutorotate() const override { return false; }
+    platform::StatusBarStyle preferredStatusBarStyle() const override {
+        return platform::StatusBarStyle::LightContent;
+    }
+    bool prefersStatusBarHidden() const override { return false; }
+
+    // --- Lifecycle ---
     void viewDidLoad() override;
-    // The close button: dismisses the screen, animated.
-    void closeAction();
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+
+    // --- The room ---
+    // The enter command (also called by the login page when it closes).
+    void intoPlayNow() override;
+    // Sends the leave command, closes the live audio, resets the player and dismisses.
+    void exitRoom();
+    // Dismisses without animation; afterwards stops the room's deferred work.
+    void back();
+    // Builds the stage and the bars.
+    void initView();
+    // Switches the market-watch mode (the watch-mode button).
+    void changMode(platform::Button& sender);
+    // The stage button: slides the bars away and back.
+    void hiddenButtonAction(platform::Button& sender);
+    void hindenbtn(platform::Button& sender);
+    // Top bar's back button: the leave confirmation.
+    void backAction(platform::Button& sender);
+    // Like button.
+    void zanButton(platform::Button& sender);
+    void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
+
+    // --- Playback ---
+    void playMovies();
+    void openPlayer(const platform::Notification& n);
+    void openVoice();
+    void deleteVoice();
+    void soundClose(platform::Button& sender);
+    void mediaPlayerPrepared(platform::MediaPlayer& player) override;
+    void mediaPlayerPlaybackComplete(platform::MediaPlayer& player) override;
+    void mediaPlayerError(platform::MediaPlayer& player, int code) override;
+    // The application is about to become inactive: a playing video is paused and hidden.
+    void applicationWillResignActive();
+
+    // --- State shared by the room's parts ---
+    bool isShowLookingAt = false;
+    bool isCloseVoice = false;
+    bool islike = false;
+    std::string anayId;
+    std::string kindType;
+    std::string zhouqiType;
+    platform::List foreCastData;
+    platform::List quickData;
+    std::shared_ptr<AudioLiveLink> kLines;
+    std::shared_ptr<platform::MediaPlayer> mMPayer;
+
+    std::shared_ptr<TopAndBottomView> MtopView;
+    std::shared_ptr<TopAndBottomView> MendView;
+    std::shared_ptr<platform::View> vPlayer;
+    std::shared_ptr<platform::ImageView> topImgView;
+    std::shared_ptr<platform::ImageView> topHDImgView;
+    std::shared_ptr<KlineFsView> klineFsView;
+    std::shared_ptr<platform::Button> hiddenButton;
+    std::shared_ptr<platform::Button> modeButton;  // the watch-mode button
+    std::shared_ptr<DrawLineData> d;               // the market panel's K-line data
+
+    // Geometry of the screen the room was built for.
+    double L() const { return L_; }
+    double S() const { return S_; }
+    double u() const { return u_; }
 
   private:
+    void registerObservations();
+    void removeObservations();
+    bool isVideoRoom() const;
+    bool isThisRoom(const platform::Value& envelope) const;
+    void fillBars();
+
     std::string roomId_;
     platform::Dict dicts_;
-    std::shared_ptr<platform::Label> titleLabel_;
-    std::shared_ptr<platform::Button> closeButton_;
+    double L_ = 568, S_ = 320, u_ = 45;
+    bool built_ = false;
+    std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

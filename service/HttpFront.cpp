@@ -12,6 +12,7 @@
 
 #include "service/ControlRoutes.h"
 #include "service/Service.h"
+#include "service/VideoStream.h"
 
 namespace service {
 namespace {
@@ -95,6 +96,15 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                      }
                      res.set_content(*png, "image/png");
                  });
+    // A video room's stream: "/live/<room number>".
+    server_->Get(R"(/live/(\w+))", [](const httplib::Request&, httplib::Response& res) {
+        auto clip = liveVideoStream();
+        if (!clip) {
+            res.status = 503;
+            return;
+        }
+        res.set_content(*clip, "video/x-flv");
+    });
     // The feedback page of a user: "/web/feedback/<user id>/".
     server_->Get(R"(/web/feedback/(\w*)/?)",
                  [webDir](const httplib::Request&, httplib::Response& res) {

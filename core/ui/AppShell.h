@@ -19,4 +19,7 @@ class AppShell {
     virtual void checkVision(int kind) = 0;
     // Makes the tab frame the window's root (the guide pages are left).
     virtual void showTabFrame() = 0;
+    // Whether a live room is on screen (the room leaves when the application comes back to
+    // the foreground).
+    virtual void setIsAppearVedioRoom(bool appear) { (void)appear; }
 };

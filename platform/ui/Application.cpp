@@ -1,5 +1,6 @@
 #include "platform/ui/Application.h"
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -36,6 +37,7 @@ void Application::resignActive() {
     if (state_ != State::Active) return;
     state_ = State::Inactive;
     if (delegate_) delegate_->willResignActive(*this);
+    NotificationCenter::defaultCenter().postNotificationName(kWillResignActiveNotification);
 }
 
 void Application::enterBackground() {

@@ -74,7 +74,15 @@ class Application {
     void deliverDeviceToken(const Bytes& token);
     void deliverRemoteNotification(const Dict& userInfo);
 
+    // Posted (no object) on the default notification centre when the application is about to
+    // become inactive, after the delegate's willResignActive.
+    static constexpr const char* kWillResignActiveNotification =
+        "UIApplicationWillResignActiveNotification";
+
     // --- Called by the app ---
+    // The idle timer lets the device sleep; a screen that must stay awake disables it.
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool disabled) { idleTimerDisabled_ = disabled; }
     int applicationIconBadgeNumber() const { return badge_; }
     void setApplicationIconBadgeNumber(int n) { badge_ = n; }
     StatusBarStyle statusBarStyle() const { return statusBarStyle_; }
@@ -98,6 +106,7 @@ class Application {
     bool statusBarHidden_ = false;
     bool networkIndicator_ = false;
     bool registeredForRemote_ = false;
+    bool idleTimerDisabled_ = false;
     std::vector<std::string> openedExternal_;
 };
 

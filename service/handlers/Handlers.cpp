@@ -5,6 +5,7 @@ namespace service {
 void registerAllHandlers(HandlerTable& table) {
     registerStartupHandlers(table);
     registerLinkHandlers(table);
+    registerRoomLinkHandlers(table);
     registerFollowHandlers(table);
     registerRoomHandlers(table);
     registerQuoteKindHandlers(table);

@@ -1,0 +1,125 @@
+// Room messages (10005) on the main link. The body is a JSON envelope with "SendKind" and
+// "SendCommand" (numbers or decimal texts), "RoomNumber" and "Json". The stand-in keeps
+// which connections are in which room (data("roomMembers"): room number -> connection ids)
+// and answers:
+//   enter (1/3)  -> 1/4 to the sender, then 1/12 history (data("roomchat") "history") and
+//                   1/18 counts {"praises", "lineuses", "shares"}
+//   leave (1/5)  -> the connection leaves the room; no answer
+//   like  (1/16) -> the room's praise count grows; 1/17 {"count"} to every member
+//   chat  (2/7)  -> relayed as it came to the room's other members
+#include <algorithm>
+#include <string>
+
+#include "service/Service.h"
+#include "service/handlers/Handlers.h"
+
+namespace service {
+namespace {
+
+constexpr int kRoomMessage = 10005;
+
+// The server's envelope around a command's data text.
+std::string roomEnvelope(int kind, int command, long long room, const std::string& json) {
+    JsonDoc doc;
+    doc.SetObject();
+    auto& a = doc.GetAllocator();
+    doc.AddMember("MsgId", 0, a);
+    doc.AddMember("SendKind", kind, a);
+    doc.AddMember("SendCommand", command, a);
+    doc.AddMember("RoomNumber", static_cast<int64_t>(room), a);
+    doc.AddMember("Domain", text("", a), a);
+    doc.AddMember("Json", text(json, a), a);
+    return toJson(doc);
+}
+
+Json& roomMembers(State& state, long long room) {
+    Json& all = state.data("roomMembers");
+    if (!all.IsObject()) all.SetObject();
+    const std::string key = std::to_string(room);
+    if (!all.HasMember(key.c_str()))
+        all.AddMember(text(key, state.allocator()), Json(rapidjson::kArrayType), state.allocator());
+    return all[key.c_str()];
+}
+
+void leaveRoom(State& state, long long room, ConnectionId who) {
+    Json& members = roomMembers(state, room);
+    for (auto it = members.Begin(); it != members.End();) {
+        if (it->GetUint64() == who)
+            it = members.Erase(it);
+        else
+            ++it;
+    }
+}
+
+long long roomListeners(State& state, long long room) {
+    const Json& rooms = state.data("rooms");
+    if (!rooms.IsArray()) return 0;
+    for (const auto& row : rooms.GetArray())
+        if (intOf(member(row, "LiveSoundRoomId")) == room)
+            return intOf(member(row, "LineUserCount"));
+    return 0;
+}
+
+// The room's praise count after adding `add`.
+long long addPraises(State& state, long long room, long long add) {
+    Json& all = state.data("roomPraises");
+    if (!all.IsObject()) all.SetObject();
+    const std::string key = std::to_string(room);
+    if (!all.HasMember(key.c_str()))
+        all.AddMember(text(key, state.allocator()), Json(static_cast<int64_t>(0)),
+                      state.allocator());
+    Json& v = all[key.c_str()];
+    v.SetInt64(v.GetInt64() + add);
+    return v.GetInt64();
+}
+
+void roomMessage(const LinkCall& call, Service& svc) {
+    JsonDoc body;
+    if (!parseJson(call.packet.body, body) || !body.IsObject()) return;
+    const long long kind = intOf(member(body, "SendKind"));
+    const long long command = intOf(member(body, "SendCommand"));
+    const long long room = intOf(member(body, "RoomNumber"));
+    State& state = svc.state();
+    if (kind == 1 && command == 3) {
+        leaveRoom(state, room, call.connection);
+        roomMembers(state, room)
+            .PushBack(Json(static_cast<uint64_t>(call.connection)), state.allocator());
+        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 4, room, "{}")});
+        JsonDoc history;
+        history.SetObject();
+        Json records(rapidjson::kArrayType);
+        const Json& seed = member(state.data("roomchat"), "history");
+        if (seed.IsArray())
+            for (const auto& r : seed.GetArray())
+                records.PushBack(Json(r, history.GetAllocator()), history.GetAllocator());
+        history.AddMember("chart_records", records, history.GetAllocator());
+        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 12, room, toJson(history))});
+        const long long members = roomMembers(state, room).Size();
+        const std::string counts =
+            "{\"praises\":" + std::to_string(addPraises(state, room, 0)) +
+            ",\"lineuses\":" + std::to_string(roomListeners(state, room) + members) +
+            ",\"shares\":0}";
+        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 18, room, counts)});
+    } else if (kind == 1 && command == 5) {
+        leaveRoom(state, room, call.connection);
+    } else if (kind == 1 && command == 16) {
+        const long long count = addPraises(state, room, 1);
+        const std::string packet =
+            roomEnvelope(1, 17, room, "{\"count\":" + std::to_string(count) + "}");
+        for (const auto& m : roomMembers(state, room).GetArray())
+            svc.push(Link::kMain, {.type = kRoomMessage, .body = packet}, m.GetUint64());
+    } else if (kind == 2 && command == 7) {
+        for (const auto& m : roomMembers(state, room).GetArray())
+            if (m.GetUint64() != call.connection)
+                svc.push(Link::kMain, {.type = kRoomMessage, .body = call.packet.body},
+                         m.GetUint64());
+    }
+}
+
+}  // namespace
+
+void registerRoomLinkHandlers(HandlerTable& table) {
+    table.addPacket(Link::kMain, kRoomMessage, roomMessage);
+}
+
+}  // namespace service
