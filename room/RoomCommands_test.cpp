@@ -12,26 +12,27 @@ std::string text(const platform::Bytes& b) {
     return std::string(b.begin(), b.end());
 }
 
-const std::string kDomain = FL_ROOM_DOMAIN;
+const std::string kCommandDomain = FL_ROOM_DOMAIN;
 
 TEST(RoomCommands, EnterBodyOfGuestAndUserIsExactCompactJson) {
     EXPECT_EQ(text(RoomCommands::enterBody("50001", "900001", "游客900001")),
               R"({"MsgId":"0","SendKind":"1","SendCommand":"3","RoomNumber":"50001","Domain":")" +
-                  kDomain +
+                  kCommandDomain +
                   R"(","Json":"{'identity':'3','account':'900001','nickname':'游客900001'}"})");
     EXPECT_EQ(text(RoomCommands::enterBody("50002", "1001", "老王")),
               R"({"MsgId":"0","SendKind":"1","SendCommand":"3","RoomNumber":"50002","Domain":")" +
-                  kDomain + R"(","Json":"{'identity':'3','account':'1001','nickname':'老王'}"})");
+                  kCommandDomain +
+                  R"(","Json":"{'identity':'3','account':'1001','nickname':'老王'}"})");
 }
 
 TEST(RoomCommands, LeaveAndLikeBodies) {
     EXPECT_EQ(text(RoomCommands::leaveBody("50001", "900001", "游客900001")),
               R"({"MsgId":"0","SendKind":"1","SendCommand":"5","RoomNumber":"50001","Domain":")" +
-                  kDomain +
+                  kCommandDomain +
                   R"(","Json":"{'account':'900001','nickname':'游客900001','identity':'3'}"})");
     EXPECT_EQ(text(RoomCommands::likeBody("50001", "1001", "1700000000123")),
               R"({"MsgId":0,"SendKind":1,"SendCommand":16,"RoomNumber":"50001","Domain":")" +
-                  kDomain +
+                  kCommandDomain +
                   R"(","Json":"{'opttype':'1','operatorId':'1001','opttime':'1700000000123'}"})");
 }
 

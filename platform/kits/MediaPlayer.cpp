@@ -27,6 +27,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gRealTime{true};
+std::atomic<bool> gCaptureAudio{false};
 
 constexpr int kAudioBuffers = 8;
 constexpr uint32_t kAudioBufferBytes = 4096;
@@ -45,6 +46,8 @@ struct MediaPlayer::Session {
     std::weak_ptr<MediaPlayer> owner;
     std::atomic<uint64_t>* framesDecoded = nullptr;
     std::atomic<uint64_t>* samplesDecoded = nullptr;
+    std::mutex* captureMutex = nullptr;
+    std::vector<int16_t>* captured = nullptr;
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -166,6 +169,10 @@ bool MediaPlayer::Session::playSound(AVFrame* frame, SwrContext*& resampler) {
                               const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
     if (n <= 0) return true;
     *samplesDecoded += uint64_t(n);
+    if (gCaptureAudio) {
+        std::lock_guard<std::mutex> lock(*captureMutex);
+        captured->insert(captured->end(), pcm.begin(), pcm.begin() + n);
+    }
     if (!audio) return true;
     size_t offset = 0;
     const size_t bytes = size_t(n) * 2;
@@ -330,6 +337,15 @@ void MediaPlayer::setRealTimeForTesting(bool realTime) {
     gRealTime = realTime;
 }
 
+void MediaPlayer::setCaptureAudioForTesting(bool capture) {
+    gCaptureAudio = capture;
+}
+
+std::vector<int16_t> MediaPlayer::capturedAudio() const {
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    return captured_;
+}
+
 void MediaPlayer::setupPlayerWithCarrierView(const std::shared_ptr<View>& carrier,
                                              std::weak_ptr<MediaPlayerDelegate> delegate) {
     if (videoView_) videoView_->removeFromSuperview();
@@ -360,6 +376,8 @@ void MediaPlayer::setDataSource(const std::string& url) {
     framesDecoded_ = 0;
     samplesDecoded_ = 0;
     framesShown_ = 0;
+    std::lock_guard<std::mutex> lock(captureMutex_);
+    captured_.clear();
 }
 
 void MediaPlayer::prepareAsync() {
@@ -371,6 +389,8 @@ void MediaPlayer::prepareAsync() {
     session->owner = weak_from_this();
     session->framesDecoded = &framesDecoded_;
     session->samplesDecoded = &samplesDecoded_;
+    session->captureMutex = &captureMutex_;
+    session->captured = &captured_;
     session_ = session;
     preparing_ = true;
     Session* raw = session.get();

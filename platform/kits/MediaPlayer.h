@@ -18,7 +18,9 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/render/Image.h"
 
@@ -70,6 +72,8 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer> {
     void reset();
     [[nodiscard]] bool isPlaying() const { return playing_; }
     [[nodiscard]] bool isPrepared() const { return prepared_; }
+    // From prepareAsync until the delegate hears prepared or error.
+    [[nodiscard]] bool isPreparing() const { return preparing_; }
     // Shows or hides the pictures in the carrier view.
     void setVideoShown(bool shown);
     [[nodiscard]] bool isVideoShown() const { return videoShown_; }
@@ -87,6 +91,10 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer> {
     // Real time (default): pictures are shown at their time stamps. Off: the stream is
     // decoded as fast as it comes (tests).
     static void setRealTimeForTesting(bool realTime);
+    // Keeps a copy of every decoded sound sample (tests); the copy since the last
+    // setDataSource.
+    static void setCaptureAudioForTesting(bool capture);
+    [[nodiscard]] std::vector<int16_t> capturedAudio() const;
 
   private:
     struct Session;
@@ -108,6 +116,8 @@ class MediaPlayer : public std::enable_shared_from_this<MediaPlayer> {
     std::atomic<uint64_t> framesDecoded_{0};
     std::atomic<uint64_t> samplesDecoded_{0};
     uint64_t framesShown_ = 0;
+    mutable std::mutex captureMutex_;
+    std::vector<int16_t> captured_;
     ImagePtr lastFrame_;
 };
 

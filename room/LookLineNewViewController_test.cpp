@@ -1,0 +1,290 @@
+// The live room screen against the service stand-in: set-up, the enter and leave commands,
+// the bars, observing only while on screen, the live audio and the watch mode.
+#include "BuildSettings.h"
+#include "core/ui/LoginPage.h"
+#include "market/views/KlineFsView.h"
+#include "platform/ui/AlertView.h"
+#include "platform/ui/NavigationController.h"
+#include "room/RoomTestSupport_test.h"
+
+using namespace platform;
+
+namespace {
+
+const std::string kScreenDomain = FL_ROOM_DOMAIN;
+
+// Stands for the login page: records its delegate; its "返回" button dismisses it and then
+// tells the delegate, as the login page does.
+class TestLoginPage : public ViewController, public LoginPage {
+  public:
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        auto close = std::make_shared<Button>(Rect{100, 120, 120, 40});
+        close->setTitle("关闭登录");
+        close->addAction(
+            ControlEventTouchUpInside,
+            [this](Control&) {
+                auto delegate = delegete_;
+                navigationController()->dismissViewController(false, [delegate] {
+                    if (auto d = delegate.lock()) d->intoPlayNow();
+                });
+            },
+            this);
+        view()->addSubview(close);
+    }
+    void setDelegete(std::weak_ptr<LoginPageDelegate> d) override { delegete_ = std::move(d); }
+    std::shared_ptr<LoginPageDelegate> delegete() const override { return delegete_.lock(); }
+
+  private:
+    std::weak_ptr<LoginPageDelegate> delegete_;
+};
+
+TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio) {
+    open(row(0));
+    EXPECT_EQ(roomBodies(1, 3)[0],
+              R"({"MsgId":"0","SendKind":"1","SendCommand":"3","RoomNumber":"50001","Domain":")" +
+                  kScreenDomain +
+                  R"(","Json":"{'identity':'3','account':'900001','nickname':'游客900001'}"})");
+    // The stand-in answers with 1/4 ("entryroom"): the room's live audio opens.
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    EXPECT_TRUE(room->kLines->isPlaying());
+    // Landscape, awake, and the layout of the screen.
+    EXPECT_EQ(room->view()->frame().width(), 568);
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
+    EXPECT_EQ(room->u(), 45);
+    EXPECT_EQ(room->MtopView->frame(), (Rect{0, 20, 568, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{0, 280, 568, 44}));
+    EXPECT_EQ(room->topImgView->frame(), (Rect{45, 20, 523, 240}));
+    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
+    EXPECT_EQ(room->MtopView->playNowUserName->text(), "黄金早盘直播");
+    EXPECT_EQ(room->MendView->listenPersonCount->text(), "356");
+    EXPECT_EQ(room->MendView->zanLabel->text(), "0");
+    EXPECT_EQ(room->anayId, "2001");
+}
+
+TEST_F(RoomTest, TwoEntryroomAnswersKeepAtMostOneLink) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    auto first = room->kLines;
+    push("entryroom");
+    ASSERT_TRUE(room->kLines);
+    EXPECT_NE(room->kLines, first);
+    EXPECT_FALSE(first->isPlaying());
+    EXPECT_TRUE(room->kLines->isPlaying());
+    // A confirmation for another room opens nothing.
+    auto second = room->kLines;
+    push("entryroom", 50002);
+    EXPECT_EQ(room->kLines, second);
+}
+
+TEST_F(RoomTest, VideoRoomHidesPlayTimeAndMuteAndIgnoresMute) {
+    open(row(1));
+    EXPECT_TRUE(room->MendView->playNowTime->isHidden());
+    EXPECT_TRUE(room->MendView->soundButton->isHidden());
+    EXPECT_EQ(room->MtopView->categoryLabel->text(), "超清直播");
+    // The carrier lies above the picture layer.
+    const auto& subs = room->view()->subviews();
+    auto at = [&](const std::shared_ptr<View>& v) {
+        return std::find(subs.begin(), subs.end(), v) - subs.begin();
+    };
+    EXPECT_GT(at(room->vPlayer), at(room->topImgView));
+    EXPECT_FALSE(room->vPlayer->isHidden());
+    room->soundClose(*room->MendView->soundButton);
+    EXPECT_FALSE(room->MendView->soundButton->isSelected());
+    EXPECT_FALSE(room->isCloseVoice);
+    // The server's answer opens the live audio in a video room too.
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+}
+
+TEST_F(RoomTest, AudioRoomShowsPlayTimeAndMuteAndKeepsThePictureLayer) {
+    open(row(0));
+    EXPECT_FALSE(room->MendView->playNowTime->isHidden());
+    EXPECT_FALSE(room->MendView->soundButton->isHidden());
+    EXPECT_EQ(room->MendView->playNowTime->text(), "00:00:00");
+    EXPECT_EQ(room->MtopView->categoryLabel->text(), "直播");
+    EXPECT_TRUE(room->vPlayer->isHidden());
+    EXPECT_FALSE(room->topImgView->isHidden());
+}
+
+TEST_F(RoomTest, MutedRoomOpensNoLinkUntilUnmuted) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    auto mute = room->MendView->soundButton;
+    ASSERT_TRUE(ui().tap(mute));
+    EXPECT_TRUE(mute->isSelected());
+    EXPECT_TRUE(room->isCloseVoice);
+    EXPECT_FALSE(room->kLines);
+    push("entryroom");
+    room->openVoice();  // as a broadcast restart does
+    EXPECT_FALSE(room->kLines);
+    ASSERT_TRUE(ui().tap(mute));
+    EXPECT_FALSE(room->isCloseVoice);
+    ASSERT_TRUE(room->kLines);
+    EXPECT_TRUE(room->kLines->isPlaying());
+}
+
+TEST_F(RoomTest, WatchButtonFollowsStareIsOpenAndLiveItems) {
+    struct Case {
+        int stare;
+        const char* items;
+        bool enabled;
+    } cases[] = {{1, "PMAU,PMAG", true},
+                 {1, "PMAG", true},
+                 {0, "PMAU,PMAG", false},
+                 {2, "PMAU", false},
+                 {1, "", false}};
+    for (const auto& c : cases) {
+        open(row(0, c.stare, c.items));
+        EXPECT_EQ(room->modeButton->isEnabled(), c.enabled) << c.stare << " " << c.items;
+        EXPECT_EQ(room->klineFsView != nullptr, c.enabled) << c.stare << " " << c.items;
+        if (room->klineFsView) {
+            EXPECT_EQ(room->klineFsView->kindName, std::string(c.items).substr(0, 4));
+            EXPECT_TRUE(room->klineFsView->isHidden());
+        }
+        room->exitRoom();
+        loop().runUntilIdle();
+        room->deleteVoice();
+    }
+}
+
+TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
+    open(row(0, 1, "PMAU,PMAG"));
+    auto button = room->modeButton;
+    ASSERT_TRUE(ui().tap(button));
+    EXPECT_TRUE(room->isShowLookingAt);
+    EXPECT_FALSE(room->klineFsView->isHidden());
+    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
+    EXPECT_EQ(button->currentTitle(), "直播模式");
+    room->d->KLineLoaclSaveArray->addObject(Value(1));
+    ASSERT_TRUE(ui().tap(button));
+    EXPECT_FALSE(room->isShowLookingAt);
+    EXPECT_TRUE(room->klineFsView->isHidden());
+    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
+    EXPECT_EQ(room->d->KLineLoaclSaveArray->count(), 0u);
+}
+
+TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
+    open(row(0));
+    room->hiddenButtonAction(*room->hiddenButton);
+    ui().advance(0.5);
+    EXPECT_EQ(room->MtopView->frame(), (Rect{0, -44, 568, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{0, 324, 568, 44}));
+    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ui().advance(0.5);
+    EXPECT_EQ(room->MtopView->frame(), (Rect{0, 20, 568, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{0, 280, 568, 44}));
+}
+
+TEST_F(RoomTest, PushesAreHandledOnlyWhileTheRoomIsOnScreen) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    room->deleteVoice();
+    auto cover = std::make_shared<ViewController>();
+    room->presentViewController(cover, false);
+    loop().runUntilIdle();
+    EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
+    push("entryroom");
+    EXPECT_FALSE(room->kLines);
+    cover->dismissViewController(false);
+    loop().runUntilIdle();
+    EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
+    push("entryroom");
+    EXPECT_TRUE(room->kLines);
+}
+
+TEST_F(RoomTest, LeavingSendsTheLeaveCommandClosesAudioAndDismisses) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    auto link = room->kLines;
+    ASSERT_TRUE(ui().tap(room->MtopView->backBtn));
+    ASSERT_TRUE(ui().exists("确认退出直播间么？"));
+    ASSERT_TRUE(ui().tap("确定"));
+    waitForCommand(1, 5, 1);
+    EXPECT_EQ(roomBodies(1, 5)[0],
+              R"({"MsgId":"0","SendKind":"1","SendCommand":"5","RoomNumber":"50001","Domain":")" +
+                  kScreenDomain +
+                  R"(","Json":"{'account':'900001','nickname':'游客900001','identity':'3'}"})");
+    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(link->isPlaying());
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_FALSE(room->vPlayer->superview());
+    EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
+    // Cancelling the confirmation stays in the room.
+    open(row(0));
+    ASSERT_TRUE(ui().tap(room->MtopView->backBtn));
+    ASSERT_TRUE(ui().tap("取消"));
+    EXPECT_EQ(root->presentedViewController(), room);
+}
+
+TEST_F(RoomTest, LeaveAfterTheBackgroundReachesTheServerOnceTheLinkIsBack) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    CommonObject::sharedInstance()->diconnectSocket();
+    loop().runUntilIdle();
+    // The application delegate posts this on return to the foreground.
+    NotificationCenter::defaultCenter().postNotificationName("ExitVedioRoom");
+    waitForCommand(1, 5, 1);
+    EXPECT_FALSE(room->kLines);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(RoomTest, GuestLikePresentsTheLoginPageAndEntersAgainWhenItCloses) {
+    Pages::registerPage("LoginViewViewController",
+                        [] { return std::make_shared<TestLoginPage>(); });
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
+    ui().advance(0.5);
+    ASSERT_TRUE(ui().exists("关闭登录"));
+    EXPECT_FALSE(room->MendView->zanButton->isSelected());
+    // Covered: the room's pushes are not handled.
+    room->deleteVoice();
+    push("entryroom");
+    EXPECT_FALSE(room->kLines);
+    // A login meanwhile: the room enters again as the user.
+    defaults().setObject(Value("1001"), "UserId");
+    defaults().setObject(Value("老王"), "NickName");
+    ASSERT_TRUE(ui().tap("关闭登录"));
+    waitForCommand(1, 3, 2);
+    EXPECT_EQ(roomBodies(1, 3)[1],
+              R"({"MsgId":"0","SendKind":"1","SendCommand":"3","RoomNumber":"50001","Domain":")" +
+                  kScreenDomain +
+                  R"(","Json":"{'identity':'3','account':'1001','nickname':'老王'}"})");
+    EXPECT_TRUE(roomBodies(1, 16).empty());
+    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+}
+
+TEST_F(RoomTest, UserLikesOnceThenSeesTheToast) {
+    defaults().setObject(Value("1001"), "UserId");
+    defaults().setObject(Value("老王"), "NickName");
+    open(row(0));
+    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
+    EXPECT_TRUE(room->MendView->zanButton->isSelected());
+    EXPECT_EQ(room->MendView->zanLabel->text(), "1");
+    waitForCommand(1, 16, 1);
+    auto like = Json::parse(roomBodies(1, 16)[0]).value().asDict();
+    EXPECT_EQ(like->objectForKey("SendCommand"), Value(16));
+    EXPECT_TRUE(like->objectForKey("SendCommand").isInteger());
+    EXPECT_TRUE(like->objectForKey("RoomNumber").isString());
+    const std::string json = like->stringForKey("Json");
+    EXPECT_EQ(json.rfind("{'opttype':'1','operatorId':'1001','opttime':'", 0), 0u) << json;
+    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
+    EXPECT_TRUE(ui().exists("您已经点过赞了..."));
+    EXPECT_EQ(room->MendView->zanLabel->text(), "1");
+    loop().runUntilIdle();
+    EXPECT_EQ(roomBodies(1, 16).size(), 1u);
+}
+
+TEST(RoomStreamAddress, JoinsBaseAndRoomWithExactlyOneSlash) {
+    struct Case {
+        const char* base;
+        const char* room;
+        const char* address;
+    } cases[] = {{"rtmp://h/live/", "50001", "rtmp://h/live/50001"},
+                 {"rtmp://h/live", "50001", "rtmp://h/live/50001"},
+                 {"http://h/live//", "/50001", "http://h/live/50001"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LookLineNewViewController::streamAddress(c.base, c.room), c.address);
+}
+
+}  // namespace
