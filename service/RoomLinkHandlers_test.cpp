@@ -1,0 +1,114 @@
+// The stand-in's room commands on the main link (enter, leave, like, chat) and the video rooms'
+// stream over HTTP.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "service/Service.h"
+#include "service/TestPeer_test.h"
+
+namespace service {
+namespace {
+
+using testing::clientPacket;
+using testing::TcpPeer;
+
+// One server packet's type and body, read from the peer.
+struct RoomPush {
+    int type = 0;
+    JsonDoc envelope;
+    JsonDoc json;  // the envelope's "Json" text, parsed
+};
+
+std::optional<RoomPush> readPush(TcpPeer& peer) {
+    auto head = peer.read(24);
+    if (!head) return std::nullopt;
+    auto u = [&](int at) { return static_cast<uint8_t>((*head)[at]); };
+    const uint32_t inner = (u(16) << 24) | (u(17) << 16) | (u(18) << 8) | u(19);
+    auto body = peer.read(inner - 8);
+    if (!body) return std::nullopt;
+    RoomPush push;
+    push.type = (u(20) << 8) | u(21);
+    if (!parseJson(*body, push.envelope)) return std::nullopt;
+    if (!parseJson(textOf(member(push.envelope, "Json")), push.json)) return std::nullopt;
+    return push;
+}
+
+std::string command(const char* kind, const char* cmd, const char* extra = "") {
+    return clientPacket(10005, std::string(R"({"MsgId":"0","SendKind":)") + kind +
+                                   R"(,"SendCommand":)" + cmd + R"(,"RoomNumber":"50001")" + extra +
+                                   "}");
+}
+
+class RoomLinkTest : public ::testing::Test {
+  protected:
+    Service svc;
+    void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
+
+    // Enters the room and reads the three answers; the listener count of the last.
+    long long enter(TcpPeer& peer) {
+        EXPECT_TRUE(peer.send(command(R"("1")", R"("3")", R"(,"Json":"{'identity':'3'}")")));
+        auto confirm = readPush(peer);
+        auto history = readPush(peer);
+        auto counts = readPush(peer);
+        if (!confirm || !history || !counts) return -1;
+        EXPECT_EQ(confirm->type, 10005);
+        EXPECT_EQ(intOf(member(confirm->envelope, "SendCommand")), 4);
+        EXPECT_EQ(intOf(member(confirm->envelope, "RoomNumber")), 50001);
+        EXPECT_EQ(intOf(member(history->envelope, "SendCommand")), 12);
+        EXPECT_EQ(member(history->json, "chart_records").Size(), 2u);
+        EXPECT_EQ(intOf(member(counts->envelope, "SendCommand")), 18);
+        return intOf(member(counts->json, "lineuses"));
+    }
+    long long likeCount(TcpPeer& peer) {
+        auto push = readPush(peer);
+        if (!push) return -1;
+        EXPECT_EQ(intOf(member(push->envelope, "SendCommand")), 17);
+        return intOf(member(push->json, "count"));
+    }
+    size_t members() {
+        std::lock_guard lock(svc.state().mutex());
+        return member(svc.state().data("roomMembers"), "50001").Size();
+    }
+};
+
+TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
+    TcpPeer a(svc.ports().main), b(svc.ports().main);
+    EXPECT_EQ(enter(a), 356 + 1);
+    EXPECT_EQ(enter(b), 356 + 2);
+    // A like reaches every member with the new count (numbers or texts as kind and command).
+    ASSERT_TRUE(a.send(command("1", "16")));
+    EXPECT_EQ(likeCount(a), 1);
+    EXPECT_EQ(likeCount(b), 1);
+    // Chat goes to the others only: B's next packet is the next like, not its own chat.
+    ASSERT_TRUE(b.send(clientPacket(
+        10005,
+        R"({"SendKind":2,"SendCommand":7,"RoomNumber":50001,"Json":"{\"accountFrom\":7}"})")));
+    auto chat = readPush(a);
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(intOf(member(chat->json, "accountFrom")), 7);
+    ASSERT_TRUE(a.send(command("1", "16")));
+    EXPECT_EQ(likeCount(a), 2);
+    EXPECT_EQ(likeCount(b), 2);
+    // Leaving takes A out; entering twice keeps one membership.
+    ASSERT_TRUE(a.send(command(R"("1")", R"("5")")));
+    ASSERT_TRUE(b.send(command("1", "16")));
+    EXPECT_EQ(likeCount(b), 3);
+    EXPECT_EQ(members(), 1u);
+    EXPECT_EQ(enter(b), 356 + 1);
+    EXPECT_EQ(members(), 1u);
+}
+
+TEST_F(RoomLinkTest, VideoRoomStreamIsAnFlvClip) {
+    httplib::Client client("127.0.0.1", svc.ports().http);
+    client.set_read_timeout(60, 0);
+    auto res = client.Get("/live/50002");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200);
+    EXPECT_EQ(res->get_header_value("Content-Type"), "video/x-flv");
+    EXPECT_EQ(res->body.substr(0, 3), "FLV");
+    EXPECT_GT(res->body.size(), 10000u);
+    EXPECT_LT(res->body.size(), 200000u);
+}
+
+}  // namespace
+}  // namespace service
