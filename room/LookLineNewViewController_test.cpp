@@ -48,6 +48,9 @@ TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio
     // The stand-in answers with 1/4 ("entryroom"): the room's live audio opens.
     ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
     EXPECT_TRUE(room->kLines->isPlaying());
+    // The broadcast is heard: the live audio reaches the audio output.
+    ASSERT_TRUE(
+        loop().runUntil([] { return platform::audioOutputTotals().playedSamples > 16000; }));
     // Landscape, awake, and the layout of the screen.
     EXPECT_EQ(room->view()->frame().width(), 568);
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
