@@ -239,6 +239,7 @@ TEST_F(RoomTest, GuestLikePresentsTheLoginPageAndEntersAgainWhenItCloses) {
     ASSERT_TRUE(ui().tap(room->MendView->zanButton));
     ui().advance(0.5);
     ASSERT_TRUE(ui().exists("关闭登录"));
+    EXPECT_FALSE(scope.window().isLandscape());  // the login page is portrait
     EXPECT_FALSE(room->MendView->zanButton->isSelected());
     // Covered: the room's pushes are not handled.
     room->deleteVoice();
@@ -254,6 +255,8 @@ TEST_F(RoomTest, GuestLikePresentsTheLoginPageAndEntersAgainWhenItCloses) {
                   kScreenDomain +
                   R"(","Json":"{'identity':'3','account':'1001','nickname':'老王'}"})");
     EXPECT_TRUE(roomBodies(1, 16).empty());
+    EXPECT_TRUE(scope.window().isLandscape());
+    EXPECT_EQ(room->view()->frame(), (Rect{0, 0, 568, 320}));
     ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
 }
 
