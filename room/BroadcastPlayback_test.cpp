@@ -74,6 +74,20 @@ TEST_F(RoomTest, BecomingInactivePausesAndHidesTheVideoAndTheForegroundLeaves) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
+TEST_F(RoomTest, AfterTheRoomWasFirstCoveredBecomingInactiveNoLongerPauses) {
+    auto player = MediaPlayer::sharedInstance();
+    Application::shared().launch();
+    open(row(1), "50002");
+    ASSERT_TRUE(loop().runUntil([&] { return player->isPlaying(); }, std::chrono::seconds(60)));
+    auto cover = std::make_shared<ViewController>();
+    room->presentViewController(cover, false);
+    cover->dismissViewController(false);
+    loop().runUntilIdle();
+    Application::shared().resignActive();
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(player->isVideoShown());
+}
+
 TEST_F(RoomTest, StreamThatCannotBeOpenedKeepsTheLoadingLayer) {
     LookLineNewViewController::setVideoBaseURL(
         "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/nothing/");

@@ -245,7 +245,8 @@ void LookLineNewViewController::intoPlayNow() {
     const auto body =
         RoomCommands::enterBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname());
     const auto packet = RoomCommands::packet(body);
-    logf("messageJsonLength=%d", int(body.size()));
+    // The text's length in characters (UTF-16 units), then its bytes, then the packet's.
+    logf("messageJsonLength=%d", int(Value(std::string(body.begin(), body.end())).length()));
     logf("megbodyLength==%d", int(body.size()));
     logf("datalength==%d", int(packet.size()));
     CommonObject::sharedInstance()->postData(packet);
