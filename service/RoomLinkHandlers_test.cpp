@@ -96,6 +96,15 @@ TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
     EXPECT_EQ(members(), 1u);
     EXPECT_EQ(enter(b), 356 + 1);
     EXPECT_EQ(members(), 1u);
+    // A connection that closed is no longer counted.
+    ConnectionId closed = 0;
+    {
+        TcpPeer c(svc.ports().main);
+        EXPECT_EQ(enter(c), 356 + 2);
+        closed = svc.recorder().openConnections(Link::kMain).back().id;
+    }
+    ASSERT_TRUE(svc.recorder().waitForClosed(closed));
+    EXPECT_EQ(enter(b), 356 + 1);
 }
 
 TEST_F(RoomLinkTest, VideoRoomStreamIsAnFlvClip) {

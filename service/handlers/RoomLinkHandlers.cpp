@@ -41,6 +41,20 @@ Json& roomMembers(State& state, long long room) {
     return all[key.c_str()];
 }
 
+// Takes the connections that have closed since out of the room.
+void pruneClosed(Service& svc, long long room) {
+    const auto open = svc.recorder().openConnections(Link::kMain);
+    Json& members = roomMembers(svc.state(), room);
+    for (auto it = members.Begin(); it != members.End();) {
+        const bool alive = std::any_of(open.begin(), open.end(),
+                                       [&](const auto& c) { return c.id == it->GetUint64(); });
+        if (alive)
+            ++it;
+        else
+            it = members.Erase(it);
+    }
+}
+
 void leaveRoom(State& state, long long room, ConnectionId who) {
     Json& members = roomMembers(state, room);
     for (auto it = members.Begin(); it != members.End();) {
@@ -80,6 +94,7 @@ void roomMessage(const LinkCall& call, Service& svc) {
     const long long command = intOf(member(body, "SendCommand"));
     const long long room = intOf(member(body, "RoomNumber"));
     State& state = svc.state();
+    pruneClosed(svc, room);
     if (kind == 1 && command == 3) {
         leaveRoom(state, room, call.connection);
         roomMembers(state, room)
