@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/UiTestScope.h"
 
 using namespace platform;
@@ -45,5 +46,27 @@ TEST(Application, DrivesTheDelegateThroughItsStates) {
                                         "active", "open wx123://pay", "push 1"}));
     app.setApplicationIconBadgeNumber(3);
     EXPECT_EQ(app.applicationIconBadgeNumber(), 3);
+    Application::resetForTesting();
+}
+
+TEST(Application, AnnouncesResignActiveOnceAndKeepsTheIdleTimerSwitch) {
+    UiTestScope t;
+    Application::resetForTesting();
+    Application& app = Application::shared();
+    int resigned = 0;
+    auto id = NotificationCenter::defaultCenter().addObserver(
+        Application::kWillResignActiveNotification, [&](const Notification&) { ++resigned; });
+    app.launch();
+    app.resignActive();
+    app.resignActive();     // inactive already: nothing more
+    app.enterBackground();  // resigned already
+    EXPECT_EQ(resigned, 1);
+    app.enterForeground();
+    app.enterBackground();  // active again: resigns first
+    EXPECT_EQ(resigned, 2);
+    NotificationCenter::defaultCenter().removeObserver(id);
+    EXPECT_FALSE(app.isIdleTimerDisabled());
+    app.setIdleTimerDisabled(true);
+    EXPECT_TRUE(app.isIdleTimerDisabled());
     Application::resetForTesting();
 }
