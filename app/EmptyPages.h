@@ -9,11 +9,6 @@
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
-class QuotesListViewController : public EmptyPage {
-  public:
-    QuotesListViewController() : EmptyPage("行情") {}
-};
-
 class QuickViewController : public EmptyPage {
   public:
     QuickViewController() : EmptyPage("快讯") {}

@@ -1,5 +1,6 @@
 // service: the local stand-in of the service's servers. Prints the ports it listens on, one
-// line each ("http N", "main N", "second N"), and runs until SIGINT or SIGTERM.
+// line each ("http N", "main N", "second N"), and runs until SIGINT or SIGTERM, pushing
+// the clients' quote subscriptions and news flashes meanwhile.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "service/Service.h"
+#include "service/handlers/Handlers.h"
 
 namespace {
 
@@ -70,8 +72,13 @@ int main(int argc, char** argv) {
     std::cout << "http " << ports.http << "\nmain " << ports.main << "\nsecond " << ports.second
               << std::endl;
 
-    int received = 0;
-    sigwait(&signals, &received);
+    // Quote subscriptions are pushed every 2 s and a news flash every 20 s until a signal.
+    const timespec every{2, 0};
+    for (long round = 1;; ++round) {
+        if (sigtimedwait(&signals, nullptr, &every) > 0) break;
+        (void)service::pushQuoteRound(svc);
+        if (round % 10 == 0) (void)service::pushNewsFlash(svc);
+    }
     svc.stop();
     return 0;
 }

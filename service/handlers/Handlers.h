@@ -3,6 +3,7 @@
 // registerAllHandlers() in Handlers.cpp.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,7 @@ std::string chatMessageBody(const std::string& sender, const std::string& target
 // Sends a packet to every main-link connection of the user, or keeps it for the user's next
 // 10012 when there is none; returns the connections written to. Locks the state.
 std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
+void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
@@ -42,7 +44,13 @@ std::string liveBarBody(const std::string& cycle, const std::string& json);
 std::string chartCommandBody(int32_t room, int32_t sequence, const std::string& json,
                              const std::string& note = "");
 std::string timeSharingPushBody(double last, double average, double volume, int32_t quoteTime);
-// "text" or "binary": the form of the quote lists (lock state.mutex() while running).
+// Answers every connection's quote subscription (its last 10035 request) again with the
+// price walk's next step, and the detail page's single instrument also with a time-sharing
+// point (10037); forgets closed connections. Returns the packets sent. Any thread.
+std::size_t pushQuoteRound(Service& svc);
+// Pushes the next news-flash item (10015) to every main-link client; returns how many got it.
+std::size_t pushNewsFlash(Service& svc);
+// "text", "binary" or "auto": the form of the quote lists (lock state.mutex() while running).
 void setQuoteBodyForm(State& state, const std::string& form);
 
 }  // namespace service

@@ -1,7 +1,10 @@
 // The market packets and the trading-time request, from data("quotes"):
 //   10034 push switch, 10035 quote request -> a quote list (10035 or 10034) in the body form
-//         data("quotes")["bodyForm"] chooses ("text" or "binary"); every list is one step of a
-//         deterministic price walk.
+//         data("quotes")["bodyForm"] chooses ("text" or "binary"; "auto": binary for a type-1
+//         request of a single code, the quote detail page's, text for every other); every list
+//         is one step of a deterministic price walk. A code the data lacks is quoted too, under
+//         its own name. Each connection's last 10035 request is its subscription:
+//         pushQuoteRound() answers it again with the walk's next step.
 //   10002 K-line request {"knum","ktime","kcode","ktype"} -> the bars ending at "ktime" (the
 //         newest, data("quotes")["newestBar"], when 0); a fresh request is followed by a live
 //         bar (10032) for the newest bar, carrying that bar's start time.
@@ -116,6 +119,12 @@ bool binaryForm(State& state) {
     return textOf(member(state.data("quotes"), "bodyForm")) == "binary";
 }
 
+bool binaryFor(State& state, int32_t type, const std::string& request) {
+    const std::string form = textOf(member(state.data("quotes"), "bodyForm"));
+    if (form == "binary" || form == "text") return form == "binary";
+    return type == 1 && !request.empty() && request.find(',') == std::string::npos;
+}
+
 int32_t readInt32(const std::string& b, std::size_t at) {
     if (at + 4 > b.size()) return 0;
     const auto* p = reinterpret_cast<const unsigned char*>(b.data()) + at;
@@ -136,16 +145,30 @@ std::vector<std::string> split(const std::string& s, char sep) {
     return out;
 }
 
-void quoteRequest(const LinkCall& call, Service& svc) {
-    State& state = svc.state();
-    const std::string& body = call.packet.body;
-    const int32_t type = readInt32(body, 0);
-    const std::string request = readShortString(body, 4);
-    const long long step = nextStep(state);
+Quote unknownQuote(const std::string& code, long long step) {
+    Quote q;
+    q.kind = code;
+    q.kindname = code;
+    q.close = 100;
+    q.open = float(walk(100, 0));
+    q.last = float(walk(100, double(step)));
+    q.max = std::max(q.last, q.open) * 1.002f;
+    q.min = std::min(q.last, q.open) * 0.998f;
+    q.buy = q.last * 0.9995f;
+    q.sell = q.last * 1.0005f;
+    q.average = (q.open + q.last) / 2;
+    return q;
+}
+
+std::vector<Quote> quotesFor(State& state, int32_t type, const std::string& request,
+                             long long step) {
     std::vector<Quote> quotes;
     if (type == 1) {
-        for (const std::string& code : split(request, ','))
-            if (const Json* i = findInstrument(state, code)) quotes.push_back(quoteOf(*i, step));
+        for (const std::string& code : split(request, ',')) {
+            if (code.empty()) continue;
+            const Json* i = findInstrument(state, code);
+            quotes.push_back(i ? quoteOf(*i, step) : unknownQuote(code, step));
+        }
     } else if (type == 2) {
         const auto parts = split(request, ',');
         const long long category = parts.size() > 0 ? std::atoll(parts[0].c_str()) : 0;
@@ -162,8 +185,35 @@ void quoteRequest(const LinkCall& call, Service& svc) {
             }
         }
     }
+    return quotes;
+}
+
+// The subscriptions: connection id -> {"type", "request"}.
+Json& subscriptions(State& state) {
+    Json& quotes = state.data("quotes");
+    if (!quotes.IsObject()) quotes.SetObject();
+    if (!quotes.HasMember("subscriptions"))
+        quotes.AddMember("subscriptions", Json(rapidjson::kObjectType), state.allocator());
+    return quotes["subscriptions"];
+}
+
+void quoteRequest(const LinkCall& call, Service& svc) {
+    State& state = svc.state();
+    const std::string& body = call.packet.body;
+    const int32_t type = readInt32(body, 0);
+    const std::string request = readShortString(body, 4);
+    const long long step = nextStep(state);
+    const std::vector<Quote> quotes = quotesFor(state, type, request, step);
+    Json& subs = subscriptions(state);
+    const std::string id = std::to_string(call.connection);
+    if (subs.HasMember(id.c_str())) subs.RemoveMember(id.c_str());
+    Json sub(rapidjson::kObjectType);
+    sub.AddMember("type", Json(type), state.allocator());
+    sub.AddMember("request", text(request, state.allocator()), state.allocator());
+    subs.AddMember(text(id, state.allocator()), sub, state.allocator());
     svc.reply(call, OutPacket{.type = 10035,
-                              .body = quoteListBody(quotes, binaryForm(state), 1418610600 + step),
+                              .body = quoteListBody(quotes, binaryFor(state, type, request),
+                                                    1418610600 + step),
                               .sessionId = 0});
 }
 
@@ -296,7 +346,7 @@ void timeSharingRequest(const LinkCall& call, Service& svc) {
     JsonDoc req;
     if (!parseJson(call.packet.body, req) || !req.IsObject()) return;
     const std::string code = textOf(member(req, "code"));
-    if (!findInstrument(svc.state(), code)) {
+    if (code.empty()) {
         svc.reply(call, OutPacket{.type = 10036, .body = R"({"data":[]})"});
         return;
     }
@@ -308,7 +358,7 @@ HttpReply tradingTime(const HttpCall& call, Service& svc) {
     JsonDoc reply = replyObject();
     auto& a = reply.GetAllocator();
     const Json& record = member(state.data("quotes"), "tradingTime");
-    if (findInstrument(state, call.text("Coding")) && record.IsObject())
+    if (!call.text("Coding").empty() && record.IsObject())
         reply["Data"].PushBack(Json(record, a), a);
     return jsonReply(reply);
 }
@@ -343,6 +393,46 @@ void setQuoteBodyForm(State& state, const std::string& form) {
         quotes["bodyForm"] = text(form, state.allocator());
     else
         quotes.AddMember("bodyForm", text(form, state.allocator()), state.allocator());
+}
+
+std::size_t pushQuoteRound(Service& svc) {
+    std::vector<std::pair<ConnectionId, OutPacket>> out;
+    {
+        State& state = svc.state();
+        std::lock_guard<std::recursive_mutex> lock(state.mutex());
+        const long long step = nextStep(state);
+        for (auto& m : subscriptions(state).GetObject()) {
+            const ConnectionId id = std::strtoull(m.name.GetString(), nullptr, 10);
+            const int32_t type = int32_t(intOf(member(m.value, "type")));
+            const std::string request = textOf(member(m.value, "request"));
+            const std::vector<Quote> quotes = quotesFor(state, type, request, step);
+            const bool binary = binaryFor(state, type, request);
+            out.push_back({id, OutPacket{.type = 10035,
+                                         .body = quoteListBody(quotes, binary, 1418610600 + step),
+                                         .sessionId = 0}});
+            // The detail page's subscription also gets the instrument's time-sharing point.
+            if (binary && quotes.size() == 1) {
+                const Quote& q = quotes[0];
+                std::ostringstream json;
+                json << R"({"high":)" << q.max << R"(,"open":)" << q.open << R"(,"last":)"
+                     << q.last << R"(,"low":)" << q.min << R"(,"volume":)" << 100 + step % 300
+                     << R"(,"quoteTime":)" << 1418614200 + step * 60 << R"(,"average":)"
+                     << q.average << '}';
+                out.push_back({id, OutPacket{.type = 10037, .body = json.str()}});
+            }
+        }
+    }
+    std::size_t sent = 0;
+    std::vector<ConnectionId> gone;
+    for (auto& [id, packet] : out) {
+        const std::size_t n = svc.push(Link::kMain, packet, id);
+        sent += n;
+        if (n == 0) gone.push_back(id);
+    }
+    State& state = svc.state();
+    std::lock_guard<std::recursive_mutex> lock(state.mutex());
+    for (ConnectionId id : gone) subscriptions(state).RemoveMember(std::to_string(id).c_str());
+    return sent;
 }
 
 void registerMarketHandlers(HandlerTable& table) {

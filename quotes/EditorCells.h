@@ -1,0 +1,16 @@
+// The candidate cell of the two list editors: one candidate tile (AssetView, style 0) filling
+// the cell, made once per cell. Main thread.
+#pragma once
+
+#include <memory>
+
+#include "platform/ui/CollectionView.h"
+#include "quotes/AssetView.h"
+
+class CandidateCell : public platform::CollectionViewCell {
+  public:
+    CandidateCell();
+    std::shared_ptr<AssetView> tile;
+    void layoutSubviews() override;
+    void setSelected(bool s) override;
+};
