@@ -160,7 +160,14 @@ void QuotesListViewController::initTopTitle() {
 
     strip->select(0);
     selectIndex = 0;
+    keepChooserOnTop();
     sendRequestList();
+}
+
+void QuotesListViewController::keepChooserOnTop() {
+    // The chooser covers the strip while it is open, whatever was rebuilt under it.
+    for (const auto& v : std::vector<std::shared_ptr<platform::View>>(view()->subviews()))
+        if (dynamic_cast<SelecteKinds*>(v.get())) view()->bringSubviewToFront(v.get());
 }
 
 void QuotesListViewController::initList() {
@@ -243,6 +250,7 @@ void QuotesListViewController::initList() {
     mySelectedPage = MySelectedPage::make(Rect(0, 44, W, H - 157));
     mySelectedPage->setHidden(selectIndex != 0);
     view()->addSubview(mySelectedPage);
+    keepChooserOnTop();
 }
 
 void QuotesListViewController::sendRequestList() {

@@ -99,6 +99,7 @@ class QuotesListViewController : public platform::ViewController,
     void fitTables();
     void setheight(platform::TableView& table);
     void updateArrows();
+    void keepChooserOnTop();
     void bodyStopped();
     std::shared_ptr<platform::TableViewCell> nameCell(platform::TableView& t,
                                                       const platform::Dict& record);

@@ -44,7 +44,8 @@ std::string liveBarBody(const std::string& cycle, const std::string& json);
 std::string chartCommandBody(int32_t room, int32_t sequence, const std::string& json,
                              const std::string& note = "");
 std::string timeSharingPushBody(double last, double average, double volume, int32_t quoteTime);
-// Answers every connection's quote subscription (its last 10035 request) again with the
+// Answers every connection's quote subscriptions (its last list request and its last
+// single-instrument request) again with the
 // price walk's next step, and the detail page's single instrument also with a time-sharing
 // point (10037); forgets closed connections. Returns the packets sent. Any thread.
 std::size_t pushQuoteRound(Service& svc);

@@ -3,7 +3,8 @@
 //         data("quotes")["bodyForm"] chooses ("text" or "binary"; "auto": binary for a type-1
 //         request of a single code, the quote detail page's, text for every other); every list
 //         is one step of a deterministic price walk. A code the data lacks is quoted too, under
-//         its own name. Each connection's last 10035 request is its subscription:
+//         its own name. A connection's last list request and last single-instrument request
+//         are its subscriptions:
 //         pushQuoteRound() answers it again with the walk's next step.
 //   10002 K-line request {"knum","ktime","kcode","ktype"} -> the bars ending at "ktime" (the
 //         newest, data("quotes")["newestBar"], when 0); a fresh request is followed by a live
@@ -188,7 +189,8 @@ std::vector<Quote> quotesFor(State& state, int32_t type, const std::string& requ
     return quotes;
 }
 
-// The subscriptions: connection id -> {"type", "request"}.
+// The subscriptions: "<connection id>:t" (a list, text form) or ":b" (the detail page's one
+// instrument, binary form) -> {"type", "request"}.
 Json& subscriptions(State& state) {
     Json& quotes = state.data("quotes");
     if (!quotes.IsObject()) quotes.SetObject();
@@ -205,15 +207,16 @@ void quoteRequest(const LinkCall& call, Service& svc) {
     const long long step = nextStep(state);
     const std::vector<Quote> quotes = quotesFor(state, type, request, step);
     Json& subs = subscriptions(state);
-    const std::string id = std::to_string(call.connection);
+    // A connection keeps one list subscription and one single-instrument subscription.
+    const bool binary = binaryFor(state, type, request);
+    const std::string id = std::to_string(call.connection) + (binary ? ":b" : ":t");
     if (subs.HasMember(id.c_str())) subs.RemoveMember(id.c_str());
     Json sub(rapidjson::kObjectType);
     sub.AddMember("type", Json(type), state.allocator());
     sub.AddMember("request", text(request, state.allocator()), state.allocator());
     subs.AddMember(text(id, state.allocator()), sub, state.allocator());
     svc.reply(call, OutPacket{.type = 10035,
-                              .body = quoteListBody(quotes, binaryFor(state, type, request),
-                                                    1418610600 + step),
+                              .body = quoteListBody(quotes, binary, 1418610600 + step),
                               .sessionId = 0});
 }
 
@@ -396,13 +399,13 @@ void setQuoteBodyForm(State& state, const std::string& form) {
 }
 
 std::size_t pushQuoteRound(Service& svc) {
-    std::vector<std::pair<ConnectionId, OutPacket>> out;
+    std::vector<std::pair<std::string, OutPacket>> out;
     {
         State& state = svc.state();
         std::lock_guard<std::recursive_mutex> lock(state.mutex());
         const long long step = nextStep(state);
         for (auto& m : subscriptions(state).GetObject()) {
-            const ConnectionId id = std::strtoull(m.name.GetString(), nullptr, 10);
+            const std::string id = m.name.GetString();
             const int32_t type = int32_t(intOf(member(m.value, "type")));
             const std::string request = textOf(member(m.value, "request"));
             const std::vector<Quote> quotes = quotesFor(state, type, request, step);
@@ -423,15 +426,15 @@ std::size_t pushQuoteRound(Service& svc) {
         }
     }
     std::size_t sent = 0;
-    std::vector<ConnectionId> gone;
+    std::vector<std::string> gone;
     for (auto& [id, packet] : out) {
-        const std::size_t n = svc.push(Link::kMain, packet, id);
+        const std::size_t n = svc.push(Link::kMain, packet, std::strtoull(id.c_str(), nullptr, 10));
         sent += n;
         if (n == 0) gone.push_back(id);
     }
     State& state = svc.state();
     std::lock_guard<std::recursive_mutex> lock(state.mutex());
-    for (ConnectionId id : gone) subscriptions(state).RemoveMember(std::to_string(id).c_str());
+    for (const std::string& id : gone) subscriptions(state).RemoveMember(id.c_str());
     return sent;
 }
 
