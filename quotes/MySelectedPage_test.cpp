@@ -1,0 +1,156 @@
+// The watchlist page: the header tiles and the grid from the lists the quotes tab hands it,
+// their flashing, the news ticker fed by the stand-in's 160601 and 10015, and the pages its
+// cells open.
+#include "quotes/MySelectedPage.h"
+
+#include "platform/ui/NavigationController.h"
+#include "quotes/CellAsset.h"
+#include "quotes/ChangeZiXuanViewController.h"
+#include "quotes/QuoteKind.h"
+#include "quotes/QuotesChartViewController.h"
+#include "quotes/QuotesTestSupport_test.h"
+
+using namespace platform;
+
+namespace {
+
+Dict quote(const std::string& kind, double last, double close) {
+    return Dictionary::make({{"kind", kind}, {"kindname", kind + "名"}, {"last", last},
+                             {"close", close}});
+}
+
+List quotes(std::initializer_list<Dict> records) {
+    List l = Array::make();
+    for (const Dict& r : records) l->addObject(Value(r));
+    return l;
+}
+
+class MySelectedPageTest : public QuotesTest {
+  protected:
+    std::shared_ptr<MySelectedPage> page;
+    std::shared_ptr<XXNavigationController> nav;
+
+    void open(const std::function<void()>& made = {}) {
+        auto host = std::make_shared<ViewController>();
+        page = MySelectedPage::make(Rect(0, 44, 320, 568 - 157));
+        if (made) made();
+        host->view()->addSubview(page);
+        nav = std::make_shared<XXNavigationController>(host);
+        scope.show(nav);
+        settle(0.1);
+    }
+    std::vector<std::shared_ptr<CellAsset>> tiles() {
+        std::vector<std::shared_ptr<CellAsset>> out;
+        for (const auto& v : ui().findAll([](View& v) { return dynamic_cast<CellAsset*>(&v); }))
+            out.push_back(std::static_pointer_cast<CellAsset>(v));
+        std::sort(out.begin(), out.end(),
+                  [](const auto& a, const auto& b) { return a->frame().x() < b->frame().x(); });
+        return out;
+    }
+    std::string tickerText() { return page->quickNews->text(); }
+};
+
+TEST_F(MySelectedPageTest, HeaderTilesGridAndAddCell) {
+    open();
+    page->refrushList(quotes({quote("A", 11, 10), quote("B", 9, 10), quote("C", 10, 10),
+                              quote("D", 10, 0), quote("E", 5, 4)}));
+    settle(0.1);
+    auto t = tiles();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0]->name->text(), "A名");
+    EXPECT_EQ(t[0]->price->text(), "11.00");
+    EXPECT_EQ(t[0]->flv->text(), "+10.00%");
+    EXPECT_EQ(t[0]->flv->textColor(), Color::rgb(184, 25, 37));
+    EXPECT_EQ(t[1]->flv->text(), "-10.00%");
+    EXPECT_EQ(t[1]->price->textColor(), Color::rgb(50, 127, 20));
+    EXPECT_EQ(t[2]->price->textColor(), Color::lightGray());
+    EXPECT_EQ(t[3]->flv->text(), "--");
+    // The first list flashes nothing: there was none before it.
+    EXPECT_EQ(t[0]->backgroundColor(), Color::clear());
+    EXPECT_EQ(page->collection->numberOfItemsInSection(0), 2);
+    EXPECT_TRUE(ui().find("E名"));
+    EXPECT_TRUE(ui().find("+25.00%"));
+
+    // Four records: the grid holds only the add cell.
+    page->refrushList(quotes({quote("A", 12, 10), quote("B", 9, 10), quote("C", 10, 10),
+                              quote("D", 10, 0)}));
+    settle(0.1);
+    EXPECT_EQ(page->collection->numberOfItemsInSection(0), 1);
+    // The same four again with A moved: A flashes in its colour, then rests clear.
+    page->refrushList(quotes({quote("A", 13, 10), quote("B", 9, 10), quote("C", 10, 10),
+                              quote("D", 10, 0)}));
+    t = tiles();
+    ASSERT_EQ(t.size(), 4u);
+    EXPECT_EQ(t[0]->backgroundColor(), Color::rgb(184, 25, 37));
+    EXPECT_EQ(t[0]->price->textColor(), Color::white());
+    EXPECT_EQ(t[1]->backgroundColor(), Color::clear());
+    ui().advance(0.4);
+    EXPECT_EQ(t[0]->backgroundColor(), Color::clear());
+    EXPECT_EQ(t[0]->price->textColor(), Color::rgb(184, 25, 37));
+}
+
+TEST_F(MySelectedPageTest, CellsOpenTheEditorAndTheDetailPage) {
+    open();
+    page->refrushList(quotes({quote("PMAU", 1, 1), quote("PMAG", 1, 1), quote("PMUDI", 1, 1),
+                              quote("IXNECLA0", 1, 1), quote("XAU", 11, 10)}));
+    settle(0.1);
+    ASSERT_TRUE(ui().tap("XAU名"));
+    settle(0.1);
+    auto detail = std::dynamic_pointer_cast<QuotesChartViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->pankou->objectForKey("kind").string(), "XAU");
+    nav->popViewController(false);
+    settle(0.1);
+    page->collection->delegate()->didSelectItemAtIndexPath(*page->collection,
+                                                           IndexPath::forRow(1, 0));
+    settle(0.1);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ChangeZiXuanViewController>(nav->topViewController()));
+}
+
+TEST_F(MySelectedPageTest, TheTickerShowsFiveItemsAndKeepsEarlyPushes) {
+    // A push arrives before the first reply of the news request.
+    open([&] {
+        NotificationCenter::defaultCenter().postNotificationName(
+            "QiuckNewsPush", Value(Dictionary::make({{"title", "快讯"},
+                                                     {"content", "现货黄金短线拉升"},
+                                                     {"issuetime", 1418612400}})));
+    });
+    auto params = Json::parse(svc.recorder().requests().back().json);
+    ASSERT_TRUE(params);
+    EXPECT_EQ(params.value()["PageIndex"].description(), "1");
+    EXPECT_EQ(params.value()["PageSize"].description(), "5");
+    ASSERT_TRUE(page->quickData);
+    ASSERT_EQ(page->quickData->count(), 6u);
+    const std::string text = tickerText();
+    EXPECT_EQ(text.find("现货黄金短线拉升"), text.find(' ') + 1);
+    EXPECT_NE(text.find("EIA原油库存"), std::string::npos);
+    EXPECT_EQ(text.find("欧元区12月制造业PMI"), std::string::npos);  // the sixth
+    EXPECT_EQ(page->quickNews->frame().x(), 40);
+
+    // The stand-in's pushes (10015) arrive as items with "Title", "Content" and "Time".
+    waitNotifications("QiuckNewsPush", 1, [&] { EXPECT_EQ(service::pushNewsFlash(svc), 1u); });
+    ASSERT_EQ(page->quickData->count(), 7u);
+    EXPECT_EQ(page->quickData->objectAtIndex(0)["Content"].string(), "现货黄金短线拉升，日内涨幅扩大至1%");
+    EXPECT_EQ(page->quickData->objectAtIndex(0)["Time"].integerValue(), 1418612400);
+    // The list stays bounded however many items are pushed.
+    for (int i = 0; i < 25; ++i)
+        page->addNewsFront(Dictionary::make({{"Content", "x"}, {"Time", 1418612400}}));
+    EXPECT_EQ(page->quickData->count(), MySelectedPage::kMaxNews);
+}
+
+TEST_F(MySelectedPageTest, TheTickerRunsLeftAndWrapsAround) {
+    open();
+    ASSERT_TRUE(page->quickData);
+    const Rect start = page->quickNews->frame();
+    ui().advance(2.5);
+    const double x = page->quickNews->frame().x();
+    EXPECT_LT(x, 40);
+    ui().advance(0.2);
+    EXPECT_NEAR(page->quickNews->frame().x(), x - 10, 1.01);
+    // Once the end of its text passes x 40 it starts again at the right edge.
+    page->quickNews->setFrame(Rect(40 - start.width() + 0.5, start.y(), start.width(), 30));
+    page->runNews();
+    EXPECT_EQ(page->quickNews->frame().x(), 320);
+}
+
+}  // namespace
