@@ -113,6 +113,13 @@ TEST_F(ScreenWalkTest, EveryReachableScreenDrawsRealPictures) {
         ASSERT_TRUE(ui().tap(ui().findTag(tag)));
         screen("tab-" + std::to_string(tag));
     }
+    // The quotes tab with its first-visit chooser closed: the watchlist page.
+    ASSERT_TRUE(ui().tap(ui().findTag(1)));
+    settle();
+    if (auto close = ui().findAccessibility("close")) {
+        ASSERT_TRUE(ui().tap(close));
+    }
+    screen("quotes-watchlist");
     ASSERT_TRUE(ui().tap(ui().findTag(4)));
     screen("me");
     for (const char* row : {"功能设置", "意见反馈", "帮助中心", "关于我们", "分析师广场", "我的钱包", "编辑资料"}) {

@@ -75,7 +75,8 @@ Quote quoteOf(const Json& i, long long step) {
     const double base = basePrice(&i);
     q.close = float(base);
     q.open = float(walk(base, 0));
-    q.last = float(walk(base, double(step)));
+    // Each instrument walks at its own phase, so some rise while others fall.
+    q.last = float(walk(base, double(step + q.marketId * 37 + q.tradeId * 23)));
     q.max = std::max(q.last, q.open) * 1.002f;
     q.min = std::min(q.last, q.open) * 0.998f;
     q.buy = q.last * 0.9995f;
