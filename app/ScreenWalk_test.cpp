@@ -122,7 +122,8 @@ TEST_F(ScreenWalkTest, EveryReachableScreenDrawsRealPictures) {
     screen("quotes-watchlist");
     ASSERT_TRUE(ui().tap(ui().findTag(4)));
     screen("me");
-    for (const char* row : {"功能设置", "意见反馈", "帮助中心", "关于我们", "分析师广场", "我的钱包", "编辑资料"}) {
+    for (const char* row :
+         {"功能设置", "意见反馈", "帮助中心", "关于我们", "分析师广场", "我的钱包", "编辑资料"}) {
         ASSERT_TRUE(ui().tap(row)) << row;
         screen(std::string("me-") + row);
         back();

@@ -21,26 +21,25 @@ AssetView::AssetView(const platform::Rect& frame, int tapActionStyle)
         keep(*this, style_ == 1);
     }));
     if (style_ != 1) return;
-    addGestureRecognizer(
-        std::make_shared<platform::LongPressGesture>([this](GestureRecognizer& g) {
-            int phase;
-            switch (g.state()) {
-                case GestureState::Began:
-                    phase = 0;
-                    break;
-                case GestureState::Changed:
-                    phase = 1;
-                    break;
-                case GestureState::Ended:
-                    phase = 2;
-                    break;
-                default:
-                    return;
-            }
-            if (!actionMove) return;
-            auto keep = actionMove;
-            keep(*this, g.locationInView(superviewPtr()), phase);
-        }));
+    addGestureRecognizer(std::make_shared<platform::LongPressGesture>([this](GestureRecognizer& g) {
+        int phase;
+        switch (g.state()) {
+            case GestureState::Began:
+                phase = 0;
+                break;
+            case GestureState::Changed:
+                phase = 1;
+                break;
+            case GestureState::Ended:
+                phase = 2;
+                break;
+            default:
+                return;
+        }
+        if (!actionMove) return;
+        auto keep = actionMove;
+        keep(*this, g.locationInView(superviewPtr()), phase);
+    }));
 }
 
 void AssetView::setFrame(const platform::Rect& frame) {

@@ -20,7 +20,9 @@ using platform::Rect;
 
 namespace {
 
-double editorW() { return platform::Screen::main().size().width; }
+double editorW() {
+    return platform::Screen::main().size().width;
+}
 
 std::shared_ptr<platform::Label> editorHint(const Rect& frame, const char* text) {
     auto l = std::make_shared<platform::Label>(frame);
@@ -76,13 +78,13 @@ void ChangeZiXuanViewController::viewDidLoad() {
 void ChangeZiXuanViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
-                                                                      platform::Value(true));
+                                                                       platform::Value(true));
 }
 
 void ChangeZiXuanViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
-                                                                      platform::Value(false));
+                                                                       platform::Value(false));
 }
 
 void ChangeZiXuanViewController::backAction() {
@@ -131,7 +133,9 @@ void ChangeZiXuanViewController::setDatas() {
     }
 }
 
-void ChangeZiXuanViewController::reload() { collection->reloadData(); }
+void ChangeZiXuanViewController::reload() {
+    collection->reloadData();
+}
 
 void ChangeZiXuanViewController::btnAction(platform::Button* sender) {
     if (!sender || !strip) return;
@@ -184,14 +188,15 @@ int ChangeZiXuanViewController::numberOfItemsInSection(platform::CollectionView&
 
 std::shared_ptr<platform::CollectionViewCell> ChangeZiXuanViewController::cellForItemAtIndexPath(
     platform::CollectionView& c, const platform::IndexPath& ip) {
-    auto cell = std::static_pointer_cast<CandidateCell>(c.dequeueReusableCell("CollectionCell", ip));
+    auto cell =
+        std::static_pointer_cast<CandidateCell>(c.dequeueReusableCell("CollectionCell", ip));
     const platform::Dict& kind = optionZixuan[std::size_t(ip.item())];
     const std::string coding = kind->objectForKey("Coding").description();
     bool chosen = false;
     for (std::size_t i = 0; i < mustZixuan->count(); ++i)
         chosen = chosen || mustZixuan->objectAtIndex(i)["code"].description() == coding;
-    editor->setUpCandidate(*cell->tile, kind->objectForKey("name").description(), coding,
-                           ip.item(), chosen);
+    editor->setUpCandidate(*cell->tile, kind->objectForKey("name").description(), coding, ip.item(),
+                           chosen);
     return cell;
 }
 

@@ -15,8 +15,8 @@ double CodeListEditor::layTiles(platform::View& container, const platform::List&
     for (std::size_t k = 0; k < n; ++k) {
         const platform::Dict entry = chosen->objectAtIndex(k).asDict();
         const double c = double(k % 3), j = double(k / 3);
-        auto tile = std::make_shared<AssetView>(Rect((tw + 10) * c + 10, 45 * j + firstY, tw, 35),
-                                                1);
+        auto tile =
+            std::make_shared<AssetView>(Rect((tw + 10) * c + 10, 45 * j + firstY, tw, 35), 1);
         tile->name->setText(entry ? entry->objectForKey("name").description() : "");
         tile->code = entry ? entry->objectForKey("code").description() : "";
         tile->setTag(kChosenTagBase + int(k));

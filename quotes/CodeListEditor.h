@@ -34,8 +34,8 @@ class CodeListEditor : public std::enable_shared_from_this<CodeListEditor> {
     double layTiles(platform::View& container, const platform::List& chosen, double width,
                     double firstY);
     // A candidate tile of style 0 set up for the item (made by the caller once per cell).
-    void setUpCandidate(AssetView& tile, const std::string& name, const std::string& code,
-                        int item, bool chosen);
+    void setUpCandidate(AssetView& tile, const std::string& name, const std::string& code, int item,
+                        bool chosen);
 
     // The callbacks.
     void add(AssetView& tile, bool isDelete);

@@ -17,7 +17,9 @@ using namespace platform;
 
 namespace {
 
-std::string stored(const char* key) { return UserDefaults::standardUserDefaults().stringForKey(key); }
+std::string stored(const char* key) {
+    return UserDefaults::standardUserDefaults().stringForKey(key);
+}
 
 void storeList(const char* key, std::initializer_list<const char*> codes) {
     for (const char* c : codes) SaveZixuan::addZixuan(Value(c), key);
@@ -198,7 +200,7 @@ TEST(CodeListEditorTest, OnlyPointsStrictlyInsideCount) {
     struct Case {
         Point p;
         bool inside;
-    } cases[] = {{{50, 20}, true}, {{10, 20}, false}, {{110, 20}, false},
+    } cases[] = {{{50, 20}, true},  {{10, 20}, false}, {{110, 20}, false},
                  {{50, 10}, false}, {{50, 45}, false}, {{11, 11}, true}};
     for (const Case& c : cases)
         EXPECT_EQ(CodeListEditor::thePointInRect(c.p, r), c.inside) << c.p.x << "," << c.p.y;

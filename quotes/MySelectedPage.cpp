@@ -25,7 +25,9 @@ constexpr int kGridChangeTag = 4003;
 constexpr int kGridAddTag = 4004;
 const Color kGridBackground = Color::rgb(24, 28, 32);
 
-double pageW() { return platform::Screen::main().size().width; }
+double pageW() {
+    return platform::Screen::main().size().width;
+}
 
 // Fills the three labels from a record; flashes them when `flash`.
 void fillQuoteLabels(platform::View& tile, platform::Label& name, platform::Label& price,
@@ -56,7 +58,8 @@ void fillQuoteLabels(platform::View& tile, platform::Label& name, platform::Labe
 
 bool lastChanged(const List& before, const List& now, std::size_t i) {
     if (!before || before->count() != now->count() || i >= now->count()) return false;
-    return before->objectAtIndex(i)["last"].doubleValue() != now->objectAtIndex(i)["last"].doubleValue();
+    return before->objectAtIndex(i)["last"].doubleValue() !=
+           now->objectAtIndex(i)["last"].doubleValue();
 }
 
 class QuoteGridCell : public platform::CollectionViewCell {
@@ -196,10 +199,9 @@ std::shared_ptr<platform::CollectionViewCell> MySelectedPage::cellForItemAtIndex
     auto name = label(kGridNameTag, 10, platform::Font::boldSystem(15));
     auto price = label(kGridPriceTag, 10 + lh, platform::Font::system(12));
     auto flv = label(kGridChangeTag, 10 + 2 * lh, platform::Font::system(12));
-    fillQuoteLabels(*cell, *name, *price, *flv,
-                    optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict(),
-                    lastChanged(replaceOptionZixuan, optionZixuan, std::size_t(ip.item())),
-                    kGridBackground);
+    fillQuoteLabels(
+        *cell, *name, *price, *flv, optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict(),
+        lastChanged(replaceOptionZixuan, optionZixuan, std::size_t(ip.item())), kGridBackground);
     return cell;
 }
 
@@ -288,8 +290,8 @@ void MySelectedPage::dealNews() {
     std::string text;
     for (std::size_t i = 0; i < items->count() && i < 5; ++i) {
         const platform::Value& item = items->objectAtIndex(i);
-        text += Utils::calcCreateTime(item["Time"].description()) + " " + item["Content"].description() +
-                "  ";
+        text += Utils::calcCreateTime(item["Time"].description()) + " " +
+                item["Content"].description() + "  ";
     }
     quickNews->setText(text);
     const platform::Size size = FactoryFunction::getSizeWithStrig(text, {1e6, 30}, 15);
@@ -301,10 +303,11 @@ void MySelectedPage::dealNews() {
     tickerStart_ = platform::RunLoop::main().schedule(platform::seconds(2), [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->ticker_ = platform::Timer::scheduledTimer(
-            platform::milliseconds(20), true, std::function<void()>([weak] {
-                if (auto page = weak.lock()) page->runNews();
-            }));
+        self->ticker_ = platform::Timer::scheduledTimer(platform::milliseconds(20), true,
+                                                        std::function<void()>([weak] {
+                                                            if (auto page = weak.lock())
+                                                                page->runNews();
+                                                        }));
     });
 }
 

@@ -52,9 +52,8 @@ class MySelectedPage : public platform::View,
     int numberOfItemsInSection(platform::CollectionView&, int) override;
     std::shared_ptr<platform::CollectionViewCell> cellForItemAtIndexPath(
         platform::CollectionView& c, const platform::IndexPath& ip) override;
-    std::shared_ptr<platform::View> viewForSupplementaryElement(platform::CollectionView&,
-                                                                const std::string& kind,
-                                                                const platform::IndexPath&) override;
+    std::shared_ptr<platform::View> viewForSupplementaryElement(
+        platform::CollectionView&, const std::string& kind, const platform::IndexPath&) override;
     void didSelectItemAtIndexPath(platform::CollectionView&, const platform::IndexPath&) override;
     platform::Size sizeForItemAtIndexPath(platform::CollectionView&,
                                           const platform::IndexPath&) override;

@@ -15,8 +15,8 @@ using namespace platform;
 namespace {
 
 Dict quote(const std::string& kind, double last, double close) {
-    return Dictionary::make({{"kind", kind}, {"kindname", kind + "名"}, {"last", last},
-                             {"close", close}});
+    return Dictionary::make(
+        {{"kind", kind}, {"kindname", kind + "名"}, {"last", last}, {"close", close}});
 }
 
 List quotes(std::initializer_list<Dict> records) {
@@ -72,13 +72,13 @@ TEST_F(MySelectedPageTest, HeaderTilesGridAndAddCell) {
     EXPECT_TRUE(ui().find("+25.00%"));
 
     // Four records: the grid holds only the add cell.
-    page->refrushList(quotes({quote("A", 12, 10), quote("B", 9, 10), quote("C", 10, 10),
-                              quote("D", 10, 0)}));
+    page->refrushList(
+        quotes({quote("A", 12, 10), quote("B", 9, 10), quote("C", 10, 10), quote("D", 10, 0)}));
     settle(0.1);
     EXPECT_EQ(page->collection->numberOfItemsInSection(0), 1);
     // The same four again with A moved: A flashes in its colour, then rests clear.
-    page->refrushList(quotes({quote("A", 13, 10), quote("B", 9, 10), quote("C", 10, 10),
-                              quote("D", 10, 0)}));
+    page->refrushList(
+        quotes({quote("A", 13, 10), quote("B", 9, 10), quote("C", 10, 10), quote("D", 10, 0)}));
     t = tiles();
     ASSERT_EQ(t.size(), 4u);
     EXPECT_EQ(t[0]->backgroundColor(), Color::rgb(184, 25, 37));
@@ -111,9 +111,9 @@ TEST_F(MySelectedPageTest, TheTickerShowsFiveItemsAndKeepsEarlyPushes) {
     // A push arrives before the first reply of the news request.
     open([&] {
         NotificationCenter::defaultCenter().postNotificationName(
-            "QiuckNewsPush", Value(Dictionary::make({{"title", "快讯"},
-                                                     {"content", "现货黄金短线拉升"},
-                                                     {"issuetime", 1418612400}})));
+            "QiuckNewsPush",
+            Value(Dictionary::make(
+                {{"title", "快讯"}, {"content", "现货黄金短线拉升"}, {"issuetime", 1418612400}})));
     });
     auto params = Json::parse(svc.recorder().requests().back().json);
     ASSERT_TRUE(params);
@@ -130,7 +130,8 @@ TEST_F(MySelectedPageTest, TheTickerShowsFiveItemsAndKeepsEarlyPushes) {
     // The stand-in's pushes (10015) arrive as items with "Title", "Content" and "Time".
     waitNotifications("QiuckNewsPush", 1, [&] { EXPECT_EQ(service::pushNewsFlash(svc), 1u); });
     ASSERT_EQ(page->quickData->count(), 7u);
-    EXPECT_EQ(page->quickData->objectAtIndex(0)["Content"].string(), "现货黄金短线拉升，日内涨幅扩大至1%");
+    EXPECT_EQ(page->quickData->objectAtIndex(0)["Content"].string(),
+              "现货黄金短线拉升，日内涨幅扩大至1%");
     EXPECT_EQ(page->quickData->objectAtIndex(0)["Time"].integerValue(), 1418612400);
     // The list stays bounded however many items are pushed.
     for (int i = 0; i < 25; ++i)

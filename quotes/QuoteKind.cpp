@@ -7,7 +7,9 @@
 using platform::Dict;
 using platform::List;
 
-List QuoteKind::cache() { return SaveRoom::getKindNames(); }
+List QuoteKind::cache() {
+    return SaveRoom::getKindNames();
+}
 
 int64_t QuoteKind::code(const Dict& kind) {
     return kind ? kind->objectForKey("code").integerValue() : 0;
@@ -81,7 +83,7 @@ std::string QuoteStyle::change(const Dict& r) {
 
 bool isTextQuoteList(std::span<const uint8_t> body) {
     if (body.size() < 4) return false;
-    const uint64_t n = (uint64_t(body[0]) << 24) | (uint64_t(body[1]) << 16) |
-                       (uint64_t(body[2]) << 8) | body[3];
+    const uint64_t n =
+        (uint64_t(body[0]) << 24) | (uint64_t(body[1]) << 16) | (uint64_t(body[2]) << 8) | body[3];
     return n == body.size() - 4;
 }

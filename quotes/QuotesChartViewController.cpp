@@ -29,7 +29,9 @@ std::string chartText(const char* f, double a, double b = 0) {
     return buf;
 }
 
-Color byClose(float v, float close) { return QuoteStyle::of(v, close).color; }
+Color byClose(float v, float close) {
+    return QuoteStyle::of(v, close).color;
+}
 
 }  // namespace
 
@@ -80,8 +82,8 @@ void QuotesChartViewController::viewDidLoad() {
     const double c = (W - 40) / 3;
     for (int i = 0; i < 2; ++i)
         for (int j = 0; j < 3; ++j) {
-            auto lab = std::make_shared<platform::Label>(
-                Rect(10 + j * (c + 5), 10 + 20 * i, c, 20));
+            auto lab =
+                std::make_shared<platform::Label>(Rect(10 + j * (c + 5), 10 + 20 * i, c, 20));
             lab->setFont(platform::Font::system(j == 0 && i == 0 ? 20 : 15));
             lab->setTextAlignment(j == 0 ? platform::TextAlignment::Center
                                          : platform::TextAlignment::Left);
@@ -93,7 +95,8 @@ void QuotesChartViewController::viewDidLoad() {
     view()->addSubview(topDataView);
 
     klineView = std::make_shared<platform::View>(Rect(0, topHeight, W, chartViewHeight));
-    kLinetopView = std::make_shared<ChartAllView>(Rect(leftWidth, 0, W - leftWidth, topChartHeight));
+    kLinetopView =
+        std::make_shared<ChartAllView>(Rect(leftWidth, 0, W - leftWidth, topChartHeight));
     kLinetopView->setIsKlineView(true);
     topText = std::make_shared<DrawTextViewQuote>(Rect(0, 0, leftWidth, topChartHeight));
     kLineendView = std::make_shared<ChartAllView>(
@@ -103,8 +106,8 @@ void QuotesChartViewController::viewDidLoad() {
         std::make_shared<platform::TapGesture>([weak](platform::GestureRecognizer&) {
             if (auto self = weak.lock()) self->changeZhibiao();
         }));
-    endText = std::make_shared<DrawTextViewQuote>(
-        Rect(0, topChartHeight + 5, leftWidth, endChartHeight));
+    endText =
+        std::make_shared<DrawTextViewQuote>(Rect(0, topChartHeight + 5, leftWidth, endChartHeight));
     endText->labels.showCount = 3;
     middeoView = std::make_shared<DrawTextView>(
         Rect(leftWidth, kLineendView->frame().maxY(), W - leftWidth, midTimeHeight));
@@ -209,7 +212,7 @@ void QuotesChartViewController::initBackButton() {
 void QuotesChartViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
     platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
-                                                                      platform::Value(true));
+                                                                       platform::Value(true));
     std::weak_ptr<QuotesChartViewController> weak = selfAs<QuotesChartViewController>();
     auto& center = platform::NotificationCenter::defaultCenter();
     for (auto id : observers_) center.removeObserver(id);
@@ -225,7 +228,7 @@ void QuotesChartViewController::viewWillAppear(bool animated) {
 void QuotesChartViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
-                                                                      platform::Value(false));
+                                                                       platform::Value(false));
     for (auto id : observers_) platform::NotificationCenter::defaultCenter().removeObserver(id);
     observers_.clear();
     if (d) d->remoNotification();
@@ -264,9 +267,9 @@ void QuotesChartViewController::fillTopPanel(float last, float open, float high,
     label[0][2]->setText(chartText("高:%.2f", high));
     label[0][2]->setTextColor(byClose(high, close));
     // A reference close of 0 has no change in percent.
-    label[1][0]->setText(close == 0 ? chartText("%.2f/--", last - close)
-                                    : chartText("%.2f/%.2f%%", last - close,
-                                                (last - close) / close * 100));
+    label[1][0]->setText(
+        close == 0 ? chartText("%.2f/--", last - close)
+                   : chartText("%.2f/%.2f%%", last - close, (last - close) / close * 100));
     label[1][0]->setTextColor(byClose(last, close));
     label[1][1]->setText(chartText("收:%.2f", close));
     label[1][1]->setTextColor(Color::lightGray());
@@ -397,7 +400,9 @@ void QuotesChartViewController::reDraw() {
 
 // ---- panning and zooming ----
 
-float QuotesChartViewController::panelWidth() const { return float(kLinetopView->frame().width()); }
+float QuotesChartViewController::panelWidth() const {
+    return float(kLinetopView->frame().width());
+}
 
 void QuotesChartViewController::takeTouches(const platform::TouchList& touches) {
     for (const auto& t : touches) touchPoints_[t->id] = t->locationInView(view().get());

@@ -19,8 +19,13 @@ class QuotesChartTest : public QuotesTest {
     std::shared_ptr<XXNavigationController> nav;
 
     static Dict record(const std::string& kind, double last, double close) {
-        return Dictionary::make({{"kind", kind}, {"kindname", "伦敦金"}, {"last", last},
-                                 {"open", 10.5}, {"max", 12.0}, {"min", 9.0}, {"close", close}});
+        return Dictionary::make({{"kind", kind},
+                                 {"kindname", "伦敦金"},
+                                 {"last", last},
+                                 {"open", 10.5},
+                                 {"max", 12.0},
+                                 {"min", 9.0},
+                                 {"close", close}});
     }
     void open(const Dict& r) {
         page = std::make_shared<QuotesChartViewController>();
@@ -201,6 +206,21 @@ TEST_F(QuotesChartTest, WatchlistToggle) {
     ASSERT_TRUE(ui().tap(ui().findAccessibility("zixuan")));
     EXPECT_FALSE(page->zixuanBtn->isSelected());
     EXPECT_EQ(defaults().stringForKey(QuoteKind::kZixuanKey), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QuotesChartTest, TheStandInServesAnyInstrument) {
+    open(record("ZZZ", 1, 1));
+    ASSERT_TRUE(loop().runUntil([&] { return page->allCount == 300; }));
+    ui().advance(1.0);
+    ASSERT_TRUE(loop().runUntil([&] { return page->fsView->fsData.has_value(); }));
+    EXPECT_EQ(page->fsView->fsData->size(), 120u);
+    // Its pushed quote carries the code as its name.
+    waitNotifications("RecvPushFsdata", 1, [&] { (void)service::pushQuoteRound(svc); });
+    EXPECT_EQ(page->title(), "ZZZ");
 }
 
 }  // namespace

@@ -28,8 +28,12 @@ constexpr int kNameLabelTag = 3001;
 constexpr int kValueLabelTagBase = 3100;
 const char* const kWatchlistFixed[] = {"PMAU", "PMAG", "PMUDI", "IXNECLA0"};
 
-double screenW() { return platform::Screen::main().size().width; }
-double screenH() { return platform::Screen::main().size().height; }
+double screenW() {
+    return platform::Screen::main().size().width;
+}
+double screenH() {
+    return platform::Screen::main().size().height;
+}
 
 std::shared_ptr<platform::View> rowLine(double width) {
     auto line = std::make_shared<platform::View>(Rect(0, 49, width, 1));
@@ -46,7 +50,9 @@ void styleQuoteCell(platform::TableViewCell& cell) {
 
 }  // namespace
 
-int QuotesListViewController::pageCountFor(double h) { return int((h - 183) / 50 * 2); }
+int QuotesListViewController::pageCountFor(double h) {
+    return int((h - 183) / 50 * 2);
+}
 
 QuotesListViewController::QuotesListViewController() {
     titles = List(platform::Array::make({platform::Value("自选")}));
@@ -121,9 +127,10 @@ void QuotesListViewController::requestQuoteKind() {
 
 void QuotesListViewController::reloadTitles() {
     helper->clearKinds();
-    titles = platform::Array::make({platform::Value(platform::Dictionary::make({{"name", "自选"}}))});
-    const List chosen =
-        QuoteKind::chosenTopLevel(QuoteKind::cache(), SaveZixuan::readZixuanSaveKey(QuoteKind::kKindsKey));
+    titles =
+        platform::Array::make({platform::Value(platform::Dictionary::make({{"name", "自选"}}))});
+    const List chosen = QuoteKind::chosenTopLevel(
+        QuoteKind::cache(), SaveZixuan::readZixuanSaveKey(QuoteKind::kKindsKey));
     for (std::size_t i = 0; i < chosen->count(); ++i) titles->addObject(chosen->objectAtIndex(i));
     initTopTitle();
 }
@@ -358,7 +365,9 @@ void QuotesListViewController::fitTables() {
         bodyBgScrollView->setContentSize({size.width, bodyBgScrollView->frame().height() + 1});
 }
 
-void QuotesListViewController::btnAction(platform::Button* sender) { changeButton(sender); }
+void QuotesListViewController::btnAction(platform::Button* sender) {
+    changeButton(sender);
+}
 
 void QuotesListViewController::changeButton(platform::Button* sender) {
     if (!sender || !strip) return;
@@ -386,8 +395,8 @@ std::shared_ptr<platform::TableViewCell> QuotesListViewController::cellForRowAtI
     return t.tag() == kLeftTableTag ? nameCell(t, record) : valueCell(t, record);
 }
 
-std::shared_ptr<platform::TableViewCell> QuotesListViewController::nameCell(
-    platform::TableView& t, const Dict& record) {
+std::shared_ptr<platform::TableViewCell> QuotesListViewController::nameCell(platform::TableView& t,
+                                                                            const Dict& record) {
     auto cell = t.dequeueReusableCell("cellID");
     if (!cell) {
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
@@ -408,8 +417,8 @@ std::shared_ptr<platform::TableViewCell> QuotesListViewController::nameCell(
     return cell;
 }
 
-std::shared_ptr<platform::TableViewCell> QuotesListViewController::valueCell(
-    platform::TableView& t, const Dict& record) {
+std::shared_ptr<platform::TableViewCell> QuotesListViewController::valueCell(platform::TableView& t,
+                                                                             const Dict& record) {
     auto cell = t.dequeueReusableCell("Cell");
     if (!cell) {
         cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
@@ -427,7 +436,8 @@ std::shared_ptr<platform::TableViewCell> QuotesListViewController::valueCell(
         styleQuoteCell(*cell);
     }
     auto label = [&cell](int i) {
-        return std::dynamic_pointer_cast<platform::Label>(cell->viewWithTag(kValueLabelTagBase + i));
+        return std::dynamic_pointer_cast<platform::Label>(
+            cell->viewWithTag(kValueLabelTagBase + i));
     };
     if (!record) return cell;
     const QuoteStyle style = QuoteStyle::ofRecord(record);

@@ -63,7 +63,8 @@ TEST_F(QuotesListTest, FirstLoadStoresTheKindsAndAsksForTheWatchlist) {
 }
 
 TEST_F(QuotesListTest, KindTabsComeFromTheChosenCodesThatHaveATopLevelKind) {
-    for (const char* code : {"3", "99", "1"}) SaveZixuan::addZixuan(Value(code), QuoteKind::kKindsKey);
+    for (const char* code : {"3", "99", "1"})
+        SaveZixuan::addZixuan(Value(code), QuoteKind::kKindsKey);
     open();
     EXPECT_EQ(tabs(), (std::vector<std::string>{"自选", "外汇", "贵金属"}));
     EXPECT_EQ(page->strip->buttons[2]->tag(), 1552);

@@ -63,8 +63,9 @@ class QuotesTest : public ::testing::Test {
         return body.size() < 6 ? std::string() : body.substr(6);
     }
     static int requestType(const std::string& body) {
-        return body.size() < 4 ? -1 : (uint8_t(body[0]) << 24 | uint8_t(body[1]) << 16 |
-                                       uint8_t(body[2]) << 8 | uint8_t(body[3]));
+        return body.size() < 4 ? -1
+                               : (uint8_t(body[0]) << 24 | uint8_t(body[1]) << 16 |
+                                  uint8_t(body[2]) << 8 | uint8_t(body[3]));
     }
     std::vector<std::string> requestTexts() {
         std::vector<std::string> out;

@@ -15,7 +15,9 @@ using platform::Rect;
 
 namespace {
 
-double chooserW() { return platform::Screen::main().size().width; }
+double chooserW() {
+    return platform::Screen::main().size().width;
+}
 
 std::shared_ptr<platform::Label> chooserHint(const Rect& frame, const char* text) {
     auto l = std::make_shared<platform::Label>(frame);
@@ -102,7 +104,8 @@ int SelecteKinds::numberOfItemsInSection(platform::CollectionView&, int) {
 
 std::shared_ptr<platform::CollectionViewCell> SelecteKinds::cellForItemAtIndexPath(
     platform::CollectionView& c, const platform::IndexPath& ip) {
-    auto cell = std::static_pointer_cast<CandidateCell>(c.dequeueReusableCell("CollectionCell", ip));
+    auto cell =
+        std::static_pointer_cast<CandidateCell>(c.dequeueReusableCell("CollectionCell", ip));
     const platform::Dict& kind = titles[std::size_t(ip.item())];
     const std::string code = std::to_string(QuoteKind::code(kind));
     bool chosen = false;
@@ -133,7 +136,8 @@ std::shared_ptr<platform::View> SelecteKinds::viewForSupplementaryElement(
     });
     header->addSubview(close);
     const double bottom = editor->layTiles(*header, mustZixuan, W, 59);
-    header->addSubview(chooserHint(Rect(0, bottom > 0 ? bottom + 10 : 95, W, 44), "点击添加交易所"));
+    header->addSubview(
+        chooserHint(Rect(0, bottom > 0 ? bottom + 10 : 95, W, 44), "点击添加交易所"));
     return header;
 }
 

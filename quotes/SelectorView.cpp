@@ -38,7 +38,9 @@ void SelectorView::hideSelf() {
     platform::View::animate(0.25, [this, f] { setFrame(f); });
 }
 
-int SelectorView::numberOfRowsInSection(platform::TableView&, int) { return int(datalist.size()); }
+int SelectorView::numberOfRowsInSection(platform::TableView&, int) {
+    return int(datalist.size());
+}
 
 std::shared_ptr<platform::TableViewCell> SelectorView::cellForRowAtIndexPath(
     platform::TableView& t, const platform::IndexPath& ip) {
@@ -52,7 +54,7 @@ std::shared_ptr<platform::TableViewCell> SelectorView::cellForRowAtIndexPath(
         cell->setSelectedBackgroundView(selected);
     }
     cell->textLabel().setText(std::size_t(ip.row) < datalist.size() ? datalist[std::size_t(ip.row)]
-                                                                     : "");
+                                                                    : "");
     cell->accessoryType = ip.row == selecteIndex ? platform::TableViewCellAccessory::Checkmark
                                                  : platform::TableViewCellAccessory::None;
     return cell;

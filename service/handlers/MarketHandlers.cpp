@@ -418,8 +418,8 @@ std::size_t pushQuoteRound(Service& svc) {
             if (binary && quotes.size() == 1) {
                 const Quote& q = quotes[0];
                 std::ostringstream json;
-                json << R"({"high":)" << q.max << R"(,"open":)" << q.open << R"(,"last":)"
-                     << q.last << R"(,"low":)" << q.min << R"(,"volume":)" << 100 + step % 300
+                json << R"({"high":)" << q.max << R"(,"open":)" << q.open << R"(,"last":)" << q.last
+                     << R"(,"low":)" << q.min << R"(,"volume":)" << 100 + step % 300
                      << R"(,"quoteTime":)" << 1418614200 + step * 60 << R"(,"average":)"
                      << q.average << '}';
                 out.push_back({id, OutPacket{.type = 10037, .body = json.str()}});
