@@ -129,6 +129,10 @@ TEST_F(QuotesChartTest, PeriodMenuSendsItsCodesAndMarksTheCurrentRow) {
     ASSERT_TRUE(ui().tap("日线"));
     waitPackets(10002, 3);
     EXPECT_EQ(lastKline("ktype"), "6");
+    // A closed menu leaves the window.
+    ui().advance(0.3);
+    for (const auto& v : scope.window().subviews())
+        EXPECT_FALSE(dynamic_cast<SelectorView*>(v.get()));
 
     ASSERT_TRUE(ui().tap("分时图"));
     EXPECT_FALSE(ui().findAccessibility("zhouqi"));

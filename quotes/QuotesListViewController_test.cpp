@@ -90,6 +90,17 @@ TEST_F(QuotesListTest, AKindPagesItsRowsAndShowsThem) {
     EXPECT_EQ(cellText(*page->rightTableView, 0, 3102),
               QuoteStyle::price(first->objectForKey("buy").doubleValue()));
 
+    // The six columns and their header scroll sideways together; the arrows show what is
+    // hidden on either side.
+    EXPECT_FALSE(page->left->isEnabled());
+    EXPECT_TRUE(page->right->isEnabled());
+    page->topHeadScrollView->setContentOffset({100, 0});
+    EXPECT_EQ(page->rightBgScrollView->contentOffset().x, 100);
+    EXPECT_TRUE(page->left->isEnabled());
+    page->rightBgScrollView->setContentOffset({6 * 73 - 220, 0});
+    EXPECT_EQ(page->topHeadScrollView->contentOffset().x, 6 * 73 - 220);
+    EXPECT_FALSE(page->right->isEnabled());
+
     // The body comes to rest at row 5: the next request starts there and its rows replace
     // and extend the list; the rows before it stay.
     const std::string row0 = page->datalist->objectAtIndex(0)["kind"].string();

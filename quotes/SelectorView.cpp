@@ -35,7 +35,13 @@ void SelectorView::showInView(platform::View& view) {
 void SelectorView::hideSelf() {
     Rect f = frame();
     f.origin.y -= f.height();
-    platform::View::animate(0.25, [this, f] { setFrame(f); });
+    // Each opening of the menu makes a new list: the hidden one leaves the window.
+    std::weak_ptr<SelectorView> weak = selfAs<SelectorView>();
+    platform::View::animate(
+        0.25, [this, f] { setFrame(f); },
+        [weak](bool) {
+            if (auto self = weak.lock()) self->removeFromSuperview();
+        });
 }
 
 int SelectorView::numberOfRowsInSection(platform::TableView&, int) {
