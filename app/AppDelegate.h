@@ -56,7 +56,7 @@ class AppDelegate : public platform::ApplicationDelegate,
     // Stores a token by its textual description ("<...>" with spaces) and uploads it.
     void storeDeviceToken(const std::string& description);
     // Request 170701 when "DeviceToken" and "UserId" are both stored and non-empty.
-    void sendToken();
+    void sendToken() override;
     // Switches to the messages tab unless it is shown.
     void showmessage();
     // The version check: kind 2 is the silent automatic one, kind 1 the user's.

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "account/identity/LoginViewViewController.h"
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
@@ -20,11 +21,6 @@ class MessageViewController : public EmptyPage {
 };
 
 // Pages opened from other subsystems.
-class LoginViewViewController : public EmptyPage {
-  public:
-    LoginViewViewController() : EmptyPage("用户登录") {}
-};
-
 class MoneyPacketViewController : public EmptyPage {
   public:
     MoneyPacketViewController() : EmptyPage("我的钱包") {}

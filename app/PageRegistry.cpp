@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "account/identity/LoginViewViewController.h"
 #include "app/EmptyPages.h"
 #include "core/ui/Pages.h"
 #include "directory/AnaSquareViewController.h"

@@ -221,6 +221,17 @@ void addControlRoutes(httplib::Server& server, Service& svc) {
         const std::string body = chatMessageBody(sender, user, toJson(member(b, "message")));
         return count("sent", deliverToUser(svc, user, type, body));
     });
+    // {"code": "123456"}: the SMS code of every verification message from now on.
+    post(server, "/control/sms", [&svc](const JsonDoc& b, std::string& e) {
+        const std::string code = textOf(member(b, "code"));
+        if (code.empty()) {
+            e = "\"code\" is missing";
+            return object();
+        }
+        std::lock_guard lock(svc.state().mutex());
+        setSmsCode(svc.state(), code);
+        return object();
+    });
     post(server, "/control/clear", [&svc](const JsonDoc&, std::string&) {
         svc.recorder().clear();
         return object();

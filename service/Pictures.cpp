@@ -138,6 +138,12 @@ std::optional<std::string> Pictures::png(const std::string& kind, const std::str
     return it->second;
 }
 
+void Pictures::store(const std::string& kind, const std::string& id, std::string bytes) {
+    if (!lookOf(kind) || !plainId(id)) return;
+    std::lock_guard lock(mu_);
+    made_[kind + "/" + id] = std::move(bytes);
+}
+
 std::string picturePath(const std::string& kind, const std::string& id) {
     return "/pictures/" + kind + "/" + id + ".png";
 }

@@ -24,6 +24,9 @@ class Pictures {
     [[nodiscard]] std::optional<std::string> png(const std::string& kind, const std::string& id,
                                                  const std::string& label = {});
 
+    // Serves `bytes` (an uploaded picture) as the picture of that kind and id from now on.
+    void store(const std::string& kind, const std::string& id, std::string bytes);
+
   private:
     std::mutex mu_;
     std::map<std::string, std::string> made_;  // "<kind>/<id>" -> PNG

@@ -1,10 +1,12 @@
 // AppShell: what the pages below the composition root ask of the application object: the
-// version check, leaving the guide pages for the tab frame, and the application's version
-// text. The application delegate in app/ implements it; pages reach it through shared(),
+// version check, leaving the guide pages for the tab frame, the application's version
+// text, the push-token upload after a login and the start of a recharge. The application delegate in app/ implements it; pages reach it through shared(),
 // which is null while no such delegate is installed (as in a page's own tests). Main thread.
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <string>
 
 class AppShell {
   public:
@@ -22,4 +24,11 @@ class AppShell {
     // Whether a live room is on screen (the room leaves when the application comes back to
     // the foreground).
     virtual void setIsAppearVedioRoom(bool appear) { (void)appear; }
+    // Uploads the push token for the logged-in user (after a login or a registration).
+    virtual void sendToken() {}
+    // Starts a recharge: pay type 1 (Alipay) or 2 (WeChat Pay) and the amount as typed.
+    virtual void sendPayRequest(int32_t payType, const std::string& amount) {
+        (void)payType;
+        (void)amount;
+    }
 };

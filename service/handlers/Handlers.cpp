@@ -16,6 +16,8 @@ void registerAllHandlers(HandlerTable& table) {
     registerForecastHandlers(table);
     registerMessageHandlers(table);
     registerNewsFlashListHandlers(table);
+    registerAccountHandlers(table);
+    registerRechargeHandlers(table);
 }
 
 }  // namespace service

@@ -37,6 +37,17 @@ std::string chatMessageBody(const std::string& sender, const std::string& target
 // 10012 when there is none; returns the connections written to. Locks the state.
 std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
 void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
+void registerAppHandlers(HandlerTable& table);        // 11013, 190322, 170701, 111003, 110058, 110049
+// 110008, 110007, 110020, 110024, 110026, 110061, 110046, 110047, 110048, 10009
+void registerAccountHandlers(HandlerTable& table);
+// 32242, 32243: the recharge order, DES-encrypted under the build's order key and carrying
+// the private half of a throw-away RSA key made once per process.
+void registerRechargeHandlers(HandlerTable& table);
+
+// The SMS code every verification message carries (lock state.mutex() while running).
+void setSmsCode(State& state, const std::string& code);
+// The public half of the recharge orders' RSA key, as a PEM block.
+std::string rechargePublicKeyPem();
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
