@@ -6,7 +6,10 @@
 
 #include <string>
 
+#include "account/identity/FindPasswordViewController.h"
+#include "account/identity/LockTelephoneViewController.h"
 #include "account/identity/LoginViewViewController.h"
+#include "account/identity/RegistViewController.h"
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
@@ -29,14 +32,4 @@ class MoneyPacketViewController : public EmptyPage {
 class ChangeMineViewController : public EmptyPage {
   public:
     ChangeMineViewController() : EmptyPage("个人资料") {}
-};
-
-class RegistViewController : public EmptyPage {
-  public:
-    RegistViewController() : EmptyPage("用户注册") {}
-};
-
-class LockTelephoneViewController : public EmptyPage {
-  public:
-    LockTelephoneViewController() : EmptyPage("绑定手机") {}
 };

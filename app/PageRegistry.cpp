@@ -26,6 +26,7 @@ void registerPages() {
     registerClass<ChangeMineViewController>("ChangeMineViewController");
     registerClass<RegistViewController>("RegistViewController");
     registerClass<LockTelephoneViewController>("LockTelephoneViewController");
+    registerClass<FindPasswordViewController>("FindPasswordViewController");
     registerClass<AnaSquareViewController>("AnaSquareViewController");
     registerClass<PersonDeatilViewController>("PersonDeatilViewController");
     registerClass<TalkViewController>("TalkViewController");
