@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "account/identity/ChangeMineViewController.h"
 #include "account/identity/FindPasswordViewController.h"
 #include "account/identity/LockTelephoneViewController.h"
 #include "account/identity/LoginViewViewController.h"
@@ -27,9 +28,4 @@ class MessageViewController : public EmptyPage {
 class MoneyPacketViewController : public EmptyPage {
   public:
     MoneyPacketViewController() : EmptyPage("我的钱包") {}
-};
-
-class ChangeMineViewController : public EmptyPage {
-  public:
-    ChangeMineViewController() : EmptyPage("个人资料") {}
 };

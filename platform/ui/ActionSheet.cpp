@@ -1,5 +1,7 @@
 #include "platform/ui/ActionSheet.h"
 
+#include <algorithm>
+
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -45,13 +47,16 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
     panel_->setBackgroundColor(Color::white(0.95));
     double y = 0;
     if (!title_.empty()) {
-        auto t = std::make_shared<Label>(Rect{10, 0, b.width() - 20, 44});
+        size_t breaks = 0;
+        for (char c : title_) breaks += c == '\n';
+        const double height = breaks == 0 ? 44 : std::max(44.0, 18.0 * double(breaks + 1));
+        auto t = std::make_shared<Label>(Rect{10, 0, b.width() - 20, height});
         t->setText(title_);
         t->setFont(Font::system(13));
         t->setTextColor(Color::gray());
         t->setTextAlignment(TextAlignment::Center);
         panel_->addSubview(t);
-        y = 44;
+        y = height;
     }
     auto add = [&](int i) {
         auto btn = std::make_shared<Button>(Rect{0, y, b.width(), 44});
@@ -72,6 +77,7 @@ void ActionSheet::showInView(const std::shared_ptr<View>& view) {
         add(cancelIndex_);
     }
     panel_->setFrame({0, b.height() - y, b.width(), y});
+    for (const auto& v : panelViews_) panel_->addSubview(v);
     addSubview(panel_);
     win->addSubview(sharedView());
 }
@@ -119,6 +125,7 @@ void AlertController::present(ViewController* from) {
         if (actions_[i].style == AlertActionStyle::Cancel) s->setCancelButtonIndex(int(i));
     }
     s->onClick = run;
+    for (const auto& v : views_) s->addPanelSubview(v);
     std::shared_ptr<View> host = from ? from->view() : nullptr;
     s->showInView(host);
 }

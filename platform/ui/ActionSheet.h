@@ -42,6 +42,9 @@ class ActionSheet : public View {
     void setCancelButtonIndex(int i) { cancelIndex_ = i; }
     int destructiveButtonIndex() const { return destructiveIndex_; }
     std::function<void(int)> onClick;
+    // Views laid over the sheet's panel (frames in the panel's coordinates, from its top): a
+    // title of line breaks makes room for them (18 points a line).
+    void addPanelSubview(std::shared_ptr<View> view) { panelViews_.push_back(std::move(view)); }
 
     void showInView(const std::shared_ptr<View>& view);
     void dismissWithClickedButtonIndex(int index, bool animated);
@@ -57,6 +60,7 @@ class ActionSheet : public View {
     int cancelIndex_ = -1;
     int destructiveIndex_ = -1;
     std::shared_ptr<View> panel_;
+    std::vector<std::shared_ptr<View>> panelViews_;
 };
 
 enum class AlertActionStyle { Default, Cancel, Destructive };
@@ -73,6 +77,8 @@ class AlertController {
     AlertController(std::string title, std::string message, AlertControllerStyle style)
         : title_(std::move(title)), message_(std::move(message)), style_(style) {}
     void addAction(AlertAction a) { actions_.push_back(std::move(a)); }
+    // A view on the sheet (a date picker under a title of line breaks); sheets only.
+    void addSubview(std::shared_ptr<View> view) { views_.push_back(std::move(view)); }
     const std::vector<AlertAction>& actions() const { return actions_; }
     // Shows it over the window of `from` (the key window when null).
     void present(ViewController* from = nullptr);
@@ -82,6 +88,7 @@ class AlertController {
     std::string message_;
     AlertControllerStyle style_;
     std::vector<AlertAction> actions_;
+    std::vector<std::shared_ptr<View>> views_;
 };
 
 }  // namespace platform
