@@ -1,6 +1,8 @@
 #include "app/AppDelegate.h"
 
 #include "BuildSettings.h"
+#include "account/identity/AccountIdentity.h"
+#include "account/payment/RechargeRoad.h"
 #include "app/EmptyPages.h"
 #include "app/PageRegistry.h"
 #include "messages/TalkViewController.h"
@@ -15,6 +17,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/Analytics.h"
+#include "platform/kits/PaymentServiceKit.h"
 #include "platform/kits/PushNotifications.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/kits/SystemURLOpener.h"
@@ -70,6 +73,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     // The pages that subsystems open in each other, and how the network reports.
     registerPages();
     reportNetworkThroughAlert();
+    // Session tokens live only in the credential store.
+    AccountIdentity::moveTokensToCredentialStore();
 
     // 1. Badge and payment kind.
     app.setApplicationIconBadgeNumber(0);
@@ -215,11 +220,36 @@ void AppDelegate::willEnterForeground(Application&) {
 }
 
 bool AppDelegate::openURL(Application&, const std::string& url, const std::string&) {
-    // The payment-service kit is not part of this build: its fallback result callback only
-    // logs what it would report.
-    platform::log("result = payment result address received (" + url.substr(0, url.find(':')) +
-                  ")");
+    // Every address goes to the payment-service kit, whose result is only logged.
+    platform::PaymentServiceKit::processOrderWithPaymentResult(
+        url, [](const platform::Dict& result) {
+            platform::log("result = payment status " +
+                          (result ? (*result)["resultStatus"].description() : std::string()));
+        });
     return true;
+}
+
+void AppDelegate::sendPayRequest(int32_t type, const std::string& amount) {
+    RechargeRoad::sendPayRequest(type, amount);
+}
+
+void AppDelegate::aliPayActionByOrderId(const std::string& tradeNo, const std::string& amount,
+                                        std::string privateKey) {
+    RechargeRoad::aliPayActionByOrderId(tradeNo, amount, std::move(privateKey));
+}
+
+void AppDelegate::wxActionWithAmount(const std::string& amount, const std::string& prepareId,
+                                     std::string key) {
+    RechargeRoad::wxActionWithAmount(amount, prepareId, std::move(key));
+}
+
+std::string AppDelegate::generateTradeNO() {
+    return RechargeRoad::generateTradeNO();
+}
+
+std::string AppDelegate::createMd5Sign(const std::map<std::string, std::string>& pairs,
+                                       const std::string& spKey) {
+    return RechargeRoad::createMd5Sign(pairs, spKey);
 }
 
 void AppDelegate::checkVision(int kind) {

@@ -7,6 +7,7 @@
 // shell; reached by the pages below the composition root as their AppShell. Main thread.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -75,6 +76,16 @@ class AppDelegate : public platform::ApplicationDelegate,
     // Makes the tab frame the window's root (the guide pages are left).
     void showTabFrame() override;
     void setIsAppearVedioRoom(bool appear) override { isAppearVedioRoom = appear; }
+
+    // --- The recharge road (account/payment/RechargeRoad) ---
+    void sendPayRequest(int32_t payType, const std::string& amount) override;
+    void aliPayActionByOrderId(const std::string& tradeNo, const std::string& amount,
+                               std::string privateKey);
+    void wxActionWithAmount(const std::string& amount, const std::string& prepareId,
+                            std::string key);
+    std::string generateTradeNO();
+    std::string createMd5Sign(const std::map<std::string, std::string>& pairs,
+                              const std::string& spKey);
 
     // --- Properties ---
     std::shared_ptr<platform::Window> window_;
