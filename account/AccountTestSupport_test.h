@@ -83,9 +83,12 @@ class AccountTest : public ::testing::Test {
         for (size_t i = 0; i < text.size();) {
             size_t n = 1;
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c >= 0xF0) n = 4;
-            else if (c >= 0xE0) n = 3;
-            else if (c >= 0xC0) n = 2;
+            if (c >= 0xF0)
+                n = 4;
+            else if (c >= 0xE0)
+                n = 3;
+            else if (c >= 0xC0)
+                n = 2;
             ui().type(text.substr(i, n));
             i += n;
         }

@@ -15,8 +15,8 @@ namespace {
 constexpr const char* kDeviceId = "mexdhwpxkjpc";
 
 bool isAccountCharacter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 }  // namespace
@@ -116,13 +116,20 @@ void moveTokensToCredentialStore() {
 
 std::string getErrorStringWithCode(long long code) {
     switch (code) {
-        case -372: return "账号已存在";
-        case -371: return "账号只能修改一次";
-        case -343: return "该手机号已绑定";
-        case -241: return "该账号已经存在";
-        case -230: return "验证码错误";
-        case -110: return "用户名或密码错误";
-        default: return "";
+        case -372:
+            return "账号已存在";
+        case -371:
+            return "账号只能修改一次";
+        case -343:
+            return "该手机号已绑定";
+        case -241:
+            return "该账号已经存在";
+        case -230:
+            return "验证码错误";
+        case -110:
+            return "用户名或密码错误";
+        default:
+            return "";
     }
 }
 

@@ -54,14 +54,14 @@ void ChangeMineViewController::viewDidLoad() {
     picker = std::make_shared<platform::DatePicker>(Rect(0, 0, s.width, 216));
     picker->datePickerMode = platform::DatePickerMode::Date;
     picker->maximumDate = platform::RunLoop::main().clock().unixTime();
-    picker->setDate(631123200);  // 1990-01-01
+    picker->setDate(631195200);  // 1990-01-01, noon UTC
 }
 
 void ChangeMineViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
     setTitle("编辑资料");
-    titleArray = {"账号", "修改密码", "绑定手机", "",         "昵称",     "头像",
-                  "",     "性别",     "生日",     "",         "投资领域", "投资风格"};
+    titleArray = {"账号", "修改密码", "绑定手机", "", "昵称",     "头像",
+                  "",     "性别",     "生日",     "", "投资领域", "投资风格"};
     if (!changHead) reloadMessage();
     changHead = false;
 }
@@ -84,19 +84,21 @@ void ChangeMineViewController::reloadMessage() {
             d.setObject(Value(profileText(row["NickName"])), "NickName");
             d.synchronize();
             const std::string birthday =
-                row["BrithDay"].isNil() ? std::string() : Utils::StringWithTimeBir(profileText(row["BrithDay"]));
-            self->paramsArray = {profileText(row["UserName"]),
-                                 "",
-                                 "方便您找回密码",
-                                 "",
-                                 profileText(row["NickName"]),
-                                 profileText(row["HeadImg"]),
-                                 "",
-                                 row["UserSex"].intValue() == 1 && row["UserSex"].isNumber() ? "男" : "女",
-                                 birthday,
-                                 "",
-                                 profileText(row["Investment"]),
-                                 profileText(row["InvestRule"])};
+                row["BrithDay"].isNil() ? std::string()
+                                        : Utils::StringWithTimeBir(profileText(row["BrithDay"]));
+            self->paramsArray = {
+                profileText(row["UserName"]),
+                "",
+                "方便您找回密码",
+                "",
+                profileText(row["NickName"]),
+                profileText(row["HeadImg"]),
+                "",
+                row["UserSex"].intValue() == 1 && row["UserSex"].isNumber() ? "男" : "女",
+                birthday,
+                "",
+                profileText(row["Investment"]),
+                profileText(row["InvestRule"])};
             self->isCanModifyUsername = profileText(row["OldUserName"]).empty();
             self->editTableView->reloadData();
         },
@@ -114,14 +116,16 @@ double ChangeMineViewController::heightForRowAtIndexPath(platform::TableView&,
 
 std::shared_ptr<platform::View> ChangeMineViewController::viewForHeaderInSection(
     platform::TableView&, int) {
-    auto v = std::make_shared<platform::View>(Rect(0, 0, platform::Screen::main().size().width, 20));
+    auto v =
+        std::make_shared<platform::View>(Rect(0, 0, platform::Screen::main().size().width, 20));
     v->setBackgroundColor(Color::clear());
     return v;
 }
 
 std::shared_ptr<platform::View> ChangeMineViewController::viewForFooterInSection(
     platform::TableView&, int) {
-    auto v = std::make_shared<platform::View>(Rect(0, 0, platform::Screen::main().size().width, 64));
+    auto v =
+        std::make_shared<platform::View>(Rect(0, 0, platform::Screen::main().size().width, 64));
     v->setBackgroundColor(Color::clear());
     v->addSubview(loginOutButton);
     return v;
@@ -129,7 +133,8 @@ std::shared_ptr<platform::View> ChangeMineViewController::viewForFooterInSection
 
 std::shared_ptr<platform::TableViewCell> ChangeMineViewController::cellForRowAtIndexPath(
     platform::TableView& table, const platform::IndexPath& ip) {
-    auto cell = std::dynamic_pointer_cast<EditCell>(table.dequeueReusableCell(EditCell::kReuseIdentifier));
+    auto cell =
+        std::dynamic_pointer_cast<EditCell>(table.dequeueReusableCell(EditCell::kReuseIdentifier));
     if (!cell) cell = EditCell::create();
     const size_t row = size_t(ip.row);
     const std::string title = row < titleArray.size() ? titleArray[row] : std::string();
@@ -190,8 +195,12 @@ void ChangeMineViewController::didSelectRowAtIndexPath(platform::TableView& tabl
                 WDAlert::showAlertWithMessage("您已经修改过一次账号了", 2.0);
             }
             break;
-        case 1: pushPage(std::make_shared<ChangePasswordViewController>()); break;
-        case 2: pushPage(std::make_shared<LockTelephoneViewController>()); break;
+        case 1:
+            pushPage(std::make_shared<ChangePasswordViewController>());
+            break;
+        case 2:
+            pushPage(std::make_shared<LockTelephoneViewController>());
+            break;
         case 4:
         case 11: {
             auto editor = std::make_shared<NickNameViewController>();
@@ -199,20 +208,30 @@ void ChangeMineViewController::didSelectRowAtIndexPath(platform::TableView& tabl
             pushPage(editor);
             break;
         }
-        case 5: changeUserHead(); break;
-        case 7: chengUserSex(); break;
-        case 8: changeUserAge(); break;
-        case 10: touziLingyu(); break;
-        default: break;
+        case 5:
+            changeUserHead();
+            break;
+        case 7:
+            chengUserSex();
+            break;
+        case 8:
+            changeUserAge();
+            break;
+        case 10:
+            touziLingyu();
+            break;
+        default:
+            break;
     }
 }
 
 void ChangeMineViewController::changeUserKey(const std::string& keyEnum, const std::string& key,
                                              const std::string& value) {
     WDAlert::shareAlert()->showLodingWithTitle("请稍后");
-    auto params = platform::Dictionary::make({{"Id", Value(profileDefaults().stringForKey("UserId"))},
-                                              {"KeyEnum", Value(keyEnum)},
-                                              {key, Value(value)}});
+    auto params =
+        platform::Dictionary::make({{"Id", Value(profileDefaults().stringForKey("UserId"))},
+                                    {"KeyEnum", Value(keyEnum)},
+                                    {key, Value(value)}});
     std::weak_ptr<ChangeMineViewController> weak = selfAs<ChangeMineViewController>();
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "110046",
@@ -238,7 +257,8 @@ void ChangeMineViewController::chengUserSex() {
 }
 
 void ChangeMineViewController::changeUserAge() {
-    const bool landscape = platform::Screen::main().size().width > platform::Screen::main().size().height;
+    const bool landscape =
+        platform::Screen::main().size().width > platform::Screen::main().size().height;
     const std::string room(landscape ? 9 : 12, '\n');
     std::weak_ptr<ChangeMineViewController> weak = selfAs<ChangeMineViewController>();
     platform::AlertController sheet(room, "", platform::AlertControllerStyle::ActionSheet);
@@ -261,8 +281,8 @@ void ChangeMineViewController::changeUserHead() {
     sheet->onClick = [weak](int index) {
         auto self = weak.lock();
         if (!self) return;
-        if (index == 0 &&
-            platform::ImagePickerController::isSourceTypeAvailable(platform::ImagePickerSourceType::Camera))
+        if (index == 0 && platform::ImagePickerController::isSourceTypeAvailable(
+                              platform::ImagePickerSourceType::Camera))
             self->openPicker(platform::ImagePickerSourceType::Camera);
         else if (index == 1)
             self->openPicker(platform::ImagePickerSourceType::PhotoLibrary);
@@ -288,7 +308,8 @@ void ChangeMineViewController::didFinishPickingImage(platform::ImagePickerContro
     chengeUserHeadBase64(platform::Base64::encode(platform::Bytes(jpeg.begin(), jpeg.end())));
 }
 
-void ChangeMineViewController::imagePickerControllerDidCancel(platform::ImagePickerController& imagePicker) {
+void ChangeMineViewController::imagePickerControllerDidCancel(
+    platform::ImagePickerController& imagePicker) {
     imagePicker.dismissViewController(true);
 }
 
@@ -305,7 +326,8 @@ void ChangeMineViewController::chengeUserHeadBase64(const std::string& base64) {
                 return;
             }
             auto& d = profileDefaults();
-            d.setObject(Value(profileText(reply["Data"].objectAtIndex(0)["HeadImg"])), "UserHeadImage");
+            d.setObject(Value(profileText(reply["Data"].objectAtIndex(0)["HeadImg"])),
+                        "UserHeadImage");
             d.synchronize();
             if (auto self = weak.lock()) self->reloadMessage();
         },
@@ -320,11 +342,12 @@ void ChangeMineViewController::touziLingyu() {
 
 void ChangeMineViewController::loginOut() {
     auto& credentials = platform::CredentialStore::shared();
-    auto params = platform::Dictionary::make({{"UserId", Value(profileDefaults().stringForKey("UserId"))},
-                                              {"ClientType", Value("1000")},
-                                              {"DeviceId", Value("")},
-                                              {"IP", Value("")},
-                                              {"LoginToken", Value(credentials.get("LoginToken"))}});
+    auto params =
+        platform::Dictionary::make({{"UserId", Value(profileDefaults().stringForKey("UserId"))},
+                                    {"ClientType", Value("1000")},
+                                    {"DeviceId", Value("")},
+                                    {"IP", Value("")},
+                                    {"LoginToken", Value(credentials.get("LoginToken"))}});
     std::weak_ptr<ChangeMineViewController> weak = selfAs<ChangeMineViewController>();
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "10009",
@@ -336,7 +359,8 @@ void ChangeMineViewController::loginOut() {
             (void)store.remove("Token");
             (void)store.remove("LoginToken");
             auto& d = profileDefaults();
-            for (const char* key : {"NickName", "UserId", "UserHeadImage"}) d.removeObjectForKey(key);
+            for (const char* key : {"NickName", "UserId", "UserHeadImage"})
+                d.removeObjectForKey(key);
             d.synchronize();
             if (auto self = weak.lock())
                 if (auto nav = self->navigationController()) nav->popToRootViewController(true);

@@ -27,7 +27,8 @@ class ChangeMineViewController : public platform::ViewController,
     void viewWillAppear(bool animated) override;
 
     void reloadMessage();
-    void changeUserKey(const std::string& keyEnum, const std::string& key, const std::string& value);
+    void changeUserKey(const std::string& keyEnum, const std::string& key,
+                       const std::string& value);
     void chengUserSex();
     void changeUserAge();
     void changeUserHead();

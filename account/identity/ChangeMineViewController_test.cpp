@@ -63,7 +63,8 @@ class ProfileSexTest : public ProfileTest, public ::testing::WithParamInterface<
 
 TEST_P(ProfileSexTest, SexAndBirthdayTexts) {
     svc.setCannedReply("110061", std::string("{\"Code\":0,\"Data\":[{\"UserName\":\"u\",") +
-                                     GetParam().field + "\"BrithDay\":0,\"OldUserName\":\"old\"}]}");
+                                     GetParam().field +
+                                     "\"BrithDay\":0,\"OldUserName\":\"old\"}]}");
     open();
     EXPECT_EQ(page->paramsArray[7], GetParam().shown);
     EXPECT_EQ(page->paramsArray[8], "1970-01-01");
@@ -79,8 +80,7 @@ TEST_P(ProfileSexTest, SexAndBirthdayTexts) {
 INSTANTIATE_TEST_SUITE_P(Sexes, ProfileSexTest,
                          ::testing::Values(SexCase{"\"UserSex\":1,", "男"},
                                            SexCase{"\"UserSex\":0,", "女"},
-                                           SexCase{"\"UserSex\":2,", "女"},
-                                           SexCase{"", "女"}));
+                                           SexCase{"\"UserSex\":2,", "女"}, SexCase{"", "女"}));
 
 TEST_F(ProfileTest, SexSheetAndBirthdayDialogWriteTheirFields) {
     open();

@@ -37,7 +37,8 @@ void ChangePasswordViewController::viewDidLoad() {
         label->setTextColor(platform::Color::black());
         label->setFont(platform::Font::boldSystem(18));
         panel->addSubview(label);
-        auto field = std::make_shared<platform::TextField>(Rect(110, top + 5, panelWidth - 120, 34));
+        auto field =
+            std::make_shared<platform::TextField>(Rect(110, top + 5, panelWidth - 120, 34));
         field->setPlaceholder(placeholders[i]);
         field->placeholderColor = platform::Color::rgb(170, 170, 175);
         field->secureTextEntry = true;
@@ -51,14 +52,16 @@ void ChangePasswordViewController::viewDidLoad() {
     newPassword = fields[1];
     twoNewPassword = fields[2];
     const double sw = platform::Screen::main().size().width;
-    auto button = AccountForm::redButton(Rect(10, panel->frame().maxY() + 20, sw - 20, 44), "确认",
-                                         [weak] {
-                                             if (auto self = weak.lock()) self->changePass();
-                                         });
+    auto button =
+        AccountForm::redButton(Rect(10, panel->frame().maxY() + 20, sw - 20, 44), "确认", [weak] {
+            if (auto self = weak.lock()) self->changePass();
+        });
     view()->addSubview(button);
-    auto prompt = std::make_shared<platform::ImageView>(platform::Image::named("passwordprompt_bg"));
+    auto prompt =
+        std::make_shared<platform::ImageView>(platform::Image::named("passwordprompt_bg"));
     const platform::Size size = prompt->frame().size;
-    prompt->setFrame(Rect((sw - size.width) / 2, button->frame().maxY() + 30, size.width, size.height));
+    prompt->setFrame(
+        Rect((sw - size.width) / 2, button->frame().maxY() + 30, size.width, size.height));
     view()->addSubview(prompt);
 }
 

@@ -23,10 +23,8 @@ class ChangePasswordTest : public AccountTest {
 
 TEST_F(ChangePasswordTest, LocalChecksInOrder) {
     const std::tuple<const char*, const char*, const char*, const char*> table[] = {
-        {"", "x", "x", "请输入旧密码"},
-        {"old", "", "x", "请输入新密码"},
-        {"old", "abc", "", "请确认新密码"},
-        {"old", "abc", "abd", "两次密码不一致"},
+        {"", "x", "x", "请输入旧密码"},          {"old", "", "x", "请输入新密码"},
+        {"old", "abc", "", "请确认新密码"},      {"old", "abc", "abd", "两次密码不一致"},
         {"old", "abcde", "abcde", "密码6-15个"},
     };
     for (const auto& [a, b, c, text] : table) {

@@ -4,7 +4,8 @@
 
 using platform::Rect;
 
-EditCell::EditCell() : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {}
+EditCell::EditCell()
+    : platform::TableViewCell(platform::TableViewCellStyle::Default, kReuseIdentifier) {}
 
 std::shared_ptr<EditCell> EditCell::create() {
     auto cell = std::make_shared<EditCell>();

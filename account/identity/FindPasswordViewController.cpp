@@ -31,17 +31,16 @@ void FindPasswordViewController::viewDidLoad() {
         AccountForm::addIconRow(*panel, 2, "lock", "密码(6-15位字母、数字及_-.)", delegate);
     passTextField->secureTextEntry = true;
     const Rect code = telePassTextField->frame();
-    countdown = SmsCountdown::create(Rect(code.maxX(), AccountForm::kRowHeight + 10, 80, 24),
-                                     [weak] {
-                                         if (auto self = weak.lock()) self->checkTelephone();
-                                     });
+    countdown =
+        SmsCountdown::create(Rect(code.maxX(), AccountForm::kRowHeight + 10, 80, 24), [weak] {
+            if (auto self = weak.lock()) self->checkTelephone();
+        });
     panel->addSubview(countdown->checkPassButton);
     const double sw = platform::Screen::main().size().width;
-    view()->addSubview(AccountForm::redButton(Rect(10, panel->frame().maxY() + 20, sw - 20, 44),
-                                              "确认", [weak] {
-                                                  if (auto self = weak.lock())
-                                                      self->checkPassword();
-                                              }));
+    view()->addSubview(
+        AccountForm::redButton(Rect(10, panel->frame().maxY() + 20, sw - 20, 44), "确认", [weak] {
+            if (auto self = weak.lock()) self->checkPassword();
+        }));
 }
 
 bool FindPasswordViewController::shouldChangeCharactersInRange(platform::TextField& field,

@@ -29,8 +29,8 @@ void InterViewController::viewDidLoad() {
     std::vector<std::string> parts;
     for (size_t start = 0;;) {
         const size_t comma = intever.find(',', start);
-        parts.push_back(intever.substr(start, comma == std::string::npos ? std::string::npos
-                                                                         : comma - start));
+        parts.push_back(
+            intever.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
         if (comma == std::string::npos) break;
         start = comma + 1;
     }
@@ -52,7 +52,8 @@ std::shared_ptr<platform::TableViewCell> InterViewController::cellForRowAtIndexP
     platform::TableView& table, const platform::IndexPath& ip) {
     auto cell = table.dequeueReusableCell("Cell");
     if (!cell)
-        cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default, "Cell");
+        cell = std::make_shared<platform::TableViewCell>(platform::TableViewCellStyle::Default,
+                                                         "Cell");
     cell->textLabel().setText(interArray[size_t(ip.row)]);
     cell->accessoryType = dict.count(std::to_string(ip.row))
                               ? platform::TableViewCellAccessory::Checkmark

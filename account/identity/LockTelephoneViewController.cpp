@@ -30,10 +30,10 @@ void LockTelephoneViewController::viewDidLoad() {
     checkNumField = AccountForm::addIconRow(*panel, 1, "link", "验证码", delegate, 80);
     checkNumField->keyboardType = platform::KeyboardType::NumberPad;
     const Rect code = checkNumField->frame();
-    countdown = SmsCountdown::create(Rect(code.maxX(), AccountForm::kRowHeight + 10, 80, 24),
-                                     [weak] {
-                                         if (auto self = weak.lock()) self->checkNum();
-                                     });
+    countdown =
+        SmsCountdown::create(Rect(code.maxX(), AccountForm::kRowHeight + 10, 80, 24), [weak] {
+            if (auto self = weak.lock()) self->checkNum();
+        });
     panel->addSubview(countdown->checkPassButton);
 }
 
@@ -50,7 +50,8 @@ platform::Dict LockTelephoneViewController::checkCodeTag(int step) const {
          {"Pattern", Value("2")},
          {"Code", Value(step == 0 ? std::string() : checkNumField->text())},
          {"Tool", Value(telephoneNum->text())},
-         {"OwnerId", Value(platform::UserDefaults::standardUserDefaults().stringForKey("UserId"))}});
+         {"OwnerId",
+          Value(platform::UserDefaults::standardUserDefaults().stringForKey("UserId"))}});
 }
 
 void LockTelephoneViewController::checkNum() {

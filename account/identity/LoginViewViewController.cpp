@@ -27,7 +27,8 @@ void LoginViewViewController::viewDidLoad() {
         };
     };
     AccountForm::stylePage(*this, act(&LoginViewViewController::backAction));
-    AccountForm::addRightBarButton(*this, "注册", 60, 60, 17, act(&LoginViewViewController::regist));
+    AccountForm::addRightBarButton(*this, "注册", 60, 60, 17,
+                                   act(&LoginViewViewController::regist));
 
     const double sw = platform::Screen::main().size().width;
     auto panel = AccountForm::addPanel(*this, 2);
@@ -40,8 +41,8 @@ void LoginViewViewController::viewDidLoad() {
     const double top = panel->frame().maxY() + 20;
     view()->addSubview(AccountForm::redButton(Rect(10, top, w, 44), "一键进入",
                                               act(&LoginViewViewController::registerLogin)));
-    loginButton =
-        AccountForm::redButton(Rect(w + 20, top, w, 44), "登录", act(&LoginViewViewController::login));
+    loginButton = AccountForm::redButton(Rect(w + 20, top, w, 44), "登录",
+                                         act(&LoginViewViewController::login));
     view()->addSubview(loginButton);
 
     auto forgot = std::make_shared<platform::Button>(Rect(sw - 90, top + 44 + 10, 80, 20));
@@ -49,8 +50,9 @@ void LoginViewViewController::viewDidLoad() {
     forgot->setBackgroundColor(platform::Color::clear());
     forgot->setTitleColor(platform::Color::rgb(172, 172, 174));
     forgot->titleLabel().setFont(platform::Font::system(13));
-    forgot->addAction(platform::ControlEventTouchUpInside,
-                      [f = act(&LoginViewViewController::findPassword)](platform::Control&) { f(); });
+    forgot->addAction(
+        platform::ControlEventTouchUpInside,
+        [f = act(&LoginViewViewController::findPassword)](platform::Control&) { f(); });
     view()->addSubview(forgot);
 
     platform::NotificationCenter::defaultCenter().addObserver(
@@ -63,7 +65,8 @@ bool LoginViewViewController::shouldChangeCharactersInRange(platform::TextField&
                                                             platform::TextRange range,
                                                             const std::string& replacement) {
     if (!AccountIdentity::filterAllows(replacement)) return false;
-    if (&field == userPassTextField.get()) return AccountIdentity::lengthAllows(range, replacement, 15);
+    if (&field == userPassTextField.get())
+        return AccountIdentity::lengthAllows(range, replacement, 15);
     return true;
 }
 
@@ -114,8 +117,8 @@ void LoginViewViewController::identityReply(const Value& reply, bool oneKey,
         WDAlert::showAlertWithMessage(getErrorStringWithCode(reply["Code"].integerValue()), 0.5);
         return;
     }
-    if (!AccountIdentity::storeIdentity(reply, oneKey ? std::nullopt
-                                                      : std::optional<std::string>(typedName))) {
+    if (!AccountIdentity::storeIdentity(
+            reply, oneKey ? std::nullopt : std::optional<std::string>(typedName))) {
         // A success that names no account is no login.
         WDAlert::showAlertWithMessage("", 0.5);
         return;

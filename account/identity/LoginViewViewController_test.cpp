@@ -84,10 +84,14 @@ TEST_F(LoginTest, RefusalShowsTheCodesTextAndKeepsTheFields) {
 }
 
 TEST(LoginErrorTexts, ByCode) {
-    const std::pair<long long, const char*> table[] = {
-        {-372, "账号已存在"}, {-371, "账号只能修改一次"}, {-343, "该手机号已绑定"},
-        {-241, "该账号已经存在"}, {-230, "验证码错误"}, {-110, "用户名或密码错误"},
-        {-999, ""}, {0, ""}};
+    const std::pair<long long, const char*> table[] = {{-372, "账号已存在"},
+                                                       {-371, "账号只能修改一次"},
+                                                       {-343, "该手机号已绑定"},
+                                                       {-241, "该账号已经存在"},
+                                                       {-230, "验证码错误"},
+                                                       {-110, "用户名或密码错误"},
+                                                       {-999, ""},
+                                                       {0, ""}};
     for (const auto& [code, textOf] : table)
         EXPECT_EQ(LoginViewViewController::getErrorStringWithCode(code), textOf) << code;
 }

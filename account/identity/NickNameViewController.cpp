@@ -63,7 +63,8 @@ void NickNameViewController::viewDidLoad() {
         star->setFrame(Rect(20 - size.width / 2, box->frame().maxY() + 25 - size.height / 2,
                             size.width, size.height));
         view()->addSubview(star);
-        auto hint = std::make_shared<platform::Label>(Rect(30, box->frame().maxY() + 10, sw - 20, 30));
+        auto hint =
+            std::make_shared<platform::Label>(Rect(30, box->frame().maxY() + 10, sw - 20, 30));
         hint->setText("每个账号只能修改一次");
         hint->setFont(platform::Font::system(14));
         hint->setTextColor(Color::rgb(166, 166, 166));
@@ -86,7 +87,8 @@ void NickNameViewController::sureSuccess() {
         WDAlert::alertWithMessage("请输入6位以上账号");
         return;
     }
-    const std::string userId = platform::UserDefaults::standardUserDefaults().stringForKey("UserId");
+    const std::string userId =
+        platform::UserDefaults::standardUserDefaults().stringForKey("UserId");
     platform::Dict params;
     std::string code = "110046";
     if (status == 3) {

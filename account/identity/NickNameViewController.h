@@ -11,8 +11,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
-class NickNameViewController : public platform::ViewController,
-                               public platform::TextFieldDelegate {
+class NickNameViewController : public platform::ViewController, public platform::TextFieldDelegate {
   public:
     NickNameViewController();
     void viewDidLoad() override;

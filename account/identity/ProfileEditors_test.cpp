@@ -104,12 +104,11 @@ TEST_P(InterestTest, ChoiceIsSentInTheOrderChosen) {
     EXPECT_EQ(nav->topViewController(), host);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Choices, InterestTest,
-    ::testing::Values(InterestCase{"外汇,黄金", {}, "黄金,外汇"},
-                      InterestCase{"", {5, 1}, "期货,白银"},
-                      InterestCase{"外汇,黄金", {0, 2}, ""},
-                      InterestCase{"股票,原油", {}, "股票"}));
+INSTANTIATE_TEST_SUITE_P(Choices, InterestTest,
+                         ::testing::Values(InterestCase{"外汇,黄金", {}, "黄金,外汇"},
+                                           InterestCase{"", {5, 1}, "期货,白银"},
+                                           InterestCase{"外汇,黄金", {0, 2}, ""},
+                                           InterestCase{"股票,原油", {}, "股票"}));
 
 TEST_F(AccountTest, InterestRowsShowCheckmarksForTheInitialChoice) {
     auto page = std::make_shared<InterViewController>();

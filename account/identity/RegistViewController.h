@@ -10,8 +10,7 @@
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
 
-class RegistViewController : public platform::ViewController,
-                             public platform::TextFieldDelegate {
+class RegistViewController : public platform::ViewController, public platform::TextFieldDelegate {
   public:
     RegistViewController();
     void viewDidLoad() override;

@@ -74,8 +74,9 @@ TEST_F(AccountTest, RegisteringFromTheLoginPageClosesItAndTellsItsOpener) {
     paste(*regist->userNameTextField, "another1");
     paste(*regist->userPassTextField, "secret1");
     ASSERT_TRUE(ui().tap(ui().findAll([](platform::View& v) {
-        return v.displayText() == "注册" && v.frame().y() > 60;
-    }).front()));
+                                 return v.displayText() == "注册" && v.frame().y() > 60;
+                             })
+                             .front()));
     settleRequests(0);
     ui().advance(1.6);
     EXPECT_EQ(login->view()->window(), nullptr);

@@ -91,7 +91,8 @@ void RechargeRoad::orderReply(int32_t payType, const Value& reply) {
         WDAlert::showAlertWithMessage("请求失败", 2);
         return;
     }
-    const Value& data = reply.isDict() && reply.asDict()->hasKey("Data") ? reply["Data"] : reply["data"];
+    const Value& data =
+        reply.isDict() && reply.asDict()->hasKey("Data") ? reply["Data"] : reply["data"];
     auto plain = FactoryFunction::decryptUseDES(replaceMarkers(data.string()), FL_RECHARGE_DES_KEY);
     if (!plain) {
         platform::log("recharge: the order does not decrypt");
@@ -120,19 +121,18 @@ void RechargeRoad::orderReply(int32_t payType, const Value& reply) {
 
 std::optional<std::string> RechargeRoad::orderString(const std::string& tradeNo,
                                                      const std::string& amount) {
-    const std::pair<const char*, std::string> fields[] = {
-        {"partner", FL_PAY_PARTNER_ID},
-        {"seller_id", FL_ALIPAY_SELLER},
-        {"out_trade_no", tradeNo},
-        {"subject", "充值"},
-        {"body", "澜屿朔衡App充值"},
-        {"total_fee", amount},
-        {"notify_url", FL_ALIPAY_NOTIFY_URL},
-        {"service", "mobile.securitypay.pay"},
-        {"payment_type", "1"},
-        {"_input_charset", "utf-8"},
-        {"it_b_pay", "30m"},
-        {"show_url", FL_ALIPAY_SHOW_URL}};
+    const std::pair<const char*, std::string> fields[] = {{"partner", FL_PAY_PARTNER_ID},
+                                                          {"seller_id", FL_ALIPAY_SELLER},
+                                                          {"out_trade_no", tradeNo},
+                                                          {"subject", "充值"},
+                                                          {"body", "澜屿朔衡App充值"},
+                                                          {"total_fee", amount},
+                                                          {"notify_url", FL_ALIPAY_NOTIFY_URL},
+                                                          {"service", "mobile.securitypay.pay"},
+                                                          {"payment_type", "1"},
+                                                          {"_input_charset", "utf-8"},
+                                                          {"it_b_pay", "30m"},
+                                                          {"show_url", FL_ALIPAY_SHOW_URL}};
     std::string out;
     for (const auto& [key, value] : fields) {
         if (value.empty()) continue;
@@ -198,10 +198,11 @@ void RechargeRoad::aliPayActionByOrderId(const std::string& tradeNo, const std::
     const std::string payment = *order + "&sign=\"" +
                                 urlEncode(platform::Base64::encode(signature.value())) +
                                 "\"&sign_type=\"RSA\"";
-    platform::PaymentServiceKit::payOrder(payment, returnScheme(), [](const platform::Dict& result) {
-        platform::log("payment result: status " +
-                      (result ? (*result)["resultStatus"].description() : std::string("none")));
-    });
+    platform::PaymentServiceKit::payOrder(
+        payment, returnScheme(), [](const platform::Dict& result) {
+            platform::log("payment result: status " +
+                          (result ? (*result)["resultStatus"].description() : std::string("none")));
+        });
 }
 
 void RechargeRoad::wxActionWithAmount(const std::string&, const std::string& prepareId,

@@ -32,8 +32,9 @@ std::string encryptedOrder(const std::string& json, const char* lineBreak) {
     platform::Crypto::DesIv iv{};
     const std::string hex = FL_DES_DECRYPT_IV;
     for (size_t i = 0; i < 8; ++i) iv[i] = uint8_t(std::stoi(hex.substr(2 * i, 2), nullptr, 16));
-    const std::string b64 = platform::Base64::encode(platform::Crypto::desCbcEncrypt(
-        platform::Bytes(json.begin(), json.end()), platform::Crypto::desKey(FL_RECHARGE_DES_KEY), iv));
+    const std::string b64 = platform::Base64::encode(
+        platform::Crypto::desCbcEncrypt(platform::Bytes(json.begin(), json.end()),
+                                        platform::Crypto::desKey(FL_RECHARGE_DES_KEY), iv));
     return b64.substr(0, 20) + lineBreak + b64.substr(20);
 }
 
@@ -84,7 +85,8 @@ TEST_F(RechargeTest, AlipayOrderIsDecryptedSignedWithTheServersKeyAndVerifies) {
     const auto signature = platform::Base64::decode(percentDecode(encoded));
     ASSERT_TRUE(signature);
     EXPECT_TRUE(platform::RsaSha1::verify(service::rechargePublicKeyPem(), order, *signature));
-    EXPECT_FALSE(platform::RsaSha1::verify(service::rechargePublicKeyPem(), order + "x", *signature));
+    EXPECT_FALSE(
+        platform::RsaSha1::verify(service::rechargePublicKeyPem(), order + "x", *signature));
 }
 
 TEST_F(RechargeTest, WeChatRequestCarriesTheMd5SignatureOverItsOwnTimeStamp) {
@@ -100,11 +102,12 @@ TEST_F(RechargeTest, WeChatRequestCarriesTheMd5SignatureOverItsOwnTimeStamp) {
     EXPECT_EQ(r.openID, FL_WECHAT_APP_ID);
     EXPECT_EQ(r.partnerId, FL_PAY_MERCHANT_ID);
     EXPECT_EQ(r.nonceStr.size(), 32u);
-    EXPECT_EQ(r.nonceStr.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"), std::string::npos);
-    const std::string text = "appid=" + r.openID + "&noncestr=" + r.nonceStr +
-                             "&package=Sign=WXPay&partnerid=" + r.partnerId +
-                             "&prepayid=" + r.prepayId + "&timestamp=" + std::to_string(r.timeStamp) +
-                             "&key=" + order["key"].string();
+    EXPECT_EQ(r.nonceStr.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"),
+              std::string::npos);
+    const std::string text =
+        "appid=" + r.openID + "&noncestr=" + r.nonceStr +
+        "&package=Sign=WXPay&partnerid=" + r.partnerId + "&prepayid=" + r.prepayId +
+        "&timestamp=" + std::to_string(r.timeStamp) + "&key=" + order["key"].string();
     std::string expected = platform::Crypto::md5Hex(text);
     for (auto& c : expected) c = char(std::toupper(c));
     EXPECT_EQ(r.sign, expected);
@@ -172,7 +175,8 @@ TEST_P(RechargeReplyTest, RepliesEndAsTheyShould) {
         const auto signature =
             platform::Base64::decode(percentDecode(s.substr(sign + 7, s.size() - sign - 7 - 17)));
         ASSERT_TRUE(signature);
-        EXPECT_TRUE(platform::RsaSha1::verify(pair.value().publicPem, s.substr(0, sign), *signature));
+        EXPECT_TRUE(
+            platform::RsaSha1::verify(pair.value().publicPem, s.substr(0, sign), *signature));
     }
 }
 

@@ -86,8 +86,8 @@ void RequestManage::requestWithParams(const platform::Dict& params, const std::s
         std::string body = std::move(result.value().body);
         if (methods == "32242" || methods == "32243")
             // A line break is CR LF, LF or CR: each becomes one marker.
-            body = replaceAll(replaceAll(replaceAll(std::move(body), "\r\n", kLineFeedMarker),
-                                         "\r", kLineFeedMarker),
+            body = replaceAll(replaceAll(replaceAll(std::move(body), "\r\n", kLineFeedMarker), "\r",
+                                         kLineFeedMarker),
                               "\n", kLineFeedMarker);
         auto parsed = platform::Json::parse(body);
         if (parsed.isError() || !(parsed.value().isDict() || parsed.value().isList())) {

@@ -74,7 +74,8 @@ Result<RsaSha1::KeyPair> RsaSha1::generate(int bits) {
     BioPtr priv(BIO_new(BIO_s_mem()));
     BioPtr pub(BIO_new(BIO_s_mem()));
     if (!priv || !pub ||
-        PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) != 1 ||
+        PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
+            1 ||
         PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1)
         return Status::Error("key output failed");
     return KeyPair{drain(priv.get()), drain(pub.get())};

@@ -113,7 +113,8 @@ HttpReply login(const HttpCall& call, Service& svc) {
     Json* user = userByName(state, call.text("UserName"));
     if (!user) return textCodeReply(-110, "用户名或密码错误");
     const Json& account = accountOf(state, textOf(member(*user, "UserId")));
-    if (call.text("Password").empty() || textOf(member(account, "Password")) != call.text("Password"))
+    if (call.text("Password").empty() ||
+        textOf(member(account, "Password")) != call.text("Password"))
         return textCodeReply(-110, "用户名或密码错误");
     return identityReply(svc, *user);
 }
@@ -254,7 +255,8 @@ HttpReply accountName(const HttpCall& call, Service& svc) {
     if (!user) return errorReply(-1, "用户不存在");
     const std::string name = call.text("UserName");
     Json& account = accountOf(state, id);
-    if (!textOf(member(account, "OldUserName")).empty()) return errorReply(-371, "账号只能修改一次");
+    if (!textOf(member(account, "OldUserName")).empty())
+        return errorReply(-371, "账号只能修改一次");
     if (name.size() < 6) return errorReply(-2, "请输入6位以上账号");
     if (userByName(state, name)) return errorReply(-372, "账号已存在");
     auto& a = state.allocator();

@@ -38,6 +38,7 @@ std::string chatMessageBody(const std::string& sender, const std::string& target
 std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
 void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
 void registerAppHandlers(HandlerTable& table);        // 11013, 190322, 170701, 111003, 110058, 110049
+
 // 110008, 110007, 110020, 110024, 110026, 110061, 110046, 110047, 110048, 10009
 void registerAccountHandlers(HandlerTable& table);
 // 32242, 32243: the recharge order, DES-encrypted under the build's order key and carrying

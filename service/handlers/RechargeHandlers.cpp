@@ -101,8 +101,10 @@ std::string rechargePublicKeyPem() {
 
 void registerRechargeHandlers(HandlerTable& table) {
     (void)rechargeKey();  // made at start
-    table.addRequest("32242", [](const HttpCall& c, Service& s) { return rechargeOrder(c, s, true); });
-    table.addRequest("32243", [](const HttpCall& c, Service& s) { return rechargeOrder(c, s, false); });
+    table.addRequest("32242",
+                     [](const HttpCall& c, Service& s) { return rechargeOrder(c, s, true); });
+    table.addRequest("32243",
+                     [](const HttpCall& c, Service& s) { return rechargeOrder(c, s, false); });
 }
 
 }  // namespace service
