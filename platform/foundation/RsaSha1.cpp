@@ -12,24 +12,24 @@ namespace platform {
 
 namespace {
 
-struct BioFree {
+struct RsaBioFree {
     void operator()(BIO* b) const { BIO_free(b); }
 };
-struct KeyFree {
+struct RsaKeyFree {
     void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
 };
-struct MdFree {
+struct RsaMdFree {
     void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
-using BioPtr = std::unique_ptr<BIO, BioFree>;
-using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
-using MdPtr = std::unique_ptr<EVP_MD_CTX, MdFree>;
+using RsaBioPtr = std::unique_ptr<BIO, RsaBioFree>;
+using RsaKeyPtr = std::unique_ptr<EVP_PKEY, RsaKeyFree>;
+using RsaMdPtr = std::unique_ptr<EVP_MD_CTX, RsaMdFree>;
 
-BioPtr readBio(std::string_view text) {
-    return BioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
+RsaBioPtr rsaReadBio(std::string_view text) {
+    return RsaBioPtr(BIO_new_mem_buf(text.data(), static_cast<int>(text.size())));
 }
 
-std::string drain(BIO* bio) {
+std::string rsaBioText(BIO* bio) {
     char* data = nullptr;
     const long n = BIO_get_mem_data(bio, &data);
     return n > 0 ? std::string(data, static_cast<size_t>(n)) : std::string();
@@ -38,12 +38,12 @@ std::string drain(BIO* bio) {
 }  // namespace
 
 Result<Bytes> RsaSha1::sign(std::string_view pemPrivateKey, std::string_view message) {
-    auto bio = readBio(pemPrivateKey);
+    auto bio = rsaReadBio(pemPrivateKey);
     if (!bio) return Status::Error("no memory");
-    KeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
+    RsaKeyPtr key(PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr));
     if (!key || EVP_PKEY_base_id(key.get()) != EVP_PKEY_RSA)
         return Status::Error("the private key does not load");
-    MdPtr md(EVP_MD_CTX_new());
+    RsaMdPtr md(EVP_MD_CTX_new());
     size_t length = 0;
     if (!md || EVP_DigestSignInit(md.get(), nullptr, EVP_sha1(), nullptr, key.get()) != 1 ||
         EVP_DigestSignUpdate(md.get(), message.data(), message.size()) != 1 ||
@@ -58,10 +58,10 @@ Result<Bytes> RsaSha1::sign(std::string_view pemPrivateKey, std::string_view mes
 
 bool RsaSha1::verify(std::string_view pemPublicKey, std::string_view message,
                      const Bytes& signature) {
-    auto bio = readBio(pemPublicKey);
+    auto bio = rsaReadBio(pemPublicKey);
     if (!bio) return false;
-    KeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
-    MdPtr md(EVP_MD_CTX_new());
+    RsaKeyPtr key(PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
+    RsaMdPtr md(EVP_MD_CTX_new());
     return key && md &&
            EVP_DigestVerifyInit(md.get(), nullptr, EVP_sha1(), nullptr, key.get()) == 1 &&
            EVP_DigestVerifyUpdate(md.get(), message.data(), message.size()) == 1 &&
@@ -69,16 +69,16 @@ bool RsaSha1::verify(std::string_view pemPublicKey, std::string_view message,
 }
 
 Result<RsaSha1::KeyPair> RsaSha1::generate(int bits) {
-    KeyPtr key(EVP_RSA_gen(static_cast<unsigned>(bits)));
+    RsaKeyPtr key(EVP_RSA_gen(static_cast<unsigned>(bits)));
     if (!key) return Status::Error("key generation failed");
-    BioPtr priv(BIO_new(BIO_s_mem()));
-    BioPtr pub(BIO_new(BIO_s_mem()));
+    RsaBioPtr priv(BIO_new(BIO_s_mem()));
+    RsaBioPtr pub(BIO_new(BIO_s_mem()));
     if (!priv || !pub ||
         PEM_write_bio_PrivateKey(priv.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) !=
             1 ||
         PEM_write_bio_PUBKEY(pub.get(), key.get()) != 1)
         return Status::Error("key output failed");
-    return KeyPair{drain(priv.get()), drain(pub.get())};
+    return KeyPair{rsaBioText(priv.get()), rsaBioText(pub.get())};
 }
 
 void RsaSha1::wipe(std::string& secret) {

@@ -42,14 +42,14 @@ Json& accountOf(State& state, const std::string& id) {
     return users[id.c_str()];
 }
 
-void setMember(Json& object, const char* key, Json value, JsonAlloc& a) {
+void accountSet(Json& object, const char* key, Json value, JsonAlloc& a) {
     if (object.HasMember(key))
         object[key] = value;
     else
         object.AddMember(Json(key, a), value, a);
 }
 
-Json* userById(State& state, const std::string& id) {
+Json* accountUserById(State& state, const std::string& id) {
     Json& users = state.data("users");
     if (!users.IsArray() || id.empty()) return nullptr;
     for (auto& u : users.GetArray())
@@ -57,7 +57,7 @@ Json* userById(State& state, const std::string& id) {
     return nullptr;
 }
 
-Json* userByName(State& state, const std::string& name) {
+Json* accountUserByName(State& state, const std::string& name) {
     Json& users = state.data("users");
     if (!users.IsArray() || name.empty()) return nullptr;
     for (auto& u : users.GetArray())
@@ -65,7 +65,7 @@ Json* userByName(State& state, const std::string& name) {
     return nullptr;
 }
 
-std::string userWithPhone(State& state, const std::string& phone) {
+std::string accountUserWithPhone(State& state, const std::string& phone) {
     if (phone.empty()) return "";
     for (auto& m : accountUsers(state).GetObject())
         if (textOf(member(m.value, "Phone")) == phone)
@@ -73,22 +73,22 @@ std::string userWithPhone(State& state, const std::string& phone) {
     return "";
 }
 
-std::string smsCode(State& state) {
+std::string accountSmsCode(State& state) {
     const std::string code = textOf(member(state.data("accounts"), "SmsCode"));
     return code.empty() ? "246810" : code;
 }
 
-std::string newToken() {
+std::string accountNewToken() {
     return platform::Crypto::hex(platform::Crypto::randomBytes(16));
 }
 
 // {"Code": "0", "Des", "Data": [identity]} for a user, with fresh session tokens.
-HttpReply identityReply(Service& svc, const Json& user) {
+HttpReply accountIdentityReply(Service& svc, const Json& user) {
     State& state = svc.state();
     const std::string id = textOf(member(user, "UserId"));
-    const std::string loginToken = newToken();
-    setMember(accountOf(state, id), "LoginToken", text(loginToken, state.allocator()),
-              state.allocator());
+    const std::string loginToken = accountNewToken();
+    accountSet(accountOf(state, id), "LoginToken", text(loginToken, state.allocator()),
+               state.allocator());
     JsonDoc reply = replyObject();
     auto& ra = reply.GetAllocator();
     reply["Code"] = Json("0", ra);
@@ -96,35 +96,35 @@ HttpReply identityReply(Service& svc, const Json& user) {
     row.AddMember("UserId", text(id, ra), ra);
     for (const char* key : {"UserName", "NickName", "HeadImg"})
         row.AddMember(Json(key, ra), text(textOf(member(user, key)), ra), ra);
-    row.AddMember("Token", text(newToken(), ra), ra);
+    row.AddMember("Token", text(accountNewToken(), ra), ra);
     row.AddMember("LoginToken", text(loginToken, ra), ra);
     reply["Data"].PushBack(row, ra);
     return jsonReply(reply);
 }
 
-HttpReply textCodeReply(int code, std::string_view des) {
+HttpReply accountCodeReply(int code, std::string_view des) {
     JsonDoc reply = replyObject(code, des);
     reply["Code"] = text(std::to_string(code), reply.GetAllocator());
     return jsonReply(reply);
 }
 
-HttpReply login(const HttpCall& call, Service& svc) {
+HttpReply accountLogin(const HttpCall& call, Service& svc) {
     State& state = svc.state();
-    Json* user = userByName(state, call.text("UserName"));
-    if (!user) return textCodeReply(-110, "用户名或密码错误");
+    Json* user = accountUserByName(state, call.text("UserName"));
+    if (!user) return accountCodeReply(-110, "用户名或密码错误");
     const Json& account = accountOf(state, textOf(member(*user, "UserId")));
     if (call.text("Password").empty() ||
         textOf(member(account, "Password")) != call.text("Password"))
-        return textCodeReply(-110, "用户名或密码错误");
-    return identityReply(svc, *user);
+        return accountCodeReply(-110, "用户名或密码错误");
+    return accountIdentityReply(svc, *user);
 }
 
-HttpReply registration(const HttpCall& call, Service& svc) {
+HttpReply accountRegistration(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string name = call.text("UserName");
     const std::string password = call.text("Password");
-    if (name.size() < 6 || password.size() < 6) return textCodeReply(-1, "账号或密码格式不正确");
-    if (userByName(state, name)) return textCodeReply(-241, "该账号已经存在");
+    if (name.size() < 6 || password.size() < 6) return accountCodeReply(-1, "账号或密码格式不正确");
+    if (accountUserByName(state, name)) return accountCodeReply(-241, "该账号已经存在");
     auto& a = state.allocator();
     const std::string id = std::to_string(state.nextGuestId() + 200000);
     Json& users = state.data("users");
@@ -135,56 +135,57 @@ HttpReply registration(const HttpCall& call, Service& svc) {
     user.AddMember("NickName", text(name, a), a);
     user.AddMember("HeadImg", text(svc.pictureURL("avatar", id), a), a);
     users.PushBack(user, a);
-    setMember(accountOf(state, id), "Password", text(password, a), a);
-    return identityReply(svc, users[users.Size() - 1]);
+    accountSet(accountOf(state, id), "Password", text(password, a), a);
+    return accountIdentityReply(svc, users[users.Size() - 1]);
 }
 
-HttpReply recovery(const HttpCall& call, Service& svc) {
+HttpReply accountRecovery(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string phone = call.text("Tool");
-    const std::string owner = userWithPhone(state, phone);
-    if (owner.empty()) return textCodeReply(-332, "该手机号未绑定");
+    const std::string owner = accountUserWithPhone(state, phone);
+    if (owner.empty()) return accountCodeReply(-332, "该手机号未绑定");
     const std::string code = call.text("Code");
-    if (code.empty()) return textCodeReply(0, "验证码已发送");
-    if (code != smsCode(state)) return textCodeReply(-230, "验证码错误");
+    if (code.empty()) return accountCodeReply(0, "验证码已发送");
+    if (code != accountSmsCode(state)) return accountCodeReply(-230, "验证码错误");
     const std::string password = call.text("NewPassword");
-    if (password.size() < 6 || password.size() > 15) return textCodeReply(-2, "密码为6-15位");
-    setMember(accountOf(state, owner), "Password", text(password, state.allocator()),
-              state.allocator());
-    return textCodeReply(0, "修改成功");
+    if (password.size() < 6 || password.size() > 15) return accountCodeReply(-2, "密码为6-15位");
+    accountSet(accountOf(state, owner), "Password", text(password, state.allocator()),
+               state.allocator());
+    return accountCodeReply(0, "修改成功");
 }
 
-HttpReply binding(const HttpCall& call, Service& svc) {
+HttpReply accountBinding(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string owner = call.text("OwnerId");
     const std::string phone = call.text("Tool");
-    if (!userById(state, owner)) return textCodeReply(-1, "用户不存在");
-    if (phone.size() != 11) return textCodeReply(-2, "手机号不正确");
-    if (!userWithPhone(state, phone).empty()) return textCodeReply(-343, "该手机号已绑定");
+    if (!accountUserById(state, owner)) return accountCodeReply(-1, "用户不存在");
+    if (phone.size() != 11) return accountCodeReply(-2, "手机号不正确");
+    if (!accountUserWithPhone(state, phone).empty())
+        return accountCodeReply(-343, "该手机号已绑定");
     const std::string code = call.text("Code");
-    if (code.empty()) return textCodeReply(0, "验证码已发送");
-    if (code != smsCode(state)) return textCodeReply(-230, "验证码错误");
-    setMember(accountOf(state, owner), "Phone", text(phone, state.allocator()), state.allocator());
-    return textCodeReply(0, "绑定成功");
+    if (code.empty()) return accountCodeReply(0, "验证码已发送");
+    if (code != accountSmsCode(state)) return accountCodeReply(-230, "验证码错误");
+    accountSet(accountOf(state, owner), "Phone", text(phone, state.allocator()), state.allocator());
+    return accountCodeReply(0, "绑定成功");
 }
 
-HttpReply changePassword(const HttpCall& call, Service& svc) {
+HttpReply accountChangePassword(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UserId");
-    if (!userById(state, id)) return errorReply(-1, "用户不存在");
+    if (!accountUserById(state, id)) return errorReply(-1, "用户不存在");
     Json& account = accountOf(state, id);
     if (textOf(member(account, "Password")) != call.text("OldPassword"))
         return errorReply(-381, "原密码输入错误");
     const std::string password = call.text("NewPassword");
     if (password.size() < 6 || password.size() > 15) return errorReply(-2, "密码为6-15位");
-    setMember(account, "Password", text(password, state.allocator()), state.allocator());
+    accountSet(account, "Password", text(password, state.allocator()), state.allocator());
     return jsonReply(replyObject(0, "修改成功"));
 }
 
-HttpReply profile(const HttpCall& call, Service& svc) {
+HttpReply accountProfile(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UId");
-    Json* user = userById(state, id);
+    Json* user = accountUserById(state, id);
     if (!user) return errorReply(-1, "用户不存在");
     const Json& account = accountOf(state, id);
     JsonDoc reply = replyObject();
@@ -201,45 +202,45 @@ HttpReply profile(const HttpCall& call, Service& svc) {
     return jsonReply(reply);
 }
 
-HttpReply writeField(const HttpCall& call, Service& svc) {
+HttpReply accountWriteField(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("Id");
-    Json* user = userById(state, id);
+    Json* user = accountUserById(state, id);
     if (!user) return errorReply(-1, "用户不存在");
     auto& a = state.allocator();
     const std::string keyEnum = call.text("KeyEnum");
     Json& account = accountOf(state, id);
     if (keyEnum == "3") {
-        setMember(*user, "NickName", text(call.text("NickName"), a), a);
+        accountSet(*user, "NickName", text(call.text("NickName"), a), a);
     } else if (keyEnum == "6") {
-        setMember(*user, "UserSex", Json(static_cast<int64_t>(call.integer("UserSex"))), a);
+        accountSet(*user, "UserSex", Json(static_cast<int64_t>(call.integer("UserSex"))), a);
     } else if (keyEnum == "9") {
-        setMember(account, "BrithDay", Json(static_cast<int64_t>(call.integer("BrithDay"))), a);
+        accountSet(account, "BrithDay", Json(static_cast<int64_t>(call.integer("BrithDay"))), a);
     } else if (keyEnum == "14") {
-        setMember(account, "Investment", text(call.text("Investment"), a), a);
+        accountSet(account, "Investment", text(call.text("Investment"), a), a);
     } else if (keyEnum == "16") {
-        setMember(account, "InvestRule", text(call.text("InvestRule"), a), a);
+        accountSet(account, "InvestRule", text(call.text("InvestRule"), a), a);
     } else {
         return errorReply(-2, "参数错误");
     }
     return jsonReply(replyObject(0, "修改成功"));
 }
 
-HttpReply headPicture(const HttpCall& call, Service& svc) {
+HttpReply accountHeadPicture(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UId");
-    Json* user = userById(state, id);
+    Json* user = accountUserById(state, id);
     if (!user) return errorReply(-1, "用户不存在");
     const auto bytes = platform::Base64::decodeIgnoringWhitespace(call.text("HeadImg"));
     if (!bytes || bytes->empty()) return errorReply(-2, "图片格式不正确");
     auto& a = state.allocator();
     Json& account = accountOf(state, id);
     const long long n = intOf(member(account, "HeadCount")) + 1;
-    setMember(account, "HeadCount", Json(static_cast<int64_t>(n)), a);
+    accountSet(account, "HeadCount", Json(static_cast<int64_t>(n)), a);
     const std::string picture = id + "-" + std::to_string(n);
     svc.pictures().store("avatar", picture, std::string(bytes->begin(), bytes->end()));
     const std::string address = svc.pictureURL("avatar", picture);
-    setMember(*user, "HeadImg", text(address, a), a);
+    accountSet(*user, "HeadImg", text(address, a), a);
     JsonDoc reply = replyObject(0, "修改成功");
     auto& ra = reply.GetAllocator();
     Json row(rapidjson::kObjectType);
@@ -248,31 +249,31 @@ HttpReply headPicture(const HttpCall& call, Service& svc) {
     return jsonReply(reply);
 }
 
-HttpReply accountName(const HttpCall& call, Service& svc) {
+HttpReply accountRename(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UId");
-    Json* user = userById(state, id);
+    Json* user = accountUserById(state, id);
     if (!user) return errorReply(-1, "用户不存在");
     const std::string name = call.text("UserName");
     Json& account = accountOf(state, id);
     if (!textOf(member(account, "OldUserName")).empty())
         return errorReply(-371, "账号只能修改一次");
     if (name.size() < 6) return errorReply(-2, "请输入6位以上账号");
-    if (userByName(state, name)) return errorReply(-372, "账号已存在");
+    if (accountUserByName(state, name)) return errorReply(-372, "账号已存在");
     auto& a = state.allocator();
-    setMember(account, "OldUserName", text(textOf(member(*user, "UserName")), a), a);
-    setMember(*user, "UserName", text(name, a), a);
+    accountSet(account, "OldUserName", text(textOf(member(*user, "UserName")), a), a);
+    accountSet(*user, "UserName", text(name, a), a);
     return jsonReply(replyObject(0, "修改成功"));
 }
 
-HttpReply logout(const HttpCall& call, Service& svc) {
+HttpReply accountLogout(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UserId");
-    if (!userById(state, id)) return errorReply(-1, "用户不存在");
+    if (!accountUserById(state, id)) return errorReply(-1, "用户不存在");
     Json& account = accountOf(state, id);
     if (textOf(member(account, "LoginToken")) != call.text("LoginToken"))
         return errorReply(-3, "登录已失效");
-    setMember(account, "LoginToken", text("", state.allocator()), state.allocator());
+    accountSet(account, "LoginToken", text("", state.allocator()), state.allocator());
     return jsonReply(replyObject(0, "注销成功"));
 }
 
@@ -281,20 +282,20 @@ HttpReply logout(const HttpCall& call, Service& svc) {
 void setSmsCode(State& state, const std::string& code) {
     Json& accounts = state.data("accounts");
     if (!accounts.IsObject()) accounts.SetObject();
-    setMember(accounts, "SmsCode", text(code, state.allocator()), state.allocator());
+    accountSet(accounts, "SmsCode", text(code, state.allocator()), state.allocator());
 }
 
 void registerAccountHandlers(HandlerTable& table) {
-    table.addRequest("110008", login);
-    table.addRequest("110007", registration);
-    table.addRequest("110020", recovery);
-    table.addRequest("110024", binding);
-    table.addRequest("110026", changePassword);
-    table.addRequest("110061", profile);
-    table.addRequest("110046", writeField);
-    table.addRequest("110047", headPicture);
-    table.addRequest("110048", accountName);
-    table.addRequest("10009", logout);
+    table.addRequest("110008", accountLogin);
+    table.addRequest("110007", accountRegistration);
+    table.addRequest("110020", accountRecovery);
+    table.addRequest("110024", accountBinding);
+    table.addRequest("110026", accountChangePassword);
+    table.addRequest("110061", accountProfile);
+    table.addRequest("110046", accountWriteField);
+    table.addRequest("110047", accountHeadPicture);
+    table.addRequest("110048", accountRename);
+    table.addRequest("10009", accountLogout);
 }
 
 }  // namespace service

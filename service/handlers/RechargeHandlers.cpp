@@ -29,7 +29,7 @@ const platform::RsaSha1::KeyPair& rechargeKey() {
 }
 
 // The Base64 body of a PEM block (its lines, CR LF between them).
-std::string pemBody(const std::string& pem) {
+std::string rechargePemBody(const std::string& pem) {
     std::string out;
     size_t pos = 0;
     while (pos < pem.size()) {
@@ -45,7 +45,7 @@ std::string pemBody(const std::string& pem) {
     return out;
 }
 
-platform::Crypto::DesIv decryptionVector() {
+platform::Crypto::DesIv rechargeDecryptionVector() {
     platform::Crypto::DesIv iv{};
     const std::string hex = FL_DES_DECRYPT_IV;
     for (size_t i = 0; i < iv.size() && 2 * i + 1 < hex.size(); ++i)
@@ -67,7 +67,7 @@ HttpReply rechargeOrder(const HttpCall& call, Service& svc, bool alipay) {
     const long long n = state.nextGuestId();
     if (alipay) {
         order.AddMember("payRequestId", text("R" + std::to_string(n), oa), oa);
-        order.AddMember("key", text(pemBody(rechargeKey().privatePem), oa), oa);
+        order.AddMember("key", text(rechargePemBody(rechargeKey().privatePem), oa), oa);
     } else {
         order.AddMember("weixin_payid", text("wx" + std::to_string(n), oa), oa);
         order.AddMember("key", text(platform::Crypto::hex(platform::Crypto::randomBytes(16)), oa),
@@ -81,7 +81,7 @@ HttpReply rechargeOrder(const HttpCall& call, Service& svc, bool alipay) {
 
     const auto cipher = platform::Crypto::desCbcEncrypt(
         platform::Bytes(plain.begin(), plain.end()), platform::Crypto::desKey(FL_RECHARGE_DES_KEY),
-        decryptionVector());
+        rechargeDecryptionVector());
     const std::string base64 = platform::Base64::encode(cipher);
     std::string lines;
     for (size_t i = 0; i < base64.size(); i += 64) {
