@@ -36,10 +36,14 @@ void SmsCountdown::start() {
     if (timer_) return;
     checkPassButton->setEnabled(false);
     showNumber();
-    // The running timer keeps the countdown (and so the button) until it stops.
-    auto self = shared_from_this();
-    timer_ = platform::Timer::scheduledTimer(std::chrono::seconds(1), true,
-                                             [self] { self->timeSleep(); });
+    std::weak_ptr<SmsCountdown> weak = weak_from_this();
+    timer_ = platform::Timer::scheduledTimer(std::chrono::seconds(1), true, [weak] {
+        if (auto self = weak.lock()) self->timeSleep();
+    });
+}
+
+SmsCountdown::~SmsCountdown() {
+    if (timer_) timer_->invalidate();
 }
 
 void SmsCountdown::timeSleep() {

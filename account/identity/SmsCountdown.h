@@ -1,7 +1,7 @@
 // SmsCountdown: the "获取验证码" button's 60-second countdown shared by the recovery and the
 // binding pages: while it runs the button is disabled and shows "%d''"; a repeating 1.0 s
 // timer on the main run loop counts down; at 0, or when the server refuses to send a code,
-// huifu restores the button. The timer holds the countdown (not the page) until it stops.
+// huifu restores the button. The page owns the countdown; a page that goes stops it.
 // Main thread.
 #pragma once
 
@@ -19,6 +19,7 @@ class SmsCountdown : public std::enable_shared_from_this<SmsCountdown> {
     static std::shared_ptr<SmsCountdown> create(const platform::Rect& frame,
                                                 std::function<void()> action);
 
+    ~SmsCountdown();
     void start();
     void timeSleep();
     void huifu();
