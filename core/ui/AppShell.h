@@ -1,8 +1,8 @@
 // AppShell: what the pages below the composition root ask of the application object: the
 // version check, leaving the guide pages for the tab frame, the application's version
-// text, the push-token upload after a login and the start of a recharge. The application delegate
-// in app/ implements it; pages reach it through shared(), which is null while no such delegate is
-// installed (as in a page's own tests). Main thread.
+// text, the push-token upload after a login and the start of a recharge. The application
+// delegate in app/ implements it; pages reach it through shared(), which is null while no
+// such delegate is installed (as in a page's own tests). Main thread.
 #pragma once
 
 #include <cstdint>

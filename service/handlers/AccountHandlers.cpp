@@ -9,7 +9,7 @@
 // 110024 binding ("VerifyType" 1, "OwnerId"): empty "Code" sends a code (-343 when the
 //   phone is bound already); else the code binds "Tool" to the owner.
 // 110026 password change ("UserId", "OldPassword", "NewPassword"): -381 on a wrong old one.
-// 110061 profile ("UId"); 110046 one field ("Id", "KeyEnum" 3/6/9/14/16 and its key);
+// 110061 profile ("UId"; an analyst's profile row when the id is an analyst's); 110046 one field ("Id", "KeyEnum" 3/6/9/14/16 and its key);
 // 110047 head picture ("UId", "HeadImg" Base64 JPEG/PNG), stored and served as an avatar;
 // 110048 account name ("UId", "UserName"): once only (-371), -372 for a name in use.
 // 10009 logout ("UserId", "LoginToken").
@@ -185,6 +185,16 @@ HttpReply accountChangePassword(const HttpCall& call, Service& svc) {
 HttpReply accountProfile(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     const std::string id = call.text("UId");
+    // An analyst's page asks the same request: analysts answer with their profile row.
+    const Json& analysts = state.data("analystprofiles");
+    if (analysts.IsArray()) {
+        for (const auto& p : analysts.GetArray()) {
+            if (textOf(member(p, "UId")) != id) continue;
+            JsonDoc reply = replyObject();
+            reply["Data"].PushBack(Json(p, reply.GetAllocator()), reply.GetAllocator());
+            return jsonReply(reply);
+        }
+    }
     Json* user = accountUserById(state, id);
     if (!user) return errorReply(-1, "用户不存在");
     const Json& account = accountOf(state, id);

@@ -1,5 +1,6 @@
 // The analysts of the stand-in:
-//   110061 an analyst's profile by "UId" (data("analystprofiles"))
+//   (110061, an analyst's profile by "UId", is answered with the users' profiles in
+//   AccountHandlers.cpp)
 //   150075 follow: "OwnerId" starts following "AttentionId" (data("follows"), which 150060
 //          answers from)
 //   150095 unfollow: the reverse
@@ -16,19 +17,6 @@ namespace service {
 namespace {
 
 constexpr long long kSquarePageSize = 10;
-
-HttpReply analystProfile(const HttpCall& call, Service& svc) {
-    JsonDoc reply = replyObject();
-    auto& a = reply.GetAllocator();
-    const long long id = call.integer("UId");
-    const Json& profiles = svc.state().data("analystprofiles");
-    if (profiles.IsArray()) {
-        for (const auto& p : profiles.GetArray()) {
-            if (intOf(member(p, "UId")) == id) reply["Data"].PushBack(Json(p, a), a);
-        }
-    }
-    return jsonReply(reply);
-}
 
 // Adds (follow) or removes the analyst in the user's followed list.
 HttpReply changeFollow(const HttpCall& call, Service& svc, bool follow) {
@@ -101,7 +89,6 @@ HttpReply analystSquare(const HttpCall& call, Service& svc) {
 }  // namespace
 
 void registerAnalystHandlers(HandlerTable& table) {
-    table.addRequest("110061", analystProfile);
     table.addRequest("150075",
                      [](const HttpCall& c, Service& s) { return changeFollow(c, s, true); });
     table.addRequest("150095",

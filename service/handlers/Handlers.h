@@ -24,7 +24,7 @@ void registerRoomHandlers(HandlerTable& table);       // 32234, 50534, 51521, 50
 void registerQuoteKindHandlers(HandlerTable& table);  // 150624
 void registerMarketHandlers(HandlerTable& table);     // 10034/10035/10002/10036, 50544
 void registerAppHandlers(HandlerTable& table);      // 11013, 190322, 170701, 111003, 110058, 110049
-void registerAnalystHandlers(HandlerTable& table);  // 110061, 150075, 150095, 190390
+void registerAnalystHandlers(HandlerTable& table);  // 150075, 150095, 190390
 void registerAnalystRoomHandlers(HandlerTable& table);  // 131190, 50523, 50521, 50515
 void registerForecastHandlers(HandlerTable& table);     // 190360, 190362, 131123, 60095-60097
 void registerMessageHandlers(HandlerTable& table);  // 10013, 10041, 10012, 10018, 50086
