@@ -1,13 +1,12 @@
 #include "service/AudioSource.h"
 
-#include <espeak-ng/speak_lib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <mutex>
 
 #include "liveaudio/client/AudioCodec.h"
 #include "liveaudio/client/AudioResample.h"
+#include "platform/audio/SpeechSynthesis.h"
 
 namespace service {
 namespace {
@@ -15,14 +14,6 @@ namespace {
 constexpr int kRate = 16000;
 constexpr uint32_t kFrameSamples = 320;
 const char* const kSentence = "欢迎收听今天的直播，现在为大家分析一下市场行情。";
-
-std::mutex gSpeechMutex;                  // serialises every use of espeak-ng
-std::vector<int16_t>* gSpeech = nullptr;  // where the running synthesis collects
-
-int collect(short* wav, int count, espeak_EVENT*) {
-    if (wav != nullptr && count > 0) gSpeech->insert(gSpeech->end(), wav, wav + count);
-    return 0;
-}
 
 std::vector<int16_t> to16k(const std::vector<int16_t>& in, int rate) {
     if (rate == kRate || in.empty()) return in;
@@ -78,21 +69,7 @@ AudioSource make() {
 
 std::vector<int16_t> synthesizeSpeech(const std::string& text,
                                       const std::vector<std::string>& voices, int& rate) {
-    std::lock_guard lock(gSpeechMutex);
-    // Never terminated: the library stays up for the process's later users.
-    static const int initialised = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, 0);
-    rate = initialised;
-    std::vector<int16_t> speech;
-    if (rate <= 0) return speech;
-    for (const std::string& voice : voices)
-        if (espeak_SetVoiceByName(voice.c_str()) == EE_OK) break;
-    gSpeech = &speech;
-    espeak_SetSynthCallback(collect);
-    (void)espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0, espeakCHARS_UTF8,
-                       nullptr, nullptr);
-    (void)espeak_Synchronize();
-    gSpeech = nullptr;
-    return speech;
+    return platform::synthesizeSpeech(text, platform::SpeechVoice{.voices = voices}, rate);
 }
 
 const AudioSource& audioSource() {

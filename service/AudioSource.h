@@ -20,9 +20,8 @@ const AudioSource& audioSource();
 
 // Speech from espeak-ng at the library's own rate (set in rate), in the first of the
 // voices that espeak-ng knows (else its default one); empty when espeak-ng cannot start.
-// espeak-ng is initialised once per process (a second initialisation re-creates a lock
-// that the library's own thread may hold) and calls are serialised: every user of
-// espeak-ng in a process goes through here. Any thread.
+// Made by platform::synthesizeSpeech, through which every user of espeak-ng in a process
+// goes. Any thread.
 std::vector<int16_t> synthesizeSpeech(const std::string& text,
                                       const std::vector<std::string>& voices, int& rate);
 

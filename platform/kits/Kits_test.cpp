@@ -36,6 +36,17 @@ TEST(WebViewPage, UnclosedScriptHidesTheRest) {
     EXPECT_EQ(page.text, "shown");
 }
 
+TEST(WebViewPage, HtmlTextIsShownWithoutFetching) {
+    auto web = std::make_shared<WebView>(Rect{0, 0, 320, 480});
+    web->loadHTMLString(
+        "<h3><center>标题</center></h3><p><img src=\"http://127.0.0.1:1/a.png\">"
+        "正文</p><script>alert(1)</script>");
+    EXPECT_FALSE(web->isLoading());
+    EXPECT_EQ(web->url(), "");
+    EXPECT_EQ(web->pageText(), "标题\n正文");
+    EXPECT_NE(web->html().find("<h3>"), std::string::npos);
+}
+
 class KitsTest : public ::testing::Test {
   protected:
     UiTestScope scope;

@@ -17,8 +17,8 @@ std::string lower(std::string s) {
 // Decodes the few character entities plain pages use.
 std::string decodeEntities(const std::string& s) {
     static const std::pair<const char*, const char*> kEntities[] = {
-        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&#39;", "'"},
-        {"&nbsp;", " "}};
+        {"&amp;", "&"},   {"&lt;", "<"},  {"&gt;", ">"},
+        {"&quot;", "\""}, {"&#39;", "'"}, {"&nbsp;", " "}};
     std::string out;
     for (size_t i = 0; i < s.size();) {
         bool replaced = false;
@@ -49,8 +49,10 @@ std::string tidy(const std::string& s) {
         } else if (std::isspace(static_cast<unsigned char>(c))) {
             space = true;
         } else {
-            if (newline && !out.empty()) out.push_back('\n');
-            else if (space && !out.empty() && out.back() != '\n') out.push_back(' ');
+            if (newline && !out.empty())
+                out.push_back('\n');
+            else if (space && !out.empty() && out.back() != '\n')
+                out.push_back(' ');
             newline = space = false;
             out.push_back(c);
         }
@@ -59,8 +61,9 @@ std::string tidy(const std::string& s) {
 }
 
 bool isBlockTag(const std::string& name) {
-    static const char* kBlocks[] = {"p", "br", "div", "h1", "h2", "h3", "h4", "li", "tr", "title",
-                                    "ul", "ol", "table", "section", "article", "header", "footer"};
+    static const char* kBlocks[] = {"p",     "br",      "div",     "h1",     "h2",    "h3",
+                                    "h4",    "li",      "tr",      "title",  "ul",    "ol",
+                                    "table", "section", "article", "header", "footer"};
     for (const char* b : kBlocks)
         if (name == b) return true;
     return false;
@@ -154,9 +157,18 @@ void WebView::stopLoading() {
     request_ = 0;
 }
 
+void WebView::loadHTMLString(const std::string& html) {
+    stopLoading();
+    url_.clear();
+    html_ = html;
+    status_ = 0;
+    show(extractPage(html));
+}
+
 void WebView::loadRequest(const std::string& url) {
     stopLoading();
     url_ = url;
+    html_.clear();
     show({});
     status_ = 0;
     const auto colon = url.find(':');

@@ -23,12 +23,17 @@ class WebView : public ScrollView {
     // Starts loading the address (a running load is cancelled). An empty or unparsable
     // address leaves the view empty.
     void loadRequest(const std::string& url);
+    // Shows an HTML text (a running load is cancelled). Nothing is fetched: no base address,
+    // no script, no picture or style sheet from anywhere.
+    void loadHTMLString(const std::string& html);
     void stopLoading();
     bool isLoading() const { return request_ != 0; }
 
     const std::string& url() const { return url_; }
     const std::string& pageTitle() const { return title_; }
     const std::string& pageText() const { return text_; }
+    // The HTML text of the last loadHTMLString ("" after loadRequest).
+    const std::string& html() const { return html_; }
     // The last load's outcome: 0 none yet, else the HTTP status (or -1 for a transport error).
     long lastStatus() const { return status_; }
 
@@ -51,6 +56,7 @@ class WebView : public ScrollView {
     std::string url_;
     std::string title_;
     std::string text_;
+    std::string html_;
     long status_ = 0;
     std::shared_ptr<Label> titleLabel_;
     std::shared_ptr<Label> textLabel_;

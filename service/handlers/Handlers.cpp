@@ -18,6 +18,8 @@ void registerAllHandlers(HandlerTable& table) {
     registerNewsFlashListHandlers(table);
     registerAccountHandlers(table);
     registerRechargeHandlers(table);
+    registerNewsCalendarHandlers(table);
+    registerNewsScoopHandlers(table);
 }
 
 }  // namespace service

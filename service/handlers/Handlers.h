@@ -37,7 +37,6 @@ std::string chatMessageBody(const std::string& sender, const std::string& target
 // 10012 when there is none; returns the connections written to. Locks the state.
 std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
 void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
-void registerAppHandlers(HandlerTable& table);        // 11013, 190322, 170701, 111003, 110058, 110049
 
 // 110008, 110007, 110020, 110024, 110026, 110061, 110046, 110047, 110048, 10009
 void registerAccountHandlers(HandlerTable& table);
@@ -49,6 +48,8 @@ void registerRechargeHandlers(HandlerTable& table);
 void setSmsCode(State& state, const std::string& code);
 // The public half of the recharge orders' RSA key, as a PEM block.
 std::string rechargePublicKeyPem();
+void registerNewsCalendarHandlers(HandlerTable& table);   // 160602
+void registerNewsScoopHandlers(HandlerTable& table);      // 160604, 160605
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
