@@ -14,11 +14,6 @@
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
-class QuickViewController : public EmptyPage {
-  public:
-    QuickViewController() : EmptyPage("快讯") {}
-};
-
 class MessageViewController : public EmptyPage {
   public:
     MessageViewController() : EmptyPage("消息") {}

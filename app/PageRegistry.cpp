@@ -4,8 +4,10 @@
 
 #include "account/identity/LoginViewViewController.h"
 #include "app/EmptyPages.h"
+#include "core/ui/ForecastListView.h"
 #include "core/ui/Pages.h"
 #include "directory/AnaSquareViewController.h"
+#include "directory/ForeCastTableView.h"
 #include "directory/PersonDeatilViewController.h"
 #include "messages/TalkViewController.h"
 #include "room/LookLineNewViewController.h"
@@ -30,4 +32,9 @@ void registerPages() {
     registerClass<AnaSquareViewController>("AnaSquareViewController");
     registerClass<PersonDeatilViewController>("PersonDeatilViewController");
     registerClass<TalkViewController>("TalkViewController");
+    ForecastListView::registerMaker([](const platform::Rect& frame, int status) {
+        auto list = std::make_shared<ForeCastTableView>(frame);
+        list->status = status;
+        return std::static_pointer_cast<BaseTableView>(list);
+    });
 }

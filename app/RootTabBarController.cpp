@@ -6,6 +6,7 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "quotes/QuickViewController.h"
 #include "quotes/QuotesListViewController.h"
 
 using namespace platform;

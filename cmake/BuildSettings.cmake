@@ -30,5 +30,7 @@ set(FL_DES_ENCRYPT_IV "0807060504030201" CACHE STRING "DES-CBC encryption vector
 # the rooms' video streams (the room number is appended after one "/").
 set(FL_ROOM_DOMAIN "live.finlive.local" CACHE STRING "room service domain sent in room packets")
 set(FL_VIDEO_BASE_URL "http://127.0.0.1:18080/live/" CACHE STRING "base address of the rooms' video streams")
+# News-flash tab: the app's page in the platform's app store, where the calendar invites a rating.
+set(FL_APP_STORE_URL "http://127.0.0.1:18080/appstore" CACHE STRING "the app's page in the app store")
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${FL_GENERATED_DIR}/BuildSettings.h @ONLY)
