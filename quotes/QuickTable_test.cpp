@@ -117,6 +117,11 @@ TEST_F(QuickTableTest, APushWithNothingReadShowsTheNewItem) {
     EXPECT_EQ(bar->shown.back(), "现货黄金短线拉升，日内涨幅扩大至1%");
     EXPECT_EQ(list->currentNum, 2);
     EXPECT_TRUE(list->isNew);
+    // A push without its keys makes an item of empty texts.
+    NotificationCenter::defaultCenter().postNotificationName("QiuckNewsPush",
+                                                             Value(Dictionary::make({{"x", 1}})));
+    EXPECT_EQ(list->data->count(), 7u);
+    EXPECT_EQ(list->getContent(0), "");
     list->sentRequest();  // a first page clears the mark
     EXPECT_FALSE(list->isNew);
     settle();
