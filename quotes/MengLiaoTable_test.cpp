@@ -6,6 +6,7 @@
 #include "core/util/Utils.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/DetailNewsViewController.h"
+#include "quotes/MengliaoCell.h"
 #include "quotes/NewsTestSupport_test.h"
 
 using namespace platform;
@@ -50,6 +51,15 @@ TEST_F(MengLiaoTableTest, PagesAndARefreshAfterTwoPages) {
     ASSERT_EQ(list->data->count(), 20u);
     EXPECT_EQ(list->data->objectAtIndex(19)["Title"].string(), "猛料19");
     EXPECT_EQ(list->pages, 1);
+    // A picture that cannot be loaded keeps its indicator spinning.
+    auto cell = std::dynamic_pointer_cast<MengliaoCell>(
+        list->cellForRowAtIndexPath(*list, IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->setFrame(Rect{0, 0, 320, 220});
+    cell->layoutIfNeeded();
+    settle();
+    EXPECT_TRUE(cell->loading->isAnimating());
+    EXPECT_FALSE(cell->loading->isHidden());
 }
 
 TEST_F(MengLiaoTableTest, ARowOpensItsArticle) {
@@ -61,6 +71,14 @@ TEST_F(MengLiaoTableTest, ARowOpensItsArticle) {
     list->sentRequest();
     settle();
     ASSERT_EQ(list->data->count(), 5u);
+    // The stand-in's picture loads and stops the indicator.
+    auto cell = std::dynamic_pointer_cast<MengliaoCell>(
+        list->cellForRowAtIndexPath(*list, IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    cell->setFrame(Rect{0, 0, 320, 220});
+    cell->layoutIfNeeded();
+    EXPECT_TRUE(loop().runUntil([&] { return !cell->loading->isAnimating(); }));
+    EXPECT_TRUE(cell->loading->isHidden());
     int hidden = 0;
     auto id = NotificationCenter::defaultCenter().addObserver(
         "HidenTabbar", [&](const Notification& n) { hidden += n.object.boolValue() ? 1 : -10; });
