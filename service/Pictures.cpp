@@ -129,17 +129,19 @@ std::string draw(const std::string& kind, const Look& look, const std::string& i
 
 std::optional<std::string> Pictures::png(const std::string& kind, const std::string& id,
                                          const std::string& label) {
-    const auto look = lookOf(kind);
-    if (!look || !plainId(id)) return std::nullopt;
+    if (!plainId(id)) return std::nullopt;
     std::lock_guard lock(mu_);
     const std::string key = kind + "/" + id;
     auto it = made_.find(key);
+    if (it != made_.end()) return it->second;
+    const auto look = lookOf(kind);
+    if (!look) return std::nullopt;
     if (it == made_.end()) it = made_.emplace(key, draw(kind, *look, id, label)).first;
     return it->second;
 }
 
 void Pictures::store(const std::string& kind, const std::string& id, std::string bytes) {
-    if (!lookOf(kind) || !plainId(id)) return;
+    if (!plainId(kind) || !plainId(id)) return;
     std::lock_guard lock(mu_);
     made_[kind + "/" + id] = std::move(bytes);
 }

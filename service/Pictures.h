@@ -23,8 +23,8 @@ class Pictures {
     // and "_". `label` is the text drawn (the id when empty).
     [[nodiscard]] std::optional<std::string> png(const std::string& kind, const std::string& id,
                                                  const std::string& label = {});
-
-    // Serves `bytes` (an uploaded picture) as the picture of that kind and id from now on.
+    // Serves `bytes` (an uploaded picture, any decodable format) as the picture of that kind
+    // and id from now on, before any drawn one.
     void store(const std::string& kind, const std::string& id, std::string bytes);
 
   private:

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include "platform/foundation/Base64.h"
+#include "platform/render/Color.h"
+#include "platform/render/Image.h"
 #include "service/Service.h"
 #include "service/TestPeer_test.h"
 
@@ -45,7 +48,7 @@ class RoomLinkTest : public ::testing::Test {
     void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
 
     // Enters the room and reads the three answers; the listener count of the last.
-    long long enter(TcpPeer& peer) {
+    long long enter(TcpPeer& peer, rapidjson::SizeType historySize = 2) {
         EXPECT_TRUE(peer.send(command(R"("1")", R"("3")", R"(,"Json":"{'identity':'3'}")")));
         auto confirm = readPush(peer);
         auto history = readPush(peer);
@@ -55,7 +58,7 @@ class RoomLinkTest : public ::testing::Test {
         EXPECT_EQ(intOf(member(confirm->envelope, "SendCommand")), 4);
         EXPECT_EQ(intOf(member(confirm->envelope, "RoomNumber")), 50001);
         EXPECT_EQ(intOf(member(history->envelope, "SendCommand")), 12);
-        EXPECT_EQ(member(history->json, "chart_records").Size(), 2u);
+        EXPECT_EQ(member(history->json, "chart_records").Size(), historySize);
         EXPECT_EQ(intOf(member(counts->envelope, "SendCommand")), 18);
         return intOf(member(counts->json, "lineuses"));
     }
@@ -94,17 +97,74 @@ TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
     ASSERT_TRUE(b.send(command("1", "16")));
     EXPECT_EQ(likeCount(b), 3);
     EXPECT_EQ(members(), 1u);
-    EXPECT_EQ(enter(b), 356 + 1);
+    EXPECT_EQ(enter(b, 3), 356 + 1);
     EXPECT_EQ(members(), 1u);
     // A connection that closed is no longer counted.
     ConnectionId closed = 0;
     {
         TcpPeer c(svc.ports().main);
-        EXPECT_EQ(enter(c), 356 + 2);
+        EXPECT_EQ(enter(c, 3), 356 + 2);
         closed = svc.recorder().openConnections(Link::kMain).back().id;
     }
     ASSERT_TRUE(svc.recorder().waitForClosed(closed));
-    EXPECT_EQ(enter(b), 356 + 1);
+    EXPECT_EQ(enter(b, 3), 356 + 1);
+}
+
+std::string chatPacket(int from, const char* room = "50001") {
+    return clientPacket(10005, std::string(R"({"SendKind":2,"SendCommand":7,"RoomNumber":)") +
+                                   room + R"(,"Json":"{\"accountFrom\":)" +
+                                   std::to_string(from) + R"(}"})");
+}
+
+TEST_F(RoomLinkTest, ChatIsKeptPerRoomNewestFirstAndBounded) {
+    TcpPeer a(svc.ports().main), outsider(svc.ports().main);
+    enter(a);
+    // Not a member of 50001: neither relayed nor kept.
+    ASSERT_TRUE(outsider.send(chatPacket(99)));
+    for (int i = 1; i <= 60; ++i) ASSERT_TRUE(a.send(chatPacket(i)));
+    // A's like comes back after all of A's chat has been taken.
+    ASSERT_TRUE(a.send(command("1", "16")));
+    EXPECT_EQ(likeCount(a), 1);
+    TcpPeer b(svc.ports().main);
+    EXPECT_EQ(enter(b, 50), 356 + 2);
+    std::lock_guard lock(svc.state().mutex());
+    const Json& kept = member(svc.state().data("roomHistory"), "50001");
+    ASSERT_EQ(kept.Size(), 50u);
+    EXPECT_EQ(intOf(member(kept[0], "accountFrom")), 60);
+    EXPECT_EQ(intOf(member(kept[49], "accountFrom")), 11);
+    EXPECT_FALSE(svc.state().data("roomHistory").HasMember("50002"));
+}
+
+TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
+    const auto png = platform::Image::withColor(platform::Color::rgb(9, 9, 9), {400, 100})
+                         ->encodeJpeg(60);
+    httplib::Client client("127.0.0.1", svc.ports().http);
+    auto post = [&](const std::string& json) {
+        auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", "110205"}, {"JSon", json}});
+        JsonDoc doc;
+        EXPECT_TRUE(res && parseJson(res->body, doc));
+        return doc;
+    };
+    const std::string b64 = platform::Base64::encode(png);
+    EXPECT_EQ(intOf(member(post(R"({"userId":"","orgImg":")" + b64 + R"(","tag":1})"), "Code")), 1);
+    EXPECT_EQ(intOf(member(post(R"({"userId":"7","orgImg":"bm90IGEgcGljdHVyZQ==","tag":1})"),
+                           "Code")),
+              1);
+    JsonDoc ok = post(R"({"userId":"7","orgImg":")" + b64 + R"(","tag":"4"})");
+    ASSERT_EQ(intOf(member(ok, "Code")), 0);
+    const Json& row = ok["Data"][0];
+    EXPECT_EQ(intOf(member(row, "tag")), 4);
+    for (const char* key : {"img", "orgimg"}) {
+        const std::string address = textOf(member(row, key));
+        const std::string path = address.substr(address.find("/pictures/"));
+        auto res = client.Get(path);
+        ASSERT_TRUE(res);
+        ASSERT_EQ(res->status, 200) << path;
+        auto picture = platform::Image::fromData(
+            reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size());
+        ASSERT_TRUE(picture);
+        EXPECT_EQ(picture->pixelWidth(), std::string(key) == "img" ? 200 : 400);
+    }
 }
 
 TEST_F(RoomLinkTest, VideoRoomStreamIsAnFlvClip) {

@@ -20,6 +20,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerRechargeHandlers(table);
     registerNewsCalendarHandlers(table);
     registerNewsScoopHandlers(table);
+    registerRoomChatHandlers(table);
 }
 
 }  // namespace service

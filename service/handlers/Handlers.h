@@ -37,6 +37,12 @@ std::string chatMessageBody(const std::string& sender, const std::string& target
 // 10012 when there is none; returns the connections written to. Locks the state.
 std::size_t deliverToUser(Service& svc, const std::string& user, int type, const std::string& body);
 void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
+void registerRoomChatHandlers(HandlerTable& table);       // 110205
+
+// A room's kept chat: adds one record (its JSON text) as the newest, and the history
+// {"chart_records": [...]} newest first. Lock the state around them.
+void keepRoomChat(State& state, long long room, const std::string& recordJson);
+std::string roomChatHistory(State& state, long long room);
 
 // 110008, 110007, 110020, 110024, 110026, 110061, 110046, 110047, 110048, 10009
 void registerAccountHandlers(HandlerTable& table);

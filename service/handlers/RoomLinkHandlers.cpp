@@ -2,11 +2,12 @@
 // "SendCommand" (numbers or decimal texts), "RoomNumber" and "Json". The stand-in keeps
 // which connections are in which room (data("roomMembers"): room number -> connection ids)
 // and answers:
-//   enter (1/3)  -> 1/4 to the sender, then 1/12 history (data("roomchat") "history") and
+//   enter (1/3)  -> 1/4 to the sender, then 1/12 the room's kept chat (RoomChatHandlers) and
 //                   1/18 counts {"praises", "lineuses", "shares"}
 //   leave (1/5)  -> the connection leaves the room; no answer
 //   like  (1/16) -> the room's praise count grows; 1/17 {"count"} to every member
-//   chat  (2/7)  -> relayed as it came to the room's other members
+//   chat  (2/7)  -> from a member only: kept in the room's history and relayed as it came to
+//                   the room's other members
 #include <algorithm>
 #include <string>
 
@@ -100,15 +101,7 @@ void roomMessage(const LinkCall& call, Service& svc) {
         roomMembers(state, room)
             .PushBack(Json(static_cast<uint64_t>(call.connection)), state.allocator());
         svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 4, room, "{}")});
-        JsonDoc history;
-        history.SetObject();
-        Json records(rapidjson::kArrayType);
-        const Json& seed = member(state.data("roomchat"), "history");
-        if (seed.IsArray())
-            for (const auto& r : seed.GetArray())
-                records.PushBack(Json(r, history.GetAllocator()), history.GetAllocator());
-        history.AddMember("chart_records", records, history.GetAllocator());
-        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 12, room, toJson(history))});
+        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 12, room, roomChatHistory(state, room))});
         const long long members = roomMembers(state, room).Size();
         const std::string counts =
             "{\"praises\":" + std::to_string(addPraises(state, room, 0)) +
@@ -124,7 +117,14 @@ void roomMessage(const LinkCall& call, Service& svc) {
         for (const auto& m : roomMembers(state, room).GetArray())
             svc.push(Link::kMain, {.type = kRoomMessage, .body = packet}, m.GetUint64());
     } else if (kind == 2 && command == 7) {
-        for (const auto& m : roomMembers(state, room).GetArray())
+        // Only a member of the room speaks in it.
+        const Json& members = roomMembers(state, room);
+        const bool inRoom = std::any_of(members.Begin(), members.End(), [&](const Json& m) {
+            return m.GetUint64() == call.connection;
+        });
+        if (!inRoom) return;
+        keepRoomChat(state, room, textOf(member(body, "Json")));
+        for (const auto& m : members.GetArray())
             if (m.GetUint64() != call.connection)
                 svc.push(Link::kMain, {.type = kRoomMessage, .body = call.packet.body},
                          m.GetUint64());
