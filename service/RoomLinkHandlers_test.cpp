@@ -112,8 +112,8 @@ TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
 
 std::string chatPacket(int from, const char* room = "50001") {
     return clientPacket(10005, std::string(R"({"SendKind":2,"SendCommand":7,"RoomNumber":)") +
-                                   room + R"(,"Json":"{\"accountFrom\":)" +
-                                   std::to_string(from) + R"(}"})");
+                                   room + R"(,"Json":"{\"accountFrom\":)" + std::to_string(from) +
+                                   R"(}"})");
 }
 
 TEST_F(RoomLinkTest, ChatIsKeptPerRoomNewestFirstAndBounded) {
@@ -136,8 +136,8 @@ TEST_F(RoomLinkTest, ChatIsKeptPerRoomNewestFirstAndBounded) {
 }
 
 TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
-    const auto png = platform::Image::withColor(platform::Color::rgb(9, 9, 9), {400, 100})
-                         ->encodeJpeg(60);
+    const auto png =
+        platform::Image::withColor(platform::Color::rgb(9, 9, 9), {400, 100})->encodeJpeg(60);
     httplib::Client client("127.0.0.1", svc.ports().http);
     auto post = [&](const std::string& json) {
         auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", "110205"}, {"JSon", json}});
@@ -147,9 +147,9 @@ TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
     };
     const std::string b64 = platform::Base64::encode(png);
     EXPECT_EQ(intOf(member(post(R"({"userId":"","orgImg":")" + b64 + R"(","tag":1})"), "Code")), 1);
-    EXPECT_EQ(intOf(member(post(R"({"userId":"7","orgImg":"bm90IGEgcGljdHVyZQ==","tag":1})"),
-                           "Code")),
-              1);
+    EXPECT_EQ(
+        intOf(member(post(R"({"userId":"7","orgImg":"bm90IGEgcGljdHVyZQ==","tag":1})"), "Code")),
+        1);
     JsonDoc ok = post(R"({"userId":"7","orgImg":")" + b64 + R"(","tag":"4"})");
     ASSERT_EQ(intOf(member(ok, "Code")), 0);
     const Json& row = ok["Data"][0];
@@ -160,8 +160,8 @@ TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
         auto res = client.Get(path);
         ASSERT_TRUE(res);
         ASSERT_EQ(res->status, 200) << path;
-        auto picture = platform::Image::fromData(
-            reinterpret_cast<const uint8_t*>(res->body.data()), res->body.size());
+        auto picture = platform::Image::fromData(reinterpret_cast<const uint8_t*>(res->body.data()),
+                                                 res->body.size());
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), std::string(key) == "img" ? 200 : 400);
     }

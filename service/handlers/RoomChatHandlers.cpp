@@ -47,10 +47,9 @@ HttpReply uploadChatPicture(const HttpCall& call, Service& svc) {
     const std::string id = std::to_string(++uploads);
     svc.pictures().store("upload", id, std::string(bytes->begin(), bytes->end()));
     const platform::Size size = picture->size();
-    const double scale =
-        std::min(1.0, kThumbSide / std::max({size.width, size.height, 1.0}));
-    auto thumb = picture->scaledTo({std::max(1.0, size.width * scale),
-                                    std::max(1.0, size.height * scale)});
+    const double scale = std::min(1.0, kThumbSide / std::max({size.width, size.height, 1.0}));
+    auto thumb =
+        picture->scaledTo({std::max(1.0, size.width * scale), std::max(1.0, size.height * scale)});
     const auto png = thumb ? thumb->encodePng() : std::vector<uint8_t>{};
     svc.pictures().store("upthumb", id, std::string(png.begin(), png.end()));
 
