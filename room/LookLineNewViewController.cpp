@@ -175,6 +175,7 @@ void LookLineNewViewController::initView() {
     MendView->playNowTime->setHidden(video);
     MendView->soundButton->setHidden(video);
     if (video) MtopView->categoryLabel->setText("超清直播");
+    buildChatPanel();
     built_ = true;
 }
 
@@ -224,6 +225,10 @@ void LookLineNewViewController::registerObservations() {
                        [self](const Notification& n) { self->openPlayer(n); });
     center.addObserver(observerOwner_, "ExitVedioRoom",
                        [self](const Notification&) { self->exitRoom(); });
+    center.addObserver(observerOwner_, "GROUNTALK",
+                       [self](const Notification& n) { self->groupTalkRecevice(n); });
+    center.addObserver(observerOwner_, "GROUNTALK_HISTORY",
+                       [self](const Notification& n) { self->groupTalkHistoryRecevice(n); });
     // The server's video notice needs nothing of the room.
     center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
 }
@@ -289,12 +294,16 @@ void LookLineNewViewController::alertViewClickedButtonAtIndex(AlertView&, int bu
     if (buttonIndex == 1) exitRoom();
 }
 
+void LookLineNewViewController::presentLogin() {
+    auto login = Pages::make("LoginViewViewController");
+    if (auto page = std::dynamic_pointer_cast<LoginPage>(login))
+        page->setDelegete(std::dynamic_pointer_cast<LoginPageDelegate>(shared_from_this()));
+    presentViewController(std::make_shared<XXNavigationController>(login), true);
+}
+
 void LookLineNewViewController::zanButton(Button& sender) {
     if (!RoomIdentity::isLoggedIn()) {
-        auto login = Pages::make("LoginViewViewController");
-        if (auto page = std::dynamic_pointer_cast<LoginPage>(login))
-            page->setDelegete(std::dynamic_pointer_cast<LoginPageDelegate>(shared_from_this()));
-        presentViewController(std::make_shared<XXNavigationController>(login), true);
+        presentLogin();
         return;
     }
     if (sender.isSelected()) {

@@ -23,9 +23,11 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ViewController.h"
+#include "room/LiveMessageBody.h"
 
 class AudioLiveLink;
 class DrawLineData;
+class GroupTalkView;
 class KlineFsView;
 class TopAndBottomView;
 
@@ -101,6 +103,35 @@ class LookLineNewViewController : public platform::ViewController,
     // The application is about to become inactive: a playing video is paused and hidden.
     void applicationWillResignActive();
 
+    // --- Chat ---
+    // Builds the chat panel in its pop container and sets its blocks.
+    void buildChatPanel();
+    // "GROUNTALK": appends the live messages (the echo of one's own is dropped).
+    void groupTalkRecevice(const platform::Notification& n);
+    // "GROUNTALK_HISTORY": the history replaces the list.
+    void groupTalkHistoryRecevice(const platform::Notification& n);
+    // The panel's send button: a guest gets the login page, an empty text a toast.
+    void groupTalkSend();
+    // Sends and shows a text message (any text).
+    void sendMessage(const std::string& text);
+    // Sends and shows a voice message (AMR bytes, whole seconds).
+    void sendVoice(const platform::Bytes& amr, int seconds);
+    // A placeholder row (index past the list: appended, not sent) or the uploaded picture
+    // in place of the row at index (sent).
+    void sendPictureImgUrl(const std::string& thumb, const std::string& full, int index);
+    // The chat panel is the open pop view.
+    bool isChatPanelOpen() const { return isShowPop && leftBarSelectTag == 1; }
+
+    std::shared_ptr<GroupTalkView> groupTalkTable;
+    std::shared_ptr<platform::View> popbgView;     // the pop container
+    std::shared_ptr<platform::ImageView> msgNew;   // the chat's new-message mark
+    std::shared_ptr<platform::Button> chatButton;  // the left bar's chat item
+    bool isShowPop = false;
+    int leftBarSelectTag = 0;
+    static constexpr int kChatButtonTag = 1360;
+    // The chat button: slides the chat panel in and out.
+    void chatButtonAction(platform::Button& sender);
+
     // --- State shared by the room's parts ---
     bool isShowLookingAt = false;
     bool isCloseVoice = false;
@@ -134,6 +165,9 @@ class LookLineNewViewController : public platform::ViewController,
     bool isVideoRoom() const;
     bool isThisRoom(const platform::Value& envelope) const;
     void fillBars();
+    void presentLogin();
+    void postChat(const std::shared_ptr<LiveMessageBody>& body);
+    std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
 
     std::string roomId_;
     platform::Dict dicts_;

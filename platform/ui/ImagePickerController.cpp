@@ -1,70 +1,86 @@
 #include "platform/ui/ImagePickerController.h"
 
 #include "platform/ui/Button.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Screen.h"
+#include "platform/ui/NavigationItem.h"
 
 namespace platform {
-
 namespace {
 
-bool& cameraPresent() {
-    static bool present = false;
-    return present;
+std::vector<ImagePtr>& libraryItems() {
+    static std::vector<ImagePtr> items;
+    return items;
 }
 
-ImagePtr& picturePicked() {
-    static ImagePtr picture;
-    return picture;
-}
+constexpr double kThumb = 75;
+constexpr double kGap = 4;
+
+// The album page: the library as a grid of buttons.
+class PickerAlbumPage : public ViewController {
+  public:
+    explicit PickerAlbumPage(ImagePickerController* picker) : picker_(picker) {}
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        setTitle("相机胶卷");
+        view()->setBackgroundColor(Color::white());
+        ImagePickerController* picker = picker_;
+        auto cancel = std::make_shared<Button>(Rect{0, 0, 50, 30});
+        cancel->setTitle("取消");
+        cancel->setTitleColor(Color::rgb(0, 122, 255));
+        cancel->addAction(
+            ControlEventTouchUpInside, [picker](Control&) { picker->cancel(); }, this);
+        navigationItem().rightBarButtonItem = BarButtonItem::withCustomView(cancel);
+        const auto& items = libraryItems();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const double x = kGap + double(i % 4) * (kThumb + kGap);
+            const double y = kGap + double(i / 4) * (kThumb + kGap);
+            auto cell = std::make_shared<Button>(Rect{x, y, kThumb, kThumb});
+            if (items[i])
+                cell->setImage(items[i]->scaledTo({kThumb, kThumb}));
+            else
+                cell->setTitle("视频");
+            cell->setBackgroundColor(Color::lightGray());
+            cell->setAccessibilityLabel("相册" + std::to_string(i + 1));
+            cell->addAction(
+                ControlEventTouchUpInside, [picker, i](Control&) { picker->pickItem(i); }, this);
+            view()->addSubview(cell);
+        }
+    }
+
+  private:
+    ImagePickerController* picker_;
+};
 
 }  // namespace
 
-bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
-    return type != ImagePickerSourceType::Camera || cameraPresent();
+ImagePickerController::ImagePickerController() {
+    setViewControllers({std::make_shared<PickerAlbumPage>(this)}, false);
 }
 
-void ImagePickerController::setCameraAvailable(bool available) {
-    cameraPresent() = available;
+std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(
+    ImagePickerSourceType) {
+    return {"public.image", "public.movie"};
 }
 
-void ImagePickerController::setLibraryPicture(ImagePtr picture) {
-    picturePicked() = std::move(picture);
+void ImagePickerController::setLibrary(std::vector<ImagePtr> items) {
+    libraryItems() = std::move(items);
 }
 
-ImagePtr ImagePickerController::libraryPicture() {
-    if (!picturePicked()) picturePicked() = Image::withColor(Color::rgb(46, 157, 72), {120, 120});
-    return picturePicked();
+const std::vector<ImagePtr>& ImagePickerController::library() {
+    return libraryItems();
 }
 
-void ImagePickerController::viewDidLoad() {
-    ViewController::viewDidLoad();
-    const Size s = Screen::main().size();
-    view()->setBackgroundColor(Color::black());
-    auto preview = std::make_shared<ImageView>(Rect{(s.width - 200) / 2, 80, 200, 200});
-    preview->setImage(libraryPicture());
-    preview->setContentMode(ContentMode::ScaleAspectFit);
-    view()->addSubview(preview);
-    auto button = [&](const char* title, double x, void (ImagePickerController::*action)()) {
-        auto b = std::make_shared<Button>(Rect{x, s.height - 60, 100, 44});
-        b->setTitle(title);
-        b->setTitleColor(Color::white());
-        ImagePickerController* self = this;
-        b->addAction(ControlEventTouchUpInside, [self, action](Control&) { (self->*action)(); });
-        view()->addSubview(b);
-    };
-    button("取消", 10, &ImagePickerController::cancel);
-    button("选取", s.width - 110, &ImagePickerController::pick);
-}
-
-void ImagePickerController::pick() {
-    auto keep = selfAs<ImagePickerController>();
-    if (auto d = delegate_.lock()) d->didFinishPickingImage(*this, libraryPicture());
+bool ImagePickerController::pickItem(size_t index) {
+    const auto& items = libraryItems();
+    if (index >= items.size()) return false;
+    ImagePickerMediaInfo info;
+    info.mediaType = items[index] ? "public.image" : "public.movie";
+    info.originalImage = items[index];
+    if (auto d = delegate()) d->imagePickerControllerDidFinishPickingMediaWithInfo(*this, info);
+    return true;
 }
 
 void ImagePickerController::cancel() {
-    auto keep = selfAs<ImagePickerController>();
-    if (auto d = delegate_.lock()) d->imagePickerControllerDidCancel(*this);
+    if (auto d = delegate()) d->imagePickerControllerDidCancel(*this);
 }
 
 }  // namespace platform

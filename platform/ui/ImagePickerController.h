@@ -1,42 +1,61 @@
-// ImagePickerController: the stand-in of the device's image picker. The photo library offers
-// one picture (a test or the window sets it; a drawn sample picture by default); there is no
-// camera unless a test says so. Presented modally; its page shows the picture with "选取" and
-// "取消". Picking or cancelling tells the delegate, which closes the picker. Main thread.
+// ImagePickerController: the photo-library picker, a navigation controller whose first page
+// shows the library's pictures as buttons and a cancel button; a picked picture goes to the
+// delegate with its media info, cancel to imagePickerControllerDidCancel. The library is
+// what the process was given (setLibrary: a test or the desktop window supplies pictures, an
+// empty item stands for a video). The picker does not close itself: the delegate dismisses
+// it, and may push pages of its own (a crop page) onto it first. Main thread.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/render/Image.h"
-#include "platform/ui/ViewController.h"
+#include "platform/ui/NavigationController.h"
 
 namespace platform {
 
 class ImagePickerController;
 
+// What a picked item carries (the platform's info keys).
+struct ImagePickerMediaInfo {
+    static constexpr const char* kMediaType = "UIImagePickerControllerMediaType";
+    static constexpr const char* kOriginalImage = "UIImagePickerControllerOriginalImage";
+    static constexpr const char* kEditedImage = "UIImagePickerControllerEditedImage";
+    std::string mediaType;  // "public.image" or "public.movie"
+    ImagePtr originalImage;
+    ImagePtr editedImage;
+};
+
 class ImagePickerControllerDelegate {
   public:
     virtual ~ImagePickerControllerDelegate() = default;
-    virtual void didFinishPickingImage(ImagePickerController& picker, const ImagePtr& image) = 0;
+    virtual void imagePickerControllerDidFinishPickingMediaWithInfo(
+        ImagePickerController& picker, const ImagePickerMediaInfo& info) = 0;
     virtual void imagePickerControllerDidCancel(ImagePickerController& picker) = 0;
 };
 
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
-class ImagePickerController : public ViewController {
+class ImagePickerController : public NavigationController {
   public:
-    static bool isSourceTypeAvailable(ImagePickerSourceType type);
-    // Tests and the window: whether a camera is present; the library's picture.
-    static void setCameraAvailable(bool available);
-    static void setLibraryPicture(ImagePtr picture);
-    static ImagePtr libraryPicture();
+    ImagePickerController();
 
     ImagePickerSourceType sourceType = ImagePickerSourceType::PhotoLibrary;
+    std::vector<std::string> mediaTypes{"public.image"};
     bool allowsEditing = false;
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
+    std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
 
-    void viewDidLoad() override;
-    // What the user's taps do.
-    void pick();
+    // The media types the library holds.
+    static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType);
+    // The library: pictures, a null entry for a video.
+    static void setLibrary(std::vector<ImagePtr> items);
+    static const std::vector<ImagePtr>& library();
+
+    // Picks library item `index` (as a tap on it does); false when there is none.
+    bool pickItem(size_t index);
+    // The cancel button.
     void cancel();
 
   private:

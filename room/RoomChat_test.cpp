@@ -1,0 +1,222 @@
+// The room's chat list and chat panel against the stand-in: live and history pushes, sending
+// text, the guest's login page, the row limit, the input bar, the level bands and a picture
+// upload from the picker through the crop page.
+#include "core/net/RequestManage.h"
+#include "core/ui/LoginPage.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Json.h"
+#include "platform/ui/ImagePickerController.h"
+#include "room/CropTestViewController.h"
+#include "room/GroupTalkCell.h"
+#include "room/GroupTalkView.h"
+#include "room/RoomTestSupport_test.h"
+
+using namespace platform;
+
+namespace {
+
+class TestRoomLoginPage : public ViewController, public LoginPage {
+  public:
+    void setDelegete(std::weak_ptr<LoginPageDelegate>) override {}
+    std::shared_ptr<LoginPageDelegate> delegete() const override { return nullptr; }
+    void viewDidLoad() override {
+        ViewController::viewDidLoad();
+        setTitle("登录页");
+    }
+};
+
+class RoomChatTest : public RoomTest {
+  protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        Pages::registerPage("LoginViewViewController",
+                            [] { return std::make_shared<TestRoomLoginPage>(); });
+    }
+    void logIn() {
+        defaults().setObject(Value("7"), "UserId");
+        defaults().setObject(Value("我自己"), "NickName");
+    }
+    GroupTalkView& panel() { return *room->groupTalkTable; }
+    // Opens the room, takes the stand-in's history (two records) and empties the list.
+    void openRoom() {
+        open(row(0));
+        ASSERT_TRUE(loop().runUntil([&] { return panel().groupTalkArray.size() == 2; }));
+        panel().groupTalkArray.clear();
+        panel().reloadAndScrollToEnd(false);
+    }
+    // A "GROUNTALK" push of one record from `from`, as the link posts it.
+    void chatPush(int from, const std::string& text, const char* name = "GROUNTALK") {
+        const std::string record = R"({"accountFrom":)" + std::to_string(from) + R"(,"chatMsg":")" +
+                                   text +
+                                   R"(","pattern":1,"nickName":"老王","chartTime":1700000000})";
+        const std::string json =
+            std::string(name) == "GROUNTALK" ? record : R"({"chart_records":[)" + record + "]}";
+        NotificationCenter::defaultCenter().postNotificationName(
+            name, Value(Dictionary::make({{"SendKind", Value(2)},
+                                          {"SendCommand", Value(7)},
+                                          {"RoomNumber", Value(50001)},
+                                          {"Json", Value(json)}})));
+    }
+    bool presentsLogin() {
+        auto shown = room->presentedViewController();
+        auto nav = std::dynamic_pointer_cast<NavigationController>(shown);
+        return nav && std::dynamic_pointer_cast<TestRoomLoginPage>(nav->topViewController());
+    }
+    std::vector<Dict> chatRecords() {
+        std::vector<Dict> out;
+        for (const auto& body : roomBodies(2, 7))
+            out.push_back(Json::parse(Json::parse(body).value().asDict()->stringForKey("Json"))
+                              .value()
+                              .asDict());
+        return out;
+    }
+};
+
+TEST_F(RoomChatTest, LivePushesAppendAndMarkOnlyWhileThePanelIsClosed) {
+    logIn();
+    openRoom();
+    // The echo of one's own message changes nothing.
+    chatPush(7, "自己的");
+    EXPECT_TRUE(panel().groupTalkArray.empty());
+    EXPECT_TRUE(room->msgNew->isHidden());
+    chatPush(8, "第一条");
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->status, "1");
+    EXPECT_FALSE(room->msgNew->isHidden());
+    // The chat button opens the panel and takes the mark away; pushes then leave it hidden.
+    room->chatButtonAction(*room->chatButton);
+    EXPECT_TRUE(room->isChatPanelOpen());
+    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_EQ(panel().groupTalkTable->contentOffset().y, 0);
+    for (int i = 0; i < 12; ++i) chatPush(8, "又一条");
+    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_DOUBLE_EQ(
+        panel().groupTalkTable->contentOffset().y,
+        panel().groupTalkTable->contentSize().height - panel().groupTalkTable->bounds().height());
+    // A history push replaces everything.
+    chatPush(7, "历史", "GROUNTALK_HISTORY");
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->status, "0");
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+}
+
+TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {
+    openRoom();
+    std::vector<std::shared_ptr<LiveMessageBody>> many;
+    for (int i = 0; i < 600; ++i) {
+        auto r = LiveMessageBody::init();
+        r->recordid = i;
+        many.push_back(r);
+    }
+    panel().appendRecords(many);
+    ASSERT_EQ(panel().groupTalkArray.size(), GroupTalkView::kMaxRows);
+    EXPECT_EQ(panel().groupTalkArray.front()->recordid, 100);
+    EXPECT_EQ(panel().groupTalkArray.back()->recordid, 599);
+}
+
+TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
+    openRoom();
+    room->chatButtonAction(*room->chatButton);
+    panel().messageTextField->setText("游客的话");
+    room->groupTalkSend();
+    EXPECT_TRUE(presentsLogin());
+    room->dismissViewController(false);
+    loop().runUntilIdle();
+
+    logIn();
+    panel().messageTextField->setText("");
+    room->groupTalkSend();
+    EXPECT_TRUE(ui().exists("请输入发送内容"));
+    // A typed line break into the empty view: editing ends, the break is the text, and the
+    // send button sends it.
+    ASSERT_TRUE(panel().messageTextField->becomeFirstResponder());
+    ASSERT_TRUE(ui().type("\n"));
+    loop().runUntilIdle();
+    EXPECT_EQ(panel().messageTextField->text(), "\n");
+    EXPECT_FALSE(panel().messageTextField->isFirstResponder());
+    ASSERT_TRUE(panel().sendButton->isEnabled());
+    panel().sendButtonPressed(*panel().sendButton);
+    EXPECT_FALSE(panel().sendButton->isEnabled());
+    EXPECT_EQ(panel().messageTextField->text(), "");
+    waitForCommand(2, 7, 1);
+    ASSERT_FALSE(panel().groupTalkArray.empty());
+    EXPECT_EQ(panel().groupTalkArray.back()->status, "0");
+    EXPECT_EQ(panel().groupTalkArray.back()->chatMsg, "\n");
+    auto sent = chatRecords();
+    EXPECT_EQ(sent[0]->stringForKey("chatMsg"), "\n");
+    EXPECT_EQ(sent[0]->intForKey("pattern"), 1);
+    EXPECT_EQ(sent[0]->intForKey("accountFrom"), 7);
+}
+
+TEST_F(RoomChatTest, LevelBands) {
+    const struct {
+        double level;
+        const char* image;
+        double height;
+    } bands[] = {{0.0, "amp1.png", 8},   {0.2, "amp1.png", 8},  {0.21, "amp2.png", 19},
+                 {0.25, "amp3.png", 30}, {0.3, "amp4.png", 42}, {0.5, "amp5.png", 53},
+                 {0.7, "amp6.png", 65},  {0.8, "amp7.png", 76}, {1.0, "amp7.png", 76}};
+    openRoom();
+    for (const auto& b : bands) {
+        panel().changeVoiceSound(b.level);
+        EXPECT_EQ(panel().vioceImageView->image(), Image::named(b.image)) << b.level;
+        EXPECT_EQ(panel().vioceImageView->frame().height(), b.height) << b.level;
+        EXPECT_EQ(panel().vioceImageView->frame().maxY(), panel().voiceView->frame().height() - 33);
+    }
+}
+
+TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    // A guest gets the login page instead of the picker.
+    panel().getphoto();
+    EXPECT_TRUE(presentsLogin());
+    room->dismissViewController(false);
+    loop().runUntilIdle();
+
+    logIn();
+    ImagePickerController::setLibrary(
+        {nullptr, Image::withColor(Color::rgb(200, 30, 30), {300, 200})});
+    panel().getphoto();
+    loop().runUntilIdle();
+    auto picker = panel().picker;
+    ASSERT_TRUE(picker);
+    // A video does nothing; the picture opens the crop page on the picker.
+    ASSERT_TRUE(picker->pickItem(0));
+    EXPECT_EQ(picker->viewControllers().size(), 1u);
+    ASSERT_TRUE(picker->pickItem(1));
+    loop().runUntilIdle();
+    auto crop = std::dynamic_pointer_cast<CropTestViewController>(picker->topViewController());
+    ASSERT_TRUE(crop);
+    crop->imageCropper->setCropRect({10, 20, 120, 80});
+    crop->sendImage();
+    // The placeholder row comes at once; the reply turns it into the sent picture.
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->pattern, 3);
+    EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "");
+    waitForCommand(2, 7, 1);
+    EXPECT_EQ(panel().picker, nullptr);
+    const auto& row0 = panel().groupTalkArray[0];
+    EXPECT_NE(row0->imgUrl.find("/pictures/upload/"), std::string::npos);
+    EXPECT_NE(row0->imgThumUrl.find("/pictures/upthumb/"), std::string::npos);
+    EXPECT_EQ(chatRecords()[0]->stringForKey("imgUrl"), row0->imgUrl);
+    const auto requests = svc.recorder().requests();
+    auto params = Json::parse(requests.back().json).value().asDict();
+    EXPECT_EQ(params->stringForKey("userId"), "7");
+    EXPECT_EQ(params->intForKey("tag"), 0);
+    auto sentPicture = Image::fromData(Base64::decode(params->stringForKey("orgImg")).value());
+    ASSERT_TRUE(sentPicture);
+    EXPECT_EQ(sentPicture->pixelWidth(), 120);
+    EXPECT_EQ(sentPicture->pixelHeight(), 80);
+
+    // A reply for a row a history push took away is dropped: nothing is sent.
+    panel().chengeUserHeadBase64(params->stringForKey("orgImg"));
+    chatPush(8, "历史", "GROUNTALK_HISTORY");
+    ASSERT_TRUE(loop().runUntil([&] { return RequestManage::requestsInFlight() == 0; }));
+    loop().runUntilIdle();
+    EXPECT_EQ(roomBodies(2, 7).size(), 1u);
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+}
+
+}  // namespace
