@@ -3,6 +3,7 @@
 // upload from the picker through the crop page.
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
+#include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ImagePickerController.h"
@@ -217,6 +218,85 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
     EXPECT_EQ(roomBodies(2, 7).size(), 1u);
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+}
+
+}  // namespace
+
+namespace {
+
+class RoomVoiceTest : public RoomChatTest {
+  protected:
+    void SetUp() override {
+        RoomChatTest::SetUp();
+        AudioInput::setDefaultConfig({AudioSourceKind::Wav, ""});
+        logIn();
+        openRoom();
+        ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+        room->chatButtonAction(*room->chatButton);
+        ASSERT_TRUE(ui().tap(panel().actionBtn));
+        ASSERT_FALSE(panel().recordBtn->isHidden());
+        ASSERT_TRUE(panel().messageTextField->isHidden());
+    }
+    Point recordButton() { return UiDriver::centerOf(*panel().recordBtn); }
+    void hold(double seconds, bool dragOut = false) {
+        ui().press(recordButton());
+        EXPECT_FALSE(panel().voiceView->isHidden());
+        EXPECT_EQ(room->kLines, nullptr);  // the live audio is off while recording
+        ui().advance(seconds);
+        if (dragOut) ui().moveTo({recordButton().x, 5});
+        ui().release();
+        ui().runUntilIdle();
+        EXPECT_TRUE(panel().voiceView->isHidden());
+    }
+    void tapRow(int row) {
+        panel().didSelectRowAtIndexPath(*panel().groupTalkTable, IndexPath::forRow(row, 0));
+    }
+};
+
+TEST_F(RoomVoiceTest, RecordSendPlayAndCancel) {
+    hold(2.5);
+    waitForCommand(2, 7, 1);
+    auto sent = chatRecords()[0];
+    EXPECT_EQ(sent->intForKey("pattern"), 2);
+    EXPECT_EQ(sent->intForKey("soundLong"), 3);
+    auto amr = Base64::decode(sent->stringForKey("soundUrl"));
+    ASSERT_TRUE(amr);
+    EXPECT_EQ(std::string(amr->begin(), amr->begin() + 6), "#!AMR\n");
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->voiceLong, 3);
+    EXPECT_NE(room->kLines, nullptr);  // back after sending
+    auto cell = std::dynamic_pointer_cast<GroupTalkCell>(
+        panel().groupTalkTable->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->rightContetnLabel->text(), "3\"");
+
+    // Playing a chat voice stops the live audio; a second tap stops it and brings it back.
+    auto voice = RecordAndPlayViewController::sharedInstance();
+    const std::string lastRecording = voice->outPutFilePath();
+    tapRow(0);
+    EXPECT_TRUE(voice->isPlaying());
+    EXPECT_TRUE(cell->rightAnimaImage->isAnimating());
+    EXPECT_EQ(room->kLines, nullptr);
+    tapRow(0);
+    EXPECT_FALSE(voice->isPlaying());
+    EXPECT_NE(room->kLines, nullptr);
+    // A tap does not convert the last recording again.
+    EXPECT_EQ(voice->outPutFilePath(), lastRecording);
+
+    // Released outside: nothing is sent and the live audio comes back.
+    hold(1, true);
+    EXPECT_NE(room->kLines, nullptr);
+    loop().runUntilIdle();
+    EXPECT_EQ(roomBodies(2, 7).size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray.size(), 1u);
+}
+
+TEST_F(RoomVoiceTest, GuestRecordingLeadsToTheLoginPage) {
+    defaults().removeObjectForKey("UserId");
+    hold(1);
+    EXPECT_TRUE(presentsLogin());
+    EXPECT_TRUE(panel().groupTalkArray.empty());
+    EXPECT_EQ(room->kLines, nullptr);
 }
 
 }  // namespace
