@@ -65,8 +65,16 @@ void GroupTalkView::build() {
     inputBar = std::make_shared<View>(Rect{0, H - kInputBarHeight, W, kInputBarHeight});
     inputBar->setBackgroundColor(Color::rgb(232, 232, 232));
     inputBar->setUserInteractionEnabled(true);
-    inputBar->addGestureRecognizer(
-        std::make_shared<TapGesture>([me](GestureRecognizer&) { me->endEditing(true); }));
+    // A tap on the bar ends editing, except on the text view itself, which it starts.
+    auto barTap = std::make_shared<TapGesture>([me](GestureRecognizer& g) {
+        const auto& field = me->messageTextField;
+        if (field && !field->isHidden() && field->bounds().contains(g.locationInView(field.get())))
+            return;
+        me->endEditing(true);
+    });
+    // The bar's controls still get their touches.
+    barTap->setCancelsTouchesInView(false);
+    inputBar->addGestureRecognizer(barTap);
     addSubview(inputBar);
 
     actionBtn = std::make_shared<Button>(Rect{0, 0, 30, 44});

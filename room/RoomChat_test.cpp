@@ -128,9 +128,11 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     panel().messageTextField->setText("");
     room->groupTalkSend();
     EXPECT_TRUE(ui().exists("请输入发送内容"));
+    ui().advance(2);  // the toast goes
     // A typed line break into the empty view: editing ends, the break is the text, and the
     // send button sends it.
-    ASSERT_TRUE(panel().messageTextField->becomeFirstResponder());
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(panel().messageTextField->isFirstResponder());
     ASSERT_TRUE(ui().type("\n"));
     loop().runUntilIdle();
     EXPECT_EQ(panel().messageTextField->text(), "\n");
