@@ -7,6 +7,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
 #include "platform/ui/ImagePickerController.h"
+#include "platform/ui/Keyboard.h"
 #include "room/CropTestViewController.h"
 #include "room/GroupTalkCell.h"
 #include "room/GroupTalkView.h"
@@ -220,6 +221,35 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
     EXPECT_EQ(roomBodies(2, 7).size(), 1u);
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+}
+
+TEST_F(RoomChatTest, KeyboardLiftsThePopContainerAndHidesTheSwitch) {
+    openRoom();
+    room->chatButtonAction(*room->chatButton);
+    auto& center = NotificationCenter::defaultCenter();
+    center.postNotificationName(
+        kKeyboardWillShowNotification, Value(),
+        Dictionary::make({{kKeyboardFrameEndKey, Keyboard::frameValue({0, 158, 568, 162})}}));
+    ui().settle();
+    EXPECT_TRUE(panel().actionBtn->isHidden());
+    EXPECT_EQ(room->popbgView->frame().y(), 20 - 162);
+    center.postNotificationName(kKeyboardWillHideNotification, Value(), Dictionary::make());
+    ui().settle();
+    EXPECT_FALSE(panel().actionBtn->isHidden());
+    EXPECT_EQ(room->popbgView->frame().y(), 20);
+}
+
+TEST_F(RoomChatTest, RefusedUploadKeepsItsPlaceholderAndSaysSo) {
+    logIn();
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    svc.setCannedReply("110205", R"({"Code":1,"Des":"失败","Data":[]})");
+    panel().chengeUserHeadBase64("AAAA");
+    ASSERT_TRUE(loop().runUntil([&] { return ui().exists("发送失败"); }));
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->pattern, 3);
+    EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "");
+    EXPECT_TRUE(roomBodies(2, 7).empty());
 }
 
 }  // namespace
