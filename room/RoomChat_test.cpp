@@ -252,6 +252,41 @@ TEST_F(RoomChatTest, RefusedUploadKeepsItsPlaceholderAndSaysSo) {
     EXPECT_TRUE(roomBodies(2, 7).empty());
 }
 
+TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {
+    logIn();
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    const auto jpeg = Image::withColor(Color::rgb(1, 2, 3), {40, 30})->encodeJpeg(60);
+    const std::string text = Base64::encode(Bytes(jpeg.begin(), jpeg.end()));
+    svc.setCodeSilent("110205", true);
+    panel().chengeUserHeadBase64(text);
+    chatPush(8, "中间的一条");
+    panel().chengeUserHeadBase64(text);
+    ASSERT_TRUE(svc.recorder().waitForRequests(2));
+    svc.setCodeSilent("110205", false);
+    waitForCommand(2, 7, 2);
+    const auto& rows = panel().groupTalkArray;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_NE(rows[0]->imgUrl, "");
+    EXPECT_EQ(rows[1]->chatMsg, "中间的一条");
+    EXPECT_NE(rows[2]->imgUrl, "");
+    EXPECT_NE(rows[0]->imgUrl, rows[2]->imgUrl);
+    std::vector<long long> tags;
+    for (const auto& r : svc.recorder().requests())
+        if (r.code == "110205")
+            tags.push_back(Json::parse(r.json).value().asDict()->intForKey("tag"));
+    EXPECT_EQ(tags, (std::vector<long long>{0, 2}));
+
+    // The full-size viewer: over the panel, gone on a tap.
+    room->chatButtonAction(*room->chatButton);
+    panel().showPicture(rows[0]->imgUrl);
+    ASSERT_TRUE(panel().fullPicture);
+    EXPECT_EQ(panel().fullPicture->frame(),
+              (Rect{10, 10, panel().bounds().width() - 20, panel().bounds().height() - 20}));
+    ASSERT_TRUE(ui().tap(panel().fullPicture));
+    EXPECT_EQ(panel().fullPicture, nullptr);
+}
+
 }  // namespace
 
 namespace {
