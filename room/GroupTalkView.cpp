@@ -175,7 +175,7 @@ void GroupTalkView::appendRecords(const std::vector<std::shared_ptr<LiveMessageB
 void GroupTalkView::reloadAndScrollToEnd(bool animated) {
     // Heights of records no longer listed (a history push replaced the list) are let go.
     if (heights_.size() > 2 * groupTalkArray.size() + 16) {
-        std::unordered_map<const LiveMessageBody*, double> kept;
+        std::unordered_map<const LiveMessageBody*, RowHeight> kept;
         for (const auto& r : groupTalkArray)
             if (auto it = heights_.find(r.get()); it != heights_.end()) kept.insert(*it);
         heights_.swap(kept);
@@ -202,8 +202,16 @@ std::shared_ptr<GroupTalkCell> GroupTalkView::cellFor(int row) {
     GroupTalkView* me = this;
     cell->showImageAction = [me](const std::string& address) { me->showPicture(address); };
     cell->initCell(groupTalkArray[size_t(row)]);
-    heights_[groupTalkArray[size_t(row)].get()] = cell->height();
+    const auto& record = groupTalkArray[size_t(row)];
+    heights_[record.get()] = {record, cell->height()};
     return cell;
+}
+
+std::optional<double> GroupTalkView::knownHeight(
+    const std::shared_ptr<LiveMessageBody>& record) const {
+    auto it = heights_.find(record.get());
+    if (it == heights_.end() || it->second.record.lock() != record) return std::nullopt;
+    return it->second.height;
 }
 
 std::shared_ptr<TableViewCell> GroupTalkView::cellForRowAtIndexPath(TableView&,
@@ -214,11 +222,12 @@ std::shared_ptr<TableViewCell> GroupTalkView::cellForRowAtIndexPath(TableView&,
 double GroupTalkView::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
     if (ip.row < 0 || size_t(ip.row) >= groupTalkArray.size()) return 0;
     const auto& record = groupTalkArray[size_t(ip.row)];
-    if (auto it = heights_.find(record.get()); it != heights_.end()) return it->second;
+    if (auto known = knownHeight(record)) return *known;
     // Laid out once in a cell of its own, then remembered.
     if (!sizingCell_) sizingCell_ = GroupTalkCell::load(bounds().width());
     sizingCell_->initCell(record);
-    return heights_[record.get()] = sizingCell_->height();
+    heights_[record.get()] = {record, sizingCell_->height()};
+    return sizingCell_->height();
 }
 
 void GroupTalkView::stopWaves() {

@@ -126,8 +126,14 @@ class GroupTalkView : public platform::View,
     std::shared_ptr<GroupTalkCell> cellFor(int row);
 
     bool recording_ = false;
-    // Row heights by record: a row is laid out once, not on every reload.
-    std::unordered_map<const LiveMessageBody*, double> heights_;
+    // Row heights by record: a row is laid out once, not on every reload. The weak pointer
+    // tells a live record from a freed one whose address came back.
+    struct RowHeight {
+        std::weak_ptr<LiveMessageBody> record;
+        double height = 0;
+    };
+    std::unordered_map<const LiveMessageBody*, RowHeight> heights_;
+    std::optional<double> knownHeight(const std::shared_ptr<LiveMessageBody>& record) const;
     std::shared_ptr<GroupTalkCell> sizingCell_;
     // Uploads under way: their tag and the placeholder row they were started for.
     std::map<long long, std::weak_ptr<LiveMessageBody>> uploads_;

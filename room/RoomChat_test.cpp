@@ -116,6 +116,30 @@ TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {
     EXPECT_EQ(panel().groupTalkArray.back()->recordid, 599);
 }
 
+TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {
+    openRoom();
+    auto& table = *panel().groupTalkTable;
+    for (int round = 0; round < 20; ++round) {
+        // Freed records' addresses come back for the next round's records.
+        panel().groupTalkArray.clear();
+        auto text = LiveMessageBody::init();
+        text->status = "1";
+        text->pattern = 1;
+        text->chatMsg = round % 2 ? "短" : std::string(300, 'x');
+        auto picture = LiveMessageBody::init();
+        picture->status = "1";
+        picture->pattern = 3;
+        panel().appendRecords(round % 2 ? std::vector{text, picture} : std::vector{picture, text});
+        panel().reloadAndScrollToEnd(false);
+        auto fresh = GroupTalkCell::load(panel().bounds().width());
+        fresh->initCell(text);
+        const int textRow = round % 2 ? 0 : 1;
+        EXPECT_EQ(panel().heightForRowAtIndexPath(table, IndexPath::forRow(textRow, 0)),
+                  fresh->height());
+        EXPECT_EQ(panel().heightForRowAtIndexPath(table, IndexPath::forRow(1 - textRow, 0)), 128);
+    }
+}
+
 TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     openRoom();
     room->chatButtonAction(*room->chatButton);
