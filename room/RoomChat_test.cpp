@@ -364,10 +364,15 @@ TEST_F(RoomVoiceTest, RecordSendPlayAndCancel) {
     // Playing a chat voice stops the live audio; a second tap stops it and brings it back.
     auto voice = RecordAndPlayViewController::sharedInstance();
     const std::string lastRecording = voice->outPutFilePath();
+    chatPush(8, "一条文字");
     tapRow(0);
     EXPECT_TRUE(voice->isPlaying());
     EXPECT_TRUE(cell->rightAnimaImage->isAnimating());
     EXPECT_EQ(room->kLines, nullptr);
+    // A tap on a text row stops the waves, not the voice.
+    tapRow(1);
+    EXPECT_FALSE(cell->rightAnimaImage->isAnimating());
+    EXPECT_TRUE(voice->isPlaying());
     tapRow(0);
     EXPECT_FALSE(voice->isPlaying());
     EXPECT_NE(room->kLines, nullptr);
@@ -379,7 +384,7 @@ TEST_F(RoomVoiceTest, RecordSendPlayAndCancel) {
     EXPECT_NE(room->kLines, nullptr);
     loop().runUntilIdle();
     EXPECT_EQ(roomBodies(2, 7).size(), 1u);
-    EXPECT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray.size(), 2u);
 }
 
 TEST_F(RoomVoiceTest, GuestRecordingLeadsToTheLoginPage) {
