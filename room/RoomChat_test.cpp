@@ -100,6 +100,7 @@ TEST_F(RoomChatTest, LivePushesAppendAndMarkOnlyWhileThePanelIsClosed) {
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->status, "0");
     EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+    ImagePickerController::useAlbumFolder();
 }
 
 TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {

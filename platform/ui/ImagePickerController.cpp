@@ -1,14 +1,36 @@
 #include "platform/ui/ImagePickerController.h"
 
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace platform {
 namespace {
 
-std::vector<ImagePtr>& libraryItems() {
-    static std::vector<ImagePtr> items;
+std::optional<std::vector<ImagePtr>>& givenLibrary() {
+    static std::optional<std::vector<ImagePtr>> items;
     return items;
+}
+
+// Without a library given, the pictures of the album folder (<data>/Documents/PhotoAlbum,
+// where saved pictures go), in name order.
+const std::vector<ImagePtr>& libraryItems() {
+    if (givenLibrary()) return *givenLibrary();
+    static std::vector<ImagePtr> album;
+    album.clear();
+    std::error_code ec;
+    const std::filesystem::path folder = Paths::join(Paths::documents(), "PhotoAlbum");
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
+        if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& f : files)
+        if (auto image = Image::fromFile(f.string())) album.push_back(image);
+    return album;
 }
 
 constexpr double kThumb = 75;
@@ -62,7 +84,11 @@ std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType
 }
 
 void ImagePickerController::setLibrary(std::vector<ImagePtr> items) {
-    libraryItems() = std::move(items);
+    givenLibrary() = std::move(items);
+}
+
+void ImagePickerController::useAlbumFolder() {
+    givenLibrary().reset();
 }
 
 const std::vector<ImagePtr>& ImagePickerController::library() {

@@ -1,9 +1,11 @@
 // ImagePickerController: the photo-library picker, a navigation controller whose first page
 // shows the library's pictures as buttons and a cancel button; a picked picture goes to the
 // delegate with its media info, cancel to imagePickerControllerDidCancel. The library is
-// what the process was given (setLibrary: a test or the desktop window supplies pictures, an
-// empty item stands for a video). The picker does not close itself: the delegate dismisses
-// it, and may push pages of its own (a crop page) onto it first. Main thread.
+// what the process was given (setLibrary: a test supplies pictures, an empty item stands
+// for a video), else the picture files of <data>/Documents/PhotoAlbum, read when the picker
+// opens (the desktop user drops pictures there; saved pictures land there too). The picker does not
+// close itself: the delegate dismisses it, and may push pages of its own (a crop page) onto it
+// first. Main thread.
 #pragma once
 
 #include <memory>
@@ -51,6 +53,8 @@ class ImagePickerController : public NavigationController {
     static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType);
     // The library: pictures, a null entry for a video.
     static void setLibrary(std::vector<ImagePtr> items);
+    // Back to the album folder.
+    static void useAlbumFolder();
     static const std::vector<ImagePtr>& library();
 
     // Picks library item `index` (as a tap on it does); false when there is none.

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "platform/foundation/Files.h"
+#include "platform/foundation/Paths.h"
+#include "platform/foundation/TestLoop.h"
 #include "platform/ui/ImageCropperView.h"
 
 namespace platform {
@@ -29,7 +34,21 @@ TEST(ImagePickerController, PicksLibraryItemsAndCancels) {
     picker.cancel();
     EXPECT_EQ(delegate->picked, (std::vector<std::string>{"public.image+image", "public.movie"}));
     EXPECT_EQ(delegate->cancelled, 1);
-    ImagePickerController::setLibrary({});
+    ImagePickerController::useAlbumFolder();
+}
+
+TEST(ImagePickerController, WithoutAGivenLibraryTheAlbumFolderIsTheLibrary) {
+    TestDataDir dir;
+    ImagePickerController::useAlbumFolder();
+    EXPECT_TRUE(ImagePickerController::library().empty());
+    const std::string folder = Paths::join(Paths::documents(), "PhotoAlbum");
+    std::filesystem::create_directories(folder);
+    const auto png = Image::withColor(Color::white(), {12, 8})->encodePng();
+    ASSERT_TRUE(
+        Files::writeAtomically(Paths::join(folder, "1.png"), Bytes(png.begin(), png.end())).isOk());
+    ASSERT_TRUE(Files::writeAtomically(Paths::join(folder, "2.txt"), std::string_view("x")).isOk());
+    ASSERT_EQ(ImagePickerController::library().size(), 1u);
+    EXPECT_EQ(ImagePickerController::library()[0]->pixelWidth(), 12);
 }
 
 TEST(ImageCropperView, CropRectStaysInsideThePictureAndCutsItsPixels) {
