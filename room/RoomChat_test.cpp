@@ -277,6 +277,20 @@ TEST_F(RoomChatTest, RefusedUploadKeepsItsPlaceholderAndSaysSo) {
     EXPECT_TRUE(roomBodies(2, 7).empty());
 }
 
+TEST_F(RoomChatTest, UploadReplyWithTheTagAsDecimalText) {
+    logIn();
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    svc.setCannedReply(
+        "110205",
+        R"({"Code":0,"Data":[{"img":"http://127.0.0.1:1/t.png","orgimg":"http://127.0.0.1:1/o.png","tag":"0"}]})");
+    panel().chengeUserHeadBase64("AAAA");
+    waitForCommand(2, 7, 1);
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->imgThumUrl, "http://127.0.0.1:1/t.png");
+    EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "http://127.0.0.1:1/o.png");
+}
+
 TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {
     logIn();
     openRoom();
