@@ -8,6 +8,7 @@
 #include "app/AppTestFixture.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/ui/ImagePickerController.h"
 
 namespace {
 
@@ -20,6 +21,12 @@ class AccountWalkTest : public AppTest {
         AppTest::SetUp();
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
+        platform::ImagePickerController::setLibrary(
+            {platform::Image::withColor(platform::Color::rgb(46, 157, 72), {120, 120})});
+    }
+    void TearDown() override {
+        platform::ImagePickerController::useAlbumFolder();
+        AppTest::TearDown();
     }
     void screen(const std::string& name) {
         for (int i = 0; i < 3; ++i) {
@@ -95,7 +102,7 @@ TEST_F(AccountWalkTest, LoginProfileEditsAndLogout) {
     ASSERT_TRUE(ui().tap("从手机相册选择"));
     settle();
     screen("image-picker");
-    ASSERT_TRUE(ui().tap("选取"));
+    ASSERT_TRUE(ui().tap("@相册1"));
     waitForReplies();
     ui().advance(1.1);
     screen("profile-head");

@@ -299,9 +299,10 @@ void ChangeMineViewController::openPicker(platform::ImagePickerSourceType source
     presentViewController(imagePicker, true);
 }
 
-void ChangeMineViewController::didFinishPickingImage(platform::ImagePickerController& imagePicker,
-                                                     const platform::ImagePtr& image) {
+void ChangeMineViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::ImagePickerController& imagePicker, const platform::ImagePickerMediaInfo& info) {
     imagePicker.dismissViewController(true);
+    const platform::ImagePtr image = info.editedImage ? info.editedImage : info.originalImage;
     if (!image) return;
     WDAlert::shareAlert()->showLodingWithTitle("请稍后");
     const auto jpeg = image->encodeJpeg(60);

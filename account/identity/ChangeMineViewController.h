@@ -47,8 +47,9 @@ class ChangeMineViewController : public platform::ViewController,
     std::shared_ptr<platform::View> viewForFooterInSection(platform::TableView&, int) override;
     void didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override;
 
-    void didFinishPickingImage(platform::ImagePickerController& picker,
-                               const platform::ImagePtr& image) override;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ImagePickerController& picker,
+        const platform::ImagePickerMediaInfo& info) override;
     void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
     bool isCanModifyUsername = true;

@@ -16,9 +16,15 @@ namespace {
 class ProfileTest : public AccountTest {
   protected:
     std::shared_ptr<ChangeMineViewController> page = std::make_shared<ChangeMineViewController>();
+    void TearDown() override {
+        platform::ImagePickerController::useAlbumFolder();
+        AccountTest::TearDown();
+    }
     void SetUp() override {
         AccountTest::SetUp();
         platform::ImagePickerController::setCameraAvailable(false);
+        platform::ImagePickerController::setLibrary(
+            {platform::Image::withColor(platform::Color::rgb(46, 157, 72), {120, 120})});
         logInAs("100001");
         defaults().setObject(Value("13800138001"), "NickNum");
         defaults().setObject(Value("nick"), "NickName");
@@ -119,7 +125,7 @@ TEST_F(ProfileTest, HeadPictureFromTheLibraryIsUploadedAsJpegAndServedBack) {
     ASSERT_TRUE(ui().tap("从手机相册选择"));
     ui().advance(0.6);
     EXPECT_TRUE(page->changHead);
-    ASSERT_TRUE(ui().tap("选取"));
+    ASSERT_TRUE(ui().tap("@相册1"));
     settleRequests();
     ASSERT_EQ(countOf("110047"), 1u);
     const auto upload = sent("110047")[0];

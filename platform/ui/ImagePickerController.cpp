@@ -78,6 +78,21 @@ ImagePickerController::ImagePickerController() {
     setViewControllers({std::make_shared<PickerAlbumPage>(this)}, false);
 }
 
+namespace {
+bool& cameraPresent() {
+    static bool present = false;
+    return present;
+}
+}  // namespace
+
+bool ImagePickerController::isSourceTypeAvailable(ImagePickerSourceType type) {
+    return type != ImagePickerSourceType::Camera || cameraPresent();
+}
+
+void ImagePickerController::setCameraAvailable(bool available) {
+    cameraPresent() = available;
+}
+
 std::vector<std::string> ImagePickerController::availableMediaTypesForSourceType(
     ImagePickerSourceType) {
     return {"public.image", "public.movie"};

@@ -49,6 +49,9 @@ class ImagePickerController : public NavigationController {
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
     std::shared_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_.lock(); }
 
+    // Whether a source is there: the library always, the camera when a test says so.
+    static bool isSourceTypeAvailable(ImagePickerSourceType type);
+    static void setCameraAvailable(bool available);
     // The media types the library holds.
     static std::vector<std::string> availableMediaTypesForSourceType(ImagePickerSourceType);
     // The library: pictures, a null entry for a video.
