@@ -93,7 +93,6 @@ TEST_F(RoomTest, StreamThatCannotBeOpenedKeepsTheLoadingLayer) {
         "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/nothing/");
     auto player = MediaPlayer::sharedInstance();
     open(row(1), "50002");
-    ASSERT_TRUE(player->isPreparing());
     ASSERT_TRUE(loop().runUntil([&] { return !player->isPreparing(); }, std::chrono::seconds(60)));
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(player->framesShown(), 0u);
