@@ -345,7 +345,7 @@ void GroupTalkView::changeVoiceSound(double level) {
 // --- Keyboard ---
 
 void GroupTalkView::moveBottomView(double y) {
-    auto moved = bottomView;
+    auto moved = bottomView.lock();
     if (!moved) return;
     Animation::animate(0.25, [moved, y] {
         Rect f = moved->frame();

@@ -57,8 +57,8 @@ class GroupTalkView : public platform::View,
     std::shared_ptr<platform::Button> recordBtn;
     std::shared_ptr<platform::View> voiceView;
     std::shared_ptr<platform::ImageView> vioceImageView;
-    // The view moved up with the keyboard (set by the room).
-    std::shared_ptr<platform::View> bottomView;
+    // The view moved up with the keyboard (set by the room; it holds this panel, so weak).
+    std::weak_ptr<platform::View> bottomView;
     std::shared_ptr<platform::ImagePickerController> picker;
     std::optional<int> playingIndexPath;
     // The picture shown full-size, while open.
