@@ -10,7 +10,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/ViewController.h"
-#include "quotes/CodeListEditor.h"
+#include "core/ui/CodeListEditor.h"
 #include "quotes/KindTabStrip.h"
 
 class ChangeZiXuanViewController : public platform::ViewController,

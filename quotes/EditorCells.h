@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/ui/CollectionView.h"
-#include "quotes/AssetView.h"
+#include "core/ui/AssetView.h"
 
 class CandidateCell : public platform::CollectionViewCell {
   public:

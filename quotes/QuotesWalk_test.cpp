@@ -7,7 +7,7 @@
 
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/NavigationController.h"
-#include "quotes/AssetView.h"
+#include "core/ui/AssetView.h"
 #include "quotes/ChangeZiXuanViewController.h"
 #include "quotes/MySelectedPage.h"
 #include "quotes/QuotesChartViewController.h"

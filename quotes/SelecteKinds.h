@@ -11,7 +11,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/View.h"
-#include "quotes/CodeListEditor.h"
+#include "core/ui/CodeListEditor.h"
 
 class SelecteKinds : public platform::View,
                      public platform::CollectionViewDataSource,

@@ -1,4 +1,4 @@
-#include "quotes/CodeListEditor.h"
+#include "core/ui/CodeListEditor.h"
 
 #include "core/store/SaveZixuan.h"
 

@@ -1,4 +1,4 @@
-#include "quotes/AssetView.h"
+#include "core/ui/AssetView.h"
 
 #include "platform/ui/Gestures.h"
 
