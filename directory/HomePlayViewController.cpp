@@ -10,6 +10,7 @@
 #include "core/ui/AppShell.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
+#include "directory/SelectedShowKinds.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/Animation.h"
@@ -543,7 +544,8 @@ void HomePlayViewController::searchAction(Button*) {
 }
 
 void HomePlayViewController::setShowKind(Button*) {
-    // The category chooser is not part of this screen yet; the button stays inert.
+    const Size screen = Screen::main().size();
+    view()->addSubview(SelectedShowKinds::make(Rect{0, 0, screen.width, screen.height - 113}));
 }
 
 void HomePlayViewController::segmentAction(SegmentedControl* sender) {

@@ -1,6 +1,7 @@
 #include "core/ui/CodeListEditor.h"
 
 #include "core/store/SaveZixuan.h"
+#include "platform/kits/SystemSound.h"
 
 using platform::Color;
 using platform::Rect;
@@ -83,6 +84,7 @@ void CodeListEditor::move(AssetView& tile, platform::Point point, int phase) {
     if (phase == 0) {
         spaceR = tile.frame();
         tile.setBackgroundColor(Color::darkGray());
+        platform::SystemSound::play(platform::SystemSound::kVibrate);
         return;
     }
     if (phase == 2) {

@@ -1,11 +1,11 @@
 // CodeListEditor: what the editors of an ordered code list share (the watchlist editor, the quote
 // tab chooser, the live-room category chooser): the chosen tiles of the list kept in the
 // settings store under one SaveZixuan key, three to a row, and the tiles' callbacks: a tap on
-// a candidate appends its code, a tap on a chosen tile removes it, and a long press drags a
-// chosen tile over another to swap the two. Every change is written at once; after an add or a
-// delete the owner rebuilds and reloads (onListChanged). A drag swaps the stored codes of the
-// two tiles by the codes themselves, so stored codes that show no tile do not shift the swap.
-// Main thread.
+// a candidate appends its code, a tap on a chosen tile removes it, and a long press (which
+// vibrates as it begins) drags a chosen tile over another to swap the two. Every change is
+// written at once; after an add or a delete the owner rebuilds and reloads (onListChanged). A
+// drag swaps the stored codes of the two tiles by the codes themselves, so stored codes that
+// show no tile do not shift the swap. Main thread.
 #pragma once
 
 #include <functional>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/AssetView.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
-#include "core/ui/AssetView.h"
 
 class CodeListEditor : public std::enable_shared_from_this<CodeListEditor> {
   public:
