@@ -4,11 +4,14 @@
 
 #include "account/identity/LoginViewViewController.h"
 #include "app/EmptyPages.h"
+#include "core/ui/CallRobotPanels.h"
 #include "core/ui/ForecastListView.h"
 #include "core/ui/Pages.h"
 #include "directory/AnaSquareViewController.h"
+#include "directory/CallPieceHistory.h"
 #include "directory/ForeCastTableView.h"
 #include "directory/PersonDeatilViewController.h"
+#include "directory/PushCallView.h"
 #include "messages/TalkViewController.h"
 #include "room/LookLineNewViewController.h"
 
@@ -37,4 +40,7 @@ void registerPages() {
         list->status = status;
         return std::static_pointer_cast<BaseTableView>(list);
     });
+    CallRobotPanels::registerMakers(
+        [](const platform::Rect& frame) { return CallPieceHistory::make(frame); },
+        [](const platform::Rect& frame) { return std::make_shared<PushCallView>(frame); });
 }

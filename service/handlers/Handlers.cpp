@@ -21,6 +21,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerNewsCalendarHandlers(table);
     registerNewsScoopHandlers(table);
     registerRoomChatHandlers(table);
+    registerCallRobotHandlers(table);
 }
 
 }  // namespace service

@@ -56,6 +56,7 @@ void setSmsCode(State& state, const std::string& code);
 std::string rechargePublicKeyPem();
 void registerNewsCalendarHandlers(HandlerTable& table);   // 160602
 void registerNewsScoopHandlers(HandlerTable& table);      // 160604, 160605
+void registerCallRobotHandlers(HandlerTable& table);  // 90365
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
