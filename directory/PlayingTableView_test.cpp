@@ -7,6 +7,7 @@
 #include "directory/PlayNewCell.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 using namespace platform;
 

@@ -6,6 +6,7 @@
 #include "core/ui/WDAlert.h"
 #include "core/util/ViewGeometry.h"
 #include "directory/PlayNewCell.h"
+#include "directory/RoomEntry.h"
 #include "directory/RoomPasswordPanel.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -18,10 +19,6 @@ namespace {
 
 constexpr double kDeferredReload = 0.5;
 constexpr double kToastSeconds = 2;
-
-std::string textOf(const Value& v) {
-    return v.isString() ? v.string() : (v.isNumber() ? v.description() : std::string());
-}
 
 }  // namespace
 
@@ -290,39 +287,9 @@ void RoomListTableView::TapIntoRoom(AssetCell& tile) {
 }
 
 void RoomListTableView::askPassword(const Dict& row) {
-    auto vc = ViewAdditions::viewController(*this);
-    if (!vc) return;
-    auto panel = std::make_shared<RoomPasswordPanel>();
-    auto weak = weakSelf();
-    // The row itself is kept until the reply comes: a reload meanwhile cannot make the
-    // answer open another room.
-    panel->onConfirm = [weak, row](const std::string& password) {
-        auto params = Dictionary::make(
-            {{"LiveId", row->objectForKey("LiveId")}, {"OrganId", 0}, {"Password", password}});
-        RequestManage::requestWithParams(
-            params, RequestManage::endpointURL(), "111002",
-            [weak, row](const Value& reply) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (reply["Code"].intValue() == 0) {
-                    self->openRoom(row);
-                } else {
-                    WDAlert::showAlertWithMessage(reply["Des"].string(), kToastSeconds);
-                }
-            },
-            nullptr);
-    };
-    vc->view()->addSubview(panel);
+    RoomEntry::enter(*this, row);
 }
 
 void RoomListTableView::openRoom(const Dict& row) {
-    auto vc = ViewAdditions::viewController(*this);
-    if (!vc || !row) return;
-    auto look = Pages::make("LookLineNewViewController");
-    if (auto room = std::dynamic_pointer_cast<RoomScreen>(look)) {
-        room->setRoomId(textOf(row->objectForKey("LiveSoundRoomId")));
-        room->setDicts(row);
-    }
-    look->setHidesBottomBarWhenPushed(true);
-    vc->presentViewController(look, true);
+    RoomEntry::open(*this, row);
 }

@@ -22,6 +22,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerNewsScoopHandlers(table);
     registerRoomChatHandlers(table);
     registerCallRobotHandlers(table);
+    registerFollowedRoomHandlers(table);
 }
 
 }  // namespace service

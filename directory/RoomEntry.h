@@ -1,0 +1,15 @@
+// RoomEntry: entering a live room from a row of a room list: a room with an entry password
+// ("isOpenPassword" non-zero) opens only once the service accepts the typed password
+// (111002); the live room is presented by the view controller that owns the list, handed
+// the row itself. Main thread.
+#pragma once
+
+#include "platform/foundation/Value.h"
+#include "platform/ui/View.h"
+
+struct RoomEntry {
+    // Asks for the password where the room has one, then opens it.
+    static void enter(platform::View& from, const platform::Dict& row);
+    // Opens the room at once.
+    static void open(platform::View& from, const platform::Dict& row);
+};
