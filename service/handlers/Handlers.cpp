@@ -23,6 +23,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerRoomChatHandlers(table);
     registerCallRobotHandlers(table);
     registerFollowedRoomHandlers(table);
+    registerMarketListHandlers(table);
 }
 
 }  // namespace service
