@@ -24,6 +24,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerCallRobotHandlers(table);
     registerFollowedRoomHandlers(table);
     registerMarketListHandlers(table);
+    registerBannerHandlers(table);
 }
 
 }  // namespace service
