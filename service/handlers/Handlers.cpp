@@ -25,6 +25,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerFollowedRoomHandlers(table);
     registerMarketListHandlers(table);
     registerBannerHandlers(table);
+    registerOrganRoomHandlers(table);
 }
 
 }  // namespace service
