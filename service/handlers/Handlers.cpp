@@ -26,6 +26,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerMarketListHandlers(table);
     registerBannerHandlers(table);
     registerOrganRoomHandlers(table);
+    registerCollectHandlers(table);
 }
 
 }  // namespace service

@@ -61,6 +61,7 @@ void registerFollowedRoomHandlers(HandlerTable& table);  // 50519
 void registerMarketListHandlers(HandlerTable& table);    // 50511
 void registerBannerHandlers(HandlerTable& table);        // 190710
 void registerOrganRoomHandlers(HandlerTable& table);     // 111001
+void registerCollectHandlers(HandlerTable& table);        // 32232, 32233
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.
