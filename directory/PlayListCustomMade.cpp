@@ -213,7 +213,7 @@ void PlayListCustomMade::intoRoom(int cardTag) {
 
 void PlayListCustomMade::goinRoom(const Dict& row) {
     if (!row) return;
-    RoomEntry::open(*view(), row->mutableCopy());
+    look = RoomEntry::open(*view(), row->mutableCopy());
 }
 
 void PlayListCustomMade::intoLoginPage() {

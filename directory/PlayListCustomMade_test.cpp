@@ -106,6 +106,7 @@ TEST_F(CustomMadeTest, NoticeAndEnteringARoom) {
         page->navigationController()->presentedViewController());
     ASSERT_TRUE(room);
     EXPECT_EQ(room->roomId(), "700");
+    EXPECT_EQ(page->look, room);
     // The room gets a copy of the row.
     EXPECT_NE(room->dicts().get(), page->dataList->objectAtIndex(0).asDict().get());
     EXPECT_EQ(room->dicts()->objectForKey("Title").description(), "R0");

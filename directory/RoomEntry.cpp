@@ -18,9 +18,9 @@ std::string roomEntryText(const Value& v) {
 
 }  // namespace
 
-void RoomEntry::open(View& from, const Dict& row) {
+std::shared_ptr<ViewController> RoomEntry::open(View& from, const Dict& row) {
     auto vc = ViewAdditions::viewController(from);
-    if (!vc || !row) return;
+    if (!vc || !row) return nullptr;
     auto look = Pages::make("LookLineNewViewController");
     if (auto room = std::dynamic_pointer_cast<RoomScreen>(look)) {
         room->setRoomId(roomEntryText(row->objectForKey("LiveSoundRoomId")));
@@ -28,6 +28,7 @@ void RoomEntry::open(View& from, const Dict& row) {
     }
     look->setHidesBottomBarWhenPushed(true);
     vc->presentViewController(look, true);
+    return look;
 }
 
 void RoomEntry::enter(View& from, const Dict& row) {

@@ -6,10 +6,12 @@
 
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
+#include "platform/ui/ViewController.h"
 
 struct RoomEntry {
     // Asks for the password where the room has one, then opens it.
     static void enter(platform::View& from, const platform::Dict& row);
-    // Opens the room at once.
-    static void open(platform::View& from, const platform::Dict& row);
+    // Opens the room at once; the room screen presented (null when there is no page).
+    static std::shared_ptr<platform::ViewController> open(platform::View& from,
+                                                          const platform::Dict& row);
 };
