@@ -11,6 +11,7 @@
 #include "account/identity/LockTelephoneViewController.h"
 #include "account/identity/LoginViewViewController.h"
 #include "account/identity/RegistViewController.h"
+#include "account/wallet/MoneyPacketViewController.h"
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
@@ -19,8 +20,3 @@ class MessageViewController : public EmptyPage {
     MessageViewController() : EmptyPage("消息") {}
 };
 
-// Pages opened from other subsystems.
-class MoneyPacketViewController : public EmptyPage {
-  public:
-    MoneyPacketViewController() : EmptyPage("我的钱包") {}
-};

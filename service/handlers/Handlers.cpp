@@ -27,6 +27,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerBannerHandlers(table);
     registerOrganRoomHandlers(table);
     registerCollectHandlers(table);
+    registerWalletHandlers(table);
 }
 
 }  // namespace service

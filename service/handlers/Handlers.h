@@ -49,6 +49,9 @@ void registerAccountHandlers(HandlerTable& table);
 // 32242, 32243: the recharge order, DES-encrypted under the build's order key and carrying
 // the private half of a throw-away RSA key made once per process.
 void registerRechargeHandlers(HandlerTable& table);
+// 32244, 32249, 32251, 32252, 32253, 32245, 32247: balances, props, bills, red packets,
+// withdrawal
+void registerWalletHandlers(HandlerTable& table);
 
 // The SMS code every verification message carries (lock state.mutex() while running).
 void setSmsCode(State& state, const std::string& code);

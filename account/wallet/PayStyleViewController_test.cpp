@@ -1,0 +1,95 @@
+#include "account/wallet/PayStyleViewController.h"
+
+#include "account/wallet/WalletTestSupport_test.h"
+
+namespace {
+
+class PayStyleTest : public WalletTest {
+  protected:
+    std::shared_ptr<PayStyleViewController> page = std::make_shared<PayStyleViewController>();
+    void SetUp() override {
+        WalletTest::SetUp();
+        push(page);
+    }
+    void pay() {
+        ASSERT_TRUE(tapButton("充值"));
+        ui().advance(0.1);
+    }
+    void typeOther(const std::string& amount, const char* answer) {
+        ASSERT_TRUE(tapButton("其他"));
+        ui().advance(0.3);
+        ASSERT_TRUE(page->alertView);
+        page->amountText->setText(amount);
+        ASSERT_TRUE(tapButton(answer));
+        ui().advance(0.1);
+    }
+    std::vector<std::pair<int32_t, std::string>> expected(int32_t type, const char* amount) {
+        return {{type, amount}};
+    }
+};
+
+TEST_F(PayStyleTest, PayingAtOnceSendsAlipayAndFifty) {
+    EXPECT_TRUE(button("50")->isSelected());
+    pay();
+    EXPECT_EQ(shell->recharges, expected(1, "50"));
+}
+
+TEST_F(PayStyleTest, WeChatThenThreeHundredKeepsTheAmountOverTheChoiceOfService) {
+    ASSERT_TRUE(tapButton("300"));
+    ASSERT_TRUE(ui().tap("微信"));
+    ui().advance(0.1);
+    page->tableView->reloadData();  // a rebuilt amount row keeps the chosen amount
+    ui().advance(0.1);
+    EXPECT_TRUE(button("300")->isSelected());
+    EXPECT_FALSE(button("50")->isSelected());
+    pay();
+    EXPECT_EQ(shell->recharges, expected(2, "300"));
+    auto check = page->tableView->cellForRowAtIndexPath({1, 1})->accessoryView();
+    EXPECT_EQ(std::dynamic_pointer_cast<platform::ImageView>(check)->image()->name(),
+              "acc_check_selected");
+}
+
+TEST_F(PayStyleTest, OtherThenCancelLeavesNoAmount) {
+    typeOther("", "取消");
+    EXPECT_FALSE(page->alertView);
+    pay();
+    EXPECT_TRUE(ui().exists("请输入金额"));
+    EXPECT_TRUE(shell->recharges.empty());
+}
+
+TEST_F(PayStyleTest, OtherAcceptsOnlyPositiveAmountsOfAtMostTwoDecimals) {
+    typeOther("0", "确定");
+    for (const char* bad : {"0", "abc", "", "1.234", "-5", "1..2", ".", "0.00"}) {
+        ASSERT_TRUE(page->alertView) << bad;  // the pop-up stays open
+        page->amountText->setText(bad);
+        ASSERT_TRUE(tapButton("确定"));
+        EXPECT_TRUE(ui().exists("请输入金额")) << bad;
+        ui().advance(2.1);
+    }
+    EXPECT_TRUE(page->alertView);
+    EXPECT_TRUE(page->stringAmount.empty());
+    EXPECT_TRUE(PayStyleViewController::acceptsAmount("12.5"));
+    EXPECT_TRUE(PayStyleViewController::acceptsAmount("0.01"));
+}
+
+TEST_F(PayStyleTest, TwelveAndAHalfReachesTheRoadAsTyped) {
+    typeOther("12.5", "确定");
+    EXPECT_FALSE(page->alertView);
+    EXPECT_TRUE(button("其他")->isSelected());
+    pay();
+    EXPECT_EQ(shell->recharges, expected(1, "12.5"));
+}
+
+TEST_F(PayStyleTest, ThePopupScalesInAndOpensOnlyOnce) {
+    ASSERT_TRUE(tapButton("其他"));
+    auto popup = page->alertView;
+    ASSERT_TRUE(popup);
+    EXPECT_DOUBLE_EQ(popup->transform().scaleX, 0.1);
+    EXPECT_EQ(popup->frame(), platform::Rect(30, 30, 260, 170));
+    ui().advance(0.3);
+    EXPECT_DOUBLE_EQ(popup->transform().scaleX, 1.0);
+    page->initAlert();
+    EXPECT_EQ(page->alertView, popup);
+}
+
+}  // namespace
