@@ -5,6 +5,7 @@
 #include "account/identity/AccountForm.h"
 #include "account/wallet/MyRedPacket.h"
 #include "account/wallet/PayStyleViewController.h"
+#include "account/wallet/PropShopViewController.h"
 #include "account/wallet/PropShowAllAssetView.h"
 #include "account/wallet/WalletPage.h"
 #include "core/net/RequestManage.h"
@@ -260,7 +261,7 @@ void MoneyPacketViewController::showAmountPiece() {
 
 void MoneyPacketViewController::goinShop() {
     if (auto nav = navigationController())
-        nav->pushViewController(Pages::make("PropShopViewController"), true);
+        nav->pushViewController(std::make_shared<PropShopViewController>(), true);
 }
 
 void MoneyPacketViewController::backAction() {
