@@ -3,6 +3,7 @@
 #include <string>
 
 #include "account/identity/AccountForm.h"
+#include "account/wallet/AmountViewController.h"
 #include "account/wallet/MyRedPacket.h"
 #include "account/wallet/PayStyleViewController.h"
 #include "account/wallet/PropShopViewController.h"
@@ -256,7 +257,7 @@ void MoneyPacketViewController::outMoneyAction() {
 
 void MoneyPacketViewController::showAmountPiece() {
     if (auto nav = navigationController())
-        nav->pushViewController(Pages::make("AmountViewController"), true);
+        nav->pushViewController(std::make_shared<AmountViewController>(), true);
 }
 
 void MoneyPacketViewController::goinShop() {
