@@ -8,9 +8,9 @@
 #include "account/wallet/PayStyleViewController.h"
 #include "account/wallet/PropShopViewController.h"
 #include "account/wallet/PropShowAllAssetView.h"
+#include "account/wallet/TakeOutTableViewController.h"
 #include "account/wallet/WalletPage.h"
 #include "core/net/RequestManage.h"
-#include "core/ui/Pages.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/ColorHelper.h"
 #include "platform/ui/Button.h"
@@ -252,7 +252,7 @@ void MoneyPacketViewController::intoMoneyAction() {
 
 void MoneyPacketViewController::outMoneyAction() {
     if (auto nav = navigationController())
-        nav->pushViewController(Pages::make("TakeOutTableViewController"), true);
+        nav->pushViewController(std::make_shared<TakeOutTableViewController>(), true);
 }
 
 void MoneyPacketViewController::showAmountPiece() {
