@@ -109,9 +109,10 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     settle();
     auto cart = std::dynamic_pointer_cast<BuyViewController>(nav->topViewController());
     ASSERT_TRUE(cart);
-    cart->setDict(platform::Dictionary::make(
-        {{"id", platform::Value(1)}, {"name", platform::Value("鲜花")},
-         {"descp", platform::Value("送给分析师的一束鲜花")}, {"price", platform::Value(0.5)}}));
+    cart->setDict(platform::Dictionary::make({{"id", platform::Value(1)},
+                                              {"name", platform::Value("鲜花")},
+                                              {"descp", platform::Value("送给分析师的一束鲜花")},
+                                              {"price", platform::Value(0.5)}}));
     cart->tableView->reloadData();
     tapButton("确认购买");
     waitForReplies();

@@ -48,8 +48,8 @@ void AmountViewController::requestList() {
             auto self = weak.lock();
             if (!self) return;
             auto list = reply["Data"].listValue();
-            self->datalist = list ? std::make_shared<platform::Array>(*list)
-                                  : platform::Array::make();
+            self->datalist =
+                list ? std::make_shared<platform::Array>(*list) : platform::Array::make();
             self->tableView->reloadData();
         },
         [](const platform::Status&) {});

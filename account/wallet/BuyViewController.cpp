@@ -39,8 +39,8 @@ void BuyViewController::viewDidLoad() {
     tableView->allowsSelection = false;
     tableView->setDataSource(selfAs<platform::TableViewDataSource>());
     tableView->setDelegate(selfAs<platform::TableViewDelegate>());
-    auto footer = std::make_shared<platform::View>(
-        Rect(0, 0, screen.width, screen.height - 64 - 49 - 120));
+    auto footer =
+        std::make_shared<platform::View>(Rect(0, 0, screen.width, screen.height - 64 - 49 - 120));
     footer->setBackgroundColor(Color::clear());
     totalLabel = std::make_shared<platform::Label>(Rect(10, 20, screen.width - 20, 20));
     totalLabel->setTextAlignment(platform::TextAlignment::Right);

@@ -50,8 +50,8 @@ void MoneyPacketViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->showAmountPiece();
     });
     const platform::Size screen = platform::Screen::main().size();
-    tableView = std::make_shared<platform::TableView>(
-        Rect(0, 0, screen.width, screen.height - 64), platform::TableViewStyle::Plain);
+    tableView = std::make_shared<platform::TableView>(Rect(0, 0, screen.width, screen.height - 64),
+                                                      platform::TableViewStyle::Plain);
     tableView->separatorStyle = platform::TableViewCellSeparatorStyle::None;
     tableView->setDataSource(selfAs<platform::TableViewDataSource>());
     tableView->setDelegate(selfAs<platform::TableViewDelegate>());
@@ -90,8 +90,8 @@ void MoneyPacketViewController::requestMyProp() {
             auto self = weak.lock();
             if (!self || reply["Code"].integerValue() != 1) return;
             auto list = reply["Data"].listValue();
-            self->propList = list ? std::make_shared<platform::Array>(*list)
-                                  : platform::Array::make();
+            self->propList =
+                list ? std::make_shared<platform::Array>(*list) : platform::Array::make();
             if (self->tableView) self->tableView->reloadData();
         },
         [](const platform::Status&) {});
@@ -171,7 +171,8 @@ std::shared_ptr<platform::TableViewCell> MoneyPacketViewController::balanceCell(
         label->setFont(platform::Font::system(12));
         cell->contentView().addSubview(label);
         if (i < 2) {
-            auto divider = std::make_shared<platform::View>(Rect((i + 1) * (column + 1) - 1, 0, 1, 88));
+            auto divider =
+                std::make_shared<platform::View>(Rect((i + 1) * (column + 1) - 1, 0, 1, 88));
             divider->setBackgroundColor(kWalletGrey);
             cell->contentView().addSubview(divider);
         }
@@ -238,8 +239,8 @@ void MoneyPacketViewController::toggleRedPackets() {
         const platform::Size screen = platform::Screen::main().size();
         const Rect row = tableView->rectForRowAtIndexPath(platform::IndexPath{1, 2});
         const double top = row.y() - tableView->contentOffset().y + 44;
-        redPacketView = MyRedPacket::create(
-            Rect(0, top, screen.width, screen.height - 115 - top), platform::TableViewStyle::Plain);
+        redPacketView = MyRedPacket::create(Rect(0, top, screen.width, screen.height - 115 - top),
+                                            platform::TableViewStyle::Plain);
         view()->addSubview(redPacketView);
     }
     tableView->reloadData();

@@ -9,8 +9,7 @@ namespace {
 
 class MoneyPacketTest : public WalletTest {
   protected:
-    std::shared_ptr<MoneyPacketViewController> page =
-        std::make_shared<MoneyPacketViewController>();
+    std::shared_ptr<MoneyPacketViewController> page = std::make_shared<MoneyPacketViewController>();
     void open() {
         push(page);
         settleRequests(0.5);

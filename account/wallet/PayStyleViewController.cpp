@@ -32,8 +32,8 @@ void PayStyleViewController::viewDidLoad() {
         if (auto self = weak.lock()) self->backAction();
     });
     const platform::Size screen = platform::Screen::main().size();
-    tableView = std::make_shared<platform::TableView>(
-        Rect(0, 0, screen.width, screen.height - 64), platform::TableViewStyle::Plain);
+    tableView = std::make_shared<platform::TableView>(Rect(0, 0, screen.width, screen.height - 64),
+                                                      platform::TableViewStyle::Plain);
     tableView->separatorStyle = platform::TableViewCellSeparatorStyle::None;
     tableView->setDataSource(selfAs<platform::TableViewDataSource>());
     tableView->setDelegate(selfAs<platform::TableViewDelegate>());
@@ -71,8 +71,8 @@ double PayStyleViewController::heightForHeaderInSection(platform::TableView&, in
     return section == 2 ? 80 : 20;
 }
 
-std::shared_ptr<platform::View> PayStyleViewController::viewForHeaderInSection(
-    platform::TableView&, int section) {
+std::shared_ptr<platform::View> PayStyleViewController::viewForHeaderInSection(platform::TableView&,
+                                                                               int section) {
     const double width = platform::Screen::main().size().width;
     auto header = std::make_shared<platform::View>(Rect(0, 0, width, section == 2 ? 80 : 20));
     if (section != 2) {
@@ -146,8 +146,8 @@ std::shared_ptr<platform::TableViewCell> PayStyleViewController::cellForRowAtInd
                                         : "推荐已安装微信客户端的用户使用");
     cell->detailTextLabel().setFont(platform::Font::system(12));
     cell->detailTextLabel().setTextColor(Color::lightGray());
-    auto check = std::make_shared<platform::ImageView>(platform::Image::named(
-        ip.row + 1 == payType ? "acc_check_selected" : "acc_check_normal"));
+    auto check = std::make_shared<platform::ImageView>(
+        platform::Image::named(ip.row + 1 == payType ? "acc_check_selected" : "acc_check_normal"));
     check->setUserInteractionEnabled(false);
     cell->setAccessoryView(check);
     return cell;
@@ -231,7 +231,8 @@ void PayStyleViewController::popupAnimation(platform::View& popup, double durati
             std::chrono::duration<double>(duration * i / 3));
         const double scale = scales[i];
         animationSteps_.push_back(platform::RunLoop::main().schedule(delay, [weak, scale] {
-            if (auto v = weak.lock()) v->setTransform(platform::ViewTransform::makeScale(scale, scale));
+            if (auto v = weak.lock())
+                v->setTransform(platform::ViewTransform::makeScale(scale, scale));
         }));
     }
 }

@@ -23,9 +23,9 @@ class PropShopTest : public WalletTest {
     }
     std::shared_ptr<BuyViewController> cartWith(const std::string& price) {
         auto cart = std::make_shared<BuyViewController>();
-        cart->setDict(platform::Dictionary::make(
-            {{"id", platform::Value(1)}, {"name", platform::Value("鲜花")},
-             {"price", platform::Value(price)}}));
+        cart->setDict(platform::Dictionary::make({{"id", platform::Value(1)},
+                                                  {"name", platform::Value("鲜花")},
+                                                  {"price", platform::Value(price)}}));
         push(cart);
         return cart;
     }

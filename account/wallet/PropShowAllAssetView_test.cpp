@@ -17,9 +17,10 @@ class FakeRoom : public platform::ViewController, public RoomMoneyPacketDelegate
 platform::List ownedProps(int n) {
     auto list = platform::Array::make();
     for (int i = 0; i < n; ++i)
-        list->addObject(platform::Value(platform::Dictionary::make(
-            {{"id", platform::Value(i)}, {"name", platform::Value("P" + std::to_string(i))},
-             {"count", platform::Value(i)}})));
+        list->addObject(platform::Value(
+            platform::Dictionary::make({{"id", platform::Value(i)},
+                                        {"name", platform::Value("P" + std::to_string(i))},
+                                        {"count", platform::Value(i)}})));
     return list;
 }
 
@@ -52,8 +53,8 @@ TEST_F(PropGridTest, FourARowGridsAndOtherHoldersIgnoreTaps) {
     EXPECT_TRUE(room->props.empty());
     auto plain = std::make_shared<platform::ViewController>();
     push(plain);
-    auto tappable = std::make_shared<PropShowAllAssetView>(platform::Rect(0, 0, 320, 100),
-                                                           ownedProps(2), 7);
+    auto tappable =
+        std::make_shared<PropShowAllAssetView>(platform::Rect(0, 0, 320, 100), ownedProps(2), 7);
     plain->view()->addSubview(tappable);
     ui().tap(tappable->tiles[0]);
     EXPECT_TRUE(room->props.empty());
@@ -62,7 +63,8 @@ TEST_F(PropGridTest, FourARowGridsAndOtherHoldersIgnoreTaps) {
 using RedPacketTest = WalletTest;
 
 TEST_F(RedPacketTest, HeaderShowsTheTotalOrNoPackets) {
-    auto list = MyRedPacket::create(platform::Rect(0, 0, 320, 300), platform::TableViewStyle::Plain);
+    auto list =
+        MyRedPacket::create(platform::Rect(0, 0, 320, 300), platform::TableViewStyle::Plain);
     host->view()->addSubview(list);
     list->setHeadViewWithMoney(platform::Value(0), 3);
     EXPECT_EQ(list->totalMoeny->text(), "暂无红包");
@@ -81,7 +83,8 @@ TEST_F(RedPacketTest, HeaderShowsTheTotalOrNoPackets) {
 
 TEST_F(RedPacketTest, ARefusedReplyLeavesTheEmptyHeader) {
     svc.setCannedReply("32245", "{\"Code\":1,\"Data\":{\"TotalAmount\":5,\"TotalNumber\":1}}");
-    auto list = MyRedPacket::create(platform::Rect(0, 0, 320, 300), platform::TableViewStyle::Plain);
+    auto list =
+        MyRedPacket::create(platform::Rect(0, 0, 320, 300), platform::TableViewStyle::Plain);
     host->view()->addSubview(list);
     settleRequests(0.1);
     EXPECT_EQ(list->totalMoeny->text(), "暂无红包");

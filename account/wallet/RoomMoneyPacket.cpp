@@ -121,12 +121,12 @@ void RoomMoneyPacket::requestMyProp() {
                 if (std::dynamic_pointer_cast<PropShowAllAssetView>(v)) v->removeFromSuperview();
             if (reply["Code"].integerValue() != 1) return;
             auto list = reply["Data"].listValue();
-            self->propList = list ? std::make_shared<platform::Array>(*list)
-                                  : platform::Array::make();
+            self->propList =
+                list ? std::make_shared<platform::Array>(*list) : platform::Array::make();
             const double w = self->frame().width();
             const double h = PropShowAllAssetView::heightFor(self->propList->count(), 7, w);
-            auto grid = std::make_shared<PropShowAllAssetView>(
-                Rect(0, self->maxHeight + 10, w, h), self->propList, 7);
+            auto grid = std::make_shared<PropShowAllAssetView>(Rect(0, self->maxHeight + 10, w, h),
+                                                               self->propList, 7);
             self->scrollViewBg->addSubview(grid);
             const double bottom = grid->frame().maxY() + 10;
             if (bottom > self->scrollViewBg->frame().height())

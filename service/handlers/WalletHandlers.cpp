@@ -6,11 +6,12 @@
 // from the available to the frozen balance. Amounts are reckoned in cents.
 //   32244 balances          {"userId"}                       Code 0, Data {total,avail,frozen}
 //   32249 owned props       {"InvestorId", "orgId"}          Code 1, Data [{id,name,thumb,count}]
-//   32251 props on sale     {"InvestorId", "orgId"}          Code 1, Data [{id,name,descp,price,thumb}]
-//   32252 buy               {"InvestorId","orgId","PropId","Count"}  1 bought, 2001 short, -1 refused
-//   32253 bills             {"userId"}                       Code 1, Data [{descp,createTime,...}]
-//   32245 red packets       {"userId"}                       Code 0, Data {redPagList,TotalAmount,TotalNumber}
-//   32247 withdrawal        {"name","account","amount","type","mobile",...}  0 accepted, -2 unverified
+//   32251 props on sale     {"InvestorId", "orgId"}          Code 1, Data
+//   [{id,name,descp,price,thumb}] 32252 buy               {"InvestorId","orgId","PropId","Count"}
+//   1 bought, 2001 short, -1 refused 32253 bills             {"userId"}                       Code
+//   1, Data [{descp,createTime,...}] 32245 red packets       {"userId"}                       Code
+//   0, Data {redPagList,TotalAmount,TotalNumber} 32247 withdrawal
+//   {"name","account","amount","type","mobile",...}  0 accepted, -2 unverified
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -36,7 +37,8 @@ Json& walletOf(State& state, const std::string& id) {
     auto& a = state.allocator();
     Json& wallets = state.data("wallets");
     if (!wallets.IsObject()) wallets.SetObject();
-    if (!wallets.HasMember("Wallets")) wallets.AddMember("Wallets", Json(rapidjson::kObjectType), a);
+    if (!wallets.HasMember("Wallets"))
+        wallets.AddMember("Wallets", Json(rapidjson::kObjectType), a);
     Json& all = wallets["Wallets"];
     if (!all.HasMember(id.c_str())) {
         Json fresh(rapidjson::kObjectType);
@@ -136,7 +138,8 @@ HttpReply buyProp(const HttpCall& call, Service& svc) {
     bool found = false;
     for (auto& owned : props.GetArray()) {
         if (intOf(member(owned, "id")) != intOf(member(*prop, "id"))) continue;
-        setWalletMember(owned, "count", Json(static_cast<int64_t>(intOf(member(owned, "count")) + count)), a);
+        setWalletMember(owned, "count",
+                        Json(static_cast<int64_t>(intOf(member(owned, "count")) + count)), a);
         found = true;
     }
     if (!found) {
@@ -198,8 +201,7 @@ HttpReply withdrawal(const HttpCall& call, Service& svc) {
     State& state = svc.state();
     auto& a = state.allocator();
     Json& wallet = walletOf(state, id);
-    if (!member(wallet, "Verified").IsTrue())
-        return jsonReply(replyObject(-2, "请先完成提现认证"));
+    if (!member(wallet, "Verified").IsTrue()) return jsonReply(replyObject(-2, "请先完成提现认证"));
     const long long cents = std::llround(amount * 100);
     const long long avail = walletCents(member(wallet, "availBalance"));
     if (cents > avail) return jsonReply(replyObject(-1, "可用资金不足"));
