@@ -138,7 +138,6 @@ void BuyViewController::requestBuyProp() {
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32252",
         [weak](const Value& reply) {
-            WDAlert::shareAlert()->hiddenHUD();
             const long long code = reply["Code"].integerValue();
             if (code == 1) {
                 WDAlert::showAlertWithMessage("购买成功", 2.0);
@@ -155,7 +154,7 @@ void BuyViewController::requestBuyProp() {
                 WDAlert::showAlertWithMessage(WalletPage::shownText(reply["Des"]), 2.0);
             }
         },
-        [](const platform::Status&) { WDAlert::shareAlert()->hiddenHUD(); });
+        [](const platform::Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
 }
 
 void BuyViewController::alertViewClickedButtonAtIndex(platform::AlertView&, int buttonIndex) {

@@ -164,7 +164,6 @@ void TakeOutTableViewController::requstChecking() {
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32247",
         [weak](const Value& reply) {
-            WDAlert::shareAlert()->hiddenHUD();
             const long long code = reply["Code"].integerValue();
             if (code == 0) {
                 WDAlert::showAlertWithMessage("申请成功，审核中", 2.0);
@@ -174,7 +173,7 @@ void TakeOutTableViewController::requstChecking() {
             if (code == -2)
                 if (auto self = weak.lock()) self->gotoRenZheng();
         },
-        [](const platform::Status&) { WDAlert::shareAlert()->hiddenHUD(); });
+        [](const platform::Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
 }
 
 void TakeOutTableViewController::gotoRenZheng() {
