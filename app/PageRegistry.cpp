@@ -3,10 +3,12 @@
 #include <memory>
 
 #include "account/identity/LoginViewViewController.h"
+#include "account/wallet/RoomMoneyPacket.h"
 #include "app/EmptyPages.h"
 #include "core/ui/CallRobotPanels.h"
 #include "core/ui/ForecastListView.h"
 #include "core/ui/Pages.h"
+#include "core/ui/RoomMoneyPacketDelegate.h"
 #include "directory/AnaSquareViewController.h"
 #include "directory/CallPieceHistory.h"
 #include "directory/ForeCastTableView.h"
@@ -43,4 +45,10 @@ void registerPages() {
     CallRobotPanels::registerMakers(
         [](const platform::Rect& frame) { return CallPieceHistory::make(frame); },
         [](const platform::Rect& frame) { return std::make_shared<PushCallView>(frame); });
+    RoomMoneyPacketMaker::setMaker(
+        [](const platform::Rect& frame, std::weak_ptr<RoomMoneyPacketDelegate> delegate) {
+            auto panel = RoomMoneyPacket::create(frame);
+            panel->setDelegate(std::move(delegate));
+            return std::static_pointer_cast<platform::View>(panel);
+        });
 }

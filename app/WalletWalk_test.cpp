@@ -9,6 +9,7 @@
 #include "account/wallet/MoneyPacketViewController.h"
 #include "account/wallet/TakeOutTableViewController.h"
 #include "app/AppTestFixture.h"
+#include "core/ui/RoomMoneyPacketDelegate.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -145,6 +146,21 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     settle();
     screen("wallet-after-withdrawal");
     EXPECT_TRUE(ui().exists("50\n可用资金"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(AppTest, TheRoomMakesTheWalletPanelThroughTheRegisteredMaker) {
+    defaults().setObject(platform::Value("100001"), "UserId");
+    launch();
+    auto panel = RoomMoneyPacketMaker::make(platform::Rect(0, 0, 320, 300), {});
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->tag(), 11333);
+    waitForReplies();
+    EXPECT_EQ(countOf("32244"), 1u);
+    EXPECT_EQ(countOf("32249"), 1u);
 }
 
 }  // namespace
