@@ -33,7 +33,7 @@ set(FL_VIDEO_BASE_URL "http://127.0.0.1:18080/live/" CACHE STRING "base address 
 # News-flash tab: the app's page in the platform's app store, where the calendar invites a rating.
 set(FL_APP_STORE_URL "http://127.0.0.1:18080/appstore" CACHE STRING "the app's page in the app store")
 
-configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${FL_GENERATED_DIR}/BuildSettings.h @ONLY)
 # Wallet: the withdrawal-verification page ("认证方式").
 set(FL_WITHDRAW_VERIFY_URL "http://127.0.0.1:18080/web/renzheng.html" CACHE STRING "withdrawal-verification page")
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/BuildSettings.h.in ${FL_GENERATED_DIR}/BuildSettings.h @ONLY)
