@@ -15,8 +15,3 @@
 #include "core/ui/EmptyPage.h"
 
 // Tab roots.
-class MessageViewController : public EmptyPage {
-  public:
-    MessageViewController() : EmptyPage("消息") {}
-};
-

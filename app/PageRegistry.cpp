@@ -5,6 +5,7 @@
 #include "account/identity/LoginViewViewController.h"
 #include "account/wallet/RoomMoneyPacket.h"
 #include "app/EmptyPages.h"
+#include "core/net/CommonObject.h"
 #include "core/ui/CallRobotPanels.h"
 #include "core/ui/ForecastListView.h"
 #include "core/ui/Pages.h"
@@ -14,6 +15,7 @@
 #include "directory/ForeCastTableView.h"
 #include "directory/PersonDeatilViewController.h"
 #include "directory/PushCallView.h"
+#include "messages/ManageGroupPackage.h"
 #include "messages/TalkViewController.h"
 #include "room/LookLineNewViewController.h"
 
@@ -51,4 +53,7 @@ void registerPages() {
             panel->setDelegate(std::move(delegate));
             return std::static_pointer_cast<platform::View>(panel);
         });
+    CommonObject::groupManageHandler = [](std::span<const uint8_t> body) {
+        ManageGroupPackage::groupInfoResult(body);
+    };
 }

@@ -3,6 +3,7 @@
 #include "app/EmptyPages.h"
 #include "core/pages/MoreViewController.h"
 #include "directory/HomePlayViewController.h"
+#include "messages/MessageViewController.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"

@@ -6,6 +6,7 @@
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
+#include "messages/MessageViewController.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Application.h"
@@ -127,6 +128,14 @@ TEST_F(RootTabBarControllerTest, StopSpeakOnEveryTabButNewsFlash) {
     for (const Case& c : cases) {
         stopspeak_ = 0;
         tap(button(c.tab));
+        // The messages tab asks a guest to log in first; the test closes that page.
+        auto messages = tabs_->shoppingCartNav()->viewControllers().at(0);
+        for (auto* from :
+             {static_cast<ViewController*>(tabs_.get()),
+              static_cast<ViewController*>(tabs_->shoppingCartNav().get()), messages.get()}) {
+            if (from->presentedViewController()) from->dismissViewController(false);
+        }
+        t_.ui().settle();
         EXPECT_EQ(stopspeak_, c.posts) << "tab " << c.tab;
         EXPECT_EQ(tabs_->selectedIndex(), c.tab);
         // Exactly one button shows its chosen picture: the chosen tab's.
@@ -145,7 +154,9 @@ TEST_F(RootTabBarControllerTest, SelectNumKeepsTheButtons) {
     tabs_->selectNum(3);
     t_.ui().runUntilIdle();
     EXPECT_EQ(tabs_->selectedIndex(), 3);
-    EXPECT_EQ(window_->visibleViewController(), tabs_->shoppingCartNav()->viewControllers().at(0));
+    // A guest on the messages tab sees the login page that the tab's page presents.
+    EXPECT_EQ(window_->visibleViewController()->title(), "用户登录");
+    EXPECT_TRUE(tabs_->shoppingCartNav()->viewControllers().at(0)->isViewLoaded());
     EXPECT_EQ(shownPictures()[0], "zhibo_press");
     EXPECT_EQ(shownPictures()[3], "xiaoxi_nor");
     EXPECT_EQ(stopspeak_, 0);

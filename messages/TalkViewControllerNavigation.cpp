@@ -7,8 +7,11 @@
 #include "core/ui/WDAlert.h"
 #include "messages/ChatMessageBody.h"
 #include "messages/IntoTalkCell.h"
+#include "messages/ManageGroupPackage.h"
+#include "messages/SelectorViewController.h"
 #include "messages/TalkViewController.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -73,8 +76,17 @@ void TalkViewController::actionBtn(platform::Button* sender) {
 }
 
 void TalkViewController::intoSelector() {
-    // The user picker and group creation come with group management.
-    platform::log("chat: inviting into a new group is not available yet");
+    auto picker = std::make_shared<SelectorViewController>();
+    picker->finishAction = [](const platform::List& chosen) {
+        auto& settings = platform::UserDefaults::standardUserDefaults();
+        const platform::Value nick = settings.objectForKey("NickName");
+        ManageGroupPackage::sendManageGroupType(
+            kGroupCreate, 0,
+            int32_t(ManageGroupPackage::integerValue(settings.stringForKey("UserId"))),
+            nick.isString() ? std::optional(nick.string()) : std::nullopt,
+            platform::Value(SelectorViewController::joinedIds(chosen)));
+    };
+    if (auto nav = navigationController()) nav->pushViewController(picker, true);
 }
 
 namespace {

@@ -311,8 +311,7 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
             post("RecvRedPacket", LinkBodies::jsonOfBody(body));
             break;
         case 10040:
-            // Group-management results: handled by the messages subsystem's
-            // ManageGroupPackage once it is there.
+            if (groupManageHandler) groupManageHandler(body);
             break;
         case 20004:
             post("VIEWPLAYTIME", bytes());

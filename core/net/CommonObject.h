@@ -67,6 +67,10 @@ class CommonObject : public platform::TcpClientDelegate,
     [[nodiscard]] platform::List getMyLikeArrayWihtUser();
     void deleteLikeArray();
 
+    // Receiver of every group-management packet body (10040), set by the composition root
+    // to the messages subsystem's handler; called on the main thread, once per packet.
+    static inline std::function<void(std::span<const uint8_t> body)> groupManageHandler;
+
     // Optional receiver of every packet body, called on the next run-loop turn.
     std::function<void(const platform::Bytes& body)> reslutDelegate;
 

@@ -15,6 +15,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerAnalystRoomHandlers(table);
     registerForecastHandlers(table);
     registerMessageHandlers(table);
+    registerGroupHandlers(table);
     registerNewsFlashListHandlers(table);
     registerAccountHandlers(table);
     registerRechargeHandlers(table);

@@ -28,6 +28,7 @@ void registerAnalystHandlers(HandlerTable& table);  // 150075, 150095, 190390
 void registerAnalystRoomHandlers(HandlerTable& table);  // 131190, 50523, 50521, 50515
 void registerForecastHandlers(HandlerTable& table);     // 190360, 190362, 131123, 60095-60097
 void registerMessageHandlers(HandlerTable& table);  // 10013, 10041, 10012, 10018, 50086
+void registerGroupHandlers(HandlerTable& table);  // 10040, 140410, 140412, 140415, 140416, 140418
 
 // A chat or system message body (10009-10013, 10041): the sender and target ids and the
 // message JSON text, each behind its count.

@@ -1,0 +1,173 @@
+// The conversation list: unread badges, notice rows with agree and reject, group rows,
+// deleting, opening a chat, and the groups request on first appearance.
+#include "messages/MessageViewController.h"
+
+#include "core/store/SaveRoom.h"
+#include "messages/ManageGroupPackage.h"
+#include "messages/MessagesTestSupport_test.h"
+#include "messages/TalkCell.h"
+#include "platform/foundation/NotificationCenter.h"
+
+namespace {
+
+class MessageListTest : public ChatTest {
+  protected:
+    std::shared_ptr<MessageViewController> list;
+
+    void SetUp() override {
+        ChatTest::SetUp();
+        SaveRoom::deleteUnread();
+        MessageViewController::resetForTesting();
+        Pages::registerPage("TalkViewController",
+                            [] { return std::make_shared<TalkViewController>(); });
+        list = std::make_shared<MessageViewController>();
+        nav->pushViewController(list, false);
+        ui().advance(0.5);
+        settle();
+    }
+    void TearDown() override {
+        list.reset();
+        MessageViewController::resetForTesting();
+        ChatTest::TearDown();
+    }
+    void storeAndAnnounce(const PrivateData& row) {
+        ASSERT_TRUE(store()->insertOnePrivateMessage(row, std::string(kOwn)));
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            "RecvMessage", platform::Value::object(std::make_shared<PrivateData>(row)));
+    }
+    std::shared_ptr<TalkCell> cell(int row) {
+        return std::dynamic_pointer_cast<TalkCell>(
+            list->talkTableView->cellForRowAtIndexPath(platform::IndexPath{0, row}));
+    }
+    void receive(const std::string& json) {
+        ManageGroupPackage::groupInfoResult(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
+    }
+};
+
+TEST_F(MessageListTest, FirstAppearanceAsksForTheGroups) {
+    EXPECT_EQ(countOf("140418"), 1u);
+    // The stand-in lists group 6001 for user 100001.
+    EXPECT_EQ(store()->fetchGroupInfo(6001)->GroupName.value_or(""), "黄金交流群");
+    EXPECT_TRUE(list->placeHolderImage && !list->placeHolderImage->isHidden());
+    EXPECT_EQ(list->placeHolderImage->label().text(), "您还未联系过任何人喔~");
+}
+
+TEST_F(MessageListTest, MessagesCountUntilTheConversationIsOpened) {
+    auto row = storedRow("80001", "100002", "1", "你好");
+    row.userNickName = "金市新手";
+    storeAndAnnounce(row);
+    row.isvoice = "2";
+    row.createTime = "1700000001000";
+    storeAndAnnounce(row);
+    ui().advance(0.1);
+    ASSERT_EQ(list->messageArray.size(), 1u);
+    auto c = cell(0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->unReadCount->text(), "2");
+    EXPECT_FALSE(c->unReadCount->isHidden());
+    EXPECT_EQ(c->unReadCount->frame().width(), 15);
+    EXPECT_EQ(c->contentLable->text(), "[语音]");
+    EXPECT_EQ(c->userName->text(), "金市新手");
+    EXPECT_TRUE(c->agreeButton->isHidden());
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("80001"), 2);
+
+    ASSERT_TRUE(ui().tap(c));
+    ui().advance(0.5);
+    auto chat = std::dynamic_pointer_cast<TalkViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_EQ(chat->roomId, "80001");
+    EXPECT_EQ(chat->talkAnaId, "100002");
+    EXPECT_FALSE(chat->isGroup);
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("80001"), 0);
+}
+
+TEST_F(MessageListTest, AWideCountWidensTheBadge) {
+    TalkCell c;
+    c.setUnread(0);
+    EXPECT_TRUE(c.unReadCount->isHidden());
+    c.setUnread(123456);
+    EXPECT_FALSE(c.unReadCount->isHidden());
+    EXPECT_GT(c.unReadCount->frame().width(), 15);
+}
+
+TEST_F(MessageListTest, NoticeRowAgreeBecomesAGroupRow) {
+    receive(
+        R"({"Type":2,"GroupId":6001,"GroupName":"G","FromId":100002,"Nick":"金市新手","Time":1700000000,"Info":""})");
+    ui().advance(0.1);
+    ASSERT_EQ(list->messageArray.size(), 1u);
+    auto c = cell(0);
+    ASSERT_TRUE(c);
+    EXPECT_FALSE(c->agreeButton->isHidden());
+    EXPECT_EQ(c->contentLable->text(), "邀请您加入群");
+    // Tapping a notice opens nothing.
+    ASSERT_TRUE(ui().tap(c->userName));
+    ui().advance(0.5);
+    EXPECT_EQ(nav->topViewController(), list);
+
+    ASSERT_TRUE(ui().tap(c->agreeButton));
+    auto bodies = waitForBodies(10040, 1);
+    ASSERT_EQ(bodies.size(), 1u);
+    auto sent = platform::Json::parse(bodies[0]).value().asDict();
+    EXPECT_EQ(sent->intForKey("Type"), 5);
+    EXPECT_EQ(sent->intForKey("GroupId"), 6001);
+    EXPECT_EQ(sent->intForKey("FromId"), 100001);
+    EXPECT_TRUE(c->agreeButton->isHidden());
+    list->reloadTable();
+    ASSERT_EQ(list->messageArray.size(), 1u);
+    EXPECT_EQ(list->messageArray[0]->type, 8);
+    // A group row shows the group table's name.
+    EXPECT_EQ(cell(0)->userName->text(), "黄金交流群");
+}
+
+TEST_F(MessageListTest, RejectRemovesTheRowAtOnce) {
+    receive(
+        R"({"Type":1,"GroupId":7005,"GroupName":"G","FromId":100002,"Nick":"金市新手","Time":1700000000})");
+    ui().advance(0.1);
+    ASSERT_EQ(list->messageArray.size(), 1u);
+    ASSERT_TRUE(ui().tap(cell(0)->rejectButton));
+    EXPECT_TRUE(list->messageArray.empty());
+    EXPECT_TRUE(store()->getPrivateOnePerson("7005", kOwn).empty());
+    auto bodies = waitForBodies(10040, 1);
+    ASSERT_EQ(bodies.size(), 1u);
+    auto sent = platform::Json::parse(bodies[0]).value().asDict();
+    EXPECT_EQ(sent->intForKey("Type"), 6);
+    EXPECT_EQ(sent->intForKey("GroupId"), 7005);
+    EXPECT_EQ(sent->stringForKey("Info"), "");
+}
+
+TEST_F(MessageListTest, DeletingAConversationRemovesItsRows) {
+    storeAndAnnounce(storedRow("80001", "100002", "1", "a"));
+    storeAndAnnounce(storedRow("80002", "100003", "1", "b"));
+    ui().advance(0.1);
+    ASSERT_EQ(list->messageArray.size(), 2u);
+    const std::string room = list->messageArray[0]->roomId.value_or("");
+    list->commitEditingStyle(*list->talkTableView, platform::TableViewCellEditingStyle::Delete,
+                             platform::IndexPath{0, 0});
+    EXPECT_EQ(list->messageArray.size(), 1u);
+    EXPECT_TRUE(store()->getPrivateOnePerson(room, kOwn).empty());
+}
+
+TEST_F(MessageListTest, GroupRowWithoutARecordShowsAnEmptyName) {
+    auto row = storedRow("9999", "9999", "1", "群消息");
+    row.type = 8;
+    row.userNickName = "别名";
+    storeAndAnnounce(row);
+    ui().advance(0.1);
+    ASSERT_TRUE(cell(0));
+    EXPECT_EQ(cell(0)->userName->text(), "");
+    auto dict = MessageViewController::groupDictFor(6001);
+    EXPECT_EQ(dict->stringForKey("GroupName"), "黄金交流群");
+    EXPECT_EQ(dict->intForKey("CreaterId"), 100001);
+    EXPECT_EQ(dict->stringForKey("GroupMembers"), "");
+}
+
+TEST_F(MessageListTest, OwnAcceptResultCountsAndRefreshesTheGroups) {
+    receive(
+        R"({"Type":5,"GroupId":6001,"GroupName":"G","FromId":100001,"Time":1700000000,"Info":"1"})");
+    settle();
+    EXPECT_EQ(countOf("140418"), 2u);
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("6001"), 1);
+}
+
+}  // namespace
