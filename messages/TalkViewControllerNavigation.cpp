@@ -9,6 +9,7 @@
 #include "messages/IntoTalkCell.h"
 #include "messages/ManageGroupPackage.h"
 #include "messages/SelectorViewController.h"
+#include "messages/TableViewController.h"
 #include "messages/TalkViewController.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,8 +26,12 @@ void TalkViewController::backAction() {
 }
 
 void TalkViewController::rightItemAction() {
-    // The group settings page comes with group management; until then the button rests.
-    if (isGroup) return;
+    if (isGroup) {
+        auto settings = std::make_shared<TableViewController>();
+        settings->groupDict = groupDict;
+        if (auto nav = navigationController()) nav->pushViewController(settings, true);
+        return;
+    }
     rightButton->setSelected(!rightButton->isSelected());
     isSelectedRightBtn = rightButton->isSelected();
     talkTableView->reloadData();
