@@ -10,6 +10,7 @@
 #include "core/ui/XXNavigationController.h"
 #include "core/util/Utils.h"
 #include "messages/ManageGroupPackage.h"
+#include "messages/SearchAnaViewController.h"
 #include "messages/TalkCell.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Image.h"
@@ -224,7 +225,7 @@ void MessageViewController::anaListPage() {
         presentLogin();
         return;
     }
-    auto page = Pages::make("SearchAnaViewController");
+    auto page = std::make_shared<SearchAnaViewController>();
     page->setHidesBottomBarWhenPushed(true);
     if (auto nav = navigationController()) nav->pushViewController(page, true);
 }

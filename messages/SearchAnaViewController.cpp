@@ -1,0 +1,160 @@
+#include "messages/SearchAnaViewController.h"
+
+#include "core/store/GroupInfo.h"
+#include "core/store/wines_model.h"
+#include "core/ui/BackButton.h"
+#include "core/ui/Pages.h"
+#include "core/ui/PersonScreen.h"
+#include "core/ui/TalkScreen.h"
+#include "core/ui/WDAlert.h"
+#include "messages/GroupPageSupport.h"
+#include "messages/SelectorViewController.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/NavigationItem.h"
+#include "platform/ui/Screen.h"
+
+using platform::Rect;
+
+SearchAnaViewController::SearchAnaViewController() = default;
+
+SearchAnaViewController::~SearchAnaViewController() {
+    platform::NotificationCenter::defaultCenter().removeObserver(token_);
+}
+
+void SearchAnaViewController::viewDidLoad() {
+    platform::ViewController::viewDidLoad();
+    const auto size = platform::Screen::main().size();
+    const double W = size.width;
+    const double H = size.height;
+    auto self = selfAs<SearchAnaViewController>();
+    std::weak_ptr<SearchAnaViewController> weak = self;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        token_, "ResultSuccess", [weak](const platform::Notification& n) {
+            if (auto me = weak.lock()) me->dealResult(n);
+        });
+    setTitle("联系人");
+    view()->setBackgroundColor(platform::Color::white());
+
+    searchTableView = std::make_shared<SearchAnaTableView>(Rect(0, 89, W, H - 159));
+    searchTableView->setPullDownBlock([](BaseTableView& t) { t.sentRequest(); });
+    searchTableView->setFirstLoad(true);
+    searchTableView->openChat = [weak](const platform::Dict& e) {
+        auto me = weak.lock();
+        if (!me) return;
+        me->search->resignFirstResponder();
+        me->openChat(e);
+    };
+    searchTableView->openPerson = [weak](const platform::Dict& e) {
+        auto me = weak.lock();
+        if (!me) return;
+        auto page = Pages::make("PersonDeatilViewController");
+        if (auto screen = std::dynamic_pointer_cast<PersonScreen>(page)) screen->setPersonDict(e);
+        page->setHidesBottomBarWhenPushed(true);
+        if (auto nav = me->navigationController()) nav->pushViewController(page, true);
+    };
+    view()->addSubview(searchTableView);
+
+    groupTable = std::make_shared<GroupListTableView>(Rect(0, 45, W, H - 115));
+    groupTable->setPullDownBlock([](BaseTableView& t) { t.sentRequest(); });
+    groupTable->setFirstLoad(true);
+    groupTable->openGroup = [weak](const platform::Dict& g) {
+        if (auto me = weak.lock()) me->openGroupChat(g);
+    };
+    groupTable->setHidden(true);
+    view()->addSubview(groupTable);
+
+    search = std::make_shared<platform::SearchBar>(Rect(0, 45, W, 44));
+    search->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self));
+    search->setShowsCancelButton(false);
+    view()->addSubview(search);
+
+    addBackButton(*this, [weak] {
+        auto me = weak.lock();
+        if (me && me->navigationController()) me->navigationController()->popViewController(true);
+    });
+    auto button = platform::Button::withType(platform::ButtonType::Custom);
+    button->setFrame(Rect(5, 5, 30, 30));
+    button->setImage("colonization_btn_nor");
+    button->setImage("colonization_btn_press", platform::ControlStateHighlighted);
+    button->addTarget(self, &SearchAnaViewController::createGroup,
+                      platform::ControlEventTouchUpInside);
+    navigationItem().rightBarButtonItem = platform::BarButtonItem::withCustomView(button);
+
+    segment = std::make_shared<platform::SegmentedControl>(
+        Rect(10, 5, W - 20, 34), std::vector<std::string>{"我的分析师", "群组"});
+    segment->setSelectedSegmentIndex(0);
+    segment->tintColor = platform::Color::rgb(252, 13, 27);
+    segment->setBackgroundColor(platform::Color::clear());
+    segment->addTarget(self, &SearchAnaViewController::segmentChanged,
+                       platform::ControlEventValueChanged);
+    view()->addSubview(segment);
+}
+
+void SearchAnaViewController::segmentChanged() {
+    if (segment->selectedSegmentIndex() == 0) {
+        groupTable->setHidden(true);
+    } else {
+        groupTable->setHidden(false);
+        search->resignFirstResponder();
+    }
+}
+
+void SearchAnaViewController::createGroup() {
+    auto picker = std::make_shared<SelectorViewController>();
+    picker->finishAction = [](const platform::List& chosen) {
+        ManageGroupPackage::sendManageGroupType(
+            kGroupCreate, 0, int32_t(ManageGroupPackage::integerValue(GroupPages::ownId())),
+            GroupPages::ownNick(), platform::Value(SelectorViewController::joinedIds(chosen)));
+    };
+    if (auto nav = navigationController()) nav->pushViewController(picker, true);
+}
+
+void SearchAnaViewController::dealResult(const platform::Notification& note) {
+    WDAlert::shareAlert()->hiddenHUD();
+    auto info = note.object.object<GroupInfo>();
+    if (!info || info->Type != kGroupCreate) return;
+    const bool failed =
+        !info->Info.value_or("").empty() && ManageGroupPackage::integerValue(info->Info) < 1;
+    if (!failed) (void)wines_model::shareObject()->insertOneGroupInfo(*info);
+    if (auto nav = navigationController()) nav->popToRootViewController(true);
+}
+
+void SearchAnaViewController::openChat(const platform::Dict& analyst) {
+    auto page = Pages::make("TalkViewController");
+    auto chat = std::dynamic_pointer_cast<TalkScreen>(page);
+    if (!chat) return;
+    chat->setTalkAnaId(std::to_string(GroupPages::integerOf(analyst->objectForKey("UId"))));
+    chat->setAnaHeadNickName(analyst->stringForKey("NickName"));
+    chat->setAnaHeadImage(analyst->stringForKey("HeadImg"));
+    page->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void SearchAnaViewController::openGroupChat(const platform::Dict& group) {
+    auto page = Pages::make("TalkViewController");
+    auto chat = std::dynamic_pointer_cast<TalkScreen>(page);
+    if (!chat) return;
+    const std::string id = std::to_string(GroupPages::integerOf(group->objectForKey("Id")));
+    chat->setIsGroup(true);
+    chat->setTalkAnaId(id);
+    chat->setAnaHeadNickName(group->stringForKey("GroupName"));
+    chat->setAnaHeadImage(group->stringForKey("GroupIcon"));
+    chat->setGroupDict(group);
+    chat->setRoomId(id);
+    page->setHidesBottomBarWhenPushed(true);
+    if (auto nav = navigationController()) nav->pushViewController(page, true);
+}
+
+void SearchAnaViewController::searchBarTextDidBeginEditing(platform::SearchBar& bar) {
+    bar.setShowsCancelButton(true, true);
+}
+
+void SearchAnaViewController::searchBarSearchButtonClicked(platform::SearchBar& bar) {
+    searchTableView->query = bar.text();
+    searchTableView->sentRequest();
+}
+
+void SearchAnaViewController::searchBarCancelButtonClicked(platform::SearchBar& bar) {
+    bar.setShowsCancelButton(false, true);
+    bar.resignFirstResponder();
+}
