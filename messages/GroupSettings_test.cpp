@@ -101,6 +101,30 @@ TEST_F(GroupPagesTest, DissolveGoesOutAtOnceAndItsResultLeaves) {
     EXPECT_TRUE(store()->getPrivateOnePerson("6001", kOwn).empty());
 }
 
+TEST_F(GroupPagesTest, IconUploadAndItsReplies) {
+    auto page = settingsFor(kOwn);
+    page->imagePicked(platform::Image::withColor(platform::Color::red(), {20, 20}));
+    settle();
+    const std::string icon = page->groupDict->stringForKey("GroupIcon");
+    EXPECT_EQ(icon.rfind("http://127.0.0.1:", 0), 0u) << icon;
+    EXPECT_TRUE(ui().exists("修改成功"));
+    ui().advance(2);
+    // The stand-in refuses an unknown group.
+    page->groupDict->setObject(platform::Value("999"), "Id");
+    page->imagePicked(platform::Image::withColor(platform::Color::red(), {20, 20}));
+    settle();
+    EXPECT_TRUE(ui().exists("修改失败"));
+    EXPECT_EQ(page->groupDict->stringForKey("GroupIcon"), icon);
+    // The camera is not available here.
+    page->changeIcon();
+    ui().advance(0.5);
+    ASSERT_TRUE(ui().tap("拍照"));
+    ui().advance(0.5);
+    ASSERT_EQ(platform::AlertView::visibleAlerts().size(), 1u);
+    EXPECT_EQ(platform::AlertView::visibleAlerts()[0]->message(), "相机不可用");
+    ASSERT_TRUE(ui().tap("知道了"));
+}
+
 TEST_F(GroupPagesTest, NineMembersInRowsOfFourAndRemoval) {
     auto page = std::make_shared<MembersViewController>();
     page->groupDict = group(kOwn);

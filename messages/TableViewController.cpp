@@ -1,5 +1,6 @@
 #include "messages/TableViewController.h"
 
+#include "core/net/RequestManage.h"
 #include "core/store/GroupInfo.h"
 #include "core/store/wines_model.h"
 #include "core/ui/BackButton.h"
@@ -7,6 +8,9 @@
 #include "messages/EditViewController.h"
 #include "messages/GroupPageSupport.h"
 #include "messages/MembersViewController.h"
+#include "platform/foundation/Base64.h"
+#include "platform/foundation/Log.h"
+#include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -120,6 +124,8 @@ void TableViewController::didSelectRowAtIndexPath(platform::TableView& table,
             me->tableView->reloadData();
         };
         if (nav) nav->pushViewController(edit, true);
+    } else if (ip.row == 1 && isOwner) {
+        changeIcon();
     } else if (ip.row == 2) {
         auto members = std::make_shared<MembersViewController>();
         members->groupDict = groupDict ? groupDict->mutableCopy() : platform::Dictionary::make();
@@ -163,4 +169,52 @@ void TableViewController::dealResult(const platform::Notification& note) {
     const bool removed = ManageGroupPackage::integerValue(info->Info) == 2 &&
                          (info->Type == kGroupRemove || info->Type == kGroupDissolve);
     if (leftByUs || removed) wipeAndLeave();
+}
+
+void TableViewController::changeIcon() {
+    auto sheet = std::make_shared<platform::ActionSheet>(
+        "修改头像", std::weak_ptr<platform::ActionSheetDelegate>(), "取消", "拍照",
+        std::vector<std::string>{"从手机相册选择"});
+    std::weak_ptr<TableViewController> weak = selfAs<TableViewController>();
+    sheet->onClick = [weak, sheet = sheet.get()](int index) {
+        auto me = weak.lock();
+        if (!me || index == sheet->cancelButtonIndex()) return;
+        if (index == sheet->destructiveButtonIndex()) {
+            // This device has no camera.
+            auto alert = std::make_shared<platform::AlertView>(
+                "", "相机不可用", std::weak_ptr<platform::AlertViewDelegate>(), "知道了");
+            alert->show();
+            return;
+        }
+        // The photo library has no picker on this platform yet; nothing is chosen.
+        platform::log("group settings: no photo library picker on this platform");
+    };
+    sheet->showInView(view());
+}
+
+void TableViewController::imagePicked(const platform::ImagePtr& edited) {
+    if (!edited) return;
+    WDAlert::shareAlert()->showLodingWithTitle("请稍后");
+    const std::vector<uint8_t> jpeg = edited->encodeJpeg(60);
+    auto params = platform::Dictionary::make(
+        {{"GroupId", groupDict ? groupDict->objectForKey("Id") : platform::Value("")},
+         {"GroupIcon", platform::Base64::encode(platform::Bytes(jpeg.begin(), jpeg.end()))}});
+    std::weak_ptr<TableViewController> weak = selfAs<TableViewController>();
+    RequestManage::requestWithParams(
+        params, RequestManage::endpointURL(), "140416",
+        [weak](const platform::Value& reply) {
+            auto me = weak.lock();
+            if (!me) return;
+            WDAlert::shareAlert()->hiddenHUD();
+            if (reply["Code"].integerValue() != 0) {
+                WDAlert::showAlertWithMessage("修改失败", 1);
+                return;
+            }
+            auto data = reply["Data"].listValue();
+            if (!data || data->empty() || !me->groupDict) return;
+            me->groupDict->setObject((*data)[0]["GroupIcon"], "GroupIcon");
+            me->tableView->reloadData();
+            WDAlert::showAlertWithMessage("修改成功", 1);
+        },
+        [](const platform::Status&) { WDAlert::shareAlert()->hiddenHUD(); });
 }

@@ -10,6 +10,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/render/Image.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
@@ -30,6 +31,10 @@ class TableViewController : public platform::ViewController,
     std::string rowTitle(int section, int row) const;
     void clearHistory();
     void leaveGroup();
+    // The owner's icon row: "修改头像" with the camera, the photo library and cancel.
+    void changeIcon();
+    // A picture was chosen (edited): uploads it as the new icon (request 140416).
+    void imagePicked(const platform::ImagePtr& edited);
 
     int numberOfSectionsInTableView(platform::TableView&) override { return 2; }
     int numberOfRowsInSection(platform::TableView&, int section) override;
