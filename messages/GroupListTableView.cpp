@@ -43,9 +43,10 @@ void GroupListTableView::sentRequest() {
 
 void GroupListTableView::takeReply(const platform::Value& reply) {
     auto dict = reply.asDict();
-    if (dict && !dict->empty()) {
-        auto list = reply["Data"].listValue();
-        data = list ? list : platform::Array::make();
+    auto list = reply["Data"].asList();
+    // An error reply (no "Data") keeps the groups we have, on screen and stored.
+    if (dict && !dict->empty() && list) {
+        data = list;
         auto store = wines_model::shareObject();
         store->deleteAllGroup();
         for (size_t i = 0; i < data->count(); ++i) {

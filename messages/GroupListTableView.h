@@ -17,7 +17,7 @@ class GroupListTableView : public BaseTableView {
     std::function<void(const platform::Dict& group)> openGroup;
 
     void sentRequest() override;
-    // Keeps a reply: the list and the local group table (an error reply empties both).
+    // Keeps a reply: the list and the local group table (an error reply changes neither).
     void takeReply(const platform::Value& reply);
 
     int numberOfRowsInSection(platform::TableView&, int) override;

@@ -94,7 +94,7 @@ void MembersViewController::sentRequest() {
             auto me = weak.lock();
             auto dict = reply.asDict();
             if (!me || !dict || dict->empty()) return;
-            auto data = reply["Data"].listValue();
+            auto data = reply["Data"].asList();
             me->members = data ? data->mutableCopy() : platform::Array::make();
             if (me->tableView) me->tableView->reloadData();
         },

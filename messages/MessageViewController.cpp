@@ -177,7 +177,7 @@ void MessageViewController::sentRequest() {
             auto me = weak.lock();
             if (!me) return;
             auto dict = reply.asDict();
-            auto data = reply["Data"].listValue();
+            auto data = reply["Data"].asList();
             // An error reply (no "Data") keeps the groups we have.
             if (dict && !dict->empty() && data) {
                 auto store = wines_model::shareObject();

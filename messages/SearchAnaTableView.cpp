@@ -82,7 +82,7 @@ void SearchAnaTableView::sentRequest() {
         [weak](const platform::Value& reply) {
             auto me = weak.lock();
             if (!me) return;
-            auto list = reply.listValue();
+            auto list = reply.asList();
             if (list && !list->empty()) {
                 me->data = list;
                 me->talbeViewArray = sectionsFor(list);

@@ -71,8 +71,13 @@ TEST_F(ContactsTest, BothListsLoadAndOpenChats) {
     EXPECT_EQ(chat->groupDict->stringForKey("GroupName"), "黄金交流群");
 }
 
-TEST_F(ContactsTest, AnErrorReplyEmptiesTheGroups) {
+TEST_F(ContactsTest, AnErrorReplyKeepsTheGroups) {
     page->groupTable->takeReply(platform::Value(platform::Dictionary::make({{"Code", 1}})));
+    EXPECT_EQ(page->groupTable->data->count(), 1u);
+    EXPECT_EQ(store()->fetchGroupInfo(6001)->GroupName.value_or(""), "黄金交流群");
+    // A reply with an empty list empties both.
+    page->groupTable->takeReply(platform::Value(
+        platform::Dictionary::make({{"Code", 0}, {"Data", platform::Array::make()}})));
     EXPECT_EQ(page->groupTable->data->count(), 0u);
     EXPECT_FALSE(page->groupTable->placeHolder->isHidden());
     EXPECT_FALSE(store()->fetchGroupInfo(6001)->GroupName.has_value());

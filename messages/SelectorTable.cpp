@@ -42,7 +42,7 @@ void SelectorTable::sentRequest() {
         params, RequestManage::endpointURL(), "150060",
         [weak](const platform::Value& reply) {
             auto me = weak.lock();
-            auto list = reply.listValue();
+            auto list = reply.asList();
             if (!me || !list || list->empty()) return;
             me->data = list;
             me->isMore = false;
@@ -64,7 +64,7 @@ void SelectorTable::sentRequestSearch() {
         params, RequestManage::endpointURL(), "140410",
         [weak](const platform::Value& reply) {
             auto me = weak.lock();
-            auto list = reply["Data"].listValue();
+            auto list = reply["Data"].asList();
             if (!me || !list) return;
             // One page only: the first 20 results.
             auto page = platform::Array::make();

@@ -68,7 +68,12 @@ class GroupClient {
             ManageGroupPackage::groupInfoResult(body);
             ++groupPackets_;
         };
+        CommonObject::sharedInstance()->reslutDelegate = [this](const platform::Bytes&) {
+            ++packets_;
+        };
         CommonObject::sharedInstance()->initTcp();
+        // Nothing goes out before the stand-in has answered our identify packet.
+        EXPECT_TRUE(scope_.loop().loop().runUntil([this] { return packets_ > 0; }));
         // What was sent to us before we were connected waits at the stand-in: fetch it, as
         // the chat page does.
         const auto body = ChatMessageBody::userIdBody(me);
@@ -162,6 +167,7 @@ class GroupClient {
     platform::UiTestScope scope_;
     std::shared_ptr<platform::NavigationController> nav_;
     int groupPackets_ = 0;
+    int packets_ = 0;
 };
 
 TEST(ThreeClientsGroup, DISABLED_Client) {
@@ -174,12 +180,13 @@ TEST(ThreeClientsGroup, DISABLED_Client) {
     if (role == "owner") {
         GroupClient c(kOwner);
         c.send(kGroupCreate, 0, kFirst);
-        // The own result names the new group.
+        // The own result names the new group (an accept notice may already be its newest row).
         std::string group;
         ASSERT_TRUE(c.waitFor([&] {
-            for (const auto& r : c.list->messageArray)
-                if (r->type == 8 && r->content.value_or("").starts_with("创建群："))
-                    group = r->roomId.value_or("");
+            for (const auto& conversation : c.list->messageArray)
+                for (const auto& r : c.rows(conversation->roomId.value_or("")))
+                    if (r->type == 8 && r->content.value_or("").starts_with("创建群："))
+                        group = conversation->roomId.value_or("");
             return !group.empty();
         }));
         ASSERT_TRUE(c.waitFor([&] { return c.countRows(group, "接受邀请") == 1; }));
