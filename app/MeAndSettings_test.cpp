@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "account/identity/LoginViewViewController.h"
+#include "account/wallet/MoneyPacketViewController.h"
 #include "app/AppTestFixture.h"
-#include "app/EmptyPages.h"
 #include "core/pages/CallBackViewController.h"
 #include "core/pages/MoreViewController.h"
 #include "core/pages/SetViewController.h"

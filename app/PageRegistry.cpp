@@ -2,9 +2,13 @@
 
 #include <memory>
 
+#include "account/identity/ChangeMineViewController.h"
+#include "account/identity/FindPasswordViewController.h"
+#include "account/identity/LockTelephoneViewController.h"
 #include "account/identity/LoginViewViewController.h"
+#include "account/identity/RegistViewController.h"
+#include "account/wallet/MoneyPacketViewController.h"
 #include "account/wallet/RoomMoneyPacket.h"
-#include "app/EmptyPages.h"
 #include "core/net/CommonObject.h"
 #include "core/ui/CallRobotPanels.h"
 #include "core/ui/ForecastListView.h"

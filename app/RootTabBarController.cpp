@@ -1,6 +1,5 @@
 #include "app/RootTabBarController.h"
 
-#include "app/EmptyPages.h"
 #include "core/pages/MoreViewController.h"
 #include "directory/HomePlayViewController.h"
 #include "messages/MessageViewController.h"

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/EmptyPages.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
