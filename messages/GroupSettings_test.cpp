@@ -115,6 +115,20 @@ TEST_F(GroupPagesTest, IconUploadAndItsReplies) {
     settle();
     EXPECT_TRUE(ui().exists("修改失败"));
     EXPECT_EQ(page->groupDict->stringForKey("GroupIcon"), icon);
+    // A picture from the library goes up as the icon.
+    page->groupDict->setObject(platform::Value("6001"), "Id");
+    platform::ImagePickerController::setLibrary(
+        {platform::Image::withColor(platform::Color::blue(), {20, 20})});
+    page->changeIcon();
+    ui().advance(0.5);
+    ASSERT_TRUE(ui().tap("从手机相册选择"));
+    ui().advance(0.5);
+    ASSERT_TRUE(ui().tap("@相册1"));
+    settle();
+    platform::ImagePickerController::useAlbumFolder();
+    EXPECT_NE(page->groupDict->stringForKey("GroupIcon"), icon);
+    EXPECT_TRUE(ui().exists("修改成功"));
+    ui().advance(2);
     // The camera is not available here.
     page->changeIcon();
     ui().advance(0.5);

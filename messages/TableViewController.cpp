@@ -186,10 +186,23 @@ void TableViewController::changeIcon() {
             alert->show();
             return;
         }
-        // The photo library has no picker on this platform yet; nothing is chosen.
-        platform::log("group settings: no photo library picker on this platform");
+        auto picker = std::make_shared<platform::ImagePickerController>();
+        picker->sourceType = platform::ImagePickerSourceType::PhotoLibrary;
+        picker->allowsEditing = true;
+        picker->setDelegate(me->selfAs<platform::ImagePickerControllerDelegate>());
+        me->presentViewController(picker, true);
     };
     sheet->showInView(view());
+}
+
+void TableViewController::imagePickerControllerDidFinishPickingMediaWithInfo(
+    platform::ImagePickerController& picker, const platform::ImagePickerMediaInfo& info) {
+    picker.dismissViewController(true);
+    imagePicked(info.editedImage ? info.editedImage : info.originalImage);
+}
+
+void TableViewController::imagePickerControllerDidCancel(platform::ImagePickerController& picker) {
+    picker.dismissViewController(true);
 }
 
 void TableViewController::imagePicked(const platform::ImagePtr& edited) {

@@ -11,12 +11,14 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
 #include "platform/render/Image.h"
+#include "platform/ui/ImagePickerController.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
 class TableViewController : public platform::ViewController,
                             public platform::TableViewDataSource,
-                            public platform::TableViewDelegate {
+                            public platform::TableViewDelegate,
+                            public platform::ImagePickerControllerDelegate {
   public:
     TableViewController();
     ~TableViewController() override;
@@ -35,6 +37,10 @@ class TableViewController : public platform::ViewController,
     void changeIcon();
     // A picture was chosen (edited): uploads it as the new icon (request 140416).
     void imagePicked(const platform::ImagePtr& edited);
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        platform::ImagePickerController& picker,
+        const platform::ImagePickerMediaInfo& info) override;
+    void imagePickerControllerDidCancel(platform::ImagePickerController& picker) override;
 
     int numberOfSectionsInTableView(platform::TableView&) override { return 2; }
     int numberOfRowsInSection(platform::TableView&, int section) override;
