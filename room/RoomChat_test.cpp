@@ -13,6 +13,8 @@
 #include "room/GroupTalkView.h"
 #include "room/RoomTestSupport_test.h"
 
+#include <algorithm>
+
 using namespace platform;
 
 namespace {
@@ -314,6 +316,9 @@ TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {
     for (const auto& r : svc.recorder().requests())
         if (r.code == "110205")
             tags.push_back(Json::parse(r.json).value().asDict()->intForKey("tag"));
+    // The two uploads travel on their own connections, so the stand-in may see them in
+    // either order; each must carry the tag of its own row.
+    std::sort(tags.begin(), tags.end());
     EXPECT_EQ(tags, (std::vector<long long>{0, 2}));
 
     // The full-size viewer: over the panel, gone on a tap.
