@@ -149,6 +149,7 @@ void LookLineNewViewController::initView() {
     } else {
         modeButton->setEnabled(false);
     }
+    initLeftBar();
 
     hiddenButton = std::make_shared<Button>(Rect{u_, 0, L_, S_});
     hiddenButton->setTag(kStageButtonTag);
@@ -175,7 +176,7 @@ void LookLineNewViewController::initView() {
     MendView->playNowTime->setHidden(video);
     MendView->soundButton->setHidden(video);
     if (video) MtopView->categoryLabel->setText("超清直播");
-    buildChatPanel();
+    initLeftBarPopView();
     built_ = true;
 }
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/CallRobotPanels.h"
 #include "core/ui/LoginPage.h"
 #include "core/ui/RoomScreen.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -22,6 +23,8 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 #include "room/LiveMessageBody.h"
 
@@ -35,7 +38,10 @@ class LookLineNewViewController : public platform::ViewController,
                                   public RoomScreen,
                                   public LoginPageDelegate,
                                   public platform::MediaPlayerDelegate,
-                                  public platform::AlertViewDelegate {
+                                  public platform::AlertViewDelegate,
+                                  public platform::TableViewDataSource,
+                                  public platform::TableViewDelegate,
+                                  public CallHistoryOwner {
   public:
     static constexpr int kStageButtonTag = 1010;
 
@@ -104,8 +110,6 @@ class LookLineNewViewController : public platform::ViewController,
     void applicationWillResignActive();
 
     // --- Chat ---
-    // Builds the chat panel in its pop container and sets its blocks.
-    void buildChatPanel();
     // "GROUNTALK": appends the live messages (the echo of one's own is dropped).
     void groupTalkRecevice(const platform::Notification& n);
     // "GROUNTALK_HISTORY": the history replaces the list.
@@ -122,15 +126,58 @@ class LookLineNewViewController : public platform::ViewController,
     // The chat panel is the open pop view.
     bool isChatPanelOpen() const { return isShowPop && leftBarSelectTag == 1; }
 
-    std::shared_ptr<GroupTalkView> groupTalkTable;
-    std::shared_ptr<platform::View> popbgView;     // the pop container
-    std::shared_ptr<platform::ImageView> msgNew;   // the chat's new-message mark
-    std::shared_ptr<platform::Button> chatButton;  // the left bar's chat item
-    bool isShowPop = false;
-    int leftBarSelectTag = 0;
+    // --- The left bar and its pop views ---
+    // Buttons 1359 analyst, 1360 chat, 1361 calls (radio buttons sharing the pop container)
+    // and 1362 wallet.
+    static constexpr int kAnalystButtonTag = 1359;
     static constexpr int kChatButtonTag = 1360;
-    // The chat button: slides the chat panel in and out.
-    void chatButtonAction(platform::Button& sender);
+    static constexpr int kCallsButtonTag = 1361;
+    static constexpr int kWalletButtonTag = 1362;
+    static constexpr int kWalletPanelTag = 11333;
+    static constexpr int kCardPictureTag = 1108;
+    static constexpr int kCardNameTag = 1125;
+    void initLeftBar();
+    // The pop container, the analyst card, the calls list and the chat panel.
+    void initLeftBarPopView();
+    void actionLeftBar(platform::Button& sender);
+    void showPopView(bool show);
+    void setNoSele();
+    // Loads the calls list of an analyst.
+    void sentRequestForeCast(const std::string& analystId);
+    // The rich-text markup of a calls row (time: empty for none).
+    [[nodiscard]] static std::string returnStringWithTime(const std::string& time,
+                                                          const std::string& content);
+    // The chat button (kept for callers of the chat alone).
+    void chatButtonAction(platform::Button& sender) { actionLeftBar(sender); }
+    // The robot picture: slides the call-robot panel in and out.
+    void popDetail();
+    void resetIsShowHistory(bool shown) override { isShowShout = shown; }
+    // Refreshes the analyst button and the card from the room row.
+    void refreshAnalyst();
+
+    int numberOfRowsInSection(platform::TableView& table, int section) override;
+    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
+        platform::TableView& table, const platform::IndexPath& ip) override;
+    double heightForRowAtIndexPath(platform::TableView& table,
+                                   const platform::IndexPath& ip) override;
+
+    std::shared_ptr<platform::View> leftBarView;
+    std::shared_ptr<platform::View> popbgView;  // the pop container
+    std::shared_ptr<platform::ImageView> topBgImg;
+    std::shared_ptr<platform::ImageView> bottomBgImg;
+    std::shared_ptr<platform::View> bigHeadImage;  // the analyst card
+    std::shared_ptr<platform::TableView> foreCastTable;
+    std::shared_ptr<platform::Label> noForeCast;
+    std::shared_ptr<GroupTalkView> groupTalkTable;
+    std::shared_ptr<platform::ImageView> msgNew;       // the chat's new-message mark
+    std::shared_ptr<platform::ImageView> forecastNew;  // the calls' new-forecast mark
+    std::shared_ptr<platform::Button> chatButton;      // the left bar's chat item
+    std::shared_ptr<platform::ImageView> gifImageView;  // the robot picture (robot rooms)
+    std::shared_ptr<CallHistoryPanel> callPieceView;    // the call-robot panel (robot rooms)
+    bool isShowPop = false;
+    bool isShowShout = false;
+    int leftBarSelectTag = 0;
+    std::shared_ptr<platform::Button> leftBarButton(int tag) const;
 
     // --- State shared by the room's parts ---
     bool isShowLookingAt = false;
@@ -166,6 +213,7 @@ class LookLineNewViewController : public platform::ViewController,
     bool isThisRoom(const platform::Value& envelope) const;
     void fillBars();
     void presentLogin();
+    void layoutPop(int index, bool square);
     void postChat(const std::shared_ptr<LiveMessageBody>& body);
     std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
 

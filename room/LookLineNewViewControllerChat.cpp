@@ -1,13 +1,10 @@
 // The live room's chat: the pushes that fill the chat list, the user's own text, voice and
-// picture messages (sent at once and shown without waiting for the server), and the chat
-// panel's blocks.
+// picture messages (sent at once and shown without waiting for the server).
 #include <algorithm>
 
 #include "core/net/CommonObject.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
-#include "core/voice/RecordAndPlayViewController.h"
-#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
 #include "room/GroupTalkView.h"
@@ -17,66 +14,6 @@
 #include "room/RoomIdentity.h"
 
 using namespace platform;
-
-void LookLineNewViewController::buildChatPanel() {
-    LookLineNewViewController* self = this;
-    // The pop container beside the left bar; the left bar slides it in and out.
-    const double width = (L_ - u_) * 2 / 3;
-    popbgView = std::make_shared<View>(Rect{u_, 20, width, S_ - 20});
-    popbgView->setBackgroundColor(Color::rgb(0, 0, 0, 0.35));
-    popbgView->setHidden(!isShowPop);
-    groupTalkTable = GroupTalkView::initWithFrame({25, 10, width - 35, S_ - 40});
-    groupTalkTable->setBackgroundColor(Color::clear());
-    groupTalkTable->bottomView = popbgView;
-    groupTalkTable->sendButtonAction = [self] { self->groupTalkSend(); };
-    groupTalkTable->beginRecordAction = [self] { self->deleteVoice(); };
-    groupTalkTable->sendRecordAction = [self] {
-        if (!RoomIdentity::isLoggedIn()) {
-            // The live audio stays off until the login page closes and the room enters again.
-            self->presentLogin();
-            return;
-        }
-        auto voice = RecordAndPlayViewController::sharedInstance();
-        auto amr = Files::readFile(voice->outPutFilePath());
-        if (amr) self->sendVoice(amr.value(), voice->recordTime());
-        self->openVoice();
-    };
-    groupTalkTable->cancelAction = [self] { self->openVoice(); };
-    groupTalkTable->playVioce = [self] { self->deleteVoice(); };
-    groupTalkTable->stopVoice = [self] { self->openVoice(); };
-    groupTalkTable->sendPictureAction = [self](const std::string& thumb, const std::string& full,
-                                               int index) {
-        self->sendPictureImgUrl(thumb, full, index);
-    };
-    popbgView->addSubview(groupTalkTable);
-    view()->addSubview(popbgView);
-    // The left bar's chat button, with the new-message mark on it.
-    chatButton = std::make_shared<Button>(Rect{0, 20 + (S_ - 80) / 4, u_, u_});
-    chatButton->setTag(kChatButtonTag);
-    chatButton->setBackgroundColor(Color::clear());
-    chatButton->setImage("duihua_nor");
-    chatButton->setImage("duihua_press", ControlStateHighlighted);
-    chatButton->setImage("duihua_press", ControlStateSelected);
-    chatButton->setAccessibilityLabel("聊天");
-    chatButton->addAction(
-        ControlEventTouchUpInside,
-        [self](Control& c) { self->chatButtonAction(static_cast<Button&>(c)); }, this);
-    msgNew = std::make_shared<ImageView>(Rect{u_ - 12, 4, 8, 8});
-    msgNew->setBackgroundColor(Color::rgb(252, 13, 27));
-    msgNew->setCornerRadius(4);
-    msgNew->setHidden(true);
-    chatButton->addSubview(msgNew);
-    view()->addSubview(chatButton);
-}
-
-void LookLineNewViewController::chatButtonAction(Button& sender) {
-    sender.setSelected(!sender.isSelected());
-    leftBarSelectTag = sender.tag() - 1359;
-    isShowPop = sender.isSelected();
-    if (isShowPop) msgNew->setHidden(true);
-    popbgView->setHidden(!isShowPop);
-    if (!isShowPop) groupTalkTable->messageTextField->resignFirstResponder();
-}
 
 void LookLineNewViewController::groupTalkRecevice(const Notification& n) {
     if (!groupTalkTable || !n.object.isDict() || !isThisRoom(n.object)) return;
