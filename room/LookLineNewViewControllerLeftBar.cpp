@@ -77,6 +77,7 @@ void LookLineNewViewController::initLeftBar() {
         button->setAccessibilityLabel(kNames[i]);
         if (i == 0) {
             button->setImage(kFaces[0][1], ControlStateSelected);
+            button->setClipsToBounds(true);
         } else {
             button->setImage(kFaces[i][0]);
             button->setImage(kFaces[i][1], ControlStateHighlighted);
@@ -365,8 +366,12 @@ std::shared_ptr<TableViewCell> LookLineNewViewController::cellForRowAtIndexPath(
         time->setText(Utils::calcCreateTime(row->objectForKey("AddTime").description()));
     if (auto title = std::dynamic_pointer_cast<Label>(content.viewWithTag(kCallsTitleTag)))
         title->setText(row->objectForKey("Title").description());
-    if (auto text = std::dynamic_pointer_cast<RichTextLabel>(content.viewWithTag(kCallsContentTag)))
+    if (auto text = std::dynamic_pointer_cast<RichTextLabel>(content.viewWithTag(kCallsContentTag))) {
+        // The text starts under the title: the label takes the height its lines need.
+        text->setFrame({80, 30, width, 500});
         text->setMarkup(callsMarkup(*row));
+        text->setFrame({80, 30, width, text->optimumSize().height});
+    }
     return cell;
 }
 

@@ -1,0 +1,278 @@
+// The room's left bar against the stand-in: the radio buttons and their pop container, the
+// calls list, the red dots, the wallet button, the robot picture and a walk through the four
+// buttons that keeps its screens.
+#include <filesystem>
+
+#include "core/net/RequestManage.h"
+#include "core/ui/LoginPage.h"
+#include "core/ui/RoomMoneyPacketDelegate.h"
+#include "platform/ui/RichTextLabel.h"
+#include "platform/ui/TableViewCell.h"
+#include "room/GroupTalkView.h"
+#include "room/RoomTestSupport_test.h"
+
+using namespace platform;
+
+namespace {
+
+class LeftBarLoginPage : public ViewController, public LoginPage {
+  public:
+    void setDelegete(std::weak_ptr<LoginPageDelegate>) override {}
+    std::shared_ptr<LoginPageDelegate> delegete() const override { return nullptr; }
+};
+
+class TestHistoryPanel : public CallHistoryPanel {
+  public:
+    using CallHistoryPanel::CallHistoryPanel;
+    void setRoomId(const std::string&) override {}
+    void setRobotId(const std::string& id) override { robotId = id; }
+    void setWorkingMode(int mode) override { workingMode = mode; }
+    void setIsShowHistory(bool) override {}
+    void setDelegate(CallHistoryOwner*) override {}
+    void selectIndex(int index) override { tab = index; }
+    void reloadDataList() override { ++reloads; }
+    void setState(int) override {}
+    std::string robotId;
+    int workingMode = 0, tab = 0, reloads = 0;
+};
+
+class LeftBarTest : public RoomTest {
+  protected:
+    int walletsMade = 0;
+
+    void SetUp() override {
+        RoomTest::SetUp();
+        RequestManage::setEndpointURL(svc.endpoint());
+        Pages::registerPage("LoginViewViewController",
+                            [] { return std::make_shared<LeftBarLoginPage>(); });
+        RoomMoneyPacketMaker::setMaker([this](const Rect& frame, auto) {
+            ++walletsMade;
+            auto panel = std::make_shared<View>(frame);
+            panel->setTag(LookLineNewViewController::kWalletPanelTag);
+            panel->setBackgroundColor(Color::rgb(40, 40, 40));
+            return panel;
+        });
+    }
+    void TearDown() override {
+        RoomMoneyPacketMaker::setMaker(nullptr);
+        CallRobotPanels::resetForTesting();
+        RequestManage::resetForTesting();
+        RoomTest::TearDown();
+    }
+    Button& button(int tag) { return *room->leftBarButton(tag); }
+    void press(int tag) {
+        room->actionLeftBar(button(tag));
+        ui().settle();
+    }
+    void settleRequests() {
+        ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+        ui().settle();
+    }
+    static void expectFrame(const Rect& f, const Rect& want) {
+        EXPECT_NEAR(f.x(), want.x(), 0.01);
+        EXPECT_NEAR(f.y(), want.y(), 0.01);
+        EXPECT_NEAR(f.width(), want.width(), 0.01);
+        EXPECT_NEAR(f.height(), want.height(), 0.01);
+    }
+    int selectedRadios() {
+        int n = 0;
+        for (int tag = 1359; tag <= 1361; ++tag) n += button(tag).isSelected() ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(LeftBarTest, RadioButtonsShareOneContainer) {
+    open(row(0));
+    const double wide = (568 - 45) * 2.0 / 3;  // 348.67
+    expectFrame(room->leftBarView->frame(), {0, 20, 45, 240});
+    expectFrame(button(1361).frame(), {0, 120, 45, 45});
+    EXPECT_FALSE(room->isShowPop);
+
+    press(1360);
+    EXPECT_TRUE(room->isShowPop);
+    EXPECT_EQ(room->leftBarSelectTag, 1);
+    expectFrame(room->popbgView->frame(), {45, 20, wide, 300});
+    EXPECT_NEAR(room->topBgImg->frame().height(), 22.5 + 60, 0.01);
+    EXPECT_FALSE(room->groupTalkTable->isHidden());
+    // Showing the container slides the bars away.
+    EXPECT_TRUE(room->hiddenButton->isSelected());
+
+    // Another button while the container is in: the view changes, the container stays.
+    press(1359);
+    EXPECT_EQ(room->leftBarSelectTag, 0);
+    expectFrame(room->popbgView->frame(), {45, 20, 160, 160});
+    EXPECT_NEAR(room->bottomBgImg->frame().y(), 22.5, 0.01);
+    EXPECT_FALSE(room->bigHeadImage->isHidden());
+    EXPECT_TRUE(room->groupTalkTable->isHidden());
+    EXPECT_EQ(selectedRadios(), 1);
+    EXPECT_TRUE(button(1359).isSelected());
+
+    // The selected one again: out, nothing selected.
+    press(1359);
+    EXPECT_FALSE(room->isShowPop);
+    EXPECT_EQ(room->leftBarSelectTag, 0);
+    EXPECT_EQ(selectedRadios(), 0);
+    expectFrame(room->popbgView->frame(), {-160, 20, 160, 160});
+}
+
+TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
+    open(row(0));
+    press(1361);
+    settleRequests();
+    EXPECT_EQ(room->leftBarSelectTag, 2);
+    ASSERT_GT(room->foreCastData->count(), 0u);
+    EXPECT_TRUE(room->noForeCast->isHidden());
+    const auto first = room->foreCastData->objectAtIndex(0).asDict();
+    EXPECT_TRUE(ui().exists(first->stringForKey("Title")));
+
+    // An analyst without forecasts: the list empties and says so.
+    room->sentRequestForeCast("987654");
+    settleRequests();
+    EXPECT_EQ(room->foreCastData->count(), 0u);
+    EXPECT_FALSE(room->noForeCast->isHidden());
+    EXPECT_TRUE(ui().exists("还没有喊单哦~"));
+
+    // A failed request changes nothing.
+    room->foreCastData->addObject(Value(Dictionary::make({{"Title", Value("留下")}})));
+    RequestManage::setEndpointURL("http://127.0.0.1:1/none");
+    room->sentRequestForeCast("2001");
+    settleRequests();
+    EXPECT_EQ(room->foreCastData->count(), 1u);
+}
+
+TEST_F(LeftBarTest, RowBreaksBecomeLinesAndTheRowGrows) {
+    EXPECT_EQ(LookLineNewViewController::returnStringWithTime("", "x"),
+              "<font color='#ffffff'>x</font>");
+    EXPECT_EQ(LookLineNewViewController::returnStringWithTime("09:30", "x"),
+              "<font color='#ffffff'><span> <font color='#ff0000'>09:30&nbsp;&nbsp;</span></font>"
+              "x</font>");
+    open(row(0));
+    room->foreCastTable->setHidden(false);
+    room->bigHeadImage->setHidden(true);
+    room->foreCastData = Array::make();
+    for (const char* contents : {"a", "a<br>b<br>c"})
+        room->foreCastData->addObject(Value(Dictionary::make({{"Title", Value("看多")},
+                                                              {"Contents", Value(contents)},
+                                                              {"AddTime", Value(1765900000)}})));
+    room->foreCastTable->reloadData();
+    ui().settle();
+    auto& table = *room->foreCastTable;
+    const double one = room->heightForRowAtIndexPath(table, IndexPath::forRow(0, 0));
+    const double three = room->heightForRowAtIndexPath(table, IndexPath::forRow(1, 0));
+    EXPECT_GT(three, one);
+    auto cell = room->cellForRowAtIndexPath(table, IndexPath::forRow(1, 0));
+    auto text = std::dynamic_pointer_cast<RichTextLabel>(cell->contentView().viewWithTag(1443));
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->plainText(), "a\nb\nc");
+    EXPECT_EQ(cell->reuseIdentifier(), "IntoTalkCell");
+}
+
+TEST_F(LeftBarTest, DotsLightOnlyForTheHiddenView) {
+    open(row(0));
+    press(1361);
+    auto chat = [&] {
+        NotificationCenter::defaultCenter().postNotificationName(
+            "GROUNTALK",
+            Value(Dictionary::make(
+                {{"RoomNumber", Value(50001)},
+                 {"Json", Value(R"({"accountFrom":8,"chatMsg":"来了","pattern":1,"nickName":"老王","chartTime":1700000000})")}})));
+    };
+    chat();
+    EXPECT_FALSE(room->msgNew->isHidden());
+    press(1360);
+    EXPECT_TRUE(room->msgNew->isHidden());
+    chat();
+    EXPECT_TRUE(room->msgNew->isHidden());
+    room->forecastNew->setHidden(false);
+    press(1361);
+    EXPECT_TRUE(room->forecastNew->isHidden());
+}
+
+TEST_F(LeftBarTest, WalletOpensOnePanelOrTheLoginPage) {
+    open(row(0));
+    press(1362);
+    EXPECT_EQ(walletsMade, 0);
+    auto nav = std::dynamic_pointer_cast<NavigationController>(room->presentedViewController());
+    ASSERT_TRUE(nav && std::dynamic_pointer_cast<LeftBarLoginPage>(nav->topViewController()));
+    nav->dismissViewController(false);
+    ui().settle();
+
+    defaults().setObject(Value("7"), "UserId");
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
+    ui().settle();
+    EXPECT_EQ(walletsMade, 1);
+    auto panel = room->view()->viewWithTag(11333);
+    ASSERT_TRUE(panel);
+    expectFrame(panel->frame(), {45, 20, 523, 300});
+    EXPECT_FALSE(button(1362).isSelected());
+    EXPECT_FALSE(room->isShowPop);
+}
+
+TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
+    std::shared_ptr<TestHistoryPanel> made;
+    CallRobotPanels::registerMakers(
+        [&](const Rect& frame) { return made = std::make_shared<TestHistoryPanel>(frame); },
+        nullptr);
+    auto robotRow = row(0);
+    robotRow->setObject(Value(1), "IsShoutBill");
+    robotRow->setObject(Value(12), "RobotId");
+    robotRow->setObject(Value(2), "WorkingMode");
+    open(robotRow);
+    ASSERT_TRUE(room->gifImageView && made);
+    EXPECT_EQ(made->robotId, "12");
+    EXPECT_EQ(made->workingMode, 2);
+    expectFrame(made->frame(), {-523, 20, 523, 300});
+    // With the bars away, a tap on the analyst button's place reaches the robot picture.
+    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ui().settle();
+    EXPECT_EQ(room->view()->hitTest({20, 40}), room->gifImageView);
+    ASSERT_TRUE(ui().tap(room->gifImageView));
+    ui().settle();
+    EXPECT_FALSE(room->isShowPop);
+    EXPECT_TRUE(room->isShowShout);
+    EXPECT_EQ(made->tab, 1);
+    EXPECT_EQ(made->reloads, 1);
+    EXPECT_NEAR(made->frame().x(), 45, 0.01);
+    room->popDetail();
+    ui().settle();
+    EXPECT_FALSE(room->isShowShout);
+    EXPECT_NEAR(made->frame().x(), -523, 0.01);
+}
+
+// Walks through the four buttons as a user would and writes each screen to the build folder.
+TEST_F(LeftBarTest, HeadlessWalkKeepsItsScreens) {
+    const std::string dir = std::string(FL_BINARY_DIR) + "/room-left-bar-walk";
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const std::string& name) {
+        EXPECT_TRUE(ui().snapshot(dir + "/" + name + ".png")) << name;
+    };
+    defaults().setObject(Value("7"), "UserId");
+    open(row(0));
+    ui().settle();
+    shot("01-room");
+    // The bars first slide away so that the analyst button is free.
+    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ui().settle();
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1359)));
+    ui().settle();
+    EXPECT_TRUE(ui().exists("金牛老李"));
+    shot("02-analyst");
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1360)));
+    ui().settle();
+    EXPECT_FALSE(room->groupTalkTable->isHidden());
+    shot("03-chat");
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1361)));
+    settleRequests();
+    EXPECT_GT(room->foreCastData->count(), 0u);
+    shot("04-calls");
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1361)));
+    ui().settle();
+    EXPECT_FALSE(room->isShowPop);
+    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
+    ui().settle();
+    EXPECT_TRUE(room->view()->viewWithTag(11333));
+    shot("05-wallet");
+}
+
+}  // namespace
