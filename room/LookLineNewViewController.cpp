@@ -172,6 +172,10 @@ void LookLineNewViewController::initView() {
         ControlEventTouchUpInside,
         [self](Control& c) { self->soundClose(static_cast<Button&>(c)); }, this);
 
+    if (dicts_->hasKey("id") &&
+        dicts_->objectForKey("id").integerValue() != dicts_->objectForKey("AnalystId").integerValue())
+        getAnayInfo(dicts_->objectForKey("id").description());
+
     const bool video = isVideoRoom();
     MendView->playNowTime->setHidden(video);
     MendView->soundButton->setHidden(video);
@@ -230,6 +234,20 @@ void LookLineNewViewController::registerObservations() {
                        [self](const Notification& n) { self->groupTalkRecevice(n); });
     center.addObserver(observerOwner_, "GROUNTALK_HISTORY",
                        [self](const Notification& n) { self->groupTalkHistoryRecevice(n); });
+    center.addObserver(observerOwner_, "ZANCOUNTNOT",
+                       [self](const Notification& n) { self->zanCount(n); });
+    center.addObserver(observerOwner_, "INITPLAYNOW",
+                       [self](const Notification& n) { self->initPlayDetail(n); });
+    center.addObserver(observerOwner_, "PLAYCOLOSE",
+                       [self](const Notification& n) { self->playClose(n); });
+    center.addObserver(observerOwner_, "VIEWPLAYTIME",
+                       [self](const Notification& n) { self->viewPlayTime(n); });
+    center.addObserver(observerOwner_, "ForecastPush",
+                       [self](const Notification& n) { self->recvForecast(n); });
+    center.addObserver(observerOwner_, "RecvPicture",
+                       [self](const Notification& n) { self->recvPicture(n); });
+    center.addObserver(observerOwner_, "HidePicture",
+                       [self](const Notification&) { self->hidePicture(); });
     // The server's video notice needs nothing of the room.
     center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
 }

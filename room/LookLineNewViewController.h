@@ -11,7 +11,9 @@
 // width of the left bar; the stage is (u, 20, L - u, S - 80).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/ui/CallRobotPanels.h"
@@ -178,6 +180,30 @@ class LookLineNewViewController : public platform::ViewController,
     bool isShowShout = false;
     int leftBarSelectTag = 0;
     std::shared_ptr<platform::Button> leftBarButton(int tag) const;
+
+    // --- State pushes ---
+    // "ZANCOUNTNOT": the like count.
+    void zanCount(const platform::Notification& n);
+    // "INITPLAYNOW": room statistics (command 18) or a listener who came or went (9).
+    void initPlayDetail(const platform::Notification& n);
+    // "PLAYCOLOSE": the broadcast starts (active 2), pauses (4) or ends (12).
+    void playClose(const platform::Notification& n);
+    // "VIEWPLAYTIME": the play time of a room (the body bytes).
+    void viewPlayTime(const platform::Notification& n);
+    // "RecvPicture": the analyst shows a picture.
+    void recvPicture(const platform::Notification& n);
+    // "HidePicture": the analyst takes it away.
+    void hidePicture();
+    // "ForecastPush": a new forecast goes to the top of the calls list.
+    void recvForecast(const platform::Notification& n);
+    // Refreshes the room's analyst from his profile (110061).
+    void getAnayInfo(const std::string& analystId);
+    // The play time and room number of a play-time body; nothing when the body is short.
+    struct PlayTime {
+        std::string text;
+        int64_t room = 0;
+    };
+    [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body);
 
     // --- State shared by the room's parts ---
     bool isShowLookingAt = false;
