@@ -204,6 +204,15 @@ void LookLineNewViewController::fillBars() {
         ControlEventTouchUpInside, [self](Control& c) { self->zanButton(static_cast<Button&>(c)); },
         this);
     MendView->zanLabel->setText("0");
+    MendView->likeButton->addAction(
+        ControlEventTouchUpInside, [self](Control& c) { self->likeAna(static_cast<Button&>(c)); },
+        this);
+    MendView->storeUpBtn->addAction(
+        ControlEventTouchUpInside,
+        [self](Control& c) { self->storeUpAction(static_cast<Button&>(c)); }, this);
+    MendView->shareButton->addAction(
+        ControlEventTouchUpInside,
+        [self](Control& c) { self->shareAction(static_cast<Button&>(c)); }, this);
 }
 
 // --- Appearing and disappearing ---

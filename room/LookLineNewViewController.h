@@ -97,6 +97,16 @@ class LookLineNewViewController : public platform::ViewController,
     void backAction(platform::Button& sender);
     // Like button.
     void zanButton(platform::Button& sender);
+    // Follow button: follows or unfollows the analyst.
+    void likeAna(platform::Button& sender);
+    // Collect button: collects the room or takes it out of the collection.
+    void storeUpAction(platform::Button& sender);
+    // Share button.
+    void shareAction(platform::Button& sender);
+    void shareQucik(const std::string& text);
+    // The share text of the room row.
+    [[nodiscard]] static std::string shareText(const platform::Dictionary& row);
+    static constexpr const char* kAppDisplayName = "朔衡直播";
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
     // --- Playback ---

@@ -6,6 +6,7 @@
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
+#include "platform/ui/NavigationController.h"
 #include "platform/ui/RichTextLabel.h"
 #include "platform/ui/TableViewCell.h"
 #include "room/GroupTalkView.h"
