@@ -181,6 +181,7 @@ void LookLineNewViewController::initView() {
     MendView->soundButton->setHidden(video);
     if (video) MtopView->categoryLabel->setText("超清直播");
     initLeftBarPopView();
+    initNotice();
     built_ = true;
 }
 
@@ -210,6 +211,9 @@ void LookLineNewViewController::fillBars() {
     MendView->storeUpBtn->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->storeUpAction(static_cast<Button&>(c)); }, this);
+    MendView->showNoticBtn->addAction(
+        ControlEventTouchUpInside, [self](Control& c) { self->showNotic(static_cast<Button&>(c)); },
+        this);
     MendView->shareButton->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->shareAction(static_cast<Button&>(c)); }, this);

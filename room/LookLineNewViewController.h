@@ -27,6 +27,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "room/LiveMessageBody.h"
 
@@ -190,6 +191,16 @@ class LookLineNewViewController : public platform::ViewController,
     bool isShowShout = false;
     int leftBarSelectTag = 0;
     std::shared_ptr<platform::Button> leftBarButton(int tag) const;
+
+    // --- The notice board ---
+    // Builds the card below the screen's bottom edge.
+    void initNotice();
+    // The notice button: slides the card up to the middle and down again.
+    void showNotic(platform::Button& sender);
+    // The card's close button.
+    void hideNotic(platform::Button& sender);
+    std::shared_ptr<platform::View> noticView;
+    std::shared_ptr<platform::TextView> textNotic;
 
     // --- State pushes ---
     // "ZANCOUNTNOT": the like count.
