@@ -97,7 +97,10 @@ void LookLineNewViewController::viewPlayTime(const Notification& n) {
 }
 
 void LookLineNewViewController::recvPicture(const Notification& n) {
-    topImgView->setImage(n.object.object<Image>());
+    // A push whose bytes made no picture leaves the stage as it is.
+    auto picture = n.object.object<Image>();
+    if (!picture) return;
+    topImgView->setImage(picture);
     topImgView->setHidden(false);
     MtopView->categoryLabel->setText("直播");
 }

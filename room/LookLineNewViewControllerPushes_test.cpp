@@ -147,6 +147,17 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 2) + hide, "HidePicture");
     ASSERT_TRUE(loop().runUntil([&] { return room->topImgView->isHidden(); }));
     EXPECT_EQ(room->MtopView->categoryLabel->text(), "品种:黄金 日线");
+    // The JSON may come as a long string too; a picture body shorter than its count is dropped.
+    send(30001, bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
+         "RecvPicture");
+    ASSERT_FALSE(room->topImgView->isHidden());
+    send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 4) + hide, "HidePicture");
+    EXPECT_TRUE(room->topImgView->isHidden());
+    svc.push(service::Link::kMain,
+             {.type = 30001, .body = bigEndian(7, 8) + bigEndian(text.size(), 4) + text +
+                                     bigEndian(png->size(), 4) + png->substr(0, 10)});
+    send(10029, R"({"Id":1})", "ForecastPush");
+    EXPECT_TRUE(room->topImgView->isHidden());
 }
 
 TEST_F(RoomPushTest, ForecastPushGoesFirst) {

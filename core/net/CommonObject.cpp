@@ -321,11 +321,12 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
             post("KLINECHANGE", bytes());
             break;
         case 30001: {
+            // A body shorter than its counts is dropped.
+            auto data = LinkBodies::pictureData(body);
+            if (!data) break;
             platform::Value picture;
-            if (auto data = LinkBodies::pictureData(body)) {
-                if (platform::ImagePtr image = platform::Image::fromData(*data)) {
-                    picture = platform::Value::object(image);
-                }
+            if (platform::ImagePtr image = platform::Image::fromData(*data)) {
+                picture = platform::Value::object(image);
             }
             post("RecvPicture", picture);
             break;

@@ -227,6 +227,10 @@ TEST_F(DispatchTest, EveryTypeReachesItsNotification) {
         {30001, std::string(8, '\0') + longStr("") + std::string("\0\0\0\0", 4), {"RecvPicture"}},
         {30002, std::string(8, '\0') + shortStr("{\"liveType\":1}"), {"HidePicture"}},
         {30002, std::string(8, '\0') + shortStr("{\"liveType\":2}"), {}},
+        {30002, std::string(8, '\0') + longStr("{\"liveType\":1}"), {"HidePicture"}},
+        {30002, std::string(8, '\0') + longStr("{\"liveType\":2}"), {}},
+        {30002, std::string(8, '\0') + shortStr("{\"liveType\":1}").substr(0, 6), {}},
+        {30001, std::string(8, '\0') + longStr("") + std::string("\0\0\0\x09", 4), {}},
         {10014, json, {}},
         {10016, json, {}},
         {10024, json, {}},
@@ -261,11 +265,10 @@ TEST_F(DispatchTest, PictureIsDecodedAndPosted) {
     const std::string count{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
     Observed observed({"RecvPicture"});
     dispatch(30001, std::string(8, '\0') + longStr("xy") + count + png);
-    // A count that runs past the body: no picture.
+    // A count that runs past the body: nothing is posted.
     dispatch(30001, std::string(8, '\0') + longStr("xy") + count + png.substr(0, 10));
-    ASSERT_EQ(observed.seen.size(), 2u);
+    ASSERT_EQ(observed.seen.size(), 1u);
     EXPECT_TRUE(observed.seen[0].second.object<platform::Image>());
-    EXPECT_TRUE(observed.seen[1].second.isNone());
 }
 
 TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {

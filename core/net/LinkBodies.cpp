@@ -147,10 +147,14 @@ std::optional<platform::Bytes> pictureData(std::span<const uint8_t> body) {
 }
 
 bool hidePicture(std::span<const uint8_t> body) {
-    auto text = Utils::byteToShortString(body, 8);
-    if (!text) return false;
-    const platform::Value json = jsonOfBody(*text);
-    return json.isDict() && json["liveType"].intValue() == 1;
+    // Servers write the JSON as a long string (a 32-bit length) or as a short one (16-bit):
+    // the long form is taken when its length fits the body, else the short one.
+    for (auto text : {Utils::byteToLongString(body, 8), Utils::byteToShortString(body, 8)}) {
+        if (!text) continue;
+        const platform::Value json = jsonOfBody(*text);
+        if (json.isDict()) return json["liveType"].intValue() == 1;
+    }
+    return false;
 }
 
 std::optional<PrivateData> chatMessage(std::span<const uint8_t> body, bool system) {

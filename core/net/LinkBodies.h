@@ -11,7 +11,7 @@
 //   10015 news flash       short string (unused), long string JSON
 //   30001 picture          0: i64 (unused), 8: long string of length L (unused),
 //                          12+L: i32 N, 16+L: N bytes of picture data
-//   30002 hide picture     0: 8 bytes (unused), 8: short string JSON ("liveType")
+//   30002 hide picture     0: 8 bytes (unused), 8: long or short string JSON ("liveType")
 #pragma once
 
 #include <cstdint>
