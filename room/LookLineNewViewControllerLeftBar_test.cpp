@@ -133,6 +133,18 @@ TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
     EXPECT_FALSE(room->noForeCast->isHidden());
     EXPECT_TRUE(ui().exists("还没有喊单哦~"));
 
+    // A refusing "Code" with an array still replaces the list; a reply without one does not.
+    svc.setCannedReply("190360", R"({"Code":1,"Data":[{"Title":"照样换上"}]})");
+    room->sentRequestForeCast("2001");
+    settleRequests();
+    ASSERT_EQ(room->foreCastData->count(), 1u);
+    svc.setCannedReply("190360", R"({"Code":0,"Data":{}})");
+    room->sentRequestForeCast("2001");
+    settleRequests();
+    ASSERT_EQ(room->foreCastData->count(), 1u);
+    EXPECT_TRUE(ui().exists("照样换上"));
+    room->foreCastData->removeAllObjects();
+
     // A failed request changes nothing.
     room->foreCastData->addObject(Value(Dictionary::make({{"Title", Value("留下")}})));
     RequestManage::setEndpointURL("http://127.0.0.1:1/none");
