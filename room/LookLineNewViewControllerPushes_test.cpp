@@ -2,6 +2,7 @@
 // listeners, the broadcast's state, the play time, pictures and forecasts, and the analyst
 // profile a start in an audio room loads.
 #include "core/net/RequestManage.h"
+#include "core/net/TcpObject.h"
 #include "room/RoomTestSupport_test.h"
 #include "service/PacketWriter.h"
 
@@ -22,6 +23,7 @@ class RoomPushTest : public RoomTest {
         RequestManage::setEndpointURL(svc.endpoint());
     }
     void TearDown() override {
+        TcpObject::resetForTesting();
         RequestManage::resetForTesting();
         RoomTest::TearDown();
     }
@@ -67,14 +69,24 @@ TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
     ASSERT_TRUE(loop().runUntil([&] { return room->MendView->zanLabel->text() == "16"; }));
     EXPECT_EQ(count(), "30");
 
-    // Listeners come and go (the second link carries them).
+    // Listeners come and go; the second link carries them.
+    defaults().setObject(Value("127.0.0.1"), "TCP_MESSAGE_HOST");
+    defaults().setObject(Value(std::to_string(svc.ports().second)), "TCP_MESSAGE_PORT");
+    TcpObject::sharedInstance()->initOtherTcp();
+    ASSERT_TRUE(loop().runUntil([&] {
+        return TcpObject::connected() && !svc.recorder().openConnections(service::Link::kSecond).empty();
+    }));
     auto listener = [&](int status) {
-        NotificationCenter::defaultCenter().postNotificationName(
-            "INITPLAYNOW",
-            Value(Dictionary::make({{"SendKind", Value(1)},
-                                    {"SendCommand", Value(9)},
-                                    {"RoomNumber", Value(50001)},
-                                    {"Json", Value("{\"status\":" + std::to_string(status) + "}")}})));
+        int seen = 0;
+        auto owner = std::make_shared<int>(0);
+        NotificationCenter::defaultCenter().addObserver(owner, "INITPLAYNOW",
+                                                        [&](const Notification&) { ++seen; });
+        svc.push(service::Link::kSecond,
+                 {.type = 10005,
+                  .body = R"({"MsgId":0,"SendKind":1,"SendCommand":9,"RoomNumber":50001,"Json":"{\"status\":)" +
+                          std::to_string(status) + R"(}"})"});
+        EXPECT_TRUE(loop().runUntil([&] { return seen > 0; }));
+        NotificationCenter::defaultCenter().removeObserver(owner);
     };
     listener(101);
     EXPECT_EQ(count(), "31");
