@@ -172,8 +172,8 @@ void LookLineNewViewController::initView() {
         ControlEventTouchUpInside,
         [self](Control& c) { self->soundClose(static_cast<Button&>(c)); }, this);
 
-    if (dicts_->hasKey("id") &&
-        dicts_->objectForKey("id").integerValue() != dicts_->objectForKey("AnalystId").integerValue())
+    if (dicts_->hasKey("id") && dicts_->objectForKey("id").integerValue() !=
+                                    dicts_->objectForKey("AnalystId").integerValue())
         getAnayInfo(dicts_->objectForKey("id").description());
 
     const bool video = isVideoRoom();

@@ -182,9 +182,9 @@ class LookLineNewViewController : public platform::ViewController,
     std::shared_ptr<platform::TableView> foreCastTable;
     std::shared_ptr<platform::Label> noForeCast;
     std::shared_ptr<GroupTalkView> groupTalkTable;
-    std::shared_ptr<platform::ImageView> msgNew;       // the chat's new-message mark
-    std::shared_ptr<platform::ImageView> forecastNew;  // the calls' new-forecast mark
-    std::shared_ptr<platform::Button> chatButton;      // the left bar's chat item
+    std::shared_ptr<platform::ImageView> msgNew;        // the chat's new-message mark
+    std::shared_ptr<platform::ImageView> forecastNew;   // the calls' new-forecast mark
+    std::shared_ptr<platform::Button> chatButton;       // the left bar's chat item
     std::shared_ptr<platform::ImageView> gifImageView;  // the robot picture (robot rooms)
     std::shared_ptr<CallHistoryPanel> callPieceView;    // the call-robot panel (robot rooms)
     bool isShowPop = false;

@@ -52,8 +52,8 @@ void LookLineNewViewController::storeUpAction(Button& sender) {
     const std::string user = RoomIdentity::isLoggedIn() ? settings.stringForKey("UserId")
                                                         : settings.stringForKey("TempUserId");
     const Value liveId = dicts_->objectForKey("LiveId");
-    auto params = Dictionary::make(
-        {{"roomId", Value(decimalText(liveId))}, {"investorId", Value(user)}});
+    auto params =
+        Dictionary::make({{"roomId", Value(decimalText(liveId))}, {"investorId", Value(user)}});
     auto button = MendView->storeUpBtn;
     const Dict row = dicts_;
     RequestManage::requestWithParams(
@@ -68,7 +68,8 @@ void LookLineNewViewController::storeUpAction(Button& sender) {
             if (r == 0) return;
             if (!collected) {
                 // A room is kept once in the collection.
-                if (!SaveRoom::isSaveRoomID(Value(decimalText(liveId)))) SaveRoom::saveRoomID(liveId, row);
+                if (!SaveRoom::isSaveRoomID(Value(decimalText(liveId))))
+                    SaveRoom::saveRoomID(liveId, row);
             } else {
                 SaveRoom::deleteRoomID(Value(decimalText(liveId)));
             }

@@ -104,9 +104,11 @@ TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
     tapAndSettle(room->MendView->shareButton);
     auto shown = ShareSheet::showing();
     ASSERT_TRUE(shown);
-    EXPECT_EQ(shown->content, std::string("我在观看“视频直播”，视频、互动、交友、看盘，透析市场的秘密，研判投资的意义，"
-                                          "众多精彩尽在这里（APP下载链接：") +
-                                  FL_APP_DOWNLOAD_URL + "）");
+    EXPECT_EQ(
+        shown->content,
+        std::string("我在观看“视频直播”，视频、互动、交友、看盘，透析市场的秘密，研判投资的意义，"
+                    "众多精彩尽在这里（APP下载链接：") +
+            FL_APP_DOWNLOAD_URL + "）");
     EXPECT_EQ(shown->url, FL_APP_DOWNLOAD_URL);
     EXPECT_EQ(shown->title, "朔衡直播");
 

@@ -123,7 +123,8 @@ void LookLineNewViewController::refreshAnalyst() {
         head->setImageWithURL(dicts_->stringForKey("AnalystHeadImg"), ControlStateNormal,
                               Image::named("touxiang.png"));
     if (!bigHeadImage) return;
-    if (auto picture = std::dynamic_pointer_cast<Button>(bigHeadImage->viewWithTag(kCardPictureTag))) {
+    if (auto picture =
+            std::dynamic_pointer_cast<Button>(bigHeadImage->viewWithTag(kCardPictureTag))) {
         const std::string url = dicts_->stringForKey("AnalystOrgHeadImg");
         if (url.empty())
             picture->setBackgroundImage(ImagePtr());
@@ -231,8 +232,8 @@ void LookLineNewViewController::initLeftBarPopView() {
 // height of button `index`'s centre.
 void LookLineNewViewController::layoutPop(int index, bool square) {
     Rect frame = popbgView->frame();
-    frame.size = square ? Size{(S_ - 80) * 2 / 3, (S_ - 80) * 2 / 3}
-                        : Size{(L_ - u_) * 2 / 3, S_ - 20};
+    frame.size =
+        square ? Size{(S_ - 80) * 2 / 3, (S_ - 80) * 2 / 3} : Size{(L_ - u_) * 2 / 3, S_ - 20};
     popbgView->setFrame(frame);
     const double seam = u_ / 2 + index * (S_ - 80) / 4;
     topBgImg->setFrame({0, 0, frame.width(), seam});
@@ -305,9 +306,8 @@ void LookLineNewViewController::setNoSele() {
 }
 
 void LookLineNewViewController::sentRequestForeCast(const std::string& analystId) {
-    auto params = Dictionary::make({{"PageIndex", Value("1")},
-                                    {"OwnerId", Value(analystId)},
-                                    {"OrganId", Value(0)}});
+    auto params = Dictionary::make(
+        {{"PageIndex", Value("1")}, {"OwnerId", Value(analystId)}, {"OrganId", Value(0)}});
     std::weak_ptr<LookLineNewViewController> weak =
         std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
     RequestManage::requestWithParams(
@@ -366,7 +366,8 @@ std::shared_ptr<TableViewCell> LookLineNewViewController::cellForRowAtIndexPath(
         time->setText(Utils::calcCreateTime(row->objectForKey("AddTime").description()));
     if (auto title = std::dynamic_pointer_cast<Label>(content.viewWithTag(kCallsTitleTag)))
         title->setText(row->objectForKey("Title").description());
-    if (auto text = std::dynamic_pointer_cast<RichTextLabel>(content.viewWithTag(kCallsContentTag))) {
+    if (auto text =
+            std::dynamic_pointer_cast<RichTextLabel>(content.viewWithTag(kCallsContentTag))) {
         // The text starts under the title: the label takes the height its lines need.
         text->setFrame({80, 30, width, 500});
         text->setMarkup(callsMarkup(*row));

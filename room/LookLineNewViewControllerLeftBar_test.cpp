@@ -188,7 +188,9 @@ TEST_F(LeftBarTest, DotsLightOnlyForTheHiddenView) {
             "GROUNTALK",
             Value(Dictionary::make(
                 {{"RoomNumber", Value(50001)},
-                 {"Json", Value(R"({"accountFrom":8,"chatMsg":"来了","pattern":1,"nickName":"老王","chartTime":1700000000})")}})));
+                 {"Json",
+                  Value(
+                      R"({"accountFrom":8,"chatMsg":"来了","pattern":1,"nickName":"老王","chartTime":1700000000})")}})));
     };
     chat();
     EXPECT_FALSE(room->msgNew->isHidden());

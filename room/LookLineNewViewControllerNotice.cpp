@@ -35,7 +35,8 @@ void LookLineNewViewController::initNotice() {
 
     const ImagePtr closeImage = Image::named("notic_close_nomal");
     const Size size = closeImage->size();
-    auto close = std::make_shared<Button>(Rect{(260 - size.width) / 2, 170, size.width, size.height});
+    auto close =
+        std::make_shared<Button>(Rect{(260 - size.width) / 2, 170, size.width, size.height});
     close->setImage(closeImage);
     close->setImage("notic_close_press", ControlStateHighlighted);
     close->setAccessibilityLabel("关闭公告");

@@ -35,7 +35,10 @@ class RoomPushTest : public RoomTest {
         const std::string body = R"({"MsgId":0,"SendKind":1,"SendCommand":)" +
                                  std::to_string(number) + R"(,"RoomNumber":)" +
                                  std::to_string(roomNumber) + R"(,"Json":")" + json + R"("})";
-        send(10005, body, number == 17 ? "ZANCOUNTNOT" : number == 18 ? "INITPLAYNOW" : "PLAYCOLOSE");
+        send(10005, body,
+             number == 17   ? "ZANCOUNTNOT"
+             : number == 18 ? "INITPLAYNOW"
+                            : "PLAYCOLOSE");
     }
     // Sends a packet and turns the loop until the link has posted it as `name`.
     void send(int type, const std::string& body, const std::string& name) {
@@ -74,17 +77,20 @@ TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
     defaults().setObject(Value(std::to_string(svc.ports().second)), "TCP_MESSAGE_PORT");
     TcpObject::sharedInstance()->initOtherTcp();
     ASSERT_TRUE(loop().runUntil([&] {
-        return TcpObject::connected() && !svc.recorder().openConnections(service::Link::kSecond).empty();
+        return TcpObject::connected() &&
+               !svc.recorder().openConnections(service::Link::kSecond).empty();
     }));
     auto listener = [&](int status) {
         int seen = 0;
         auto owner = std::make_shared<int>(0);
         NotificationCenter::defaultCenter().addObserver(owner, "INITPLAYNOW",
                                                         [&](const Notification&) { ++seen; });
-        svc.push(service::Link::kSecond,
-                 {.type = 10005,
-                  .body = R"({"MsgId":0,"SendKind":1,"SendCommand":9,"RoomNumber":50001,"Json":"{\"status\":)" +
-                          std::to_string(status) + R"(}"})"});
+        svc.push(
+            service::Link::kSecond,
+            {.type = 10005,
+             .body =
+                 R"({"MsgId":0,"SendKind":1,"SendCommand":9,"RoomNumber":50001,"Json":"{\"status\":)" +
+                 std::to_string(status) + R"(}"})"});
         EXPECT_TRUE(loop().runUntil([&] { return seen > 0; }));
         NotificationCenter::defaultCenter().removeObserver(owner);
     };
@@ -111,7 +117,8 @@ TEST_F(RoomPushTest, PlayTimeOfThisRoomOnly) {
     const std::string whole = playTime("1:00", 50001);
     EXPECT_TRUE(LookLineNewViewController::readPlayTime(Bytes(whole.begin(), whole.end())));
     for (size_t cut : {size_t(0), size_t(1), whole.size() - 1}) {
-        EXPECT_FALSE(LookLineNewViewController::readPlayTime(Bytes(whole.begin(), whole.begin() + long(cut))))
+        EXPECT_FALSE(LookLineNewViewController::readPlayTime(
+            Bytes(whole.begin(), whole.begin() + long(cut))))
             << cut;
     }
 }
@@ -149,9 +156,11 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     auto png = svc.pictures().png("cover", "30001");
     ASSERT_TRUE(png);
     const std::string text = "{}";
-    send(30001, bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
+    send(30001,
+         bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
          "RecvPicture");
-    ASSERT_TRUE(loop().runUntil([&] { return !room->topImgView->isHidden() && room->topImgView->image(); }));
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return !room->topImgView->isHidden() && room->topImgView->image(); }));
     EXPECT_EQ(room->MtopView->categoryLabel->text(), "直播");
     room->kindType = "黄金";
     room->zhouqiType = "日线";
@@ -160,14 +169,15 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     ASSERT_TRUE(loop().runUntil([&] { return room->topImgView->isHidden(); }));
     EXPECT_EQ(room->MtopView->categoryLabel->text(), "品种:黄金 日线");
     // The JSON may come as a long string too; a picture body shorter than its count is dropped.
-    send(30001, bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
+    send(30001,
+         bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
          "RecvPicture");
     ASSERT_FALSE(room->topImgView->isHidden());
     send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 4) + hide, "HidePicture");
     EXPECT_TRUE(room->topImgView->isHidden());
-    svc.push(service::Link::kMain,
-             {.type = 30001, .body = bigEndian(7, 8) + bigEndian(text.size(), 4) + text +
-                                     bigEndian(png->size(), 4) + png->substr(0, 10)});
+    svc.push(service::Link::kMain, {.type = 30001,
+                                    .body = bigEndian(7, 8) + bigEndian(text.size(), 4) + text +
+                                            bigEndian(png->size(), 4) + png->substr(0, 10)});
     send(10029, R"({"Id":1})", "ForecastPush");
     EXPECT_TRUE(room->topImgView->isHidden());
 }
@@ -177,7 +187,8 @@ TEST_F(RoomPushTest, ForecastPushGoesFirst) {
     room->actionLeftBar(*room->leftBarButton(1361));
     ASSERT_TRUE(loop().runUntil([&] { return RequestManage::requestsInFlight() == 0; }));
     ui().settle();
-    send(10029, R"({"Id":99,"Title":"新喊单","Contents":"a<br>b","AddTime":1765900000})", "ForecastPush");
+    send(10029, R"({"Id":99,"Title":"新喊单","Contents":"a<br>b","AddTime":1765900000})",
+         "ForecastPush");
     ASSERT_TRUE(loop().runUntil([&] {
         return room->foreCastData->count() > 0 &&
                room->foreCastData->objectAtIndex(0).asDict()->stringForKey("Title") == "新喊单";

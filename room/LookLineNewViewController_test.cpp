@@ -61,7 +61,8 @@ TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
     EXPECT_EQ(room->MtopView->playNowUserName->text(), "黄金早盘直播");
     // The row's count, then the statistics answer to the enter command, which counts the guest.
-    EXPECT_TRUE(loop().runUntil([&] { return room->MendView->listenPersonCount->text() == "357"; }));
+    EXPECT_TRUE(
+        loop().runUntil([&] { return room->MendView->listenPersonCount->text() == "357"; }));
     EXPECT_EQ(room->MendView->zanLabel->text(), "0");
     EXPECT_EQ(room->anayId, "2001");
 }
