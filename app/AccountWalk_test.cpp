@@ -5,43 +5,25 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/AppTestFixture.h"
+#include "app/ScreenWalkFixture.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/ImagePickerController.h"
 
 namespace {
 
-class AccountWalkTest : public AppTest {
+class AccountWalkTest : public ScreenWalk {
   protected:
-    std::string dir = std::string(FL_BINARY_DIR) + "/account-walk";
-    int count = 0;
+    AccountWalkTest() : ScreenWalk("account-walk") {}
 
     void SetUp() override {
-        AppTest::SetUp();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        ScreenWalk::SetUp();
         platform::ImagePickerController::setLibrary(
             {platform::Image::withColor(platform::Color::rgb(46, 157, 72), {120, 120})});
     }
     void TearDown() override {
         platform::ImagePickerController::useAlbumFolder();
-        AppTest::TearDown();
-    }
-    void screen(const std::string& name) {
-        for (int i = 0; i < 3; ++i) {
-            app->window()->layoutIfNeeded();
-            waitForReplies();
-        }
-        ASSERT_TRUE(loop().runUntil([] { return !platform::ImageLoader::shared().isBusy(); }));
-        settle();
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02d-", ++count);
-        const std::string file = dir + "/" + prefix + name + ".png";
-        EXPECT_TRUE(ui().snapshot(file)) << file;
-        std::ostringstream missing;
-        for (const auto& n : ui().placeholderPictures()) missing << " " << n;
-        EXPECT_EQ(missing.str(), "") << "placeholders on " << name;
+        ScreenWalk::TearDown();
     }
     void tapRow(const char* title) {
         ASSERT_TRUE(ui().tap(title)) << title;

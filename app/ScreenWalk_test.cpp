@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/AppTestFixture.h"
+#include "app/ScreenWalkFixture.h"
 #include "core/pages/LeaderPageViewController.h"
 #include "core/util/ViewGeometry.h"
 #include "directory/ForCastDetailNewViewController.h"
@@ -15,35 +15,10 @@
 
 namespace {
 
-class ScreenWalkTest : public AppTest {
+class ScreenWalkTest : public ScreenWalk {
   protected:
-    std::string dir = std::string(FL_BINARY_DIR) + "/screen-walk";
-    int count = 0;
+    ScreenWalkTest() : ScreenWalk("screen-walk") {}
 
-    void SetUp() override {
-        AppTest::SetUp();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-
-    // Lets the replies and the pictures they name arrive, then checks and keeps the screen.
-    void screen(const std::string& name) {
-        // Lists ask for their rows after their first layout, which the shell does before
-        // every frame.
-        for (int i = 0; i < 3; ++i) {
-            app->window()->layoutIfNeeded();
-            waitForReplies();
-        }
-        ASSERT_TRUE(loop().runUntil([] { return !platform::ImageLoader::shared().isBusy(); }));
-        settle();
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02d-", ++count);
-        const std::string file = dir + "/" + prefix + name + ".png";
-        EXPECT_TRUE(ui().snapshot(file)) << file;
-        std::ostringstream missing;
-        for (const auto& n : ui().placeholderPictures()) missing << " " << n;
-        EXPECT_EQ(missing.str(), "") << "placeholders on " << name;
-    }
     // The page's back button: ours, or the navigation bar's own on a page not built yet.
     void back() {
         auto button = ui().findAccessibility("back");

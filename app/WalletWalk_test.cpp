@@ -8,7 +8,7 @@
 #include "account/wallet/BuyViewController.h"
 #include "account/wallet/MoneyPacketViewController.h"
 #include "account/wallet/TakeOutTableViewController.h"
-#include "app/AppTestFixture.h"
+#include "app/ScreenWalkFixture.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/AlertView.h"
@@ -17,31 +17,10 @@
 
 namespace {
 
-class WalletWalkTest : public AppTest {
+class WalletWalkTest : public ScreenWalk {
   protected:
-    std::string dir = std::string(FL_BINARY_DIR) + "/wallet-walk";
-    int count = 0;
+    WalletWalkTest() : ScreenWalk("wallet-walk") {}
 
-    void SetUp() override {
-        AppTest::SetUp();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void screen(const std::string& name) {
-        for (int i = 0; i < 3; ++i) {
-            app->window()->layoutIfNeeded();
-            waitForReplies();
-        }
-        ASSERT_TRUE(loop().runUntil([] { return !platform::ImageLoader::shared().isBusy(); }));
-        settle();
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02d-", ++count);
-        const std::string file = dir + "/" + prefix + name + ".png";
-        EXPECT_TRUE(ui().snapshot(file)) << file;
-        std::ostringstream missing;
-        for (const auto& n : ui().placeholderPictures()) missing << " " << n;
-        EXPECT_EQ(missing.str(), "") << "placeholders on " << name;
-    }
     std::shared_ptr<platform::Button> button(const std::string& title) {
         auto all = ui().findAll([&](platform::View& v) {
             auto* b = dynamic_cast<platform::Button*>(&v);
