@@ -3,16 +3,10 @@
 // sender's and the receiver's message database. The parent runs the stand-in and starts
 // this test binary twice in the client role (the disabled test below), then reads both
 // databases.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -26,6 +20,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/ChildTest.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/NavigationController.h"
 #include "service/Service.h"
@@ -169,48 +164,15 @@ TEST(TwoClientsChat, DISABLED_Client) {
 // ---- The parent ----
 
 pid_t startClient(const std::string& role, const std::string& dir, const service::Service& svc) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    vars.push_back("FL_CHAT_ROLE=" + role);
-    vars.push_back("FL_CHAT_DIR=" + dir);
-    vars.push_back("FL_CHAT_ENDPOINT=" + svc.endpoint());
-    vars.push_back("FL_CHAT_MAIN_PORT=" + std::to_string(svc.ports().main));
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=TwoClientsChat.DISABLED_Client";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string brief = "--gtest_brief=1";
-    char* argv[] = {exe.data(), filter.data(), disabled.data(), brief.data(), nullptr};
-    // The client's output and log lines go to a file in its data folder, shown when it fails.
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string log = dir + "/client.log";
-    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 2, 1);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    return rc == 0 ? pid : -1;
+    return platform::startChildTest(
+        "TwoClientsChat.DISABLED_Client",
+        {"FL_CHAT_ROLE=" + role, "FL_CHAT_DIR=" + dir, "FL_CHAT_ENDPOINT=" + svc.endpoint(),
+         "FL_CHAT_MAIN_PORT=" + std::to_string(svc.ports().main)},
+        dir);
 }
 
 int waitClient(pid_t pid, const std::string& dir) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code != 0) {
-        std::ifstream in(dir + "/client.log");
-        std::string line;
-        std::deque<std::string> tail;
-        while (std::getline(in, line)) {
-            if (line.rfind("linear===", 0) == 0) continue;
-            tail.push_back(line);
-            if (tail.size() > 40) tail.pop_front();
-        }
-        for (const auto& l : tail) std::cerr << "  client: " << l << "\n";
-    }
-    return code;
+    return platform::waitChildTest(pid, dir);
 }
 
 struct Stored {

@@ -2,17 +2,11 @@
 // one live room and chat through the stand-in: text, voice and a cropped picture each way.
 // The parent runs the stand-in, starts this binary twice in the client role (the disabled
 // test below), B only once A is in the room, and finally reads the room's kept history.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <deque>
 #include <filesystem>
-#include <fstream>
-#include <iostream>
 
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
@@ -23,6 +17,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/ChildTest.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/ImagePickerController.h"
 #include "room/CropTestViewController.h"
@@ -190,47 +185,16 @@ TEST(TwoClientsRoomChat, DISABLED_Client) {
 
 pid_t startRoomClient(const std::string& role, const std::string& dir,
                       const service::Service& svc) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) vars.emplace_back(*e);
-    vars.push_back("FL_ROOMCHAT_ROLE=" + role);
-    vars.push_back("FL_ROOMCHAT_DIR=" + dir);
-    vars.push_back("FL_ROOMCHAT_ENDPOINT=" + svc.endpoint());
-    vars.push_back("FL_ROOMCHAT_MAIN_PORT=" + std::to_string(svc.ports().main));
-    vars.push_back("FL_ROOMCHAT_AUDIO_PORT=" + std::to_string(svc.ports().audio));
-    std::vector<char*> envp;
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = "--gtest_filter=TwoClientsRoomChat.DISABLED_Client";
-    std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string brief = "--gtest_brief=1";
-    char* argv[] = {exe.data(), filter.data(), disabled.data(), brief.data(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string log = dir + "/client.log";
-    posix_spawn_file_actions_addopen(&files, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&files, 2, 1);
-    pid_t pid = 0;
-    const int rc = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    return rc == 0 ? pid : -1;
+    return platform::startChildTest("TwoClientsRoomChat.DISABLED_Client",
+                                    {"FL_ROOMCHAT_ROLE=" + role, "FL_ROOMCHAT_DIR=" + dir,
+                                     "FL_ROOMCHAT_ENDPOINT=" + svc.endpoint(),
+                                     "FL_ROOMCHAT_MAIN_PORT=" + std::to_string(svc.ports().main),
+                                     "FL_ROOMCHAT_AUDIO_PORT=" + std::to_string(svc.ports().audio)},
+                                    dir);
 }
 
 int waitRoomClient(pid_t pid, const std::string& dir) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
-    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code != 0) {
-        std::ifstream in(dir + "/client.log");
-        std::string line;
-        std::deque<std::string> tail;
-        while (std::getline(in, line)) {
-            tail.push_back(line);
-            if (tail.size() > 40) tail.pop_front();
-        }
-        for (const auto& l : tail) std::cerr << "  client: " << l << "\n";
-    }
-    return code;
+    return platform::waitChildTest(pid, dir);
 }
 
 TEST(TwoClientsRoomChat, TextVoiceAndPictureEachWay) {
