@@ -1,7 +1,7 @@
 #include "quotes/FanaceCalendar.h"
 
 #include "BuildSettings.h"
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "platform/kits/SystemURLOpener.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Button.h"
@@ -72,26 +72,18 @@ void FanaceCalendar::nextNews() {
 void FanaceCalendar::load(int page) {
     auto params = Dictionary::make(
         {{"PageIndex", page}, {"PageSize", std::to_string(kPageSize)}, {"ChooseDay", curTime}});
-    const uint64_t serial = ++serial_;
-    if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "160602",
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page);
+    pageRequests_.send(
+        params, "160602", page,
+        [weak](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p);
         },
-        nullptr,
-        [weak, serial, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial);
+        [weak] {
+            if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
 }
 
-void FanaceCalendar::handleReply(const Value& reply, uint64_t serial, int page) {
-    // A reply to a request older than the latest first page belongs to another day.
-    if (serial < firstPageSerial_) return;
+void FanaceCalendar::handleReply(const Value& reply, int page) {
     const Value& day = reply["Data"];
     List rows = day["list"].asList();
     if (page == 1 || !data) data = Array::make();
@@ -101,11 +93,6 @@ void FanaceCalendar::handleReply(const Value& reply, uint64_t serial, int page) 
     nextTime = day["NextDay"].integerValue();
     isMore = rows && rows->count() > 19;
     reloadData();
-    doneLoadingTableViewData();
-}
-
-void FanaceCalendar::handleFailure(uint64_t serial) {
-    if (serial < firstPageSerial_) return;
     doneLoadingTableViewData();
 }
 

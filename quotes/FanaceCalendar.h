@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 #include "platform/ui/View.h"
 
@@ -40,10 +41,8 @@ class FanaceCalendar : public BaseTableView {
   private:
     void buildNoNews();
     void load(int page);
-    void handleReply(const platform::Value& reply, uint64_t serial, int page);
-    void handleFailure(uint64_t serial);
+    void handleReply(const platform::Value& reply, int page);
     std::weak_ptr<FanaceCalendar> weakSelf();
 
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    PageRequests pageRequests_;
 };

@@ -1,6 +1,6 @@
 #include "quotes/MengLiaoTable.h"
 
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "core/util/ViewGeometry.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/DetailNewsViewController.h"
@@ -38,37 +38,24 @@ void MengLiaoTable::load(int page) {
     setBackgroundColor(Color::rgb(235, 240, 245));
     separatorStyle = TableViewCellSeparatorStyle::None;
     auto params = Dictionary::make({{"PageIndex", page}, {"PageSize", std::to_string(kPageSize)}});
-    const uint64_t serial = ++serial_;
-    if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "160604",
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page);
+    pageRequests_.send(
+        params, "160604", page,
+        [weak](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p);
         },
-        nullptr,
-        [weak, serial, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial);
+        [weak] {
+            if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
 }
 
-void MengLiaoTable::handleReply(const Value& reply, uint64_t serial, int page) {
-    // A page asked before the latest refresh belongs to the list it replaced.
-    if (serial < firstPageSerial_) return;
+void MengLiaoTable::handleReply(const Value& reply, int page) {
     List rows = reply["Data"]["list"].asList();
     if (page == 1 || !data) data = Array::make();
     if (rows)
         for (const auto& row : *rows) data->addObject(row);
     isMore = rows && rows->count() > 19;
     reloadData();
-    doneLoadingTableViewData();
-}
-
-void MengLiaoTable::handleFailure(uint64_t serial) {
-    if (serial < firstPageSerial_) return;
     doneLoadingTableViewData();
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 
 class MengLiaoTable : public BaseTableView {
@@ -29,11 +30,9 @@ class MengLiaoTable : public BaseTableView {
 
   private:
     void load(int page);
-    void handleReply(const platform::Value& reply, uint64_t serial, int page);
-    void handleFailure(uint64_t serial);
+    void handleReply(const platform::Value& reply, int page);
     platform::Dict rowAt(int index) const;
     std::weak_ptr<MengLiaoTable> weakSelf();
 
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    PageRequests pageRequests_;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/FactoryFunction.h"
 #include "core/util/Utils.h"
@@ -54,26 +54,18 @@ void QuickTable::load(int page) {
     // The first page's index goes as text, later ones as numbers.
     auto params = Dictionary::make({{"PageIndex", page == 1 ? Value("1") : Value(page)},
                                     {"PageSize", std::to_string(kPageSize)}});
-    const uint64_t serial = ++serial_;
-    if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "160601",
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page);
+    pageRequests_.send(
+        params, "160601", page,
+        [weak](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p);
         },
-        nullptr,
-        [weak, serial, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial);
+        [weak] {
+            if (auto self = weak.lock()) self->doneLoadingTableViewData();
         });
 }
 
-void QuickTable::handleReply(const Value& reply, uint64_t serial, int page) {
-    // A page asked before the latest first page belongs to the list it replaced.
-    if (serial < firstPageSerial_) return;
+void QuickTable::handleReply(const Value& reply, int page) {
     List rows = reply["Data"]["list"].asList();
     if (page == 1 || !data) data = Array::make();
     if (rows)
@@ -84,11 +76,6 @@ void QuickTable::handleReply(const Value& reply, uint64_t serial, int page) {
         if (auto d = quickDelegate.lock()) d->viewFirstText(getContent(currentNum));
     isMore = rows && rows->count() >= size_t(kPageSize);
     reloadData();
-    doneLoadingTableViewData();
-}
-
-void QuickTable::handleFailure(uint64_t serial) {
-    if (serial < firstPageSerial_) return;
     doneLoadingTableViewData();
 }
 

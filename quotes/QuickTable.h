@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/kits/SpeechSynthesizer.h"
@@ -63,14 +64,12 @@ class QuickTable : public BaseTableView {
 
   private:
     void load(int page);
-    void handleReply(const platform::Value& reply, uint64_t serial, int page);
-    void handleFailure(uint64_t serial);
+    void handleReply(const platform::Value& reply, int page);
     void moveTo(int index);
     void stopAtEnd(const char* toast);
     bool speaking();
     std::weak_ptr<QuickTable> weakSelf();
     static std::string itemText(const platform::Value& item, const char* key);
 
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    PageRequests pageRequests_;
 };
