@@ -134,7 +134,9 @@ TEST_F(HomePlayTest, FailedCategoriesRequestIsSentAgainOnAppearing) {
 }
 
 TEST_F(HomePlayTest, ServiceDownShowsTheIndicatorUntilTheFailure) {
-    svc.stop();  // its port on 127.0.0.1 is closed now
+    // The stand-in holds the requests until it stops, so the indicator is seen before any
+    // failure can arrive; stopping closes the connections and its port.
+    svc.setHttpSilent(true);
     home = std::make_shared<HomePlayViewController>();
     home->typeList = 2;
     nav = std::make_shared<XXNavigationController>(home);
@@ -145,6 +147,7 @@ TEST_F(HomePlayTest, ServiceDownShowsTheIndicatorUntilTheFailure) {
     EXPECT_EQ(alert->HUD->labelText, "加载中");
     EXPECT_FALSE(ui().find("网络不给力，请稍候再试！"));
 
+    svc.stop();
     settleAll();
     EXPECT_FALSE(alert->HUD);
     EXPECT_TRUE(ui().find("网络不给力，请稍候再试！"));
