@@ -54,6 +54,8 @@ LookLineNewViewController::~LookLineNewViewController() {
     // Another room may have taken the player since.
     if (mMPayer && vPlayer && mMPayer->carrierView() == vPlayer) mMPayer->unSetupPlayer();
     if (kLines) AudioLiveManager::deleteAudioLive(kLines);
+    // red packets and gifts
+    if (packetTimer) packetTimer->invalidate();
 }
 
 void LookLineNewViewController::setVideoBaseURL(const std::string& base) {
@@ -100,6 +102,8 @@ void LookLineNewViewController::viewDidLoad() {
     d->isQuotes = false;
     intoPlayNow();
     initView();
+    // red packets and gifts
+    requestRedPacket();
 
     auto strip = std::make_shared<View>(Rect{0, 0, L_, 20});
     strip->setBackgroundColor(Color::black());
@@ -158,6 +162,8 @@ void LookLineNewViewController::initView() {
         ControlEventTouchUpInside,
         [self](Control& c) { self->hiddenButtonAction(static_cast<Button&>(c)); }, this);
     view()->addSubview(hiddenButton);
+    // red packets and gifts
+    initRedPacket();
 
     MtopView = TopAndBottomView::initWithFrame({0, 20, L_, 44}, TopAndBottomView::kTop);
     MtopView->backBtn->addAction(
@@ -261,6 +267,9 @@ void LookLineNewViewController::registerObservations() {
                        [self](const Notification& n) { self->recvPicture(n); });
     center.addObserver(observerOwner_, "HidePicture",
                        [self](const Notification&) { self->hidePicture(); });
+    // red packets and gifts
+    center.addObserver(observerOwner_, "RecvRedPacket",
+                       [self](const Notification& n) { self->recvRedPacket(n); });
     // The server's video notice needs nothing of the room.
     center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
 }
@@ -311,6 +320,9 @@ void LookLineNewViewController::back() {
         self->removeObservations();
         if (self->topHDImgView) self->topHDImgView->stopAnimating();
         if (self->topImgView) self->topImgView->stopAnimating();
+        // red packets and gifts
+        if (self->packetTimer) self->packetTimer->invalidate();
+        self->packetTimer.reset();
     });
 }
 

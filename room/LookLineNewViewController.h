@@ -18,8 +18,10 @@
 
 #include "core/ui/CallRobotPanels.h"
 #include "core/ui/LoginPage.h"
+#include "core/ui/RoomMoneyPacketDelegate.h"
 #include "core/ui/RoomScreen.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/ui/AlertView.h"
@@ -44,7 +46,8 @@ class LookLineNewViewController : public platform::ViewController,
                                   public platform::AlertViewDelegate,
                                   public platform::TableViewDataSource,
                                   public platform::TableViewDelegate,
-                                  public CallHistoryOwner {
+                                  public CallHistoryOwner,
+                                  public RoomMoneyPacketDelegate {
   public:
     static constexpr int kStageButtonTag = 1010;
 
@@ -247,6 +250,45 @@ class LookLineNewViewController : public platform::ViewController,
     std::shared_ptr<platform::Button> hiddenButton;
     std::shared_ptr<platform::Button> modeButton;  // the watch-mode button
     std::shared_ptr<DrawLineData> d;               // the market panel's K-line data
+
+    // --- red packets and gifts ---
+    // The room's red packet: a button counting down to its opening, a snatch, the card of
+    // the service's answer (at most one, tag 14490), the opened card and the ranking.
+    static constexpr int kPacketCardTag = 14490;
+    // Builds the hidden packet button.
+    void initRedPacket();
+    // Asks for the room's current packet (32239).
+    void requestRedPacket();
+    // Shows the button and (re)starts the countdown from diffSeconds.
+    void showPacket();
+    // One countdown step.
+    void timerAction();
+    // Seconds as "HH:MM:SS" (the hours may take more digits).
+    [[nodiscard]] static std::string sencondToString(int seconds);
+    // The packet button: a guest gets the login page, a user snatches (32240).
+    void getSnatchPacket();
+    // Builds and drops the card of the last snatch reply.
+    void clickPacketAction();
+    // The card's "拆红包": the opened card with the amount.
+    void chaiAction();
+    // The card's "看看大家的手气": the ranking (132246).
+    void listAction();
+    // Removes the card and hides the loading indicator.
+    void closePacket();
+    // "RecvRedPacket": a pushed packet.
+    void recvRedPacket(const platform::Notification& n);
+    // The wallet panel's "红包打赏": the red-packet form over the room.
+    void showPushPacket() override;
+    // A prop tile of the wallet panel: the gift page for that prop.
+    void showFindAnalyst(const platform::Dict& prop) override;
+
+    std::shared_ptr<platform::Button> packetBtn;
+    std::shared_ptr<platform::Label> sencondLabel;
+    std::shared_ptr<platform::Timer> packetTimer;
+    platform::Dict dicPacket;
+    int diffSeconds = 0;
+    int codePacket = 0;
+    std::string packetPrice;
 
     // Geometry of the screen the room was built for.
     double L() const { return L_; }

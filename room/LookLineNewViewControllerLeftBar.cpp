@@ -247,7 +247,9 @@ void LookLineNewViewController::actionLeftBar(Button& sender) {
             presentLogin();
             return;
         }
-        if (auto wallet = RoomMoneyPacketMaker::make({u_, 20, L_ - u_, S_ - 20}, {})) {
+        if (auto wallet = RoomMoneyPacketMaker::make(
+                {u_, 20, L_ - u_, S_ - 20},
+                std::dynamic_pointer_cast<RoomMoneyPacketDelegate>(shared_from_this()))) {
             wallet->setTag(kWalletPanelTag);
             view()->addSubview(wallet);
         }

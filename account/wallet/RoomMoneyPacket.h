@@ -13,7 +13,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 
-class RoomMoneyPacket : public platform::View {
+class RoomMoneyPacket : public platform::View, public RoomWalletPanel {
   public:
     static constexpr int kTag = 11333;
     // Builds the panel and starts both requests.
@@ -21,8 +21,8 @@ class RoomMoneyPacket : public platform::View {
     explicit RoomMoneyPacket(const platform::Rect& frame);
 
     void setDelegate(std::weak_ptr<RoomMoneyPacketDelegate> d) { delegate = std::move(d); }
-    void requestAccountInfo();
-    void requestMyProp();
+    void requestAccountInfo() override;
+    void requestMyProp() override;
     void closeAction();
     // By the button's tag: 0 withdraw, 1 recharge, 2 red packet, 3 props shop.
     void actionButton(platform::Button* button);

@@ -21,6 +21,15 @@ class RoomMoneyPacketDelegate {
     virtual void showFindAnalyst(const platform::Dict& prop) = 0;
 };
 
+// What the room's red-packet and gift popups ask of the wallet panel (view tag 11333) after a
+// success: reload the balances or the owned props.
+class RoomWalletPanel {
+  public:
+    virtual ~RoomWalletPanel() = default;
+    virtual void requestAccountInfo() = 0;
+    virtual void requestMyProp() = 0;
+};
+
 // The maker of the room wallet panel (view tag 11333), which starts its requests at once.
 class RoomMoneyPacketMaker {
   public:

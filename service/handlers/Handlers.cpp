@@ -29,6 +29,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerOrganRoomHandlers(table);
     registerCollectHandlers(table);
     registerWalletHandlers(table);
+    registerRoomPacketHandlers(table);
 }
 
 }  // namespace service

@@ -1,0 +1,34 @@
+// The live room's gifts to its analysts, both opened from the wallet panel: the red-packet
+// form over the room ("红包打赏") and the page on which an owned prop is given.
+#include "core/ui/XXNavigationController.h"
+#include "room/FindAnlystViewController.h"
+#include "room/LookLineNewViewController.h"
+#include "room/RoomAnalystList.h"
+
+using namespace platform;
+
+namespace {
+
+// A room-row value as text ("" when missing).
+std::string giftRowText(const Dictionary& row, const char* key) {
+    const Value& v = row.objectForKey(key);
+    return v.isNil() ? std::string() : v.description();
+}
+
+}  // namespace
+
+void LookLineNewViewController::showPushPacket() {
+    auto form = RoomAnalystList::initWithFrame({u_, 20, L_ - u_, S_ - 20});
+    form->orgid = giftRowText(*dicts_, "OrganId");
+    view()->addSubview(form);
+    form->requestAnalyst(dicts_->objectForKey("AnalystId"), roomId_);
+}
+
+void LookLineNewViewController::showFindAnalyst(const Dict& prop) {
+    auto page = std::make_shared<FindAnlystViewController>();
+    page->orgid = giftRowText(*dicts_, "OrganId");
+    page->propDic = prop;
+    page->delegate = std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    presentViewController(std::make_shared<XXNavigationController>(page), true);
+    page->requestAnalyst(dicts_->objectForKey("AnalystId"), roomId_);
+}
