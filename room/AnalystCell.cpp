@@ -2,8 +2,7 @@
 
 using namespace platform;
 
-AnalystCell::AnalystCell(TableViewCellStyle style, const std::string& reuseIdentifier,
-                         double width)
+AnalystCell::AnalystCell(TableViewCellStyle style, const std::string& reuseIdentifier, double width)
     : TableViewCell(style, reuseIdentifier) {
     setFrame({0, 0, width, 60});
     selectionStyle = TableViewCellSelectionStyle::None;

@@ -24,6 +24,8 @@ class AnalystCell : public platform::TableViewCell {
     std::shared_ptr<AnalystAssetCell> asset1;
     std::shared_ptr<AnalystAssetCell> asset2;
     std::shared_ptr<AnalystAssetCell> asset3;
-    std::array<AnalystAssetCell*, 3> tiles() const { return {asset1.get(), asset2.get(), asset3.get()}; }
+    std::array<AnalystAssetCell*, 3> tiles() const {
+        return {asset1.get(), asset2.get(), asset3.get()};
+    }
     const char* className() const override { return "AnalystCell"; }
 };

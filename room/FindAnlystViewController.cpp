@@ -101,7 +101,8 @@ std::shared_ptr<TableViewCell> FindAnlystViewController::cellForRowAtIndexPath(
     const Value& row = datalist->objectAtIndex(size_t(ip.row));
     if (auto head = std::dynamic_pointer_cast<ImageView>(cell->contentView().viewWithTag(kHeadTag)))
         head->setImageWithURL(row["headimg"].string(), Image::named("head_180"));
-    const std::string name = row["nickname"].isNil() ? std::string() : row["nickname"].description();
+    const std::string name =
+        row["nickname"].isNil() ? std::string() : row["nickname"].description();
     cell->textLabel().setText("                " + name);
     cell->accessoryView()->setTag(kGiveTagBase + ip.row);
     return cell;
@@ -113,17 +114,17 @@ void FindAnlystViewController::giveProp(Button& sender) {
     const Value row = datalist->objectAtIndex(size_t(index));
     const Dict prop = propDic ? propDic : Dictionary::make();
     WDAlert::shareAlert()->showLodingWithTitle("");
-    auto params =
-        Dictionary::make({{"InvestorId", UserDefaults::standardUserDefaults().objectForKey("UserId")},
-                          {"PropId", prop->objectForKey("id")},
-                          {"orgId", Value(orgid)},
-                          {"RoomId", Value(roomID)},
-                          {"ReceiveId", row["invitedid"]}});
-    const std::string line = "送给" +
-                             (row["nickname"].isNil() ? std::string() : row["nickname"].description()) +
-                             "老师一个礼物 " +
-                             (prop->objectForKey("name").isNil() ? std::string()
-                                                                 : prop->objectForKey("name").description());
+    auto params = Dictionary::make(
+        {{"InvestorId", UserDefaults::standardUserDefaults().objectForKey("UserId")},
+         {"PropId", prop->objectForKey("id")},
+         {"orgId", Value(orgid)},
+         {"RoomId", Value(roomID)},
+         {"ReceiveId", row["invitedid"]}});
+    const std::string line =
+        "送给" + (row["nickname"].isNil() ? std::string() : row["nickname"].description()) +
+        "老师一个礼物 " +
+        (prop->objectForKey("name").isNil() ? std::string()
+                                            : prop->objectForKey("name").description());
     std::weak_ptr<FindAnlystViewController> weak = selfAs<FindAnlystViewController>();
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32250",

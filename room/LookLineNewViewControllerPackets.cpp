@@ -27,8 +27,8 @@ std::string packetTwoDigits(int value, bool padded) {
     return text;
 }
 
-std::shared_ptr<Label> packetCardLabel(const Rect& frame, const std::string& text,
-                                       const Font& font, const Color& color) {
+std::shared_ptr<Label> packetCardLabel(const Rect& frame, const std::string& text, const Font& font,
+                                       const Color& color) {
     auto label = std::make_shared<Label>(frame);
     label->setText(text);
     label->setFont(font);
@@ -184,8 +184,7 @@ void LookLineNewViewController::getSnatchPacket() {
             self->clickPacketAction();
         },
         [weak](const Status&) {
-            if (auto self = weak.lock())
-                WDAlert::showAlertWithMessage("请求失败", 2, self->view());
+            if (auto self = weak.lock()) WDAlert::showAlertWithMessage("请求失败", 2, self->view());
         });
 }
 
@@ -203,13 +202,14 @@ void LookLineNewViewController::clickPacketAction() {
     card->addSubview(inner);
     LookLineNewViewController* self = this;
     auto close = packetCloseButton(w);
-    close->addAction(ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
+    close->addAction(
+        ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
     card->addSubview(close);
     auto icon = packetCardHead(w, dicts_->stringForKey("RoomIco"));
     card->addSubview(icon);
-    auto name = packetCardLabel({0, icon->frame().maxY() + 5, w, 30},
-                                dicts_->stringForKey("AnalystNickName"), Font::system(20),
-                                Color::white());
+    auto name =
+        packetCardLabel({0, icon->frame().maxY() + 5, w, 30},
+                        dicts_->stringForKey("AnalystNickName"), Font::system(20), Color::white());
     card->addSubview(name);
 
     const Color pale = Color::rgb(231, 218, 218);
@@ -220,14 +220,15 @@ void LookLineNewViewController::clickPacketAction() {
         auto wish = packetCardLabel({0, sent->frame().maxY(), w, 30}, "恭喜发财 大吉大利",
                                     Font::system(20), pale);
         const Size buttonSize = Image::named("jingebeijingbtn")->size();
-        auto open = std::make_shared<Button>(Rect{(w - buttonSize.width) / 2,
-                                                  wish->frame().maxY() + 5, buttonSize.width,
-                                                  buttonSize.height});
+        auto open =
+            std::make_shared<Button>(Rect{(w - buttonSize.width) / 2, wish->frame().maxY() + 5,
+                                          buttonSize.width, buttonSize.height});
         open->setBackgroundImage("jingebeijingbtn");
         open->setTitle("拆红包");
         open->titleLabel().setFont(Font::system(14));
         open->setTitleColor(Color::white());
-        open->addAction(ControlEventTouchUpInside, [self](Control&) { self->chaiAction(); }, this);
+        open->addAction(
+            ControlEventTouchUpInside, [self](Control&) { self->chaiAction(); }, this);
         card->addSubview(sent);
         card->addSubview(wish);
         card->addSubview(open);
@@ -235,8 +236,7 @@ void LookLineNewViewController::clickPacketAction() {
         const char* text = codePacket == -1   ? "未到开始时间"
                            : codePacket == -2 ? "您已经抢过红包了"
                                               : "手慢了，红包派完了";
-        card->addSubview(
-            packetCardLabel({0, below + 20, w, 30}, text, Font::system(18), pale));
+        card->addSubview(packetCardLabel({0, below + 20, w, 30}, text, Font::system(18), pale));
         if (codePacket != -1) {
             auto others = std::make_shared<Button>(Rect{0, size.height - 50, w, 30});
             others->setTitle("看看大家的手气");
@@ -258,13 +258,13 @@ void LookLineNewViewController::chaiAction() {
     card->setUserInteractionEnabled(true);
     card->setTag(kPacketCardTag);
 
-    auto inner =
-        std::make_shared<ImageView>(Rect{{0, 0}, Image::named("hongbaobeijing3")->size()});
+    auto inner = std::make_shared<ImageView>(Rect{{0, 0}, Image::named("hongbaobeijing3")->size()});
     inner->setImage("hongbaobeijing3");
     card->addSubview(inner);
     LookLineNewViewController* self = this;
     auto close = packetCloseButton(w);
-    close->addAction(ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
+    close->addAction(
+        ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
     card->addSubview(close);
     auto head = packetCardHead(w, dicts_->stringForKey("AnalystHeadImg"));
     card->addSubview(head);

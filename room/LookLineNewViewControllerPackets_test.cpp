@@ -51,16 +51,16 @@ class RoomPacketsTest : public RoomTest {
     void pushPacket(int diffSeconds, const std::vector<double>& shares) {
         const Value before = room->dicPacket ? room->dicPacket->objectForKey("id") : Value();
         ASSERT_EQ(service::pushRoomRedPacket(svc, "50001", diffSeconds, shares), 1u);
-        ASSERT_TRUE(loop().runUntil([&] {
-            return room->dicPacket && room->dicPacket->objectForKey("id") != before;
-        }));
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return room->dicPacket && room->dicPacket->objectForKey("id") != before; }));
     }
     void snatch() {
         room->packetBtn->sendActions(ControlEventTouchUpInside);
         settleRequests();
     }
     std::vector<std::shared_ptr<View>> cards() {
-        return ui().findAll([](View& v) { return v.tag() == LookLineNewViewController::kPacketCardTag; });
+        return ui().findAll(
+            [](View& v) { return v.tag() == LookLineNewViewController::kPacketCardTag; });
     }
     std::vector<std::shared_ptr<View>> rankings() {
         return ui().findAll([](View& v) { return dynamic_cast<PacketPriceList*>(&v) != nullptr; });
@@ -90,9 +90,9 @@ TEST(RoomPacketCountdown, SecondsReadAsHoursMinutesSeconds) {
     const struct {
         int seconds;
         const char* text;
-    } cases[] = {{0, "00:00:00"},      {59, "00:00:59"},     {599, "00:09:59"},
-                 {600, "00:10:00"},    {3661, "01:01:01"},   {35999, "09:59:59"},
-                 {36000, "10:00:00"},  {360000, "100:00:00"}, {-5, "00:00:00"}};
+    } cases[] = {{0, "00:00:00"},     {59, "00:00:59"},      {599, "00:09:59"},
+                 {600, "00:10:00"},   {3661, "01:01:01"},    {35999, "09:59:59"},
+                 {36000, "10:00:00"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
     for (const auto& c : cases)
         EXPECT_EQ(LookLineNewViewController::sencondToString(c.seconds), c.text) << c.seconds;
 }
@@ -191,7 +191,8 @@ TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
     EXPECT_FALSE(ui().exists("给大家发了一个红包"));
     ui().tap(ui().findAll([](View& v) {
         auto* b = dynamic_cast<Button*>(&v);
-        return b && b->superviewPtr() && b->superviewPtr()->tag() == LookLineNewViewController::kPacketCardTag &&
+        return b && b->superviewPtr() &&
+               b->superviewPtr()->tag() == LookLineNewViewController::kPacketCardTag &&
                b->frame().width() == 44;
     })[0]);
     ui().settle();

@@ -50,7 +50,8 @@ PacketPriceList::PacketPriceList(const Rect& frame) : ImageView(frame) {
     close->setImage("guanbi_nor");
     close->setImage("guanbi_press", ControlStateSelected);
     PacketPriceList* self = this;
-    close->addAction(ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
+    close->addAction(
+        ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
     addSubview(close);
 
     tableView = std::make_shared<TableView>(Rect{0, 44, w, h - 44}, TableViewStyle::Plain);

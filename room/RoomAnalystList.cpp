@@ -88,7 +88,8 @@ RoomAnalystList::RoomAnalystList(const Rect& frame) : View(frame), home_(frame) 
     auto close = std::make_shared<Button>(Rect{w - 44, 0, 44, 44});
     close->setImage("closed_btn_normal");
     close->setImage("closed_btn_press", ControlStateSelected);
-    close->addAction(ControlEventTouchUpInside, [self](Control&) { self->closeAction(); }, this);
+    close->addAction(
+        ControlEventTouchUpInside, [self](Control&) { self->closeAction(); }, this);
     addSubview(close);
 
     tableview = std::make_shared<TableView>(Rect{0, 44, w, h - 44 - 120}, TableViewStyle::Plain);
@@ -116,14 +117,16 @@ RoomAnalystList::RoomAnalystList(const Rect& frame) : View(frame), home_(frame) 
     messageBox->addSubview(message);
     addSubview(messageBox);
 
-    auto send = std::make_shared<Button>(Rect{(w - 120) / 2, amountBox->frame().maxY() + 15, 120, 35});
+    auto send =
+        std::make_shared<Button>(Rect{(w - 120) / 2, amountBox->frame().maxY() + 15, 120, 35});
     send->setBackgroundImage(Image::withColor(Color::rgb(252, 13, 27), {120, 35}));
     send->setBackgroundImage(Image::withColor(Color::rgb(253, 80, 91), {120, 35}),
                              ControlStateSelected);
     send->setTitle("塞进红包");
     send->setTitleColor(Color::white());
     send->titleLabel().setFont(Font::system(15));
-    send->addAction(ControlEventTouchUpInside, [self](Control&) { self->makeRedPacket(); }, this);
+    send->addAction(
+        ControlEventTouchUpInside, [self](Control&) { self->makeRedPacket(); }, this);
     addSubview(send);
 
     auto tap = std::make_shared<TapGesture>();
@@ -240,13 +243,15 @@ void RoomAnalystList::makeRedPacket() {
     if (selectIndex < 0 || size_t(selectIndex) >= datalist->count()) return;
     const Value row = datalist->objectAtIndex(size_t(selectIndex));
     WDAlert::shareAlert()->showLodingWithTitle("");
-    auto params = Dictionary::make({{"userId", UserDefaults::standardUserDefaults().objectForKey("UserId")},
-                                    {"roomId", Value(roomID)},
-                                    {"analystId", row["invitedid"]},
-                                    {"orgId", Value(orgid)},
-                                    {"money", Value(money)}});
+    auto params =
+        Dictionary::make({{"userId", UserDefaults::standardUserDefaults().objectForKey("UserId")},
+                          {"roomId", Value(roomID)},
+                          {"analystId", row["invitedid"]},
+                          {"orgId", Value(orgid)},
+                          {"money", Value(money)}});
     std::weak_ptr<RoomAnalystList> weak = selfAs<RoomAnalystList>();
-    const std::string nickname = row["nickname"].isNil() ? std::string() : row["nickname"].description();
+    const std::string nickname =
+        row["nickname"].isNil() ? std::string() : row["nickname"].description();
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32241",
         [weak, nickname](const Value& reply) {

@@ -3,14 +3,16 @@
 // "Packets" (each {"id", "room", "password", "opensAt" (seconds since 1970), "shares" (the
 // amounts still to win, in yuan, first out first), "ranking" (who won what)}) and "nextId".
 // Gifts spend the wallets of data("wallets") (see WalletHandlers.cpp).
-//   32239  a room's packet   {"roomId"}                          1 + Data [{id,password,diffSeconds}],
+//   32239  a room's packet   {"roomId"}                          1 + Data
+//   [{id,password,diffSeconds}],
 //                                                                 0 when the room has none
 //   32240  snatch            {"roomId","roomName","userId","userName","sendId","password"}
 //                            1 + Data [amount]; -1 not open yet; -2 snatched already; -3 all
 //                            gone; -4 no such packet, wrong password or no user
 //   132246 ranking           {"sendId"}                          0 + Data [{user_name, money}]
 //   32218  room's analysts   {"OwnerId","PageIndex","PageSize","RoomId"}
-//                                                                 0 + Data [{invitedid,nickname,headimg}]
+//                                                                 0 + Data
+//                                                                 [{invitedid,nickname,headimg}]
 //   32241  red packet to an analyst {"userId","roomId","analystId","orgId","money"}
 //                            1 sent; 1002 no wallet; 2002 balance short; 2003 below 1 yuan;
 //                            -1 refused (not an analyst of the room, not a number)
@@ -131,7 +133,8 @@ HttpReply snatchPacket(const HttpCall& call, Service& svc) {
     if (!packet || user.empty() || call.text("password") != textOf(member(*packet, "password")))
         return errorReply(-4, "红包无效");
     if (intOf(member(*packet, "opensAt")) > packetNow()) return errorReply(-1, "未到开始时间");
-    if (!(*packet).HasMember("ranking")) packet->AddMember("ranking", Json(rapidjson::kArrayType), a);
+    if (!(*packet).HasMember("ranking"))
+        packet->AddMember("ranking", Json(rapidjson::kArrayType), a);
     Json& ranking = (*packet)["ranking"];
     for (const auto& row : ranking.GetArray())
         if (textOf(member(row, "userId")) == user) return errorReply(-2, "您已经抢过红包了");
