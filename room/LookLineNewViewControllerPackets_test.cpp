@@ -164,8 +164,8 @@ TEST_F(RoomPacketsTest, GuestGetsTheLoginPageAndNoSnatch) {
 TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
     login();
     openRoom();
-    pushPacket(0, {2.5, 1});
     LogCapture logs(false);
+    pushPacket(0, {2.5, 1});
     snatch();
     auto params = paramsOf("32240");
     EXPECT_EQ(params->stringForKey("roomId"), "50001");
