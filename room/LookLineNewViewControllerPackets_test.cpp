@@ -4,6 +4,7 @@
 #include "core/ui/LoginPage.h"
 #include "core/ui/WDAlert.h"
 #include "platform/foundation/Log.h"
+#include "platform/render/Image.h"
 #include "platform/ui/NavigationController.h"
 #include "room/PacketDataCell.h"
 #include "room/PacketPriceList.h"
@@ -136,6 +137,9 @@ TEST_F(RoomPacketsTest, PushedPacketCountsDownAndANewPushRestartsIt) {
     openRoom();
     pushPacket(3661, {1});
     EXPECT_FALSE(room->packetBtn->isHidden());
+    const Size picture = Image::named("hongbao")->size();
+    EXPECT_EQ(room->packetBtn->frame(), Rect(45 + 20, 40, picture.width, picture.height));
+    EXPECT_EQ(room->sencondLabel->frame(), Rect(0, 33, picture.width, 20));
     EXPECT_EQ(countdown(), "01:01:01");
     ui().advance(1);
     EXPECT_EQ(countdown(), "01:01:00");
@@ -187,7 +191,15 @@ TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
     ui().tap(button("拆红包"));
     ui().settle();
     ASSERT_EQ(cards().size(), 1u);
-    EXPECT_TRUE(ui().exists("2.50元"));
+    auto amount = std::dynamic_pointer_cast<Label>(ui().find("2.50元"));
+    ASSERT_TRUE(amount && amount->attributedText());
+    const auto runs = amount->attributedText()->runs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].range, (TextRange{0, 4}));
+    EXPECT_TRUE(runs[0].font.bold);
+    EXPECT_EQ(runs[0].font.size, 25);
+    EXPECT_EQ(runs[1].font.size, 12);
+    EXPECT_FALSE(runs[1].font.bold);
     EXPECT_FALSE(ui().exists("给大家发了一个红包"));
     ui().tap(ui().findAll([](View& v) {
         auto* b = dynamic_cast<Button*>(&v);
