@@ -22,6 +22,7 @@ void registerAllHandlers(HandlerTable& table) {
     registerNewsCalendarHandlers(table);
     registerNewsScoopHandlers(table);
     registerRoomChatHandlers(table);
+    registerRoomPacketHandlers(table);
     registerCallRobotHandlers(table);
     registerFollowedRoomHandlers(table);
     registerMarketListHandlers(table);
@@ -29,7 +30,6 @@ void registerAllHandlers(HandlerTable& table) {
     registerOrganRoomHandlers(table);
     registerCollectHandlers(table);
     registerWalletHandlers(table);
-    registerRoomPacketHandlers(table);
 }
 
 }  // namespace service

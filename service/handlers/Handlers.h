@@ -45,6 +45,12 @@ void registerRoomChatHandlers(HandlerTable& table);       // 110205
 // {"chart_records": [...]} newest first. Lock the state around them.
 void keepRoomChat(State& state, long long room, const std::string& recordJson);
 std::string roomChatHistory(State& state, long long room);
+// 32239, 32240, 132246 (room red packets), 32218, 32241, 32250 (gifts to a room's analysts)
+void registerRoomPacketHandlers(HandlerTable& table);
+// Makes a red packet in the room (opening in diffSeconds, the shares in yuan) and pushes it
+// as 10039 to every main-link client; returns how many got it. Locks the state.
+std::size_t pushRoomRedPacket(Service& svc, const std::string& room, int diffSeconds,
+                              const std::vector<double>& shares);
 
 // 110008, 110007, 110020, 110024, 110026, 110061, 110046, 110047, 110048, 10009
 void registerAccountHandlers(HandlerTable& table);
@@ -83,12 +89,5 @@ std::size_t pushQuoteRound(Service& svc);
 std::size_t pushNewsFlash(Service& svc);
 // "text", "binary" or "auto": the form of the quote lists (lock state.mutex() while running).
 void setQuoteBodyForm(State& state, const std::string& form);
-
-// 32239, 32240, 132246 (room red packets), 32218, 32241, 32250 (gifts to a room's analysts)
-void registerRoomPacketHandlers(HandlerTable& table);
-// Makes a red packet in the room (opening in diffSeconds, the shares in yuan) and pushes it
-// as 10039 to every main-link client; returns how many got it. Locks the state.
-std::size_t pushRoomRedPacket(Service& svc, const std::string& room, int diffSeconds,
-                              const std::vector<double>& shares);
 
 }  // namespace service
