@@ -2,13 +2,10 @@
 // the room counts down, is snatched and opened, the ranking is looked at; then the wallet
 // panel sends a red packet to an analyst and gives a prop. Each screen is kept as a PNG in
 // <build>/room-packet-walk/, and none may draw a placeholder where a picture was asked for.
-#include <filesystem>
-#include <sstream>
 
 #include "account/wallet/PropAsset.h"
 #include "account/wallet/RoomMoneyPacket.h"
-#include "app/AppTestFixture.h"
-#include "platform/net/ImageLoader.h"
+#include "app/ScreenWalkFixture.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TextField.h"
@@ -22,31 +19,10 @@
 
 namespace {
 
-class RoomPacketWalkTest : public AppTest {
+class RoomPacketWalkTest : public ScreenWalk {
   protected:
-    std::string dir = std::string(FL_BINARY_DIR) + "/room-packet-walk";
-    int count = 0;
+    RoomPacketWalkTest() : ScreenWalk("room-packet-walk") {}
 
-    void SetUp() override {
-        AppTest::SetUp();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void screen(const std::string& name) {
-        for (int i = 0; i < 3; ++i) {
-            app->window()->layoutIfNeeded();
-            waitForReplies();
-        }
-        ASSERT_TRUE(loop().runUntil([] { return !platform::ImageLoader::shared().isBusy(); }));
-        ui().advance(0.3);  // the cards' drop ends
-        char prefix[8];
-        std::snprintf(prefix, sizeof prefix, "%02d-", ++count);
-        const std::string file = dir + "/" + prefix + name + ".png";
-        EXPECT_TRUE(ui().snapshot(file)) << file;
-        std::ostringstream missing;
-        for (const auto& n : ui().placeholderPictures()) missing << " " << n;
-        EXPECT_EQ(missing.str(), "") << "placeholders on " << name;
-    }
     std::shared_ptr<platform::Button> button(const std::string& title) {
         auto all = ui().findAll([&](platform::View& v) {
             auto* b = dynamic_cast<platform::Button*>(&v);
