@@ -97,10 +97,13 @@ void LookLineNewViewController::viewDidLoad() {
     quickData = Array::make();
     view()->setBackgroundColor(Color::black());
     CommonObject::sharedInstance()->initTcp();
-    // The market panel's K-line data; the panel itself is laid out with the market part.
-    d = DrawLineData::instance();
-    d->isQuotes = false;
+    // market panel, tickers, call pushes
+    flag = 0;
+    flagNews = 0;
+    initKline();
     intoPlayNow();
+    initZhishu();
+    initQuickNews();
     initView();
     // red packets and gifts
     requestRedPacket();
@@ -186,6 +189,7 @@ void LookLineNewViewController::initView() {
     MendView->playNowTime->setHidden(video);
     MendView->soundButton->setHidden(video);
     if (video) MtopView->categoryLabel->setText("超清直播");
+    initPushCall();  // market panel, tickers, call pushes
     initLeftBarPopView();
     initNotice();
     built_ = true;
@@ -270,6 +274,13 @@ void LookLineNewViewController::registerObservations() {
     // red packets and gifts
     center.addObserver(observerOwner_, "RecvRedPacket",
                        [self](const Notification& n) { self->recvRedPacket(n); });
+    // market panel, tickers, call pushes
+    center.addObserver(observerOwner_, "QUOTELISTSDATA",
+                       [self](const Notification& n) { self->quoteListData(n); });
+    center.addObserver(observerOwner_, "QiuckNewsPush",
+                       [self](const Notification& n) { self->recvNews(n); });
+    center.addObserver(observerOwner_, "RecvCallPiece",
+                       [self](const Notification& n) { self->recvCallPiece(n); });
     // The server's video notice needs nothing of the room.
     center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
 }
@@ -317,6 +328,7 @@ void LookLineNewViewController::exitRoom() {
 void LookLineNewViewController::back() {
     auto self = std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
     dismissViewController(false, [self] {
+        self->stopTickers();  // market panel, tickers, call pushes
         self->removeObservations();
         if (self->topHDImgView) self->topHDImgView->stopAnimating();
         if (self->topImgView) self->topImgView->stopAnimating();

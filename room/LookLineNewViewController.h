@@ -20,7 +20,9 @@
 #include "core/ui/LoginPage.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
 #include "core/ui/RoomScreen.h"
+#include "market/draw/ParamObject.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
 #include "platform/kits/MediaPlayer.h"
@@ -28,13 +30,19 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "room/LiveMessageBody.h"
 
 class AudioLiveLink;
+class ChartAllView;
 class DrawLineData;
+class DrawLineDataTimeDelegate;
+class DrawTextView;
+class DrawTextViewQuote;
+class LiveTradeDataHelper;
 class GroupTalkView;
 class KlineFsView;
 class TopAndBottomView;
@@ -228,6 +236,55 @@ class LookLineNewViewController : public platform::ViewController,
         int64_t room = 0;
     };
     [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body);
+
+    // --- market panel, tickers, call pushes ---
+    // The analyst's chart: the panels, their axes and the room-mode model; asks for the
+    // first chart.
+    void initKline();
+    // The model's redraw with its new draw items.
+    void redrawKline(const DrawList& items);
+    // The analyst's chart shows this instrument and cycle (codes): the top bar's names.
+    void viewPingzhong(const std::string& code, const std::string& cycle);
+    // The instrument ticker and its quote request; the news ticker and its news request.
+    void initZhishu();
+    void initQuickNews();
+    // "QUOTELISTSDATA": the ticker's quotes and the watch panel's header.
+    void quoteListData(const platform::Notification& n);
+    // "QiuckNewsPush": a news flash goes in front of the news line.
+    void recvNews(const platform::Notification& n);
+    void scrollZhishu();
+    void scheduleTickerRoll();
+    void dealNews();
+    void runNews();
+    // Cancels the tickers' pending steps.
+    void stopTickers();
+    // The change text of a quote: "--" without a previous close.
+    [[nodiscard]] static std::string tickerChange(double last, double close);
+    // News flashes kept for the news line (the line shows the first five).
+    static constexpr size_t kMaxQuickNews = 20;
+    // "RecvCallPiece": a pushed call.
+    void recvCallPiece(const platform::Notification& n);
+    void hidePushCall();
+    // A tap on the pushed-call card: opens the call history.
+    void showHistory();
+    // The pushed-call card of a robot room.
+    void initPushCall();
+
+    std::shared_ptr<ChartAllView> kLinetopView;      // price panel
+    std::shared_ptr<DrawTextView> middeoView;        // time axis
+    std::shared_ptr<ChartAllView> kLineendView;      // indicator panel
+    std::shared_ptr<DrawTextViewQuote> topText;      // price axis
+    std::shared_ptr<DrawTextViewQuote> endText;      // indicator axis
+    std::shared_ptr<DrawLineDataTimeDelegate> chartDelegate;
+    std::shared_ptr<platform::ScrollView> zhishuTable;
+    std::shared_ptr<LiveTradeDataHelper> helper;
+    int32_t flag = 0;
+    std::shared_ptr<platform::Label> quickNews;
+    int32_t flagNews = 0;
+    platform::ScheduledCall tickerRollCall;
+    platform::ScheduledCall newsCrawlCall;
+    std::shared_ptr<CallCardPanel> pushCall;
+    std::shared_ptr<platform::Timer> pushCallTimer;
 
     // --- State shared by the room's parts ---
     bool isShowLookingAt = false;

@@ -1,0 +1,251 @@
+// The live room's two strips along the bottom edge: the instrument ticker (nine instruments,
+// three at a time, rolling up every 5 s once the first quote list is in) and the news ticker
+// (the latest news flashes on one line crawling leftwards at 50 points a second).
+#include <cmath>
+#include <cstdio>
+
+#include "core/net/CommonObject.h"
+#include "core/net/RequestManage.h"
+#include "core/util/FactoryFunction.h"
+#include "core/util/Utils.h"
+#include "market/data/LiveTradeDataHelper.h"
+#include "market/views/KlineFsView.h"
+#include "platform/render/Color.h"
+#include "platform/render/Font.h"
+#include "platform/ui/ScrollView.h"
+#include "room/LookLineNewViewController.h"
+
+using namespace platform;
+
+namespace {
+
+// The ticker's instruments by row and column.
+constexpr const char* kTickerCodes[3][3] = {{"PMUDI", "IXNECLA0", "PMGT"},
+                                            {"GSL93S", "PMAU", "PMAG"},
+                                            {"DSL0S", "ZAUCNY", "ZAGCNY"}};
+
+constexpr double kTickerRowHeight = 30;
+
+std::shared_ptr<Label> tickerLabel(const Rect& frame, const Font& font, const Color& colour,
+                                   int tag) {
+    auto label = std::make_shared<Label>(frame);
+    label->setBackgroundColor(Color::clear());
+    label->setTextAlignment(TextAlignment::Center);
+    label->setAdjustsFontSizeToFitWidth(true);
+    label->setFont(font);
+    label->setTextColor(colour);
+    label->setTag(tag);
+    return label;
+}
+
+std::string tickerName(const std::string& code, const Dictionary& record) {
+    if (code == "IXNECLA0") return "美原油";
+    if (code == "ZAUCNY") return "纸黄金";
+    if (code == "ZAGCNY") return "纸白银";
+    return record.stringForKey("kindname");
+}
+
+std::string twoDecimals(double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+// The room's own instrument: the first code of "LiveItems" when the watch mode may be used.
+std::string roomInstrument(const Dictionary& row) {
+    if (row.intForKey("StareIsOpen") != 1) return {};
+    const std::string items = row.stringForKey("LiveItems");
+    return items.substr(0, items.find(','));
+}
+
+}  // namespace
+
+std::string LookLineNewViewController::tickerChange(double last, double close) {
+    // Without a previous close there is no change to show.
+    if (close == 0 || !std::isfinite(last) || !std::isfinite(close)) return "--";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f%%", (last - close) / close * 100);
+    return text;
+}
+
+// --- The instrument ticker ---
+
+void LookLineNewViewController::initZhishu() {
+    zhishuTable = std::make_shared<ScrollView>(Rect{0, S_ - 60, L_, kTickerRowHeight});
+    zhishuTable->setBackgroundColor(Color::black());
+    zhishuTable->showsHorizontalScrollIndicator = false;
+    zhishuTable->showsVerticalScrollIndicator = false;
+    zhishuTable->scrollEnabled = false;
+    zhishuTable->setContentSize({L_, 3 * kTickerRowHeight});
+    const double column = L_ / 3;
+    const double cell = L_ / 9;
+    for (int row = 0; row < 3; ++row) {
+        const double y = kTickerRowHeight * row;
+        for (int col = 0; col < 3; ++col) {
+            const double x = column * col;
+            zhishuTable->addSubview(tickerLabel({x, y, cell, kTickerRowHeight},
+                                                Font::boldSystem(15), Color::yellow(),
+                                                100 * (row + 1) + col));
+            zhishuTable->addSubview(tickerLabel({x + cell, y, cell, kTickerRowHeight},
+                                                Font::system(12), Color::white(),
+                                                1000 * (row + 1) + col));
+            zhishuTable->addSubview(tickerLabel({x + 2 * cell, y, cell, kTickerRowHeight},
+                                                Font::system(12), Color::white(),
+                                                10000 * (row + 1) + col));
+        }
+    }
+    view()->addSubview(zhishuTable);
+
+    helper = LiveTradeDataHelper::CreatLiveTradeDataHelper();
+    helper->clearKinds();
+    std::string codes;
+    for (const auto& row : kTickerCodes)
+        for (const char* code : row) codes += (codes.empty() ? "" : ",") + std::string(code);
+    const std::string own = roomInstrument(*dicts_);
+    if (!own.empty()) codes += "," + own;
+    helper->setRequestString(codes);
+    CommonObject::sharedInstance()->postData(helper->requestPackageWithType(1));
+}
+
+void LookLineNewViewController::quoteListData(const Notification& n) {
+    if (!helper || !zhishuTable || !n.object.isData()) return;
+    helper->clearKinds();
+    (void)helper->parsePackageWithData(n.object.data());
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const std::string code = kTickerCodes[row][col];
+            const Dict record = helper->fetchCurrentData(code);
+            if (!record) continue;
+            auto name = std::dynamic_pointer_cast<Label>(
+                zhishuTable->viewWithTag(100 * (row + 1) + col));
+            auto price = std::dynamic_pointer_cast<Label>(
+                zhishuTable->viewWithTag(1000 * (row + 1) + col));
+            auto change = std::dynamic_pointer_cast<Label>(
+                zhishuTable->viewWithTag(10000 * (row + 1) + col));
+            if (!name || !price || !change) continue;
+            const double last = record->objectForKey("last").doubleValue();
+            const double close = record->objectForKey("close").doubleValue();
+            const Color colour = last > close   ? Color::rgb(184, 25, 37)
+                                 : last < close ? Color::rgb(50, 127, 20)
+                                                : Color::lightGray();
+            name->setText(tickerName(code, *record));
+            change->setTextColor(colour);
+            change->setText(tickerChange(last, close));
+            price->setTextColor(colour);
+            price->setText(twoDecimals(last));
+        }
+    }
+    if (flag == 0) {
+        flag = 1;
+        scheduleTickerRoll();
+    }
+    const std::string own = roomInstrument(*dicts_);
+    if (!own.empty() && klineFsView) {
+        // A list without the room's instrument leaves the watch panel's header as it is.
+        if (const Dict quote = helper->fetchCurrentData(own)) klineFsView->setPankou(quote);
+    }
+}
+
+void LookLineNewViewController::scheduleTickerRoll() {
+    std::weak_ptr<LookLineNewViewController> weak =
+        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    tickerRollCall = RunLoop::main().schedule(seconds(5), [weak] {
+        if (auto room = weak.lock()) room->scrollZhishu();
+    });
+}
+
+void LookLineNewViewController::scrollZhishu() {
+    if (!zhishuTable) return;
+    Point offset = zhishuTable->contentOffset();
+    if (offset.y + kTickerRowHeight >= zhishuTable->contentSize().height) {
+        // After the last row the first slides in over an empty strip.
+        offset.y = -kTickerRowHeight;
+        zhishuTable->setContentOffset(offset);
+    }
+    zhishuTable->scrollTo({offset.x, offset.y + kTickerRowHeight}, 0.5);
+    scheduleTickerRoll();
+}
+
+// --- The news ticker ---
+
+void LookLineNewViewController::initQuickNews() {
+    auto strip = std::make_shared<View>(Rect{0, S_ - 30, L_, 30});
+    strip->setBackgroundColor(Color::black());
+    view()->addSubview(strip);
+    quickNews = std::make_shared<Label>(Rect{0, S_ - 30, L_, 30});
+    quickNews->setTextColor(Color::white());
+    quickNews->setFont(Font::system(18));
+    quickNews->setBackgroundColor(Color::black());
+    view()->addSubview(quickNews);
+
+    std::weak_ptr<LookLineNewViewController> weak =
+        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    RequestManage::requestWithParams(
+        Dictionary::make({{"PageIndex", Value("1")}, {"PageSize", Value("5")}}),
+        RequestManage::endpointURL(), "160601",
+        [weak](const Value& reply) {
+            auto self = weak.lock();
+            if (!self) return;
+            const List list = reply["Data"]["list"].asList();
+            if (!list || list->count() == 0) return;
+            // News pushed while the request was out stays in front of the reply's items.
+            List items = Array::make();
+            for (size_t i = 0; i < self->quickData->count(); ++i)
+                items->addObject(self->quickData->objectAtIndex(i));
+            for (size_t i = 0; i < list->count() && items->count() < kMaxQuickNews; ++i)
+                if (list->objectAtIndex(i).isDict()) items->addObject(list->objectAtIndex(i));
+            self->quickData = items;
+            self->dealNews();
+        },
+        [](const Status&) {});
+}
+
+void LookLineNewViewController::recvNews(const Notification& n) {
+    const Dict pushed = n.object.asDict();
+    if (!pushed) return;
+    auto item = Dictionary::make({{"Title", pushed->objectForKey("title")},
+                                  {"Content", pushed->objectForKey("content")},
+                                  {"Time", pushed->objectForKey("issuetime")}});
+    quickData->insertObject(Value(item), 0);
+    while (quickData->count() > kMaxQuickNews) quickData->removeLastObject();
+    dealNews();
+}
+
+void LookLineNewViewController::dealNews() {
+    if (!quickNews) return;
+    std::string text;
+    for (size_t i = 0; i < quickData->count() && i < 5; ++i) {
+        const Value& item = quickData->objectAtIndex(i);
+        text += Utils::calcCreateTime(item["Time"].description()) + " " +
+                item["Content"].description() + "  ";
+    }
+    quickNews->setText(text);
+    Rect frame = quickNews->frame();
+    const Size size = FactoryFunction::getSizeWithStrig(text, {1e6, frame.height()}, 18);
+    quickNews->setFrame({0, frame.y(), size.width + 20, frame.height()});
+    if (flagNews != 0) return;
+    flagNews = 1;
+    std::weak_ptr<LookLineNewViewController> weak =
+        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    newsCrawlCall = RunLoop::main().schedule(seconds(2), [weak] {
+        if (auto room = weak.lock()) room->runNews();
+    });
+}
+
+void LookLineNewViewController::runNews() {
+    if (!quickNews) return;
+    Rect frame = quickNews->frame();
+    double x = frame.x() - 1;
+    if (x < -frame.width()) x = zhishuTable ? zhishuTable->frame().width() : L_;
+    quickNews->setFrame({x, frame.y(), frame.width(), frame.height()});
+    std::weak_ptr<LookLineNewViewController> weak =
+        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    newsCrawlCall = RunLoop::main().schedule(milliseconds(20), [weak] {
+        if (auto room = weak.lock()) room->runNews();
+    });
+}
+
+void LookLineNewViewController::stopTickers() {
+    newsCrawlCall.cancel();
+    tickerRollCall.cancel();
+}
