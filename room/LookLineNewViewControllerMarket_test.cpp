@@ -1,0 +1,148 @@
+// The room's market panel against the stand-in: its frames, the first chart of "XAU", the
+// analyst's chart commands for this room only, the watch mode that stops following them and
+// the indicator axis's range.
+#include "core/net/RequestManage.h"
+#include "market/data/DrawLineData.h"
+#include "market/draw/ChartAllView.h"
+#include "market/views/DrawTextView.h"
+#include "room/RoomTestSupport_test.h"
+#include "service/handlers/Handlers.h"
+
+using namespace platform;
+
+namespace {
+
+class RoomMarketTest : public RoomTest {
+  protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        RequestManage::setEndpointURL(svc.endpoint());
+    }
+    void TearDown() override {
+        RequestManage::resetForTesting();
+        RoomTest::TearDown();
+    }
+    // The K-line requests (10002) the stand-in received, parsed.
+    std::vector<Dict> klineRequests() {
+        std::vector<Dict> out;
+        for (const auto& p : svc.recorder().packets(service::Link::kMain))
+            if (p.packet.type == 10002)
+                if (auto v = Json::parse(p.packet.body)) out.push_back(v.value().asDict());
+        return out;
+    }
+    // One chart command of the analyst, with its states (JSON texts).
+    void command(int roomNumber, int sequence, const std::string& statesJson) {
+        int seen = 0;
+        auto owner = std::make_shared<int>(0);
+        NotificationCenter::defaultCenter().addObserver(owner, "KLINECHANGE",
+                                                        [&](const Notification&) { ++seen; });
+        svc.push(service::Link::kMain,
+                 {.type = 20005,
+                  .body = service::chartCommandBody(
+                      roomNumber, sequence, R"({"changeStates":[],"states":)" + statesJson + "}")});
+        EXPECT_TRUE(loop().runUntil([&] { return seen > 0; }));
+        NotificationCenter::defaultCenter().removeObserver(owner);
+        loop().runUntilIdle();
+    }
+    static void expectFrame(const View& v, const Rect& want) {
+        const Rect f = v.frame();
+        EXPECT_NEAR(f.x(), want.x(), 0.05) << v.className();
+        EXPECT_NEAR(f.y(), want.y(), 0.05) << v.className();
+        EXPECT_NEAR(f.width(), want.width(), 0.05) << v.className();
+        EXPECT_NEAR(f.height(), want.height(), 0.05) << v.className();
+    }
+    // Waits for the first chart to be drawn.
+    void waitForChart() {
+        ASSERT_TRUE(loop().runUntil(
+            [&] { return !room->kLinetopView->drawLineDataArray().empty(); }));
+    }
+};
+
+TEST_F(RoomMarketTest, PanelFramesOnTheLandscapeScreen) {
+    open(row(0));
+    expectFrame(*room->kLinetopView, {89, 20, 479, 146.67});
+    expectFrame(*room->topText, {45, 20, 44, 146.67});
+    expectFrame(*room->middeoView, {89, 166.67, 479, 20});
+    expectFrame(*room->kLineendView, {89, 186.67, 479, 73.33});
+    expectFrame(*room->endText, {45, 186.67, 44, 73.33});
+    EXPECT_TRUE(room->kLinetopView->isKlineView());
+    EXPECT_FALSE(room->kLineendView->isKlineView());
+    EXPECT_TRUE(room->middeoView->labels.isHorizontalView);
+    EXPECT_EQ(room->endText->labels.showCount, 3);
+    // The panel ends where the instrument ticker begins.
+    EXPECT_NEAR(room->kLineendView->frame().maxY(), room->zhishuTable->frame().y(), 0.05);
+    EXPECT_FALSE(room->d->isQuotes);
+    EXPECT_EQ(room->d->roomIds, "50001");
+}
+
+TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
+    open(row(0));
+    waitForChart();
+    const auto requests = klineRequests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0]->objectForKey("kcode").description(), "XAU");
+    EXPECT_EQ(requests[0]->objectForKey("ktype").description(), "6");
+    // The redraw hands the model's window and ranges to the panels and axes.
+    const auto& d = *room->d;
+    EXPECT_FLOAT_EQ(room->kLinetopView->chartFrame()->left, float(d.startViewNum));
+    EXPECT_FLOAT_EQ(room->kLinetopView->chartFrame()->right, float(d.endViewNum + 1));
+    EXPECT_FLOAT_EQ(room->kLineendView->chartFrame()->right, float(d.endViewNum + 1));
+    EXPECT_FLOAT_EQ(room->topText->labels.maxValue, d.winMax);
+    EXPECT_FLOAT_EQ(room->topText->labels.minValue, d.winMin);
+    EXPECT_EQ(room->topText->labels.showCount, 5);
+    EXPECT_EQ(room->middeoView->labels.endTime, d.endTime);
+    EXPECT_EQ(room->endText->drawLineDataArray().size(),
+              room->kLinetopView->drawLineDataArray().size());
+
+    // Another room's command changes nothing; this room's moves the chart to the analyst's
+    // instrument and names it in the top bar once the picture layer is away.
+    room->hidePicture();
+    const std::string toSilver =
+        R"(["{\"type\":7,\"markettype\":1,\"kindtype\":\"PMAG\",\"klinecycle\":2}"])";
+    command(50002, 1, toSilver);
+    EXPECT_EQ(klineRequests().size(), 1u);
+    EXPECT_TRUE(room->kindType.empty());
+    command(50001, 2, toSilver);
+    ASSERT_EQ(klineRequests().size(), 2u);
+    EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "PMAG");
+    EXPECT_EQ(room->zhouqiType, "5分钟");
+    EXPECT_EQ(room->MtopView->categoryLabel->text(),
+              "品种:" + room->kindType + " " + room->zhouqiType);
+}
+
+TEST_F(RoomMarketTest, WatchModeStopsFollowingAndEmptiesTheBarsAfter) {
+    open(row(0, 1, "PMAU,PMAG"));
+    waitForChart();
+    ASSERT_GT(room->d->KLineLoaclSaveArray->count(), 0u);
+    ASSERT_TRUE(ui().tap("盯盘模式"));
+    ui().settle();
+    ASSERT_TRUE(room->isShowLookingAt);
+    command(50001, 1, R"(["{\"type\":4,\"indextype\":3}"])");
+    EXPECT_EQ(room->d->indexType, 1);
+    EXPECT_EQ(room->d->kAssRow, -1);
+    room->changMode(*room->modeButton);
+    EXPECT_FALSE(room->isShowLookingAt);
+    EXPECT_EQ(room->d->KLineLoaclSaveArray->count(), 0u);
+    // Following again: the next command applies.
+    command(50001, 2, R"(["{\"type\":4,\"indextype\":3}"])");
+    EXPECT_EQ(room->d->kAssRow, 2);
+}
+
+TEST_F(RoomMarketTest, IndicatorAxisTakesTheKdjRangeOnlyForKdj) {
+    open(row(0));
+    waitForChart();
+    auto& d = *room->d;
+    d.kdMax = 90, d.kdMin = 10, d.macdMax = 2, d.macdMin = -2;
+    struct Case {
+        int indexType;
+        float max, min;
+    };
+    for (const Case c : {Case{2, 90, 10}, Case{1, 2, -2}, Case{4, 2, -2}, Case{5, 2, -2}}) {
+        d.indexType = c.indexType;
+        room->redrawKline(d.drawArray);
+        EXPECT_FLOAT_EQ(room->endText->labels.maxValue, c.max) << c.indexType;
+        EXPECT_FLOAT_EQ(room->endText->labels.minValue, c.min) << c.indexType;
+    }
+}
+
+}  // namespace
