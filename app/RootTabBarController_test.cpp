@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/PageRegistry.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
@@ -23,6 +24,8 @@ class RootTabBarControllerTest : public ::testing::Test {
     // The live-rooms tab runs the start-up chain as soon as it shows: it talks to the
     // local stand-in, and the links are reset before the loop goes away.
     void SetUp() override {
+        // The pages as the application registers them at launch, whatever ran before.
+        registerPages();
         ASSERT_TRUE(svc_.start().ok());
         RequestManage::setEndpointURL(svc_.endpoint());
         stopspeakObserver_ = NotificationCenter::defaultCenter().addObserver(

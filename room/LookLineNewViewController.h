@@ -270,11 +270,11 @@ class LookLineNewViewController : public platform::ViewController,
     // The pushed-call card of a robot room.
     void initPushCall();
 
-    std::shared_ptr<ChartAllView> kLinetopView;      // price panel
-    std::shared_ptr<DrawTextView> middeoView;        // time axis
-    std::shared_ptr<ChartAllView> kLineendView;      // indicator panel
-    std::shared_ptr<DrawTextViewQuote> topText;      // price axis
-    std::shared_ptr<DrawTextViewQuote> endText;      // indicator axis
+    std::shared_ptr<ChartAllView> kLinetopView;  // price panel
+    std::shared_ptr<DrawTextView> middeoView;    // time axis
+    std::shared_ptr<ChartAllView> kLineendView;  // indicator panel
+    std::shared_ptr<DrawTextViewQuote> topText;  // price axis
+    std::shared_ptr<DrawTextViewQuote> endText;  // indicator axis
     std::shared_ptr<DrawLineDataTimeDelegate> chartDelegate;
     std::shared_ptr<platform::ScrollView> zhishuTable;
     std::shared_ptr<LiveTradeDataHelper> helper;

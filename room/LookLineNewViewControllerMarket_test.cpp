@@ -53,8 +53,8 @@ class RoomMarketTest : public RoomTest {
     }
     // Waits for the first chart to be drawn.
     void waitForChart() {
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return !room->kLinetopView->drawLineDataArray().empty(); }));
+        ASSERT_TRUE(
+            loop().runUntil([&] { return !room->kLinetopView->drawLineDataArray().empty(); }));
     }
 };
 
@@ -78,6 +78,7 @@ TEST_F(RoomMarketTest, PanelFramesOnTheLandscapeScreen) {
 TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
     open(row(0));
     waitForChart();
+    ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 1; }));
     const auto requests = klineRequests();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0]->objectForKey("kcode").description(), "XAU");
@@ -103,11 +104,40 @@ TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
     EXPECT_EQ(klineRequests().size(), 1u);
     EXPECT_TRUE(room->kindType.empty());
     command(50001, 2, toSilver);
-    ASSERT_EQ(klineRequests().size(), 2u);
+    ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 2; }));
     EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "PMAG");
     EXPECT_EQ(room->zhouqiType, "5分钟");
     EXPECT_EQ(room->MtopView->categoryLabel->text(),
               "品种:" + room->kindType + " " + room->zhouqiType);
+}
+
+TEST_F(RoomMarketTest, StandInCommandsForTheRoomDriveTheChart) {
+    open(row(0));
+    waitForChart();
+    // The stand-in's first command moves the chart to daily "XAG", the second to KDJ; its
+    // third, for another room, is skipped.
+    auto next = [&](int32_t roomNumber) {
+        int seen = 0;
+        auto owner = std::make_shared<int>(0);
+        NotificationCenter::defaultCenter().addObserver(owner, "KLINECHANGE",
+                                                        [&](const Notification&) { ++seen; });
+        EXPECT_EQ(service::pushRoomChartCommand(svc, roomNumber), 1u);
+        EXPECT_TRUE(loop().runUntil([&] { return seen > 0; }));
+        NotificationCenter::defaultCenter().removeObserver(owner);
+        loop().runUntilIdle();
+    };
+    next(50001);
+    ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 2; }));
+    EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "XAG");
+    EXPECT_EQ(room->kindType, "伦敦银");
+    EXPECT_EQ(room->zhouqiType, "日线");
+    next(50001);
+    EXPECT_EQ(room->d->indexType, 2);
+    EXPECT_EQ(room->d->kAssRow, 2);
+    const float width = room->d->kLineWidth;
+    next(50002);
+    EXPECT_EQ(room->d->kAssRow, 2);
+    EXPECT_EQ(room->d->kLineWidth, width);
 }
 
 TEST_F(RoomMarketTest, WatchModeStopsFollowingAndEmptiesTheBarsAfter) {

@@ -20,9 +20,8 @@ using namespace platform;
 namespace {
 
 // The ticker's instruments by row and column.
-constexpr const char* kTickerCodes[3][3] = {{"PMUDI", "IXNECLA0", "PMGT"},
-                                            {"GSL93S", "PMAU", "PMAG"},
-                                            {"DSL0S", "ZAUCNY", "ZAGCNY"}};
+constexpr const char* kTickerCodes[3][3] = {
+    {"PMUDI", "IXNECLA0", "PMGT"}, {"GSL93S", "PMAU", "PMAG"}, {"DSL0S", "ZAUCNY", "ZAGCNY"}};
 
 constexpr double kTickerRowHeight = 30;
 
@@ -116,12 +115,12 @@ void LookLineNewViewController::quoteListData(const Notification& n) {
             const std::string code = kTickerCodes[row][col];
             const Dict record = helper->fetchCurrentData(code);
             if (!record) continue;
-            auto name = std::dynamic_pointer_cast<Label>(
-                zhishuTable->viewWithTag(100 * (row + 1) + col));
-            auto price = std::dynamic_pointer_cast<Label>(
-                zhishuTable->viewWithTag(1000 * (row + 1) + col));
-            auto change = std::dynamic_pointer_cast<Label>(
-                zhishuTable->viewWithTag(10000 * (row + 1) + col));
+            auto name =
+                std::dynamic_pointer_cast<Label>(zhishuTable->viewWithTag(100 * (row + 1) + col));
+            auto price =
+                std::dynamic_pointer_cast<Label>(zhishuTable->viewWithTag(1000 * (row + 1) + col));
+            auto change =
+                std::dynamic_pointer_cast<Label>(zhishuTable->viewWithTag(10000 * (row + 1) + col));
             if (!name || !price || !change) continue;
             const double last = record->objectForKey("last").doubleValue();
             const double close = record->objectForKey("close").doubleValue();

@@ -22,8 +22,8 @@ struct TextQuote {
 std::string quoteListText(const std::vector<TextQuote>& quotes) {
     std::string text;
     for (const auto& q : quotes) {
-        text += "1,1," + q.code + "," + q.name + ",1418610600," + std::to_string(q.last) + ",0,0,0," +
-                std::to_string(q.close) + ",0,0,0,0,0,0;";
+        text += "1,1," + q.code + "," + q.name + ",1418610600," + std::to_string(q.last) +
+                ",0,0,0," + std::to_string(q.close) + ",0,0,0,0,0,0;";
     }
     std::string body;
     for (int s = 24; s >= 0; s -= 8) body.push_back(char((text.size() >> s) & 0xff));
@@ -78,9 +78,9 @@ class RoomTickersTest : public RoomTest {
 
 TEST_F(RoomTickersTest, NamesPricesAndChangesByDirection) {
     open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return quoteRequests().size() == 1; }));
     ASSERT_EQ(quoteRequests(),
-              std::vector<std::string>{
-                  "PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY"});
+              std::vector<std::string>{"PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY"});
     // The stand-in's answer to the request starts the rolling.
     ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
     pushQuotes({{"IXNECLA0", "美原油连续", 60, 50},
@@ -137,9 +137,8 @@ TEST_F(RoomTickersTest, FirstListStartsTheRollingEvenWithoutTickerCodes) {
 
 TEST_F(RoomTickersTest, RoomInstrumentFeedsOnlyTheWatchPanel) {
     open(row(0, 1, "PMAG,PMAU"));
-    ASSERT_EQ(quoteRequests().size(), 1u);
-    EXPECT_EQ(quoteRequests()[0],
-              "PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY,PMAG");
+    ASSERT_TRUE(loop().runUntil([&] { return quoteRequests().size() == 1; }));
+    EXPECT_EQ(quoteRequests()[0], "PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY,PMAG");
     ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
     pushQuotes({{"PMAG", "现货白银", 4.5, 4}});
     ASSERT_TRUE(room->klineFsView && room->klineFsView->pankou);

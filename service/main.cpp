@@ -72,12 +72,14 @@ int main(int argc, char** argv) {
     std::cout << "http " << ports.http << "\nmain " << ports.main << "\nsecond " << ports.second
               << std::endl;
 
-    // Quote subscriptions are pushed every 2 s and a news flash every 20 s until a signal.
+    // Quote subscriptions are pushed every 2 s, a news flash every 20 s and a robot's call every
+    // 30 s until a signal.
     const timespec every{2, 0};
     for (long round = 1;; ++round) {
         if (sigtimedwait(&signals, nullptr, &every) > 0) break;
         (void)service::pushQuoteRound(svc);
         if (round % 10 == 0) (void)service::pushNewsFlash(svc);
+        if (round % 15 == 0) (void)service::pushCallPiece(svc);
     }
     svc.stop();
     return 0;

@@ -90,4 +90,10 @@ std::size_t pushNewsFlash(Service& svc);
 // "text", "binary" or "auto": the form of the quote lists (lock state.mutex() while running).
 void setQuoteBodyForm(State& state, const std::string& form);
 
+// The live room's pushes (handlers/RoomMarketHandlers.cpp): the next pushed call (10038) to
+// every main-link client, and the next analyst chart command (20005) for a room. Each returns
+// how many connections got it. Any thread.
+std::size_t pushCallPiece(Service& svc);
+std::size_t pushRoomChartCommand(Service& svc, int32_t room);
+
 }  // namespace service

@@ -1,0 +1,117 @@
+// The live room with the directory's call-robot panels as the application registers them:
+// the stand-in's pushed calls fill the real card (a sell call, a buy call, a call without
+// entry and stop-loss, a notice), and a walk keeps the room's screens with the chart, the
+// tickers and the card as PNGs.
+#include <filesystem>
+
+#include "app/PageRegistry.h"
+#include "core/net/RequestManage.h"
+#include "directory/PushCallView.h"
+#include "market/draw/ChartAllView.h"
+#include "platform/render/Color.h"
+#include "room/RoomTestSupport_test.h"
+#include "service/handlers/Handlers.h"
+
+using namespace platform;
+
+namespace {
+
+class RoomCallCardTest : public RoomTest {
+  protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        RequestManage::setEndpointURL(svc.endpoint());
+        registerPages();
+    }
+    void TearDown() override {
+        CallRobotPanels::resetForTesting();
+        RequestManage::resetForTesting();
+        RoomTest::TearDown();
+    }
+    // Sends the stand-in's next call and lets the card slide in.
+    void nextCall() {
+        int seen = 0;
+        auto owner = std::make_shared<int>(0);
+        NotificationCenter::defaultCenter().addObserver(owner, "RecvCallPiece",
+                                                        [&](const Notification&) { ++seen; });
+        EXPECT_EQ(service::pushCallPiece(svc), 1u);
+        EXPECT_TRUE(loop().runUntil([&] { return seen > 0; }));
+        NotificationCenter::defaultCenter().removeObserver(owner);
+        ui().advance(0.3);
+    }
+    std::shared_ptr<PushCallView> card() {
+        return std::dynamic_pointer_cast<PushCallView>(room->pushCall);
+    }
+    void openRobotRoom() {
+        auto r = row(0);
+        r->setObject(Value(1), "IsShoutBill");
+        r->setObject(Value(12), "RobotId");
+        open(r);
+        ui().settle();
+        ASSERT_TRUE(card());
+    }
+};
+
+TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
+    openRobotRoom();
+    auto c = card();
+    // {status 0, 美原油, level 1, percent 1.5, last 60, fail 62, average 55}: a sell call.
+    nextCall();
+    EXPECT_EQ(c->frame().height(), 120);
+    EXPECT_NEAR(c->frame().x(), 45, 0.01);
+    EXPECT_TRUE(c->tipView->isHidden());
+    EXPECT_EQ(c->valueKind->text(), "美原油");
+    EXPECT_EQ(c->valueDirection->text(), "卖出");
+    EXPECT_EQ(c->valueDirection->textColor(), Color::rgb(28, 155, 76));
+    EXPECT_EQ(c->valueFlv->text(), "下跌\n1.50");
+    ASSERT_TRUE(c->flvImage->image());
+    EXPECT_EQ(c->flvImage->image()->name(), "bg_fall");
+    EXPECT_EQ(c->valueComein->text(), "60.00");
+    EXPECT_EQ(c->valueStop->text(), "62.00");
+    EXPECT_EQ(c->valueGoal->text(), "55.00");
+    EXPECT_EQ(c->valueGoal->textColor(), Color::rgb(233, 175, 17));
+    // Level 0: a buy call.
+    nextCall();
+    EXPECT_EQ(c->valueDirection->text(), "买入");
+    EXPECT_EQ(c->valueDirection->textColor(), Color::rgb(255, 45, 72));
+    EXPECT_EQ(c->valueFlv->text(), "上涨\n0.80");
+    EXPECT_EQ(c->flvImage->image()->name(), "bg_rise");
+    // Status 3: no entry and no stop-loss, the target still shown.
+    nextCall();
+    EXPECT_EQ(c->frame().height(), 120);
+    EXPECT_EQ(c->valueComein->text(), "--");
+    EXPECT_EQ(c->valueStop->text(), "--");
+    EXPECT_EQ(c->valueGoal->text(), "3.90");
+    // Status 1: the recharge notice on a shorter card.
+    nextCall();
+    EXPECT_EQ(c->frame().height(), 80);
+    EXPECT_FALSE(c->tipView->isHidden());
+    EXPECT_EQ(c->tipView->text(), "智能机器人发现机会，您需充能激活智能喊单");
+    ui().advance(6);
+    EXPECT_NEAR(c->frame().x(), -250, 0.01);
+}
+
+// The room with its chart, tickers and a pushed call, kept as pictures in the build folder.
+TEST_F(RoomCallCardTest, HeadlessWalkKeepsTheMarketScreens) {
+    const std::string dir = std::string(FL_BINARY_DIR) + "/room-market-walk";
+    std::filesystem::create_directories(dir);
+    auto shot = [&](const std::string& name) {
+        EXPECT_TRUE(ui().snapshot(dir + "/" + name + ".png")) << name;
+    };
+    openRobotRoom();
+    ASSERT_TRUE(loop().runUntil([&] {
+        return room->flag == 1 && !room->quickNews->text().empty() &&
+               !room->kLinetopView->drawLineDataArray().empty();
+    }));
+    room->hidePicture();
+    ui().settle();
+    EXPECT_TRUE(ui().exists("美原油"));
+    shot("01-chart-and-tickers");
+    nextCall();
+    shot("02-pushed-call");
+    ui().advance(6);
+    ui().advance(5);
+    shot("03-ticker-rolled");
+}
+
+}  // namespace
