@@ -97,6 +97,7 @@ TEST_F(RoomCallCardTest, HeadlessWalkKeepsTheMarketScreens) {
     std::filesystem::create_directories(dir);
     auto shot = [&](const std::string& name) {
         EXPECT_TRUE(ui().snapshot(dir + "/" + name + ".png")) << name;
+        EXPECT_TRUE(ui().placeholderPictures().empty()) << "placeholders on " << name;
     };
     openRobotRoom();
     ASSERT_TRUE(loop().runUntil([&] {
