@@ -5,6 +5,7 @@
 // with the snatch and nowhere else (never shown, stored elsewhere or logged).
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "core/net/RequestManage.h"
 #include "core/ui/WDAlert.h"
@@ -55,6 +56,35 @@ std::shared_ptr<ImageView> packetCardHead(double cardWidth, const std::string& a
     head->setBorderWidth(2);
     head->setBorderColor(Color::rgb(236, 175, 169));
     return head;
+}
+
+// A card with its frame picture and the inner one, the close button, the round head and
+// the analyst's name under it; `below` gets the bottom edge of the name.
+std::shared_ptr<ImageView> packetCard(const char* outer, const char* inner,
+                                      const std::string& headAddress, const std::string& name,
+                                      const Color& nameColor, std::function<void()> close,
+                                      const void* owner, double& below) {
+    const Size size = Image::named(outer)->size();
+    const double w = size.width;
+    auto card = std::make_shared<ImageView>(Rect{0, 0, w, size.height});
+    card->setImage(outer);
+    card->setUserInteractionEnabled(true);
+    card->setTag(LookLineNewViewController::kPacketCardTag);
+
+    auto back = std::make_shared<ImageView>(Rect{{0, 0}, Image::named(inner)->size()});
+    back->setImage(inner);
+    card->addSubview(back);
+    auto closeButton = packetCloseButton(w);
+    closeButton->addAction(
+        ControlEventTouchUpInside, [close = std::move(close)](Control&) { close(); }, owner);
+    card->addSubview(closeButton);
+    auto head = packetCardHead(w, headAddress);
+    card->addSubview(head);
+    auto nameLabel =
+        packetCardLabel({0, head->frame().maxY() + 5, w, 30}, name, Font::system(20), nameColor);
+    card->addSubview(nameLabel);
+    below = nameLabel->frame().maxY();
+    return card;
 }
 
 // Adds a card above the top edge and drops it into the middle of the room.
@@ -190,30 +220,15 @@ void LookLineNewViewController::getSnatchPacket() {
 
 void LookLineNewViewController::clickPacketAction() {
     if (view()->viewWithTag(kPacketCardTag)) return;
-    const Size size = Image::named("hongbaobeijing1")->size();
-    const double w = size.width;
-    auto card = std::make_shared<ImageView>(Rect{0, 0, w, size.height});
-    card->setImage("hongbaobeijing1");
-    card->setUserInteractionEnabled(true);
-    card->setTag(kPacketCardTag);
-
-    auto inner = std::make_shared<ImageView>(Rect{{0, 0}, Image::named("hongbaobeijing")->size()});
-    inner->setImage("hongbaobeijing");
-    card->addSubview(inner);
     LookLineNewViewController* self = this;
-    auto close = packetCloseButton(w);
-    close->addAction(
-        ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
-    card->addSubview(close);
-    auto icon = packetCardHead(w, dicts_->stringForKey("RoomIco"));
-    card->addSubview(icon);
-    auto name =
-        packetCardLabel({0, icon->frame().maxY() + 5, w, 30},
-                        dicts_->stringForKey("AnalystNickName"), Font::system(20), Color::white());
-    card->addSubview(name);
-
+    double below = 0;
+    auto card = packetCard(
+        "hongbaobeijing1", "hongbaobeijing", dicts_->stringForKey("RoomIco"),
+        dicts_->stringForKey("AnalystNickName"), Color::white(), [self] { self->closePacket(); },
+        this, below);
+    const double w = card->frame().width();
+    const double h = card->frame().height();
     const Color pale = Color::rgb(231, 218, 218);
-    const double below = name->frame().maxY();
     if (codePacket == 1) {
         auto sent = packetCardLabel({0, below, w, 20}, "给大家发了一个红包", Font::system(14),
                                     Color::rgb(171, 114, 109));
@@ -238,7 +253,7 @@ void LookLineNewViewController::clickPacketAction() {
                                               : "手慢了，红包派完了";
         card->addSubview(packetCardLabel({0, below + 20, w, 30}, text, Font::system(18), pale));
         if (codePacket != -1) {
-            auto others = std::make_shared<Button>(Rect{0, size.height - 50, w, 30});
+            auto others = std::make_shared<Button>(Rect{0, h - 50, w, 30});
             others->setTitle("看看大家的手气");
             others->titleLabel().setFont(Font::system(14));
             others->setTitleColor(Color::rgb(233, 137, 24));
@@ -251,30 +266,16 @@ void LookLineNewViewController::clickPacketAction() {
 }
 
 void LookLineNewViewController::chaiAction() {
-    const Size size = Image::named("hongbaobeijing2")->size();
-    const double w = size.width;
-    auto card = std::make_shared<ImageView>(Rect{0, 0, w, size.height});
-    card->setImage("hongbaobeijing2");
-    card->setUserInteractionEnabled(true);
-    card->setTag(kPacketCardTag);
-
-    auto inner = std::make_shared<ImageView>(Rect{{0, 0}, Image::named("hongbaobeijing3")->size()});
-    inner->setImage("hongbaobeijing3");
-    card->addSubview(inner);
     LookLineNewViewController* self = this;
-    auto close = packetCloseButton(w);
-    close->addAction(
-        ControlEventTouchUpInside, [self](Control&) { self->closePacket(); }, this);
-    card->addSubview(close);
-    auto head = packetCardHead(w, dicts_->stringForKey("AnalystHeadImg"));
-    card->addSubview(head);
-    auto name = packetCardLabel({0, head->frame().maxY() + 5, w, 30},
-                                dicts_->stringForKey("AnalystNickName"), Font::system(20),
-                                Color::rgb(51, 51, 51));
-    card->addSubview(name);
-    card->addSubview(packetCardLabel({0, name->frame().maxY() + 10, w, 30}, "恭喜发财 大吉大利",
-                                     Font::system(20), Color::rgb(153, 153, 153)));
-    auto amount = std::make_shared<Label>(Rect{0, name->frame().maxY() + 50, w, 30});
+    double below = 0;
+    auto card = packetCard(
+        "hongbaobeijing2", "hongbaobeijing3", dicts_->stringForKey("AnalystHeadImg"),
+        dicts_->stringForKey("AnalystNickName"), Color::rgb(51, 51, 51),
+        [self] { self->closePacket(); }, this, below);
+    const double w = card->frame().width();
+    card->addSubview(packetCardLabel({0, below + 10, w, 30}, "恭喜发财 大吉大利", Font::system(20),
+                                     Color::rgb(153, 153, 153)));
+    auto amount = std::make_shared<Label>(Rect{0, below + 50, w, 30});
     amount->setTextAlignment(TextAlignment::Center);
     AttributedText text(packetPrice + "元", Font::boldSystem(25), Color::rgb(191, 0, 8));
     const size_t last = text.length() - 1;  // "元" is one unit
