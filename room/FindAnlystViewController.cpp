@@ -10,6 +10,7 @@
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "room/LookLineNewViewController.h"
+#include "room/RoomAnalysts.h"
 
 using namespace platform;
 
@@ -53,21 +54,13 @@ void FindAnlystViewController::backAction() {
 
 void FindAnlystViewController::requestAnalyst(const Value& analystId, const std::string& roomid) {
     roomID = roomid;
-    WDAlert::shareAlert()->showLodingWithTitle("");
-    auto params = Dictionary::make({{"OwnerId", analystId},
-                                    {"PageIndex", Value(1)},
-                                    {"PageSize", Value(999999)},
-                                    {"RoomId", Value(roomid)}});
     std::weak_ptr<FindAnlystViewController> weak = selfAs<FindAnlystViewController>();
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "32218",
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self || reply["Code"].intValue() != 0 || !reply["Data"].isList()) return;
-            self->datalist = reply["Data"].asList();
-            if (self->tableView) self->tableView->reloadData();
-        },
-        [](const Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
+    requestRoomAnalysts(analystId, roomid, [weak](const List& list) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->datalist = list;
+        if (self->tableView) self->tableView->reloadData();
+    });
 }
 
 int FindAnlystViewController::numberOfRowsInSection(TableView&, int) {

@@ -16,6 +16,7 @@
 #include "platform/ui/Label.h"
 #include "room/AnalystCell.h"
 #include "room/LookLineNewViewController.h"
+#include "room/RoomAnalysts.h"
 
 using namespace platform;
 
@@ -138,21 +139,13 @@ RoomAnalystList::RoomAnalystList(const Rect& frame) : View(frame), home_(frame) 
 
 void RoomAnalystList::requestAnalyst(const Value& analystId, const std::string& roomid) {
     roomID = roomid;
-    WDAlert::shareAlert()->showLodingWithTitle("");
-    auto params = Dictionary::make({{"OwnerId", analystId},
-                                    {"PageIndex", Value(1)},
-                                    {"PageSize", Value(999999)},
-                                    {"RoomId", Value(roomid)}});
     std::weak_ptr<RoomAnalystList> weak = selfAs<RoomAnalystList>();
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "32218",
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self || reply["Code"].intValue() != 0 || !reply["Data"].isList()) return;
-            self->datalist = reply["Data"].asList();
-            self->tableview->reloadData();
-        },
-        [](const Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
+    requestRoomAnalysts(analystId, roomid, [weak](const List& list) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->datalist = list;
+        self->tableview->reloadData();
+    });
 }
 
 int RoomAnalystList::numberOfRowsInSection(TableView&, int) {
