@@ -1,26 +1,14 @@
 // The stand-in's red packets and gifts over HTTP: a pushed packet is snatched once per user
 // until its shares are gone, and gifts spend the giver's wallet.
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include "platform/foundation/Json.h"
 #include "service/Service.h"
+#include "service/handlers/HandlerHttpTest_test.h"
 #include "service/handlers/Handlers.h"
 
 namespace {
 
-class RoomPacketHandlersTest : public ::testing::Test {
+class RoomPacketHandlersTest : public HandlerHttpTest {
   protected:
-    service::Service svc;
-    void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
-    void TearDown() override { svc.stop(); }
-    platform::Value ask(const std::string& code, const std::string& json) {
-        httplib::Client client("127.0.0.1", svc.ports().http);
-        auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", code}, {"JSon", json}});
-        if (!res) return {};
-        auto v = platform::Json::parse(res->body);
-        return v ? v.value() : platform::Value();
-    }
     std::string snatchJson(const platform::Value& packet, const std::string& user,
                            const std::string& password) {
         return R"({"roomId":"50001","roomName":"r","userId":")" + user + R"(","userName":"u)" +

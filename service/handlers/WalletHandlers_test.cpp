@@ -1,25 +1,13 @@
 // The stand-in's wallet requests over HTTP: buying takes the balance in cents and refuses
 // with 2001 when it is short; a withdrawal freezes the amount.
-#include <gtest/gtest.h>
-#include <httplib.h>
-
 #include "platform/foundation/Json.h"
 #include "service/Service.h"
+#include "service/handlers/HandlerHttpTest_test.h"
 
 namespace {
 
-class WalletHandlersTest : public ::testing::Test {
+class WalletHandlersTest : public HandlerHttpTest {
   protected:
-    service::Service svc;
-    void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
-    void TearDown() override { svc.stop(); }
-    platform::Value ask(const std::string& code, const std::string& json) {
-        httplib::Client client("127.0.0.1", svc.ports().http);
-        auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", code}, {"JSon", json}});
-        if (!res) return {};
-        auto v = platform::Json::parse(res->body);
-        return v ? v.value() : platform::Value();
-    }
     std::string avail() {
         auto r = ask("32244", R"({"userId":"100001"})");
         return r["Data"]["availBalance"].description();
