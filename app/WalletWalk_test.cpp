@@ -117,7 +117,7 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     fill(*form->amount, "30");
     ui().dismissKeyboard();
     screen("withdraw-form");
-    form->next->sendActions(platform::ControlEventTouchUpInside);
+    ASSERT_TRUE(ui().tap(form->next));
     waitForReplies();
     EXPECT_TRUE(ui().exists("申请成功，审核中"));
     screen("withdraw-sent");
