@@ -1,7 +1,7 @@
 #include "directory/AnaSquareTableView.h"
 
 #include "core/net/CommonObject.h"
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "core/util/ViewGeometry.h"
 #include "directory/PersonDeatilViewController.h"
 #include "directory/PlayNewCell.h"
@@ -38,27 +38,18 @@ void AnaSquareTableView::sentMoreRequest() {
 void AnaSquareTableView::load(int page) {
     auto params = Dictionary::make({{"Categroy", category()}, {"PageIndex", std::to_string(page)}});
     if (tableStatus == 3) params->setObject(searchText, "KeyQuery");
-    const uint64_t serial = ++serial_;
-    if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
-    // A reply that is not JSON reaches neither block: the complete block ends the load then.
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "190390",
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page);
+    pageRequests_.send(
+        params, "190390", page,
+        [weak](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p);
         },
-        nullptr,
-        [weak, serial, page, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial, page);
+        [weak, page] {
+            if (auto self = weak.lock()) self->handleFailure(page);
         });
 }
 
-void AnaSquareTableView::handleReply(const Value& reply, uint64_t serial, int page) {
-    // A page asked before the latest first page belongs to the list it replaced.
-    if (serial < firstPageSerial_) return;
+void AnaSquareTableView::handleReply(const Value& reply, int page) {
     List rows = reply["Data"].asList();
     if (page == 1 || !data) data = Array::make();
     if (rows) {
@@ -69,8 +60,7 @@ void AnaSquareTableView::handleReply(const Value& reply, uint64_t serial, int pa
     doneLoadingTableViewData();
 }
 
-void AnaSquareTableView::handleFailure(uint64_t serial, int page) {
-    if (serial < firstPageSerial_) return;
+void AnaSquareTableView::handleFailure(int page) {
     // The page is asked for again by the next pull-up, not skipped.
     if (page > 1 && pageCounter() == page) pageCounter() = page - 1;
     reloadData();

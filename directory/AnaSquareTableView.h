@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 #include "directory/AssetCell.h"
 #include "platform/foundation/Value.h"
@@ -43,10 +44,9 @@ class AnaSquareTableView : public BaseTableView {
   private:
     int& pageCounter();
     void load(int page);
-    void handleReply(const platform::Value& reply, uint64_t serial, int page);
-    void handleFailure(uint64_t serial, int page);
+    void handleReply(const platform::Value& reply, int page);
+    void handleFailure(int page);
     std::weak_ptr<AnaSquareTableView> weakSelf();
 
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    PageRequests pageRequests_;
 };

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "core/util/ViewGeometry.h"
 #include "directory/ForCastDetailNewViewController.h"
 #include "directory/ForecastTableCell.h"
@@ -42,27 +42,18 @@ void ForeCastTableView::load(int page) {
     auto params = Dictionary::make({{"PageIndex", std::to_string(page)},
                                     {"OwnerId", status != 0 ? anaForecast : std::string("0")},
                                     {"OrganId", 0}});
-    const uint64_t serial = ++serial_;
-    if (page == 1) firstPageSerial_ = serial;
     auto weak = weakSelf();
-    // A reply that is not JSON reaches neither block: the complete block ends the load then.
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "190360",
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page);
+    pageRequests_.send(
+        params, "190360", page,
+        [weak](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p);
         },
-        nullptr,
-        [weak, serial, page, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial, page);
+        [weak, page] {
+            if (auto self = weak.lock()) self->handleFailure(page);
         });
 }
 
-void ForeCastTableView::handleReply(const Value& reply, uint64_t serial, int page) {
-    // A page asked before the latest first page belongs to the list it replaced.
-    if (serial < firstPageSerial_) return;
+void ForeCastTableView::handleReply(const Value& reply, int page) {
     List rows = reply["Data"].asList();
     if (page == 1 || !data) data = Array::make();
     if (rows) {
@@ -73,8 +64,7 @@ void ForeCastTableView::handleReply(const Value& reply, uint64_t serial, int pag
     doneLoadingTableViewData();
 }
 
-void ForeCastTableView::handleFailure(uint64_t serial, int page) {
-    if (serial < firstPageSerial_) return;
+void ForeCastTableView::handleFailure(int page) {
     // The page is asked for again by the next pull-up, not skipped.
     if (page > 1 && pages == page) pages = page - 1;
     reloadData();

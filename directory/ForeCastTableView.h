@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 #include "platform/foundation/Value.h"
 
@@ -41,11 +42,10 @@ class ForeCastTableView : public BaseTableView {
 
   private:
     void load(int page);
-    void handleReply(const platform::Value& reply, uint64_t serial, int page);
-    void handleFailure(uint64_t serial, int page);
+    void handleReply(const platform::Value& reply, int page);
+    void handleFailure(int page);
     platform::Dict rowAt(int index) const;
     std::weak_ptr<ForeCastTableView> weakSelf();
 
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    PageRequests pageRequests_;
 };
