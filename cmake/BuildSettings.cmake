@@ -17,6 +17,10 @@ set(FL_ALIPAY_NOTIFY_URL "http://127.0.0.1:18080/alipay/notify" CACHE STRING "Al
 set(FL_ALIPAY_SHOW_URL "http://m.alipay.com" CACHE STRING "Alipay show address")
 set(FL_SPEECH_APP_ID "local-speech" CACHE STRING "speech kit id")
 set(FL_RECHARGE_DES_KEY "20161230" CACHE STRING "DES key of the recharge order (8 ASCII digits)")
+# A build folder configured before the key had its default holds an empty one.
+if(FL_RECHARGE_DES_KEY STREQUAL "")
+  set_property(CACHE FL_RECHARGE_DES_KEY PROPERTY VALUE "20161230")
+endif()
 set(FL_FILE_SERVER_HOST "127.0.0.1" CACHE STRING "host of the file server of remote file addresses")
 set(FL_WXES_SIGNATURE_SECRET "local-wxes-secret" CACHE STRING "secret behind the client-id signature")
 # Live audio (append its settings below).

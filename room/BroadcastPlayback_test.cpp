@@ -38,7 +38,10 @@ TEST_F(RoomTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
 
     // The tone: about 3 s of 22050 Hz samples crossing zero 880 times a second.
     EXPECT_GE(player->audioSamplesDecoded(), 22050u * 5 / 2);
-    EXPECT_GE(audioOutputTotals().playedSamples, player->audioSamplesDecoded());
+    // The output drains its queue on its own thread: every decoded sample is played.
+    EXPECT_TRUE(loop().runUntil(
+        [&] { return audioOutputTotals().playedSamples >= player->audioSamplesDecoded(); },
+        std::chrono::seconds(30)));
     const auto played = player->capturedAudio();
     ASSERT_GE(played.size(), 22050u * 2);
     const std::vector<int16_t> middle(played.begin() + 22050 / 2, played.begin() + 22050 * 2);
