@@ -305,13 +305,7 @@ void ForCastDetailNewViewController::buttonAction(int tag) {
     if (tag == kShareButtonTag) {
         char text[512];
         std::snprintf(text, sizeof text, kShareText, FL_APP_DOWNLOAD_URL);
-        ShareContent content;
-        content.content = text;
-        content.defaultContent = "";
-        content.title = kAppDisplayName;
-        content.url = FL_APP_DOWNLOAD_URL;
-        content.description = "";
-        content.mediaType = ShareContent::kMediaTypeNews;
+        const ShareContent content = ShareContent::news(text, kAppDisplayName, FL_APP_DOWNLOAD_URL);
         ShareSheet::show(content, true, [](const std::string& platform, ShareState state) {
             log("share: forecast to " + platform +
                 (state == ShareState::Success  ? " done"

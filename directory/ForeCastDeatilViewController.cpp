@@ -138,13 +138,7 @@ void ForeCastDeatilViewController::shareForeCast() {
     const std::string text = "【预测】@" + textOfValue(detailDict->objectForKey("NickName")) +
                              " 预测： " + textOfValue(detailDict->objectForKey("Contents")) +
                              " （@朔衡 专业的操作建议随时看）";
-    ShareContent content;
-    content.content = text;
-    content.defaultContent = "";
-    content.title = "朔衡";
-    content.url = FL_APP_DOWNLOAD_URL;
-    content.description = "";
-    content.mediaType = ShareContent::kMediaTypeNews;
+    const ShareContent content = ShareContent::news(text, "朔衡", FL_APP_DOWNLOAD_URL);
     ShareSheet::show(content, true, [](const std::string& platform, ShareState state) {
         log("share: forecast to " + platform +
             (state == ShareState::Success  ? " done"

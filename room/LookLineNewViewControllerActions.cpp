@@ -100,13 +100,7 @@ void LookLineNewViewController::shareAction(Button&) {
 }
 
 void LookLineNewViewController::shareQucik(const std::string& text) {
-    ShareContent content;
-    content.content = text;
-    content.defaultContent = "";
-    content.title = kAppDisplayName;
-    content.url = FL_APP_DOWNLOAD_URL;
-    content.description = "";
-    content.mediaType = ShareContent::kMediaTypeNews;
+    const ShareContent content = ShareContent::news(text, kAppDisplayName, FL_APP_DOWNLOAD_URL);
     std::weak_ptr<View> weakView = view();
     ShareSheet::show(content, true, [weakView](const std::string&, ShareState state) {
         if (state == ShareState::Success) {

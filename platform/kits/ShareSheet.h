@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -22,6 +23,16 @@ struct ShareContent {
     std::string url;
     std::string description;
     int mediaType = 0;
+
+    // A news-type share of a text with a title and a link, without picture or description.
+    static ShareContent news(std::string text, std::string title, std::string url) {
+        ShareContent c;
+        c.content = std::move(text);
+        c.title = std::move(title);
+        c.url = std::move(url);
+        c.mediaType = kMediaTypeNews;
+        return c;
+    }
 };
 
 enum class ShareState { Success, Fail, Cancel };
