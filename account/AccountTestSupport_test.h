@@ -19,6 +19,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/testing/CapturedList.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
@@ -98,8 +99,8 @@ class AccountTest : public ::testing::Test {
         field.becomeFirstResponder();
         ui().type(text);
     }
-    std::vector<platform::Value> sent(const std::string& code) {
-        std::vector<platform::Value> out;
+    platform::CapturedList<platform::Value> sent(const std::string& code) {
+        platform::CapturedList<platform::Value> out;
         for (const auto& r : svc.recorder().requests()) {
             if (r.code != code) continue;
             auto v = platform::Json::parse(r.json);

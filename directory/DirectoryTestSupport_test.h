@@ -17,6 +17,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/net/Reachability.h"
+#include "platform/testing/CapturedList.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ViewController.h"
@@ -80,8 +81,8 @@ class DirectoryTest : public ::testing::Test {
         }
     }
     // The parameters of every request sent with `code`, in order.
-    std::vector<platform::Value> sent(const std::string& code) {
-        std::vector<platform::Value> out;
+    platform::CapturedList<platform::Value> sent(const std::string& code) {
+        platform::CapturedList<platform::Value> out;
         for (const auto& r : svc.recorder().requests()) {
             if (r.code != code) continue;
             auto v = platform::Json::parse(r.json);

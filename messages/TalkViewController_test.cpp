@@ -39,6 +39,7 @@ TEST_F(ChatTest, OpeningWithoutRoomIdAsksForItFirst) {
     EXPECT_EQ(contents(chat->talkArray), (std::vector<std::string>{"old", "unplaced"}));
     EXPECT_EQ(waitForBodies(10018, 1),
               std::vector<std::string>{R"({"roomId":"80001","userId":"100001"})"});
+    ASSERT_FALSE(svc.recorder().requests().empty());
     auto params = platform::Json::parse(svc.recorder().requests()[0].json).value();
     EXPECT_EQ(params["OwnerId"].string(), kOwn);
     EXPECT_EQ(params["AttentionId"].string(), "2001");

@@ -115,6 +115,7 @@ TEST_F(MySelectedPageTest, TheTickerShowsFiveItemsAndKeepsEarlyPushes) {
             Value(Dictionary::make(
                 {{"title", "快讯"}, {"content", "现货黄金短线拉升"}, {"issuetime", 1418612400}})));
     });
+    ASSERT_FALSE(svc.recorder().requests().empty());
     auto params = Json::parse(svc.recorder().requests().back().json);
     ASSERT_TRUE(params);
     EXPECT_EQ(params.value()["PageIndex"].description(), "1");

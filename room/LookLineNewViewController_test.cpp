@@ -160,7 +160,9 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     EXPECT_FALSE(room->klineFsView->isHidden());
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
     EXPECT_EQ(button->currentTitle(), "直播模式");
-    room->d->KLineLoaclSaveArray->addObject(Value(1));
+    // The bars that watch mode asked for have come before it is left.
+    ASSERT_TRUE(
+        loop().runUntil([&] { return room->d && room->d->KLineLoaclSaveArray->count() > 0; }));
     ASSERT_TRUE(ui().tap(button));
     EXPECT_FALSE(room->isShowLookingAt);
     EXPECT_TRUE(room->klineFsView->isHidden());

@@ -229,7 +229,7 @@ TEST_F(ServiceTest, SilentRequestsAreHeldUntilTheSilenceEnds) {
     EXPECT_TRUE(postRequest(svc.ports().http, "150624", R"({"edittime":"0"})", reply));
     EXPECT_EQ(intOf(member(reply, "Code")), 0);
     // Every request was recorded, answered or not.
-    EXPECT_EQ(svc.recorder().requests().size(), 4u);
+    ASSERT_EQ(svc.recorder().requests().size(), 4u);
     EXPECT_EQ(svc.recorder().requests()[0].json, R"({"edittime":"0"})");
 }
 

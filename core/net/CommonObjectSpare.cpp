@@ -44,7 +44,9 @@ platform::Value messageJson(std::span<const uint8_t> body) {
 }  // namespace
 
 struct CommonObject::Search {
-    explicit Search(asio::io_context& io) : socket(io) {}
+    explicit Search(std::shared_ptr<asio::io_context> context)
+        : keep(std::move(context)), socket(*keep) {}
+    std::shared_ptr<asio::io_context> keep;  // the socket may outlive the loop
     asio::ip::udp::socket socket;
     asio::ip::udp::endpoint from;
     char buffer[2048];
@@ -79,7 +81,7 @@ void CommonObject::discoverDevices() {
 void CommonObject::discoverDevices(const std::string& host, uint16_t port) {
     completeSearch();
     searchAnswers_ = 0;
-    auto search = std::make_shared<Search>(platform::ioContext(platform::RunLoop::main()));
+    auto search = std::make_shared<Search>(platform::sharedIoContext(platform::RunLoop::main()));
     search_ = search;
     std::weak_ptr<CommonObject> weakSelf = weak_from_this();
     search->timer = platform::Timer::scheduledTimer(kSearchTime, false, [weakSelf] {

@@ -17,8 +17,6 @@ constexpr const char* kLineFeedMarker = "!@#$%^&*";
 
 struct Shared {
     std::string endpoint = FL_ENDPOINT_URL;
-    std::unique_ptr<platform::HttpClient> client;
-    platform::RunLoop* loop = nullptr;
 };
 
 Shared& shared() {
@@ -26,16 +24,14 @@ Shared& shared() {
     return s;
 }
 
-// The client of the current main loop (a test's new loop gets a new client).
+// The client of the current main loop: it ends with the loop (a test's new loop gets a new
+// one, and no reply of an old loop's exchange reaches anything).
+const char clientKey = 0;
+
 platform::HttpClient& client() {
-    Shared& s = shared();
     platform::RunLoop& loop = platform::RunLoop::main();
-    if (!s.client || s.loop != &loop) {
-        s.client.reset();
-        s.client = std::make_unique<platform::HttpClient>(loop);
-        s.loop = &loop;
-    }
-    return *s.client;
+    return loop.attachment<platform::HttpClient>(
+        &clientKey, [&loop] { return std::make_shared<platform::HttpClient>(loop); });
 }
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -118,12 +114,12 @@ bool RequestManage::netWorkCheck() const {
 }
 
 void RequestManage::resetForTesting() {
-    shared().client.reset();
-    shared().loop = nullptr;
+    platform::RunLoop::main().attach(&clientKey, nullptr);
 }
 
 size_t RequestManage::requestsInFlight() {
-    return shared().client ? shared().client->inFlight() : 0;
+    auto c = platform::RunLoop::main().attached(&clientKey);
+    return c ? static_cast<platform::HttpClient*>(c.get())->inFlight() : 0;
 }
 
 // ---- requests to any address ----

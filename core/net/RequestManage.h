@@ -55,7 +55,7 @@ class RequestManage {
     // True when the network can be reached without establishing a connection first.
     bool netWorkCheck() const;
 
-    // Tests: drops the HTTP client (and its exchanges) before the run loop goes.
+    // Tests: drops the HTTP client and its exchanges now (it goes with the run loop anyway).
     static void resetForTesting();
     // The number of requests whose reply has not arrived yet.
     static size_t requestsInFlight();

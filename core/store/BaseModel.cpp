@@ -32,7 +32,7 @@ void BaseModel::applySetter(const Setter& setter, platform::Value value) {
         return;
     }
     std::weak_ptr<BaseModel> weak = weak_from_this();
-    platform::RunLoop::main().post([weak, setter, value] {
+    platform::RunLoop::mainHandle()->post([weak, setter, value] {
         if (auto self = weak.lock()) setter(*self, value);
     });
 }

@@ -17,26 +17,19 @@ namespace {
 constexpr size_t kLargestPicture = 16 * 1024 * 1024;
 constexpr auto kTimeout = std::chrono::seconds(15);
 
+// The downloads of the current main loop; they end with the loop.
 struct Downloads {
-    std::unique_ptr<platform::HttpClient> client;
-    platform::RunLoop* loop = nullptr;
+    explicit Downloads(platform::RunLoop& loop) : client(loop) {}
+    platform::HttpClient client;
     std::set<std::string> paths;  // files being fetched
 };
 
-Downloads& downloads() {
-    static Downloads d;
-    return d;
-}
+const char downloadsKey = 0;
 
-platform::HttpClient& client() {
-    Downloads& d = downloads();
+Downloads& downloads() {
     platform::RunLoop& loop = platform::RunLoop::main();
-    if (!d.client || d.loop != &loop) {
-        d.client = std::make_unique<platform::HttpClient>(loop);
-        d.loop = &loop;
-        d.paths.clear();
-    }
-    return *d.client;
+    return loop.attachment<Downloads>(&downloadsKey,
+                                      [&loop] { return std::make_shared<Downloads>(loop); });
 }
 
 bool isWebAddress(const std::string& url) {
@@ -60,15 +53,15 @@ std::string FileManager::cacheImageWithUrl(const std::string& url) {
         downloadFailed(url);
         return path;
     }
-    platform::HttpClient& http = client();
-    if (!downloads().paths.insert(path).second) return path;  // already being fetched
+    Downloads& d = downloads();
+    if (!d.paths.insert(path).second) return path;  // already being fetched
 
     platform::HttpRequest request;
     request.url = url;
     request.timeout = kTimeout;
     request.maxBodyBytes = kLargestPicture;
     request.followRedirects = true;
-    http.send(std::move(request), [url, path](platform::Result<platform::HttpResponse> result) {
+    d.client.send(std::move(request), [url, path](platform::Result<platform::HttpResponse> result) {
         downloads().paths.erase(path);
         platform::ImagePtr picture;
         if (result.isOk() && result.value().status >= 200 && result.value().status < 300) {
@@ -91,11 +84,10 @@ std::string FileManager::cacheImageWithUrl(const std::string& url) {
 }
 
 size_t FileManager::imageDownloadsInFlight() {
-    return downloads().client ? downloads().client->inFlight() : 0;
+    auto d = platform::RunLoop::main().attached(&downloadsKey);
+    return d ? static_cast<Downloads*>(d.get())->client.inFlight() : 0;
 }
 
 void FileManager::resetImageDownloadsForTesting() {
-    downloads().client.reset();
-    downloads().loop = nullptr;
-    downloads().paths.clear();
+    platform::RunLoop::main().attach(&downloadsKey, nullptr);
 }

@@ -4,17 +4,12 @@
 
 namespace {
 
-// One client for the helpers of the current main loop (a test's new loop gets a new one).
+// One client for the helpers of the current main loop; it ends with the loop.
 platform::HttpClient& client() {
-    static std::unique_ptr<platform::HttpClient> c;
-    static platform::RunLoop* loop = nullptr;
+    static const char key = 0;
     platform::RunLoop& main = platform::RunLoop::main();
-    if (!c || loop != &main) {
-        c.reset();
-        c = std::make_unique<platform::HttpClient>(main);
-        loop = &main;
-    }
-    return *c;
+    return main.attachment<platform::HttpClient>(
+        &key, [&main] { return std::make_shared<platform::HttpClient>(main); });
 }
 
 }  // namespace

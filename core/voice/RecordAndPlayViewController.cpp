@@ -184,7 +184,7 @@ void RecordAndPlayViewController::playerStart(const std::string& address) {
     if (!remote) return;  // a local file that is not there
 
     VoiceDownload::globalInit();
-    platform::RunLoop* loop = &platform::RunLoop::main();
+    std::shared_ptr<platform::LoopHandle> loop = platform::RunLoop::main().handle();
     ++gPendingDownloads;
     std::thread([address, local, loop] {
         auto body = VoiceDownload::fetch(address);

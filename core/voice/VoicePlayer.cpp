@@ -20,7 +20,7 @@ uint64_t be64(const uint8_t* p) {
 }  // namespace
 
 struct VoicePlayer::Shared {
-    platform::RunLoop* loop = nullptr;
+    std::shared_ptr<platform::LoopHandle> loop;  // the output thread posts through it
     std::weak_ptr<VoicePlayer> player;
     uint64_t generation = 0;
     std::atomic<size_t> remaining{0};
@@ -86,7 +86,7 @@ void VoicePlayer::setVolume(double volume) {
 bool VoicePlayer::prepareToPlay() {
     if (queue_) return true;
     auto shared = std::make_shared<Shared>();
-    shared->loop = &platform::RunLoop::main();
+    shared->loop = platform::RunLoop::main().handle();
     shared->player = weak_from_this();
     shared->generation = ++generation_;
     auto queue = platform::AudioOutputQueue::create(

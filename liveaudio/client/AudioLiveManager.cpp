@@ -46,8 +46,10 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
     // A host name that does not resolve ends the link on the main thread, as a failed open.
     std::weak_ptr<AudioLiveLink> weak = weak_from_this();
     const uint64_t opening = ++_opens;
-    _liveCallback->onHostNotFound = [weak, opening] {
-        platform::RunLoop::main().post([weak, opening] {
+    // The resolver's thread reports through the loop's handle: it may outlive the loop.
+    std::shared_ptr<platform::LoopHandle> loop = platform::RunLoop::main().handle();
+    _liveCallback->onHostNotFound = [weak, opening, loop] {
+        loop->post([weak, opening] {
             auto self = weak.lock();
             if (!self || !self->_isPlaying || self->_opens != opening) return;
             platform::log(kOpenFailed);
@@ -55,8 +57,8 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
         });
     };
     // The session info's room id is 32 bits wide.
-    if (!_liveClient->Open(host.c_str(), port, uint32_t(uint64_t(roomId) & 0xFFFFFFFFu), nullptr,
-                           0, nullptr)) {
+    if (!_liveClient->Open(host.c_str(), port, uint32_t(uint64_t(roomId) & 0xFFFFFFFFu), nullptr, 0,
+                           nullptr)) {
         platform::log(kOpenFailed);
         player->Stop();
         DeleteLiveClient(_liveClient);

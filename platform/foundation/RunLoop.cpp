@@ -7,6 +7,7 @@
 #include <asio/steady_timer.hpp>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -62,10 +63,18 @@ constexpr size_t kMaxTurnsUntilIdle = 100000;
 }  // namespace
 
 struct RunLoop::Impl {
-    explicit Impl(Clock& c) : clock(c), work(asio::make_work_guard(io)), waker(io) {}
+    explicit Impl(Clock& c)
+        : clock(c),
+          ioPtr(std::make_shared<asio::io_context>()),
+          io(*ioPtr),
+          work(asio::make_work_guard(io)),
+          waker(io) {}
 
     Clock& clock;
-    asio::io_context io;
+    // Shared with the loop's sockets: one that outlives the loop still closes on a live
+    // io_context (which nothing runs any more).
+    std::shared_ptr<asio::io_context> ioPtr;
+    asio::io_context& io;
     asio::executor_work_guard<asio::io_context::executor_type> work;
     asio::steady_timer waker;
     MonoTime wakerArmedFor = MonoTime::max();
@@ -81,6 +90,7 @@ struct RunLoop::Impl {
     // handlers run, less those of the loop's own (the drain, wake-ups, stop). A handler is
     // counted once it has returned, in both counts, so the difference never goes below 0.
     uint64_t callsRun = 0;
+    std::map<const void*, std::shared_ptr<void>> attachments;
     uint64_t ioHandlersRun = 0;
     uint64_t ioInternalRun = 0;
 
@@ -180,11 +190,45 @@ struct RunLoop::Impl {
     }
 };
 
+bool LoopHandle::post(std::function<void()> fn) {
+    {
+        std::lock_guard<std::mutex> lock(mu_);
+        if (loop_) {
+            // Under the lock: the loop cannot end while the call goes in.
+            loop_->post(std::move(fn));
+            return true;
+        }
+    }
+    return false;  // fn is destroyed here, outside the lock
+}
+
+bool LoopHandle::isOpen() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return loop_ != nullptr;
+}
+
+void LoopHandle::close() {
+    std::lock_guard<std::mutex> lock(mu_);
+    loop_ = nullptr;
+}
+
+namespace {
+std::atomic<uint64_t> g_nextLoopId{1};
+}  // namespace
+
 RunLoop::RunLoop(std::shared_ptr<Clock> clock)
     : clock_(clock ? std::move(clock) : std::make_shared<SystemClock>()),
-      impl_(std::make_unique<Impl>(*clock_)) {}
+      impl_(std::make_unique<Impl>(*clock_)),
+      id_(g_nextLoopId++),
+      handle_(std::make_shared<LoopHandle>(this)) {}
 
 RunLoop::~RunLoop() {
+    // No thread reaches the loop any more; then what lives as long as the loop goes (a
+    // worker it owns is joined here, its late results dropped by the closed handle).
+    handle_->close();
+    std::map<const void*, std::shared_ptr<void>> attachments;
+    attachments.swap(impl_->attachments);
+    attachments.clear();
     // Drop pending calls before the io_context (their captures may hold timers).
     std::vector<Entry> heap;
     std::deque<std::function<void()>> posted;
@@ -205,6 +249,23 @@ RunLoop& RunLoop::main() {
     std::lock_guard<std::mutex> lock(g_mainMu);
     if (!g_main) g_main = std::make_shared<RunLoop>();
     return *g_main;
+}
+
+std::shared_ptr<LoopHandle> RunLoop::mainHandle() {
+    std::lock_guard<std::mutex> lock(g_mainMu);
+    if (!g_main) g_main = std::make_shared<RunLoop>();
+    return g_main->handle_;
+}
+
+void RunLoop::attach(const void* key, std::shared_ptr<void> obj) {
+    std::shared_ptr<void> previous = std::move(impl_->attachments[key]);
+    impl_->attachments[key] = std::move(obj);
+    previous.reset();  // after the new one is in place
+}
+
+std::shared_ptr<void> RunLoop::attached(const void* key) const {
+    auto it = impl_->attachments.find(key);
+    return it == impl_->attachments.end() ? nullptr : it->second;
 }
 
 std::shared_ptr<RunLoop> RunLoop::setMainForTesting(std::shared_ptr<RunLoop> loop) {
@@ -334,6 +395,10 @@ uint64_t RunLoop::activityCount() const {
 
 asio::io_context& ioContext(RunLoop& loop) {
     return loop.impl().io;
+}
+
+std::shared_ptr<asio::io_context> sharedIoContext(RunLoop& loop) {
+    return loop.impl().ioPtr;
 }
 
 }  // namespace platform

@@ -3,17 +3,45 @@
 // delivered on it. post() may be called from any thread; everything else belongs to the
 // thread that runs the loop. Time comes from the loop's Clock: tests give it a
 // VirtualClock and move time with advance() (see TestLoop.h).
+//
+// A thread of its own that reports back to a loop keeps the loop's LoopHandle, never a
+// reference to the loop: the handle closes when the loop ends, and a call posted through
+// a closed handle is dropped. Take the handle on the loop's thread (handle(), mainHandle())
+// when the work starts.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "platform/foundation/Clock.h"
 
 namespace platform {
 
 class RunLoop;
+
+// A loop as seen from other threads. It outlives its loop: once the loop has ended,
+// post() drops the call (destroyed on the calling thread) and returns false.
+class LoopHandle {
+  public:
+    explicit LoopHandle(RunLoop* loop) : loop_(loop) {}
+    LoopHandle(const LoopHandle&) = delete;
+    LoopHandle& operator=(const LoopHandle&) = delete;
+
+    // Runs fn on the loop's thread at its next turn; false (fn dropped) once it has ended.
+    // Any thread.
+    bool post(std::function<void()> fn);
+    // True until the loop's destructor has begun.
+    bool isOpen() const;
+
+  private:
+    friend class RunLoop;
+    void close();
+
+    mutable std::mutex mu_;
+    RunLoop* loop_;
+};
 
 // Handle of a call made by RunLoop::schedule(). Dropping the handle does not cancel.
 class ScheduledCall {
@@ -51,7 +79,31 @@ class RunLoop {
     Clock& clock() const { return *clock_; }
     const std::shared_ptr<Clock>& clockPtr() const { return clock_; }
 
-    // Runs fn on the loop's thread at the next turn, in posting order. Any thread.
+    // This loop's handle for other threads (the same object for the loop's whole life).
+    const std::shared_ptr<LoopHandle>& handle() const { return handle_; }
+    // The handle of the current main loop. Any thread.
+    static std::shared_ptr<LoopHandle> mainHandle();
+    // A number that no other loop of this process has (addresses can be reused).
+    uint64_t id() const { return id_; }
+
+    // Keeps obj alive as long as the loop: it is destroyed when the loop ends, after the
+    // loop's handle has closed and before its pending calls are dropped. A second object
+    // under the same key replaces the first. Loop's thread only.
+    void attach(const void* key, std::shared_ptr<void> obj);
+    // The object attached under key, or nullptr. Loop's thread only.
+    std::shared_ptr<void> attached(const void* key) const;
+    // The T attached under key, made by make() (a std::shared_ptr<T>) the first time.
+    template <class T, class Make>
+    T& attachment(const void* key, Make&& make) {
+        if (std::shared_ptr<void> p = attached(key)) return *static_cast<T*>(p.get());
+        std::shared_ptr<T> obj = make();
+        T& ref = *obj;
+        attach(key, std::move(obj));
+        return ref;
+    }
+
+    // Runs fn on the loop's thread at the next turn, in posting order. Any thread, but a
+    // thread that may outlive the loop posts through handle() instead.
     void post(std::function<void()> fn);
     // Runs fn once after delay (0: at the next turn, after the timers already due).
     // Calls due at the same time run in scheduling order. Any thread.
@@ -101,6 +153,8 @@ class RunLoop {
     friend class Timer;
     std::shared_ptr<Clock> clock_;
     std::unique_ptr<Impl> impl_;
+    uint64_t id_;
+    std::shared_ptr<LoopHandle> handle_;
 };
 
 }  // namespace platform

@@ -3,11 +3,14 @@
 #pragma once
 
 #include <asio/io_context.hpp>
+#include <memory>
 
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
 asio::io_context& ioContext(RunLoop& loop);
+// The same, kept alive by its holders after the loop has ended (nothing runs it then).
+std::shared_ptr<asio::io_context> sharedIoContext(RunLoop& loop);
 
 }  // namespace platform

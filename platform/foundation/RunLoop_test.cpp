@@ -4,6 +4,8 @@
 
 #include <asio/post.hpp>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -260,6 +262,82 @@ TEST(TestLoop, InstallsAFreshMainLoopAndRestoresThePrevious) {
         EXPECT_TRUE(RunLoop::main().clock().isVirtual());
     }
     EXPECT_EQ(&RunLoop::main(), outer);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// A worker that reports back after its loop has ended: the call is dropped on the worker's
+// thread, and nothing of the loop is touched (under AddressSanitizer a post into the freed
+// loop was a use-after-free).
+TEST(LoopHandle, PostAfterTheLoopEndedIsDropped) {
+    auto loop = std::make_shared<RunLoop>(std::make_shared<VirtualClock>());
+    std::shared_ptr<LoopHandle> handle = loop->handle();
+    std::mutex mu;
+    std::condition_variable cv;
+    bool loopGone = false;
+    std::atomic<int> ran{0};
+    auto dropped = std::make_shared<int>(0);
+    std::weak_ptr<int> droppedWatch = dropped;
+    bool posted = true;
+    std::thread worker([&, handle, dropped = std::move(dropped)]() mutable {
+        std::unique_lock<std::mutex> lock(mu);
+        cv.wait(lock, [&] { return loopGone; });
+        posted = handle->post([&ran, dropped] { ++ran; });
+        dropped.reset();
+    });
+    EXPECT_TRUE(handle->isOpen());
+    loop.reset();
+    EXPECT_FALSE(handle->isOpen());
+    {
+        std::lock_guard<std::mutex> lock(mu);
+        loopGone = true;
+    }
+    cv.notify_one();
+    worker.join();
+    EXPECT_FALSE(posted);
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_TRUE(droppedWatch.expired());  // the call's captures were released
+}
+
+TEST(LoopHandle, PostWhileTheLoopLivesRunsOnItsThread) {
+    TestLoop t;
+    std::shared_ptr<LoopHandle> handle = RunLoop::mainHandle();
+    EXPECT_EQ(handle, t.loop().handle());
+    std::atomic<bool> ran{false};
+    std::thread worker([handle, &ran] { EXPECT_TRUE(handle->post([&ran] { ran = true; })); });
+    worker.join();
+    EXPECT_FALSE(ran.load());  // not on the worker: at the loop's next turn
+    t.runUntilIdle();
+    EXPECT_TRUE(ran.load());
+}
+
+// What a loop keeps goes with it, after its handle has closed; ids are never reused.
+TEST(RunLoop, AttachmentsEndWithTheLoopAfterItsHandleClosed) {
+    struct Probe {
+        std::shared_ptr<LoopHandle> handle;
+        bool* sawClosed;
+        ~Probe() { *sawClosed = !handle->isOpen(); }
+    };
+    bool sawClosed = false;
+    static const char key = 0;
+    uint64_t firstId = 0;
+    {
+        RunLoop loop(std::make_shared<VirtualClock>());
+        firstId = loop.id();
+        Probe& probe = loop.attachment<Probe>(&key, [&] {
+            return std::make_shared<Probe>(Probe{loop.handle(), &sawClosed});
+        });
+        EXPECT_EQ(&loop.attachment<Probe>(&key, [] { return std::shared_ptr<Probe>(); }), &probe);
+        EXPECT_FALSE(sawClosed);
+    }
+    EXPECT_TRUE(sawClosed);
+    RunLoop next(std::make_shared<VirtualClock>());
+    EXPECT_NE(next.id(), firstId);
+    EXPECT_EQ(next.attached(&key), nullptr);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ using WallClock = std::chrono::steady_clock;
 struct MediaPlayer::Session {
     std::string url;
     uint64_t generation = 0;
-    RunLoop* loop = nullptr;
+    std::shared_ptr<LoopHandle> loop;  // the main loop, as the decoding thread sees it
     std::weak_ptr<MediaPlayer> owner;
     std::atomic<uint64_t>* framesDecoded = nullptr;
     std::atomic<uint64_t>* samplesDecoded = nullptr;
@@ -385,7 +385,7 @@ void MediaPlayer::prepareAsync() {
     auto session = std::make_shared<Session>();
     session->url = url_;
     session->generation = ++generation_;
-    session->loop = &RunLoop::main();
+    session->loop = RunLoop::main().handle();
     session->owner = weak_from_this();
     session->framesDecoded = &framesDecoded_;
     session->samplesDecoded = &samplesDecoded_;

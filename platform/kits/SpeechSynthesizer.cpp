@@ -114,11 +114,12 @@ void SpeechSynthesizer::startSpeaking(const std::string& text) {
     reading_ = reading;
     std::weak_ptr<SpeechSynthesizer> weak = weak_from_this();
     Reading* raw = reading.get();
-    reading->thread = std::thread([raw, weak, text, voice, generation] {
+    std::shared_ptr<LoopHandle> loop = RunLoop::main().handle();
+    reading->thread = std::thread([raw, weak, text, voice, generation, loop] {
         int rate = 0;
         raw->pcm = synthesizeSpeech(text, voice, rate);
         raw->rate = rate;
-        RunLoop::main().post([weak, generation] {
+        loop->post([weak, generation] {
             if (auto self = weak.lock()) self->onSynthesized(generation);
         });
     });
@@ -131,10 +132,11 @@ void SpeechSynthesizer::onSynthesized(uint64_t generation) {
     if (r.pcm.empty() || r.rate <= 0) return finish(kErrorSynthesis);
     std::weak_ptr<SpeechSynthesizer> weak = weak_from_this();
     Reading* raw = &r;
-    r.audio =
-        AudioOutputQueue::create(r.rate, [raw, weak, generation](AudioOutputQueue*, AudioBuffer*) {
+    std::shared_ptr<LoopHandle> loop = RunLoop::main().handle();
+    r.audio = AudioOutputQueue::create(
+        r.rate, [raw, weak, generation, loop](AudioOutputQueue*, AudioBuffer*) {
             if (raw->pending.fetch_sub(1) != 1) return;
-            RunLoop::main().post([weak, generation] {
+            loop->post([weak, generation] {
                 if (auto self = weak.lock()) self->onPlayed(generation);
             });
         });

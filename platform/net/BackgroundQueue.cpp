@@ -2,7 +2,7 @@
 
 namespace platform {
 
-BackgroundQueue::BackgroundQueue(RunLoop& loop) : loop_(loop) {
+BackgroundQueue::BackgroundQueue(RunLoop& loop) : loop_(loop.handle()) {
     worker_ = std::thread([this] { run(); });
 }
 
@@ -39,7 +39,7 @@ void BackgroundQueue::run() {
         std::weak_ptr<Alive> alive = alive_;
         BackgroundQueue* self = this;
         // Posted even without a continuation, so that pending() counts down on the loop.
-        loop_.post([alive, self, then = std::move(then)] {
+        loop_->post([alive, self, then = std::move(then)] {
             if (alive.expired()) return;
             --self->pending_;
             if (then) then();

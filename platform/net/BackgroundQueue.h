@@ -34,7 +34,7 @@ class BackgroundQueue {
     void run();
 
     struct Alive {};
-    RunLoop& loop_;
+    std::shared_ptr<LoopHandle> loop_;
     std::shared_ptr<Alive> alive_ = std::make_shared<Alive>();
     size_t pending_ = 0;
     std::mutex mu_;

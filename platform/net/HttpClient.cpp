@@ -78,6 +78,7 @@ struct HttpClient::Shared {
     std::thread worker;
     // Set by the worker for each finished exchange; delivered on the loop.
     std::function<void(uint64_t, Result<HttpResponse>)> deliver;
+    std::atomic<uint64_t> ended{0};
 
     void run() {
         std::vector<std::unique_ptr<Job>> active;
@@ -124,6 +125,7 @@ struct HttpClient::Shared {
                     result = transportError(msg->data.result);
                 }
                 deliver(job.id, std::move(result));
+                ++ended;
                 curl_multi_remove_handle(multi, job.easy);
                 release(job);
                 active.erase(it);
@@ -158,11 +160,11 @@ HttpClient::HttpClient(RunLoop& loop) : loop_(loop), shared_(std::make_shared<Sh
     globalInit();
     shared_->multi = curl_multi_init();
     std::weak_ptr<Shared> weak = shared_;
-    RunLoop* loopPtr = &loop_;
+    std::shared_ptr<LoopHandle> loopHandle = loop_.handle();
     HttpClient* self = this;
-    shared_->deliver = [weak, loopPtr, self](uint64_t id, Result<HttpResponse> result) {
+    shared_->deliver = [weak, loopHandle, self](uint64_t id, Result<HttpResponse> result) {
         auto box = std::make_shared<Result<HttpResponse>>(std::move(result));
-        loopPtr->post([weak, self, id, box] {
+        loopHandle->post([weak, self, id, box] {
             if (weak.expired()) return;  // the client is gone
             self->finish(id, std::move(*box));
         });
@@ -255,6 +257,10 @@ void HttpClient::cancel(uint64_t id) {
     }
     curl_multi_wakeup(shared_->multi);
     finish(id, Status::Error(kErrorCancelled, "the request was cancelled"));
+}
+
+uint64_t HttpClient::exchangesEnded() const {
+    return shared_->ended.load();
 }
 
 size_t HttpClient::inFlight() const {

@@ -2,8 +2,10 @@
 // send() returns at once; a worker thread runs the exchange and the completion is
 // posted back to the client's run loop. The time-out runs on the loop's clock, so a
 // test with a virtual clock moves it without waiting. Used by RequestManage. Create,
-// send, cancel and destroy on the loop's thread; destroy before the loop (in-flight
-// exchanges are then dropped without a completion).
+// send, cancel and destroy on the loop's thread. Destroying drops the exchanges in flight
+// without a completion; a client that outlives its loop delivers nothing more (the worker
+// posts through the loop's handle). A client that should end with its loop is attached
+// to it (RunLoop::attachment).
 #pragma once
 
 #include <cstdint>
@@ -62,6 +64,8 @@ class HttpClient {
     void cancel(uint64_t id);
     // Exchanges started and not completed yet.
     size_t inFlight() const;
+    // Exchanges whose result the worker has handed to the loop (any thread).
+    uint64_t exchangesEnded() const;
 
     // "a=1&b=2" with every name and value percent-encoded (form encoding).
     static std::string formEncode(const std::vector<std::pair<std::string, std::string>>& fields);

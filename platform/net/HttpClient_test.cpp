@@ -6,6 +6,7 @@
 #include <asio/ip/tcp.hpp>
 #include <asio/read_until.hpp>
 #include <asio/write.hpp>
+#include <future>
 #include <thread>
 
 namespace platform {
@@ -15,10 +16,12 @@ namespace {
 // with `reply` (or keeps silent when `silent`).
 class OneShotHttpPeer {
   public:
-    OneShotHttpPeer(std::string reply, bool silent = false)
+    OneShotHttpPeer(std::string reply, bool silent = false,
+                    std::shared_future<void> replyWhen = {})
         : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}),
           reply_(std::move(reply)),
-          silent_(silent) {
+          silent_(silent),
+          replyWhen_(std::move(replyWhen)) {
         thread_ = std::thread([this] { serve(); });
     }
     ~OneShotHttpPeer() {
@@ -62,6 +65,7 @@ class OneShotHttpPeer {
             s.read_some(asio::buffer(buf), ec);  // until the client gives up
             return;
         }
+        if (replyWhen_.valid()) replyWhen_.wait();
         std::string response =
             "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(reply_.size()) +
             "\r\nConnection: close\r\n\r\n" + reply_;
@@ -72,6 +76,7 @@ class OneShotHttpPeer {
     asio::ip::tcp::acceptor acceptor_;
     std::string reply_;
     bool silent_;
+    std::shared_future<void> replyWhen_;  // the answer waits for it when given
     std::mutex mu_;
     std::string request_;
     std::thread thread_;
@@ -96,6 +101,27 @@ TEST(HttpClient, FormPostReachesThePeerAndTheReplyTheLoop) {
     EXPECT_EQ(sent.rfind("POST /req.aspx HTTP/1.1", 0), 0u);
     EXPECT_NE(sent.find("\r\n\r\nJSon=%7B%22a%22%3A%22b%20c%22%7D&CMDId=90385"), std::string::npos);
     EXPECT_EQ(client.inFlight(), 0u);
+}
+
+// A client that outlives its loop (as a process-wide one did in tests): the reply that comes
+// after the loop ended is dropped by the worker, and the client still ends cleanly.
+TEST(HttpClient, ReplyAfterItsLoopEndedIsDropped) {
+    std::promise<void> answer;
+    OneShotHttpPeer peer("{\"Code\":0}", false, answer.get_future().share());
+    auto loop = std::make_shared<RunLoop>(std::make_shared<VirtualClock>());
+    auto client = std::make_unique<HttpClient>(*loop);
+    bool completed = false;
+    client->send({"POST", peer.url(), {}, "a=1"}, [&](Result<HttpResponse>) { completed = true; });
+    ASSERT_TRUE(loop->runUntil([&] { return !peer.request().empty(); }));
+    loop.reset();
+    answer.set_value();
+    // The worker hands the reply to the closed handle before the client goes.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (client->exchangesEnded() == 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(client->exchangesEnded(), 1u);
+    client.reset();
+    EXPECT_FALSE(completed);
 }
 
 // Without a limit of its own, a request takes replies of up to 16 MiB.

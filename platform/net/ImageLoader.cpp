@@ -191,23 +191,6 @@ bool ImageLoadHandle::isLoading() const {
 
 namespace {
 
-// The shared loaders, one per run loop; the loop owns its loader through a call scheduled at
-// the end of time, which the loop drops, and the loader with it, when it is destroyed.
-std::map<RunLoop*, ImageLoader*>& sharedLoaders() {
-    // Never destroyed: the process's main loop, and its loader, may go after other statics.
-    static auto* loaders = new std::map<RunLoop*, ImageLoader*>;
-    return *loaders;
-}
-
-struct SharedOwner {
-    RunLoop* loop = nullptr;
-    std::unique_ptr<ImageLoader> loader;
-    ~SharedOwner() {
-        sharedLoaders().erase(loop);
-        loader.reset();
-    }
-};
-
 bool startsWithNoCase(const std::string& text, std::string_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
@@ -219,15 +202,10 @@ bool startsWithNoCase(const std::string& text, std::string_view prefix) {
 }  // namespace
 
 ImageLoader& ImageLoader::shared() {
+    static const char key = 0;
     RunLoop& loop = RunLoop::main();
-    auto& loaders = sharedLoaders();
-    if (auto it = loaders.find(&loop); it != loaders.end()) return *it->second;
-    auto owner = std::make_shared<SharedOwner>();
-    owner->loop = &loop;
-    owner->loader = std::make_unique<ImageLoader>(loop);
-    loaders[&loop] = owner->loader.get();
-    loop.scheduleAt(MonoTime::max(), [owner] {});
-    return *owner->loader;
+    return loop.attachment<ImageLoader>(&key,
+                                        [&loop] { return std::make_shared<ImageLoader>(loop); });
 }
 
 ImageLoader::ImageLoader(RunLoop& loop) : impl_(std::make_shared<Impl>(loop)) {}

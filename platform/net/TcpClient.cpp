@@ -14,7 +14,9 @@ constexpr size_t kReadSize = 64 * 1024;
 }
 
 struct TcpClient::Impl {
-    explicit Impl(asio::io_context& io) : io(io), socket(io), resolver(io) {}
+    explicit Impl(std::shared_ptr<asio::io_context> context)
+        : keep(std::move(context)), io(*keep), socket(io), resolver(io) {}
+    std::shared_ptr<asio::io_context> keep;  // first in, last out
     asio::io_context& io;
     asio::ip::tcp::socket socket;
     asio::ip::tcp::resolver resolver;
@@ -27,7 +29,7 @@ std::shared_ptr<TcpClient> TcpClient::create(std::weak_ptr<TcpClientDelegate> de
 }
 
 TcpClient::TcpClient(std::weak_ptr<TcpClientDelegate> delegate, RunLoop& loop)
-    : delegate_(std::move(delegate)), loop_(loop), impl_(std::make_unique<Impl>(ioContext(loop))) {}
+    : delegate_(std::move(delegate)), impl_(std::make_unique<Impl>(sharedIoContext(loop))) {}
 
 TcpClient::~TcpClient() {
     asio::error_code ignored;

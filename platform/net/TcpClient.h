@@ -1,8 +1,8 @@
 // TcpClient: a TCP connection on a run loop (the phone platform's socket client).
 // Connect, read, write and disconnect run on the loop's Asio io_context, so every
 // delegate callback arrives on the loop's thread, between its other events. Used by
-// the two service links (CommonObject, TcpObject). Loop thread only; the client
-// must be destroyed before its loop.
+// the two service links (CommonObject, TcpObject). Loop thread only. A client that
+// outlives its loop reports nothing more and may still be closed and destroyed.
 #pragma once
 
 #include <cstdint>
@@ -75,7 +75,6 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
     void closeWithError(const Status& error);
 
     std::weak_ptr<TcpClientDelegate> delegate_;
-    RunLoop& loop_;
     std::unique_ptr<Impl> impl_;
     State state_ = State::Closed;
     // Bumped on every connect and close: handlers of an older connection are ignored.
