@@ -24,7 +24,11 @@ TEST_F(RoomTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
     open(row(1), "50002");
     EXPECT_EQ(player->dataSource(),
               "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/live/50002");
-    EXPECT_FALSE(room->topHDImgView->isHidden());
+    // Until the stream is prepared the loading layer shows (on a fast machine it may be
+    // prepared already).
+    if (!player->isPrepared()) {
+        EXPECT_FALSE(room->topHDImgView->isHidden());
+    }
     // Prepared: started, the loading and picture layers go.
     ASSERT_TRUE(loop().runUntil([&] { return player->isPrepared(); }, std::chrono::seconds(60)));
     EXPECT_TRUE(room->topHDImgView->isHidden());
@@ -49,7 +53,9 @@ TEST_F(RoomTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
 }
 
 TEST_F(RoomTest, VideoPictureIsTheTestPattern) {
-    MediaPlayer::setRealTimeForTesting(false);
+    // At the stream's own pace: the short clip cannot end (and the room reset the player) in
+    // the turn that shows its first picture.
+    MediaPlayer::setRealTimeForTesting(true);
     auto player = MediaPlayer::sharedInstance();
     open(row(1), "50002");
     ASSERT_TRUE(
