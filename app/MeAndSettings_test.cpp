@@ -12,6 +12,7 @@
 #include "core/pages/TavrinLoginViewController.h"
 #include "core/pages/WebViewController.h"
 #include "core/ui/XXNavigationController.h"
+#include "directory/PlayListCustomMade.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/foundation/Paths.h"
 #include "platform/ui/NavigationController.h"
@@ -343,16 +344,26 @@ TEST_P(AccountFormTest, ChecksThenApplies) {
     defaults().setInteger(1, "isFirstKey");
     launch();
     waitForReplies();  // the live-rooms tab's own start-up requests
-    auto form = std::make_shared<TavrinLoginViewController>();
-    app->rootTabBarController->presentViewController(std::make_shared<XXNavigationController>(form),
+    // The custom-made live page's button opens the form through the page registry.
+    auto home = std::make_shared<PlayListCustomMade>();
+    app->rootTabBarController->presentViewController(std::make_shared<XXNavigationController>(home),
                                                      false);
+    waitForReplies();
+    ASSERT_TRUE(ui().tap("官方开户平台"));
     settle();
+    auto nav = std::dynamic_pointer_cast<platform::NavigationController>(
+        home->presentedViewController());
+    ASSERT_TRUE(nav);
+    auto form = std::dynamic_pointer_cast<TavrinLoginViewController>(nav->topViewController());
+    ASSERT_TRUE(form);
     EXPECT_EQ(form->title(), "官方开户平台");
     form->nameField->setText(c.name);
     form->phoneField->setText(c.phone);
     ASSERT_TRUE(ui().tap("立即申请"));
     waitForReplies();
     EXPECT_TRUE(ui().find(c.toast)) << c.toast;
+    // Success is told by the code: the stand-in's own text for it is not shown.
+    EXPECT_FALSE(ui().find("开户申请已受理"));
     EXPECT_EQ(countOf("111003"), c.sent ? 1u : 0u);
     if (c.sent) {
         auto p = paramsOf("111003");

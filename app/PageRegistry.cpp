@@ -10,6 +10,7 @@
 #include "account/wallet/MoneyPacketViewController.h"
 #include "account/wallet/RoomMoneyPacket.h"
 #include "core/net/CommonObject.h"
+#include "core/pages/TavrinLoginViewController.h"
 #include "core/ui/CallRobotPanels.h"
 #include "core/ui/ForecastListView.h"
 #include "core/ui/Pages.h"
@@ -43,6 +44,7 @@ void registerPages() {
     registerClass<AnaSquareViewController>("AnaSquareViewController");
     registerClass<PersonDeatilViewController>("PersonDeatilViewController");
     registerClass<TalkViewController>("TalkViewController");
+    registerClass<TavrinLoginViewController>("TavrinLoginViewController");
     ForecastListView::registerMaker([](const platform::Rect& frame, int status) {
         auto list = std::make_shared<ForeCastTableView>(frame);
         list->status = status;

@@ -85,7 +85,11 @@ TEST_P(ProfileSexTest, SexAndBirthdayTexts) {
 
 INSTANTIATE_TEST_SUITE_P(Sexes, ProfileSexTest,
                          ::testing::Values(SexCase{"\"UserSex\":1,", "男"},
+                                           // The field write stores text: "1" reads as 1.
+                                           SexCase{"\"UserSex\":\"1\",", "男"},
                                            SexCase{"\"UserSex\":0,", "女"},
+                                           SexCase{"\"UserSex\":\"0\",", "女"},
+                                           SexCase{"\"UserSex\":\"男\",", "女"},
                                            SexCase{"\"UserSex\":2,", "女"}, SexCase{"", "女"}));
 
 TEST_F(ProfileTest, SexSheetAndBirthdayDialogWriteTheirFields) {

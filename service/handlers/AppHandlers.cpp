@@ -104,7 +104,8 @@ HttpReply accountOpening(const HttpCall& call, Service& svc) {
     row.AddMember("Name", text(name, a), a);
     row.AddMember("Phone", text(phone, a), a);
     forms.PushBack(row, a);
-    return jsonReply(replyObject(0, "申请成功"));
+    // A text of its own: the client shows "申请成功" on code 0, not this one.
+    return jsonReply(replyObject(0, "开户申请已受理"));
 }
 
 // The switch record of a user, created with all three on.
