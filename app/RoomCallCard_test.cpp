@@ -6,6 +6,7 @@
 
 #include "app/PageRegistry.h"
 #include "core/net/RequestManage.h"
+#include "directory/CallPieceHistory.h"
 #include "directory/PushCallView.h"
 #include "market/draw/ChartAllView.h"
 #include "platform/render/Color.h"
@@ -42,10 +43,11 @@ class RoomCallCardTest : public RoomTest {
     std::shared_ptr<PushCallView> card() {
         return std::dynamic_pointer_cast<PushCallView>(room->pushCall);
     }
-    void openRobotRoom() {
+    void openRobotRoom(int workingMode = 0) {
         auto r = row(0);
         r->setObject(Value(1), "IsShoutBill");
         r->setObject(Value(12), "RobotId");
+        r->setObject(Value(workingMode), "WorkingMode");
         open(r);
         ui().settle();
         ASSERT_TRUE(card());
@@ -89,6 +91,29 @@ TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
     EXPECT_EQ(c->tipView->text(), "智能机器人发现机会，您需充能激活智能喊单");
     ui().advance(6);
     EXPECT_NEAR(c->frame().x(), -250, 0.01);
+}
+
+// The robot picture opens the directory's history panel, which asks for the calls of this
+// room's robot and lists the stand-in's answer.
+TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
+    openRobotRoom(2);
+    auto panel = std::dynamic_pointer_cast<CallPieceHistory>(room->callPieceView);
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->roomId, "50001");
+    EXPECT_TRUE(panel->isShowHistory);
+    ASSERT_TRUE(room->gifImageView);
+    ASSERT_TRUE(ui().tap(room->gifImageView));
+    ASSERT_TRUE(loop().runUntil([&] { return panel->datalist->count() > 0; }));
+    ui().settle();
+    std::vector<Dict> asked;
+    for (const auto& r : svc.recorder().requests())
+        if (r.code == "90365") asked.push_back(Json::parse(r.json).value().asDict());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(asked.back()->stringForKey("roomId"), "50001");
+    EXPECT_EQ(asked.back()->stringForKey("robotId"), "12");
+    EXPECT_EQ(asked.back()->objectForKey("workingMode").integerValue(), 2);
+    EXPECT_NEAR(panel->frame().x(), room->leftBarView->frame().width(), 0.01);
+    EXPECT_TRUE(ui().exists("成功"));
 }
 
 // The room with its chart, tickers and a pushed call, kept as pictures in the build folder.

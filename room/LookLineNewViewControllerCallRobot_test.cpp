@@ -2,6 +2,8 @@
 // in and hides 6 s after the latest call, the robot picture calls meanwhile, the history
 // reloads for full calls only, a tap on the card opens the history, and a room without a
 // robot shows nothing.
+#include <optional>
+
 #include "core/ui/CallRobotPanels.h"
 #include "platform/render/Image.h"
 #include "room/RoomTestSupport_test.h"
@@ -26,15 +28,30 @@ class CallCardRecorder : public CallCardPanel {
 class HistoryRecorder : public CallHistoryPanel {
   public:
     using CallHistoryPanel::CallHistoryPanel;
-    void setRoomId(const std::string&) override {}
-    void setRobotId(const std::string& id) override { robotId = id; }
-    void setWorkingMode(int) override {}
-    void setIsShowHistory(bool) override {}
-    void setDelegate(CallHistoryOwner*) override {}
+    void setRoomId(const std::string& id) override {
+        roomId = id;
+        told.push_back("roomId");
+    }
+    void setRobotId(const std::string& id) override {
+        robotId = id;
+        told.push_back("robotId");
+    }
+    void setWorkingMode(int mode) override {
+        workingMode = mode;
+        told.push_back("workingMode");
+    }
+    void setIsShowHistory(bool shown) override {
+        isShowHistory = shown;
+        told.push_back("isShowHistory");
+    }
+    void setDelegate(CallHistoryOwner*) override { told.push_back("delegate"); }
     void selectIndex(int index) override { tab = index; }
     void reloadDataList() override { ++reloads; }
     void setState(int s) override { states.push_back(s); }
-    std::string robotId;
+    std::string robotId, roomId;
+    int workingMode = -1;
+    std::optional<bool> isShowHistory;
+    std::vector<std::string> told;  // the set-up calls in order
     int tab = 0, reloads = 0;
     std::vector<int> states;
 };
@@ -54,10 +71,11 @@ class RoomCallRobotTest : public RoomTest {
         CallRobotPanels::resetForTesting();
         RoomTest::TearDown();
     }
-    void openRobotRoom(int isShoutBill = 1) {
+    void openRobotRoom(int isShoutBill = 1, int workingMode = 0) {
         auto r = row(0);
         r->setObject(Value(isShoutBill), "IsShoutBill");
         r->setObject(Value(12), "RobotId");
+        r->setObject(Value(workingMode), "WorkingMode");
         open(r);
         ui().settle();
     }
@@ -77,6 +95,21 @@ class RoomCallRobotTest : public RoomTest {
         return image ? image->name() : "";
     }
 };
+
+TEST_F(RoomCallRobotTest, PanelIsSetUpWithTheRoomAndItsWorkingMode) {
+    for (const int mode : {2, 1}) {
+        openRobotRoom(1, mode);
+        ASSERT_TRUE(history);
+        EXPECT_EQ(history->told, (std::vector<std::string>{"robotId", "delegate", "roomId",
+                                                          "workingMode", "isShowHistory"}));
+        EXPECT_EQ(history->roomId, "50001");
+        EXPECT_EQ(history->robotId, "12");
+        EXPECT_EQ(history->workingMode, mode);
+        EXPECT_EQ(history->isShowHistory, std::optional<bool>(mode == 2)) << mode;
+        room->exitRoom();
+        ui().settle();
+    }
+}
 
 TEST_F(RoomCallRobotTest, CardSlidesInAndHidesAfterSixSeconds) {
     openRobotRoom();

@@ -113,7 +113,10 @@ void LookLineNewViewController::initLeftBar() {
         if (callPieceView) {
             callPieceView->setRobotId(std::to_string(dicts_->intForKey("RobotId")));
             callPieceView->setDelegate(this);
+            callPieceView->setRoomId(roomId_);
             callPieceView->setWorkingMode(dicts_->intForKey("WorkingMode"));
+            // Working mode 2 is the one in which the robot's history is shown.
+            callPieceView->setIsShowHistory(dicts_->intForKey("WorkingMode") == 2);
         }
     }
 }

@@ -33,11 +33,18 @@ class DirectoryExtraTest : public ::testing::Test {
 
 TEST_F(DirectoryExtraTest, ListsArePaged) {
     const std::pair<const char*, size_t> calls[] = {
-        {R"({"PageIndex":1,"PageSize":20})", 20},
-        {R"({"PageIndex":2,"PageSize":20})", 5},
-        {R"({"PageIndex":3,"PageSize":20})", 0},
+        {R"({"PageIndex":1,"PageSize":20,"roomId":"50005","robotId":"12"})", 20},
+        {R"({"PageIndex":2,"PageSize":20,"roomId":"50005","robotId":"12"})", 5},
+        {R"({"PageIndex":3,"PageSize":20,"roomId":"50005","robotId":"12"})", 0},
     };
     for (const auto& [json, n] : calls) EXPECT_EQ(rows("90365", json), n) << json;
+    // The history of no room's robot is refused.
+    for (const char* json : {R"({"PageIndex":1,"PageSize":20,"roomId":"","robotId":"12"})",
+                             R"({"PageIndex":1,"PageSize":20,"roomId":"50005"})"}) {
+        JsonDoc reply = request("90365", json);
+        EXPECT_NE(intOf(member(reply, "Code")), 0) << json;
+        EXPECT_FALSE(member(reply, "Data").IsArray()) << json;
+    }
     EXPECT_GT(rows("50519", R"({"OwnerId":"100001","PageIndex":1,"PageSize":999999})"), 0u);
     EXPECT_EQ(rows("50519", R"({"OwnerId":"100002","PageIndex":1,"PageSize":999999})"), 0u);
     EXPECT_EQ(rows("50511", R"({"MarketId":"1003,1006"})"), 2u);

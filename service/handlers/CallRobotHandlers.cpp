@@ -1,5 +1,6 @@
 // 90365: the call robot's history, newest first, data("callpieces") a page at a time
-// ("PageIndex" from 1, "PageSize"); a page past the end has an empty "Data".
+// ("PageIndex" from 1, "PageSize"); a page past the end has an empty "Data". A request that
+// names no "roomId" or "robotId" is refused (no "Data").
 #include <algorithm>
 
 #include "service/Service.h"
@@ -9,6 +10,12 @@ namespace service {
 namespace {
 
 HttpReply callPieceHistory(const HttpCall& call, Service& svc) {
+    // The history is a room's robot's: without both there is none to give.
+    if (call.text("roomId").empty() || call.text("robotId").empty()) {
+        JsonDoc refused = replyObject(-1, "缺少房间或机器人");
+        refused.RemoveMember("Data");
+        return jsonReply(refused);
+    }
     JsonDoc reply = replyObject();
     auto& a = reply.GetAllocator();
     Json rows(rapidjson::kArrayType);
