@@ -75,7 +75,15 @@ TEST_F(LoginTest, RefusalShowsTheCodesTextAndKeepsTheFields) {
     fill("13800138001", "wrong1");
     ASSERT_TRUE(ui().tap(page->loginButton));
     settleRequests(0);
-    EXPECT_TRUE(ui().exists("用户名或密码错误"));
+    auto toast = ui().find("用户名或密码错误");
+    ASSERT_TRUE(toast);
+    // Faded in, the text stands fully shown for the toast's 0.5 s, then goes.
+    ui().advance(0.3);
+    EXPECT_EQ(toast->alpha(), 1.0);
+    ui().advance(0.45);
+    EXPECT_EQ(toast->alpha(), 1.0);
+    ui().advance(0.5);
+    EXPECT_FALSE(ui().find("用户名或密码错误"));
     EXPECT_FALSE(defaults().hasKey("UserId"));
     EXPECT_EQ(page->userPassTextField->text(), "wrong1");
     ui().advance(2);

@@ -38,7 +38,9 @@ void WDAlert::showAlertWithMessage(const std::string& text, double time,
     // Nothing else refers to a toast: it takes itself away once hidden.
     hud->removeFromSuperViewOnHide = true;
     hud->show(true);
-    hud->hide(true, time);
+    // The text stands fully shown for the whole time asked: the fade-in comes first (a
+    // 0.5 s toast would otherwise be readable for only a fifth of a second).
+    hud->hide(true, ProgressHUD::kFadeDuration + time);
 }
 
 void WDAlert::hideTabBar(TabBarController& tabs) {
