@@ -18,6 +18,6 @@ void ForecastListView::registerMaker(Maker maker) {
 std::shared_ptr<BaseTableView> ForecastListView::make(const platform::Rect& frame, int status) {
     if (const auto& maker = forecastListMaker())
         if (auto list = maker(frame, status)) return list;
-    platform::log("no forecast list registered");
+    platform::warn("no forecast list registered");
     return std::make_shared<BaseTableView>(frame);
 }

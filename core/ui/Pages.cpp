@@ -29,7 +29,7 @@ std::shared_ptr<platform::ViewController> Pages::make(const std::string& classNa
     auto it = makers().find(className);
     if (it != makers().end())
         if (auto page = it->second()) return page;
-    platform::log("no page registered for " + className);
+    platform::warn("no page registered for " + className);
     return std::make_shared<EmptyPage>(className);
 }
 

@@ -51,7 +51,7 @@ CredentialStore::CredentialStore(std::string path)
     std::string aside =
         path_ + ".damaged-" + std::to_string(static_cast<long long>(std::time(nullptr)));
     std::rename(path_.c_str(), aside.c_str());
-    log("Credential file was damaged; moved aside, starting empty");
+    warn("Credential file was damaged; moved aside, starting empty");
 }
 
 CredentialStore::~CredentialStore() = default;
@@ -95,7 +95,7 @@ bool CredentialStore::writeLocked() {
     Status s =
         PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Binary, 0600);
     if (s.isError()) {
-        log("Credentials could not be written: " + s.message());
+        warn("Credentials could not be written: " + s.message());
         return false;
     }
     return true;

@@ -2,6 +2,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/foundation/Files.h"
@@ -17,13 +19,15 @@ struct LogCapture::Impl {
 namespace {
 std::mutex g_mu;
 FILE* g_file = nullptr;
-bool g_stderr = true;
+bool g_verbose = [] {
+    const char* v = std::getenv("FL_VERBOSE");
+    return v && std::strcmp(v, "1") == 0;
+}();
 LogCapture::Impl* g_capture = nullptr;
-}  // namespace
 
-void log(std::string_view line) {
+void write(std::string_view line, bool warning) {
     std::lock_guard<std::mutex> lock(g_mu);
-    bool toStderr = g_stderr;
+    bool toStderr = warning || g_verbose;
     for (auto* c = g_capture; c; c = c->previous) {
         c->lines.emplace_back(line);
         if (c->quiet) toStderr = false;
@@ -37,6 +41,16 @@ void log(std::string_view line) {
         std::fputc('\n', g_file);
         std::fflush(g_file);
     }
+}
+
+}  // namespace
+
+void log(std::string_view line) {
+    write(line, false);
+}
+
+void warn(std::string_view line) {
+    write(line, true);
 }
 
 void logf(const char* fmt, ...) {
@@ -67,9 +81,14 @@ bool Log::setFile(const std::string& path) {
     return g_file != nullptr;
 }
 
-void Log::setStderr(bool on) {
+void Log::setVerbose(bool on) {
     std::lock_guard<std::mutex> lock(g_mu);
-    g_stderr = on;
+    g_verbose = on;
+}
+
+bool Log::verbose() {
+    std::lock_guard<std::mutex> lock(g_mu);
+    return g_verbose;
 }
 
 LogCapture::LogCapture(bool quiet) : impl_(new Impl{quiet, {}, nullptr}) {

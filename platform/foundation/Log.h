@@ -1,4 +1,6 @@
-// Log: plain text lines without levels, to stderr and optionally to a file.
+// Log: the product's log, plain text lines. Every line goes to the log file when one is
+// set. stderr carries only warnings and errors (warn), and the ordinary lines (log) as well
+// only when the log is verbose (the app's --verbose, or FL_VERBOSE=1 in the environment).
 // Never log a secret, token, password or whole reply. Any thread.
 #pragma once
 
@@ -9,20 +11,24 @@
 
 namespace platform {
 
-// Writes one line (a trailing line break is added).
+// Writes one line of the product's log (a trailing line break is added).
 void log(std::string_view line);
 // printf-style.
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Writes a warning or an error: the log file and stderr alike.
+void warn(std::string_view line);
 
 class Log {
   public:
     // Also append every line to this file ("" stops). Returns false when it cannot be opened.
     static bool setFile(const std::string& path);
-    // Whether lines go to stderr (default true).
-    static void setStderr(bool on);
+    // Whether ordinary lines go to stderr too (default: FL_VERBOSE=1 in the environment).
+    static void setVerbose(bool on);
+    static bool verbose();
 };
 
-// Collects the lines logged while it lives (tests). Lines still go to stderr unless quiet.
+// Collects the lines logged and warned while it lives (tests). Lines still go where they
+// would unless quiet.
 class LogCapture {
   public:
     explicit LogCapture(bool quiet = true);

@@ -22,7 +22,7 @@ void setCurrentShellOptions(const ShellOptions& o) {
 std::string commandLineUsage(const std::string& program) {
     return "usage: " + program +
            " [--endpoint URL] [--data-dir DIR] [--headless] [--shots DIR] [--script FILE]\n"
-           "       [--screen WxH] [--scale N]\n"
+           "       [--screen WxH] [--scale N] [--verbose] [--pay-answer pay|cancel]\n"
            "  --endpoint URL   HTTP request endpoint (default: the build setting)\n"
            "  --data-dir DIR   the app's sandbox: settings, credentials, Documents, caches\n"
            "  --headless       run without a window\n"
@@ -30,7 +30,10 @@ std::string commandLineUsage(const std::string& program) {
            "  --script FILE    drive the app: tap TEXT, tap #TAG, longpress TEXT, type TEXT,\n"
            "                   wait SECONDS, shot NAME, background, foreground, quit\n"
            "  --screen WxH     screen size in points, portrait (default 320x568)\n"
-           "  --scale N        pixels per point (default 2)\n";
+           "  --scale N        pixels per point (default 2)\n"
+           "  --verbose        the log's lines on stderr too (always in <data>/Library/Logs/app.log)\n"
+           "  --pay-answer pay|cancel\n"
+           "                   the payment stand-ins answer by themselves instead of asking\n";
 }
 
 Result<ShellOptions> parseCommandLine(int argc, const char* const* argv) {
@@ -71,6 +74,12 @@ Result<ShellOptions> parseCommandLine(int argc, const char* const* argv) {
             o.scriptFile = value;
         } else if (name == "--headless" && !inlineValue) {
             o.headless = true;
+        } else if (name == "--verbose" && !inlineValue) {
+            o.verbose = true;
+        } else if (name == "--pay-answer") {
+            if (!takeValue() || (value != "pay" && value != "cancel"))
+                return Status::Error("--pay-answer wants pay or cancel");
+            o.payAnswer = value;
         } else if ((name == "--help" || name == "-h") && !inlineValue) {
             o.help = true;
         } else if (name == "--screen") {

@@ -71,12 +71,12 @@ void ScreenRecorder::tick() {
 std::string ScreenRecorder::shot(const std::string& name) {
     auto w = Window::keyWindow();
     if (!w) {
-        log("shot " + name + ": no window is shown");
+        warn("shot " + name + ": no window is shown");
         return {};
     }
     std::string path = (dir_.empty() ? std::string(".") : dir_) + "/" + name + ".png";
     if (!w->writePng(path, scale_)) {
-        log("cannot write the screen to " + path);
+        warn("cannot write the screen to " + path);
         return {};
     }
     written_.push_back(path);

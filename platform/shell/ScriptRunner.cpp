@@ -30,7 +30,7 @@ void ScriptRunner::runNext(double delaySeconds) {
 }
 
 void ScriptRunner::fail(const ScriptStep& s, const std::string& why) {
-    log("script line " + std::to_string(s.line) + ": " + why);
+    warn("script line " + std::to_string(s.line) + ": " + why);
     stopped_ = true;
     if (actions_.quit) actions_.quit(1);
 }

@@ -6,9 +6,11 @@
 
 #include "platform/foundation/Allocator.h"
 #include "platform/foundation/DataDirLock.h"
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/kits/PaymentSheet.h"
 #include "platform/shell/DesktopWindow.h"
 #include "platform/shell/ScreenRecorder.h"
 #include "platform/shell/ScriptRunner.h"
@@ -23,6 +25,18 @@ void setCurrentShellOptions(const ShellOptions& o);  // CommandLine.cpp
 
 namespace {
 volatile std::sig_atomic_t gSignalled = 0;
+
+// The app's log file, <data>/Library/Logs/app.log; the previous run's is kept beside it as
+// app.old.log, so the two stay as large as two runs.
+bool openLogFile() {
+    const std::string dir = Paths::join(Paths::library(), "Logs");
+    const std::string path = Paths::join(dir, "app.log");
+    std::error_code ec;
+    if (Files::createDirectories(dir)) std::filesystem::rename(path, Paths::join(dir, "app.old.log"), ec);
+    if (Log::setFile(path)) return true;
+    warn("cannot write the log file " + path);
+    return false;
+}
 extern "C" void onSignal(int) {
     gSignalled = 1;
 }
@@ -44,6 +58,7 @@ struct Shell::Impl {
     bool quit = false;
     int exitCode = 0;
     bool started = false;
+    bool logOpen = false;
 
     void pumpFrame() {
         if (quit || !desktop) return;
@@ -81,6 +96,8 @@ Shell::Shell(ShellOptions options, DelegateFactory factory) : impl_(std::make_un
 }
 
 Shell::~Shell() {
+    if (impl_->logOpen) (void)Log::setFile("");
+    if (!impl_->options.payAnswer.empty()) PaymentSheet::setAnswer(PaymentSheet::Answer::Ask);
     impl_->frame.cancel();
     impl_->signalPoll.cancel();
     impl_->script.reset();
@@ -97,6 +114,11 @@ Status Shell::start() {
     auto lock = DataDirLock::acquire(Paths::dataDir());
     if (!lock) return lock.error();
     d.dataLock = lock.moveValue();
+    if (o.verbose) Log::setVerbose(true);
+    if (!o.payAnswer.empty())
+        PaymentSheet::setAnswer(o.payAnswer == "pay" ? PaymentSheet::Answer::Pay
+                                                      : PaymentSheet::Answer::Cancel);
+    d.logOpen = openLogFile();
     // The request manager reads an endpoint override from the environment.
     if (!o.endpoint.empty()) ::setenv("FL_ENDPOINT_URL", o.endpoint.c_str(), 1);
     // Headless, the audio kits use their WAV source and sink instead of devices.
@@ -141,7 +163,8 @@ Status Shell::start() {
 
     d.recorder = std::make_unique<ScreenRecorder>(o.shotsDir, o.scale);
     if (!o.shotsDir.empty()) d.recorder->start();
-    if (!steps.empty()) {
+    const bool scripted = !steps.empty();
+    if (scripted) {
         ScriptRunner::Actions a;
         a.shot = [this](const std::string& name) { return impl_->recorder->shot(name); };
         a.background = [] { Application::shared().enterBackground(); };
@@ -151,7 +174,7 @@ Status Shell::start() {
         d.script = std::make_unique<ScriptRunner>(std::move(steps), std::move(a));
         d.script->start();
     }
-    if (o.headless && steps.empty()) {
+    if (o.headless && !scripted) {
         log(std::string("headless without a script: the app runs until Ctrl-C") +
             (o.shotsDir.empty() ? "" : "; each screen shown goes to " + o.shotsDir));
     }
@@ -162,7 +185,7 @@ Status Shell::start() {
 int Shell::run() {
     Status s = start();
     if (!s) {
-        log(s.message());
+        warn(s.message());
         return 1;
     }
     std::signal(SIGINT, onSignal);
@@ -203,8 +226,8 @@ int runApplication(int argc, char** argv, const DelegateFactory& factory) {
     std::string program = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "app";
     auto parsed = parseCommandLine(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv);
     if (!parsed) {
-        log(parsed.error().message());
-        log(commandLineUsage(program));
+        warn(parsed.error().message());
+        warn(commandLineUsage(program));
         return 2;
     }
     if (parsed.value().help) {

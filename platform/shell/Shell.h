@@ -31,6 +31,8 @@ struct ShellOptions {
     std::string scriptFile;  // --script FILE
     Size screen{320, 568};   // --screen WxH (portrait points)
     double scale = 2;        // --scale N (pixels per point)
+    bool verbose = false;    // --verbose: the log's ordinary lines on stderr too
+    std::string payAnswer;   // --pay-answer pay|cancel: the payment kits answer by themselves
     bool help = false;       // --help
 };
 
