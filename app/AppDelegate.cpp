@@ -7,6 +7,7 @@
 #include "core/net/CommonObject.h"
 #include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
+#include "core/net/ServiceAddress.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
@@ -20,6 +21,7 @@
 #include "platform/kits/PushNotifications.h"
 #include "platform/kits/ShareKit.h"
 #include "platform/kits/SystemURLOpener.h"
+#include "platform/kits/WeChatPayKit.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Screen.h"
 
@@ -68,6 +70,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     // The request endpoint given on the command line, if any.
     const std::string& endpoint = platform::currentShellOptions().endpoint;
     if (!endpoint.empty()) RequestManage::setEndpointURL(endpoint);
+    // The messaging app's pay server (a stand-in) reports paid orders to the service.
+    platform::WeChatPayKit::setNotifyURL(ServiceAddress::follow(FL_WXPAY_NOTIFY_URL));
 
     // The pages that subsystems open in each other, and how the network reports.
     registerPages();

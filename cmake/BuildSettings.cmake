@@ -15,6 +15,10 @@ set(FL_PAY_MERCHANT_ID "local-merchant" CACHE STRING "payment merchant id")
 set(FL_ALIPAY_SELLER "seller@finlive.example" CACHE STRING "Alipay seller account")
 set(FL_ALIPAY_NOTIFY_URL "http://127.0.0.1:18080/alipay/notify" CACHE STRING "Alipay notify address")
 set(FL_ALIPAY_SHOW_URL "http://m.alipay.com" CACHE STRING "Alipay show address")
+# The payment kits' stand-ins: where the messaging app's pay server reports a paid prepay order,
+# and the key that signs the notices both stand-ins send (the service stand-in checks it).
+set(FL_WXPAY_NOTIFY_URL "http://127.0.0.1:18080/wxpay/notify" CACHE STRING "WeChat Pay notify address (stand-in)")
+set(FL_PAY_NOTIFY_KEY "local-pay-notify-key" CACHE STRING "key of the payment stand-ins' notices")
 set(FL_SPEECH_APP_ID "local-speech" CACHE STRING "speech kit id")
 set(FL_RECHARGE_DES_KEY "20161230" CACHE STRING "DES key of the recharge order (8 ASCII digits)")
 # A build folder configured before the key had its default holds an empty one.

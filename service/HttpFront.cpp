@@ -8,11 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
+#include "BuildSettings.h"
 #include "service/ControlRoutes.h"
 #include "service/Service.h"
 #include "service/VideoStream.h"
+#include "service/handlers/Handlers.h"
 
 namespace service {
 namespace {
@@ -38,6 +41,13 @@ void shutDownConnectionsOn(int port) {
             continue;
         ::shutdown(fd, SHUT_RDWR);
     }
+}
+
+// The path of an address ("/" when it has none).
+std::string pathOf(const std::string& address) {
+    const size_t scheme = address.find("://");
+    const size_t path = address.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    return path == std::string::npos ? "/" : address.substr(path);
 }
 
 std::string formField(const httplib::Request& req, const char* name) {
@@ -117,6 +127,19 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                      page << in.rdbuf();
                      res.set_content(page.str(), "text/html; charset=utf-8");
                  });
+    // The payment services' notices of paid orders, at the paths of the build's notify
+    // addresses; each answers as its service expects ("success" / "SUCCESS").
+    const auto payNotice = [this](bool alipay) {
+        return [this, alipay](const httplib::Request& req, httplib::Response& res) {
+            std::map<std::string, std::string> fields;
+            for (const auto& [name, value] : req.params) fields[name] = value;
+            const bool taken = takePayNotice(service_, fields, alipay);
+            res.set_content(taken ? (alipay ? "success" : "SUCCESS") : (alipay ? "fail" : "FAIL"),
+                            "text/plain");
+        };
+    };
+    server_->Post(pathOf(FL_ALIPAY_NOTIFY_URL), payNotice(true));
+    server_->Post(pathOf(FL_WXPAY_NOTIFY_URL), payNotice(false));
     std::error_code ec;
     if (std::filesystem::is_directory(webDir, ec)) (void)server_->set_mount_point("/web", webDir);
     addControlRoutes(*server_, service_);

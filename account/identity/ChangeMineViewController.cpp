@@ -94,7 +94,7 @@ void ChangeMineViewController::reloadMessage() {
                 profileText(row["NickName"]),
                 profileText(row["HeadImg"]),
                 "",
-                row["UserSex"].intValue() == 1 && row["UserSex"].isNumber() ? "男" : "女",
+                row["UserSex"].intValue() == 1 ? "男" : "女",
                 birthday,
                 "",
                 profileText(row["Investment"]),
@@ -318,9 +318,13 @@ void ChangeMineViewController::chengeUserHeadBase64(const std::string& base64) {
     auto params = platform::Dictionary::make(
         {{"UId", Value(profileDefaults().stringForKey("UserId"))}, {"HeadImg", Value(base64)}});
     std::weak_ptr<ChangeMineViewController> weak = selfAs<ChangeMineViewController>();
+    // A picture that never reached the service (no connection, a refused or unreadable
+    // reply) is a failed change too: the user is told, not left guessing.
+    auto answered = std::make_shared<bool>(false);
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "110047",
-        [weak](const Value& reply) {
+        [weak, answered](const Value& reply) {
+            *answered = true;
             WDAlert::shareAlert()->hiddenHUD();
             if (reply["Code"].integerValue() != 0) {
                 WDAlert::showAlertWithMessage("修改失败", 1.0);
@@ -332,7 +336,12 @@ void ChangeMineViewController::chengeUserHeadBase64(const std::string& base64) {
             d.synchronize();
             if (auto self = weak.lock()) self->reloadMessage();
         },
-        [](const platform::Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
+        [](const platform::Status&) {},
+        [answered] {
+            if (*answered) return;
+            WDAlert::shareAlert()->hiddenHUD();
+            WDAlert::showAlertWithMessage("修改失败", 1.0);
+        });
 }
 
 void ChangeMineViewController::touziLingyu() {

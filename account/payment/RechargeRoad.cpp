@@ -7,6 +7,7 @@
 
 #include "BuildSettings.h"
 #include "core/net/RequestManage.h"
+#include "core/net/ServiceAddress.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/FactoryFunction.h"
 #include "platform/foundation/Base64.h"
@@ -127,7 +128,7 @@ std::optional<std::string> RechargeRoad::orderString(const std::string& tradeNo,
                                                           {"subject", "充值"},
                                                           {"body", "澜屿朔衡App充值"},
                                                           {"total_fee", amount},
-                                                          {"notify_url", FL_ALIPAY_NOTIFY_URL},
+                                                          {"notify_url", ServiceAddress::follow(FL_ALIPAY_NOTIFY_URL)},
                                                           {"service", "mobile.securitypay.pay"},
                                                           {"payment_type", "1"},
                                                           {"_input_charset", "utf-8"},

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,15 @@ void registerRechargeHandlers(HandlerTable& table);
 // withdrawal
 void registerWalletHandlers(HandlerTable& table);
 
+// A payment service's notice that an order was paid (the form fields of its notify, see
+// platform/foundation/PayNotice.h; Alipay's "out_trade_no", "total_fee", "trade_status", or
+// the messaging app's "prepay_id", "result_code"): true when it is signed and names an order
+// this stand-in issued and still knows (Alipay: for the same amount); the order's user is then
+// credited, once however often the notice comes. Locks the state.
+bool takePayNotice(Service& svc, const std::map<std::string, std::string>& fields, bool alipay);
+// Adds a payment to a user's wallet: the available and total balances and a "LOAD" bill with
+// the text (lock state.mutex() while running).
+void creditWallet(State& state, const std::string& user, long long cents, const std::string& descp);
 // The SMS code every verification message carries (lock state.mutex() while running).
 void setSmsCode(State& state, const std::string& code);
 // The public half of the recharge orders' RSA key, as a PEM block.

@@ -6,13 +6,19 @@
 // (the line breaks stand raw in the JSON text, as the service sends them). "key" is, for
 // Alipay, the Base64 body of the PKCS #8 private half of a throw-away RSA key made once per
 // process (rechargePublicKeyPem gives the public half), for WeChat Pay a random API key.
-// Every order's plain text is kept in data("rechargeOrders") for tests.
+// Every order's plain text is kept in data("rechargeOrders") for tests, and each order waits in
+// data("rechargePending") (by trade number or prepay id: user, cents, paid) for the payment
+// service's signed notice (takePayNotice), which credits the user's wallet once.
+#include <cmath>
+#include <cstdlib>
+#include <map>
 #include <mutex>
 #include <string>
 
 #include "BuildSettings.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Crypto.h"
+#include "platform/foundation/PayNotice.h"
 #include "platform/foundation/RsaSha1.h"
 #include "service/Service.h"
 #include "service/handlers/Handlers.h"
@@ -78,6 +84,15 @@ HttpReply rechargeOrder(const HttpCall& call, Service& svc, bool alipay) {
     Json& kept = state.data("rechargeOrders");
     if (!kept.IsArray()) kept.SetArray();
     kept.PushBack(text(plain, a), a);
+    // The order waits for its payment service's notice.
+    Json& pending = state.data("rechargePending");
+    if (!pending.IsObject()) pending.SetObject();
+    Json entry(rapidjson::kObjectType);
+    entry.AddMember("user", text(call.text("user_id"), a), a);
+    entry.AddMember("cents", Json(static_cast<int64_t>(std::llround(amount * 100))), a);
+    entry.AddMember("alipay", Json(alipay), a);
+    entry.AddMember("paid", Json(false), a);
+    pending.AddMember(text((alipay ? "R" : "wx") + std::to_string(n), a), entry, a);
 
     const auto cipher = platform::Crypto::desCbcEncrypt(
         platform::Bytes(plain.begin(), plain.end()), platform::Crypto::desKey(FL_RECHARGE_DES_KEY),
@@ -94,6 +109,37 @@ HttpReply rechargeOrder(const HttpCall& call, Service& svc, bool alipay) {
 }
 
 }  // namespace
+
+bool takePayNotice(Service& svc, const std::map<std::string, std::string>& fields,
+                   bool alipay) {
+    if (!platform::PayNotice::verify(fields, FL_PAY_NOTIFY_KEY)) return false;
+    const auto field = [&](const char* name) {
+        const auto it = fields.find(name);
+        return it == fields.end() ? std::string() : it->second;
+    };
+    const std::string trade = field(alipay ? "out_trade_no" : "prepay_id");
+    if (trade.empty()) return false;
+    if (alipay ? field("trade_status") != "TRADE_SUCCESS" : field("result_code") != "SUCCESS")
+        return false;
+    State& state = svc.state();
+    std::lock_guard lock(state.mutex());
+    Json& pending = state.data("rechargePending");
+    if (!pending.IsObject() || !pending.HasMember(trade.c_str())) return false;
+    Json& order = pending[trade.c_str()];
+    if (member(order, "alipay").IsTrue() != alipay) return false;
+    if (alipay) {
+        const std::string fee = field("total_fee");
+        char* end = nullptr;
+        const double paid = std::strtod(fee.c_str(), &end);
+        if (fee.empty() || *end != '\0' || std::llround(paid * 100) != intOf(member(order, "cents")))
+            return false;
+    }
+    // A notice comes again until it is answered: the order is credited once.
+    if (member(order, "paid").IsTrue()) return true;
+    order["paid"].SetBool(true);
+    creditWallet(state, textOf(member(order, "user")), intOf(member(order, "cents")), "充值");
+    return true;
+}
 
 std::string rechargePublicKeyPem() {
     return rechargeKey().publicPem;

@@ -14,6 +14,7 @@
 //   {"name","account","amount","type","mobile",...}  0 accepted, -2 unverified
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "service/Service.h"
@@ -212,6 +213,26 @@ HttpReply withdrawal(const HttpCall& call, Service& svc) {
 }
 
 }  // namespace
+
+void creditWallet(State& state, const std::string& user, long long cents, const std::string& descp) {
+    auto& a = state.allocator();
+    Json& wallet = walletOf(state, user);
+    setWalletMember(wallet, "availBalance",
+                    walletYuan(walletCents(member(wallet, "availBalance")) + cents), a);
+    setWalletMember(wallet, "totalBalance",
+                    walletYuan(walletCents(member(wallet, "totalBalance")) + cents), a);
+    const std::time_t now = std::time(nullptr) + 8 * 3600;  // Asia/Shanghai, no summer time
+    std::tm t{};
+    gmtime_r(&now, &t);
+    char when[32];
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &t);
+    Json bill(rapidjson::kObjectType);
+    bill.AddMember("descp", text(descp, a), a);
+    bill.AddMember("createTime", text(when, a), a);
+    bill.AddMember("actHistoryType", text("LOAD", a), a);
+    bill.AddMember("trxAmount", walletYuan(cents), a);
+    walletArray(wallet, "Bills", a).PushBack(bill, a);
+}
 
 void registerWalletHandlers(HandlerTable& table) {
     table.addRequest("32244", balances);
