@@ -351,8 +351,9 @@ TEST_P(AccountFormTest, ChecksThenApplies) {
     waitForReplies();
     ASSERT_TRUE(ui().tap("官方开户平台"));
     settle();
+    // Presented over the page's navigation container.
     auto nav = std::dynamic_pointer_cast<platform::NavigationController>(
-        home->presentedViewController());
+        home->navigationController()->presentedViewController());
     ASSERT_TRUE(nav);
     auto form = std::dynamic_pointer_cast<TavrinLoginViewController>(nav->topViewController());
     ASSERT_TRUE(form);

@@ -102,6 +102,9 @@ TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
     EXPECT_EQ(panel->roomId, "50001");
     EXPECT_TRUE(panel->isShowHistory);
     ASSERT_TRUE(room->gifImageView);
+    // The top bar lies over the picture until a tap on the stage slides the bars away.
+    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ui().settle();
     ASSERT_TRUE(ui().tap(room->gifImageView));
     ASSERT_TRUE(loop().runUntil([&] { return panel->datalist->count() > 0; }));
     ui().settle();

@@ -1,6 +1,7 @@
 // Walks the wallet headless against the local service stand-in: the wallet page from the me
-// tab, a purchase in the props shop that is short of money and leads to a recharge, a
-// purchase that goes through, and a withdrawal to Alipay. Each screen is kept as a PNG in
+// tab, a purchase in the props shop that is short of money and leads to a recharge paid on
+// the payment app's screen, a purchase that goes through, and a withdrawal to Alipay; and a
+// recharge from the wallet through either payment service, paid or cancelled. Each screen is kept as a PNG in
 // <build>/wallet-walk/, and none may draw a placeholder where a picture was asked for.
 #include <filesystem>
 #include <sstream>
@@ -10,6 +11,10 @@
 #include "account/wallet/TakeOutTableViewController.h"
 #include "app/ScreenWalkFixture.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
+#include "platform/foundation/Log.h"
+#include "platform/kits/PaymentServiceKit.h"
+#include "platform/kits/PaymentSheet.h"
+#include "platform/kits/WeChatPayKit.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Button.h"
@@ -19,7 +24,7 @@ namespace {
 
 class WalletWalkTest : public ScreenWalk {
   protected:
-    WalletWalkTest() : ScreenWalk("wallet-walk") {}
+    explicit WalletWalkTest(const std::string& folder = "wallet-walk") : ScreenWalk(folder) {}
 
     std::shared_ptr<platform::Button> button(const std::string& title) {
         auto all = ui().findAll([&](platform::View& v) {
@@ -83,6 +88,13 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     waitForReplies();
     screen("recharge-sent");
     EXPECT_EQ(countOf("32242"), 1u);
+    // The payment app's screen: paid, and back in the app.
+    auto sheet = platform::PaymentServiceKit::sheet();
+    ASSERT_TRUE(sheet);
+    tapButton("确认付款");
+    ASSERT_TRUE(loop().runUntil([&] { return !sheet->isWaiting(); }));
+    screen("recharge-paid");
+    tapButton("完成");
 
     // Back in the cart, a cheaper buy goes through.
     nav->popViewController(false);
@@ -101,7 +113,7 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     nav->popToViewController(wallet.get(), false);
     settle();
     screen("wallet-after-purchase");
-    EXPECT_TRUE(ui().exists("80\n可用资金"));
+    EXPECT_TRUE(ui().exists("130\n可用资金"));  // 80.5 + 50 - 0.5
     EXPECT_TRUE(ui().exists("(3)"));
 
     // A withdrawal to Alipay.
@@ -124,8 +136,93 @@ TEST_F(WalletWalkTest, WalletPurchaseWithTopUpAndWithdrawal) {
     nav->popToViewController(wallet.get(), false);
     settle();
     screen("wallet-after-withdrawal");
-    EXPECT_TRUE(ui().exists("50\n可用资金"));
+    EXPECT_TRUE(ui().exists("100\n可用资金"));
 }
+
+struct RechargeCase {
+    const char* name;
+    bool weChat;
+    platform::PaymentSheet::Answer answer;  // Ask: a person taps the answer
+    bool pay;
+};
+
+class RechargeWalkTest : public WalletWalkTest,
+                         public ::testing::WithParamInterface<RechargeCase> {
+  protected:
+    RechargeWalkTest() : WalletWalkTest(std::string("recharge-walk/") + GetParam().name) {}
+    void TearDown() override {
+        platform::PaymentSheet::setAnswer(platform::PaymentSheet::Answer::Ask);
+        platform::PaymentServiceKit::resetForTesting();
+        platform::WeChatPayKit::resetForTesting();
+        WalletWalkTest::TearDown();
+    }
+    std::shared_ptr<platform::PaymentSheet> sheet() {
+        return GetParam().weChat ? platform::WeChatPayKit::sheet()
+                                 : platform::PaymentServiceKit::sheet();
+    }
+};
+
+// From the wallet to the payment app and back: a payment reaches the stand-in as the payment
+// service's notice and the wallet shows the new balance; a cancelled one changes nothing.
+TEST_P(RechargeWalkTest, RechargeFinishesAndTheWalletShowsIt) {
+    const RechargeCase& c = GetParam();
+    platform::PaymentSheet::setAnswer(c.answer);
+    defaults().setInteger(1, "isFirstKey");
+    defaults().setObject(platform::Value("100001"), "UserId");
+    launch();
+    ASSERT_TRUE(ui().tap(ui().findTag(4)));
+    settle();
+    ASSERT_TRUE(ui().tap("我的钱包"));
+    screen("wallet");
+    EXPECT_TRUE(ui().exists("100\n账户余额"));
+    tapButton("充值");
+    if (c.weChat) {
+        ASSERT_TRUE(ui().tap("微信"));
+    }
+    tapButton("100");
+    screen("recharge");
+    platform::LogCapture logs;
+    tapButton("充值");
+    waitForReplies();
+    if (c.answer == platform::PaymentSheet::Answer::Ask) {
+        auto shown = sheet();
+        ASSERT_TRUE(shown);
+        screen("payment-app");
+        tapButton(c.pay ? (c.weChat ? "确认支付" : "确认付款") : "取消");
+        ASSERT_TRUE(loop().runUntil([&] { return !shown->isWaiting(); }));
+        if (c.pay) {
+            EXPECT_TRUE(ui().exists("支付成功"));
+            screen("payment-app-paid");
+            tapButton("完成");
+        }
+    } else {
+        ASSERT_TRUE(loop().runUntil([&] { return !sheet(); }));
+    }
+    settle();
+    EXPECT_FALSE(sheet());
+    // Back in the app, which only logs a payment service's result.
+    EXPECT_FALSE(ui().exists("支付成功"));
+    if (c.weChat)
+        EXPECT_FALSE(logs.contains("result = payment status"));
+    else
+        EXPECT_TRUE(logs.contains(std::string("result = payment status ") +
+                                  (c.pay ? "9000" : "6001")));
+    screen("recharge-after");
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("back")));
+    screen("wallet-after");
+    EXPECT_TRUE(ui().exists(c.pay ? "200\n账户余额" : "100\n账户余额"));
+    EXPECT_TRUE(ui().exists(c.pay ? "180.5\n可用资金" : "80.5\n可用资金"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Services, RechargeWalkTest,
+    ::testing::Values(
+        RechargeCase{"AlipayPaid", false, platform::PaymentSheet::Answer::Ask, true},
+        RechargeCase{"AlipayCancelled", false, platform::PaymentSheet::Answer::Ask, false},
+        RechargeCase{"WeChatPaid", true, platform::PaymentSheet::Answer::Ask, true},
+        RechargeCase{"WeChatCancelled", true, platform::PaymentSheet::Answer::Ask, false},
+        RechargeCase{"AlipayPaidBySetting", false, platform::PaymentSheet::Answer::Pay, true}),
+    [](const ::testing::TestParamInfo<RechargeCase>& info) { return info.param.name; });
 
 }  // namespace
 

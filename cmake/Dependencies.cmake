@@ -22,11 +22,6 @@ pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET
   libavformat libavcodec libavutil libswscale libswresample libavfilter)
 pkg_check_modules(CPPHTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
-# The library refuses a form body over 8 KB with 413; the stand-in takes head pictures and chat
-# pictures as Base64 form fields, a phone photo's JPEG of a few megabytes. One value for every
-# user of the header (it sizes inline code).
-set_property(TARGET PkgConfig::CPPHTTPLIB APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS
-  CPPHTTPLIB_FORM_URL_ENCODED_PAYLOAD_MAX_LENGTH=33554432)
 
 # Libraries without pkg-config files.
 add_library(fl_mbedtls INTERFACE)

@@ -125,6 +125,17 @@ TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
     EXPECT_TRUE(room->noForeCast->isHidden());
     const auto first = room->foreCastData->objectAtIndex(0).asDict();
     EXPECT_TRUE(ui().exists(first->stringForKey("Title")));
+    // The first page of the analyst's calls, of any organisation (the number 0).
+    std::vector<Dict> asked;
+    for (const auto& r : svc.recorder().requests())
+        if (r.code == "190360") asked.push_back(Json::parse(r.json).value().asDict());
+    ASSERT_FALSE(asked.empty());
+    ASSERT_EQ(asked.back()->count(), 3u);
+    EXPECT_TRUE((*asked.back())["PageIndex"].isString());
+    EXPECT_EQ((*asked.back())["PageIndex"].string(), "1");
+    EXPECT_EQ((*asked.back())["OwnerId"].string(), "2001");
+    EXPECT_TRUE((*asked.back())["OrganId"].isInteger());
+    EXPECT_EQ((*asked.back())["OrganId"].integerValue(), 0);
 
     // An analyst without forecasts: the list empties and says so.
     room->sentRequestForeCast("987654");

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <vector>
 
 #include "BuildSettings.h"
 #include "service/ControlRoutes.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr std::size_t kThreads = 64;
 constexpr std::size_t kRequestsPerConnection = 100;
 constexpr time_t kKeepAliveSeconds = 1;
+// The largest request form the endpoint reads: a phone photo as Base64 with room to spare.
+constexpr size_t kMaxFormBytes = 32 * 1024 * 1024;
 
 // Shuts down the connections accepted on a port: an idle kept-alive connection would hold
 // stop() until its time-out. The listening socket is closed by then.
@@ -88,7 +91,42 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
         res.status = reply->status;
         res.set_content(reply->body, reply->contentType.c_str());
     };
-    server_->Post("/req.aspx", endpoint);
+    // The form is read here, not by the library, which refuses a form body over 8 KB (and
+    // head pictures and chat pictures travel as Base64 in the form): up to kMaxFormBytes.
+    server_->Post("/req.aspx", [endpoint](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& content) {
+        httplib::Request form = req;
+        size_t total = 0;
+        auto within = [&total](size_t n) { return (total += n) <= kMaxFormBytes; };
+        bool read;
+        if (req.is_multipart_form_data()) {
+            std::vector<httplib::MultipartFormData> parts;
+            read = content(
+                [&](const httplib::MultipartFormData& part) {
+                    parts.push_back(part);
+                    return true;
+                },
+                [&](const char* data, size_t n) {
+                    if (parts.empty() || !within(n)) return false;
+                    parts.back().content.append(data, n);
+                    return true;
+                });
+            for (auto& part : parts) form.files.emplace(part.name, std::move(part));
+        } else {
+            std::string body;
+            read = content([&](const char* data, size_t n) {
+                if (!within(n)) return false;
+                body.append(data, n);
+                return true;
+            });
+            httplib::detail::parse_query_text(body, form.params);
+        }
+        if (!read) {
+            res.status = 413;
+            return;
+        }
+        endpoint(form, res);
+    });
     server_->Get("/req.aspx", endpoint);
     server_->Get(R"(/pictures/(\w+)/([\w-]+)\.png)",
                  [this](const httplib::Request& req, httplib::Response& res) {

@@ -1,5 +1,6 @@
 #include "account/identity/ChangeMineViewController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "account/AccountTestSupport_test.h"
@@ -143,6 +144,72 @@ TEST_F(ProfileTest, HeadPictureFromTheLibraryIsUploadedAsJpegAndServedBack) {
     // The picker's closing skipped one reload; the upload's reply reloaded.
     EXPECT_EQ(countOf("110061"), 2u);
     EXPECT_EQ(page->paramsArray[5], defaults().stringForKey("UserHeadImage"));
+}
+
+// A phone camera's photo: 3264 x 2448 pixels of gradients with sensor noise, as a JPEG of a
+// few megabytes.
+std::vector<uint8_t> cameraPhoto() {
+    platform::Bitmap bitmap;
+    bitmap.width = 3264;
+    bitmap.height = 2448;
+    bitmap.pixels.resize(size_t(bitmap.width) * size_t(bitmap.height));
+    uint32_t seed = 12345;
+    for (int y = 0; y < bitmap.height; ++y) {
+        for (int x = 0; x < bitmap.width; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            const int noise = int(seed >> 27) - 16;
+            auto channel = [&](int base) { return uint32_t(std::clamp(base + noise, 0, 255)); };
+            bitmap.pixels[size_t(y) * size_t(bitmap.width) + size_t(x)] =
+                0xff000000u | channel(x * 255 / bitmap.width) << 16 |
+                channel(y * 255 / bitmap.height) << 8 | channel(128);
+        }
+    }
+    return platform::Image::fromBitmap(std::move(bitmap))->encodeJpeg(92);
+}
+
+TEST_F(ProfileTest, CameraSizedPhotoIsTakenByTheStandIn) {
+    const auto photo = cameraPhoto();
+    ASSERT_GT(photo.size(), 2u * 1024 * 1024);
+    ASSERT_LT(photo.size(), 4u * 1024 * 1024);
+    platform::ImagePickerController::setLibrary({platform::Image::fromData(photo)});
+    open();
+    tapRow(5);
+    ASSERT_TRUE(ui().tap("从手机相册选择"));
+    ui().advance(0.6);
+    ASSERT_TRUE(ui().tap("@相册1"));
+    settleRequests();
+    ASSERT_EQ(countOf("110047"), 1u);
+    // JPEG at 0.6 of the picture as taken: the camera's size, hundreds of kilobytes.
+    const auto jpeg = platform::Base64::decode(sent("110047")[0]["HeadImg"].string());
+    ASSERT_TRUE(jpeg);
+    EXPECT_GT(jpeg->size(), 512u * 1024);
+    auto sent = platform::Image::fromData(*jpeg);
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(sent->size().width, 3264);
+    EXPECT_FALSE(ui().exists("修改失败"));
+    EXPECT_NE(defaults().stringForKey("UserHeadImage").find("/pictures/avatar/100001-1.png"),
+              std::string::npos);
+    EXPECT_EQ(page->paramsArray[5], defaults().stringForKey("UserHeadImage"));
+}
+
+// Every failed upload says so: a refusal, a reply that is no JSON (an HTTP error page), no
+// service at all.
+TEST_F(ProfileTest, FailedUploadsSayTheChangeFailed) {
+    open();
+    const std::tuple<const char*, const char*, int> replies[] = {
+        {"refused", R"({"Code":-2,"Des":"图片格式不正确","Data":[]})", 200},
+        {"error page", "<html>Request Entity Too Large</html>", 413},
+        {"no service", nullptr, 0}};
+    for (const auto& [what, reply, status] : replies) {
+        if (reply)
+            svc.setCannedReply("110047", reply, status);
+        else
+            svc.stop();
+        page->chengeUserHeadBase64("/9j/");
+        settleRequests();
+        EXPECT_TRUE(ui().exists("修改失败")) << what;
+        ui().advance(2);
+    }
 }
 
 TEST_F(ProfileTest, CancellingThePickerSkipsOneReloadOnly) {

@@ -77,12 +77,11 @@ TEST_F(LoginTest, RefusalShowsTheCodesTextAndKeepsTheFields) {
     settleRequests(0);
     auto toast = ui().find("用户名或密码错误");
     ASSERT_TRUE(toast);
-    // Faded in, the text stands fully shown for the toast's 0.5 s, then goes.
-    ui().advance(0.3);
+    // The text stands fully shown for the toast's 0.5 s, then fades out.
     EXPECT_EQ(toast->alpha(), 1.0);
     ui().advance(0.45);
     EXPECT_EQ(toast->alpha(), 1.0);
-    ui().advance(0.5);
+    ui().advance(0.4);
     EXPECT_FALSE(ui().find("用户名或密码错误"));
     EXPECT_FALSE(defaults().hasKey("UserId"));
     EXPECT_EQ(page->userPassTextField->text(), "wrong1");

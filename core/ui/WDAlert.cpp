@@ -37,10 +37,10 @@ void WDAlert::showAlertWithMessage(const std::string& text, double time,
     hud->mode = ProgressHUD::Mode::CustomView;
     // Nothing else refers to a toast: it takes itself away once hidden.
     hud->removeFromSuperViewOnHide = true;
-    hud->show(true);
-    // The text stands fully shown for the whole time asked: the fade-in comes first (a
-    // 0.5 s toast would otherwise be readable for only a fifth of a second).
-    hud->hide(true, ProgressHUD::kFadeDuration + time);
+    // Shown at once, so the text stands fully readable for the whole time asked (after a
+    // fade-in, a 0.5 s toast would be fully shown for a fifth of a second); it fades out.
+    hud->show(false);
+    hud->hide(true, time);
 }
 
 void WDAlert::hideTabBar(TabBarController& tabs) {

@@ -24,8 +24,8 @@ class WDAlert : public ProgressHUDDelegate, public std::enable_shared_from_this<
     static void alertWithMessage(const std::string& message, const std::string& title);
     // The same titled "提示".
     static void alertWithMessage(const std::string& message);
-    // A toast on the key window (or inside superView): it fades in, stands fully shown for
-    // `time` seconds, and fades out.
+    // A toast on the key window (or inside superView): shown at once, fully for `time`
+    // seconds, then it fades out.
     static void showAlertWithMessage(const std::string& text, double time);
     static void showAlertWithMessage(const std::string& text, double time,
                                      const std::shared_ptr<platform::View>& superView);

@@ -121,6 +121,7 @@ TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
     EXPECT_EQ(toast->mode, ProgressHUD::Mode::CustomView);
 
     EXPECT_TRUE(t_.ui().find("收藏成功"));
+    EXPECT_EQ(toast->alpha(), 1.0);  // readable at once, for its whole time
     EXPECT_TRUE(t_.ui().find("加载中"));
     alert->hiddenHUD();
     advance(0.5);
@@ -130,10 +131,8 @@ TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
     EXPECT_EQ(huds(*window_)[0], toast);
     advance(1.3);  // 1.9 s after the toast
     EXPECT_EQ(huds(*window_).size(), 1u);
-    advance(0.3);  // 2.2 s: faded in, then fully shown for its 2 s
-    ASSERT_EQ(huds(*window_).size(), 1u);
-    EXPECT_EQ(huds(*window_)[0]->alpha(), 1.0);
-    advance(0.5);  // its fade-in, its 2 s and its fade-out have passed
+    EXPECT_EQ(toast->alpha(), 1.0);
+    advance(0.5);  // its 2 s and the fade have passed
     EXPECT_TRUE(huds(*window_).empty());
     EXPECT_FALSE(t_.ui().find("收藏成功"));
 }
@@ -146,7 +145,7 @@ TEST_F(WDAlertTest, ToastsStackAndGoInsideAView) {
     advance(0.1);
     ASSERT_EQ(huds(*page).size(), 2u);
     EXPECT_EQ(huds(*page)[1]->labelText, "二");  // the latest on top
-    advance(1.6);  // the first's 0.3 + 1 + 0.3 s are over
+    advance(1.5);
     ASSERT_EQ(huds(*page).size(), 1u);
     EXPECT_EQ(huds(*page)[0]->labelText, "二");
     advance(2);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/foundation/Base64.h"
+#include "platform/foundation/PayNotice.h"
 
 namespace platform {
 namespace {
@@ -102,6 +103,21 @@ TEST(Base64, StrictAndWhitespaceTolerantDecoding) {
     EXPECT_EQ(toString(*Base64::decodeIgnoringWhitespace(" Zm9v Yg== ")), "foob");
     EXPECT_FALSE(Base64::decodeIgnoringWhitespace("Zm9v*Yg==").has_value());
     EXPECT_FALSE(Base64::decodeIgnoringWhitespace("Zm9vYg").has_value());
+}
+
+TEST(PayNotice, SignsTheSortedFieldsAndVerifiesOnlyTheSameOnes) {
+    // Sorted by name, the empty value and "sign" left out, the key last.
+    const PayNotice::Fields fields = {{"b", "2"}, {"a", "1"}, {"c", ""}, {"sign", "old"}};
+    std::string expected = Crypto::md5Hex("a=1&b=2&key=k");
+    for (auto& c : expected) c = char(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_EQ(PayNotice::sign(fields, "k"), expected);
+    const auto good = PayNotice::signedFields(fields, "k");
+    EXPECT_TRUE(PayNotice::verify(good, "k"));
+    EXPECT_FALSE(PayNotice::verify(good, "other key"));
+    auto changed = good;
+    changed["b"] = "3";
+    EXPECT_FALSE(PayNotice::verify(changed, "k"));
+    EXPECT_FALSE(PayNotice::verify({{"a", "1"}}, "k"));  // unsigned
 }
 
 }  // namespace
