@@ -46,6 +46,9 @@ void ViewController::loadView() {
 void ViewController::setTitle(const std::string& t) {
     title_ = t;
     navigationItem_.title = t;
+    // A page that names itself while it is shown (on appearing) shows the new title at once.
+    if (auto nav = navigationController(); nav && nav->topViewController().get() == this)
+        nav->refreshNavigationBar();
 }
 
 std::shared_ptr<NavigationController> ViewController::navigationController() const {
