@@ -1,5 +1,7 @@
 // Every page that some subsystem asks Pages for by name has a maker once the application has
 // registered its pages: a missing one would open an empty page titled with the class name.
+#include "app/PageRegistry.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,7 +11,6 @@
 #include <sstream>
 #include <string>
 
-#include "app/PageRegistry.h"
 #include "core/ui/Pages.h"
 
 namespace {
@@ -19,8 +20,10 @@ std::set<std::string> pageNamesAskedFor(std::set<std::string>& nonLiteral) {
     namespace fs = std::filesystem;
     const std::regex ask(R"re(Pages::make\(\s*("([^"]*)"|[^)]*)\))re");
     std::set<std::string> names;
-    for (const char* folder : {"core", "directory", "account", "messages", "quotes", "room", "app"}) {
-        for (const auto& entry : fs::recursive_directory_iterator(fs::path(FL_SOURCE_DIR) / folder)) {
+    for (const char* folder :
+         {"core", "directory", "account", "messages", "quotes", "room", "app"}) {
+        for (const auto& entry :
+             fs::recursive_directory_iterator(fs::path(FL_SOURCE_DIR) / folder)) {
             const std::string file = entry.path().string();
             if (!entry.is_regular_file() || file.find("_test.") != std::string::npos) continue;
             if (entry.path().extension() != ".cpp" && entry.path().extension() != ".h") continue;
@@ -48,7 +51,8 @@ TEST(PageRegistry, EveryPageAskedForIsRegistered) {
     EXPECT_TRUE(names.count("TavrinLoginViewController"));
     for (const auto& name : names) EXPECT_TRUE(Pages::isRegistered(name)) << name;
     // A name this test cannot read would escape it.
-    for (const auto& call : nonLiteral) ADD_FAILURE() << "page asked for by a non-literal name: " << call;
+    for (const auto& call : nonLiteral)
+        ADD_FAILURE() << "page asked for by a non-literal name: " << call;
     Pages::resetForTesting();
 }
 

@@ -1,8 +1,8 @@
 // Walks the wallet headless against the local service stand-in: the wallet page from the me
 // tab, a purchase in the props shop that is short of money and leads to a recharge paid on
 // the payment app's screen, a purchase that goes through, and a withdrawal to Alipay; and a
-// recharge from the wallet through either payment service, paid or cancelled. Each screen is kept as a PNG in
-// <build>/wallet-walk/, and none may draw a placeholder where a picture was asked for.
+// recharge from the wallet through either payment service, paid or cancelled. Each screen is kept
+// as a PNG in <build>/wallet-walk/, and none may draw a placeholder where a picture was asked for.
 #include <filesystem>
 #include <sstream>
 
@@ -146,8 +146,7 @@ struct RechargeCase {
     bool pay;
 };
 
-class RechargeWalkTest : public WalletWalkTest,
-                         public ::testing::WithParamInterface<RechargeCase> {
+class RechargeWalkTest : public WalletWalkTest, public ::testing::WithParamInterface<RechargeCase> {
   protected:
     RechargeWalkTest() : WalletWalkTest(std::string("recharge-walk/") + GetParam().name) {}
     void TearDown() override {
@@ -205,8 +204,8 @@ TEST_P(RechargeWalkTest, RechargeFinishesAndTheWalletShowsIt) {
     if (c.weChat)
         EXPECT_FALSE(logs.contains("result = payment status"));
     else
-        EXPECT_TRUE(logs.contains(std::string("result = payment status ") +
-                                  (c.pay ? "9000" : "6001")));
+        EXPECT_TRUE(
+            logs.contains(std::string("result = payment status ") + (c.pay ? "9000" : "6001")));
     screen("recharge-after");
     ASSERT_TRUE(ui().tap(ui().findAccessibility("back")));
     screen("wallet-after");

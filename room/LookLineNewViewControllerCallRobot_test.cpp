@@ -101,7 +101,7 @@ TEST_F(RoomCallRobotTest, PanelIsSetUpWithTheRoomAndItsWorkingMode) {
         openRobotRoom(1, mode);
         ASSERT_TRUE(history);
         EXPECT_EQ(history->told, (std::vector<std::string>{"robotId", "delegate", "roomId",
-                                                          "workingMode", "isShowHistory"}));
+                                                           "workingMode", "isShowHistory"}));
         EXPECT_EQ(history->roomId, "50001");
         EXPECT_EQ(history->robotId, "12");
         EXPECT_EQ(history->workingMode, mode);

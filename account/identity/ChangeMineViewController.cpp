@@ -86,19 +86,18 @@ void ChangeMineViewController::reloadMessage() {
             const std::string birthday =
                 row["BrithDay"].isNil() ? std::string()
                                         : Utils::StringWithTimeBir(profileText(row["BrithDay"]));
-            self->paramsArray = {
-                profileText(row["UserName"]),
-                "",
-                "方便您找回密码",
-                "",
-                profileText(row["NickName"]),
-                profileText(row["HeadImg"]),
-                "",
-                row["UserSex"].intValue() == 1 ? "男" : "女",
-                birthday,
-                "",
-                profileText(row["Investment"]),
-                profileText(row["InvestRule"])};
+            self->paramsArray = {profileText(row["UserName"]),
+                                 "",
+                                 "方便您找回密码",
+                                 "",
+                                 profileText(row["NickName"]),
+                                 profileText(row["HeadImg"]),
+                                 "",
+                                 row["UserSex"].intValue() == 1 ? "男" : "女",
+                                 birthday,
+                                 "",
+                                 profileText(row["Investment"]),
+                                 profileText(row["InvestRule"])};
             self->isCanModifyUsername = profileText(row["OldUserName"]).empty();
             self->editTableView->reloadData();
         },

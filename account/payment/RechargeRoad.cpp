@@ -122,18 +122,19 @@ void RechargeRoad::orderReply(int32_t payType, const Value& reply) {
 
 std::optional<std::string> RechargeRoad::orderString(const std::string& tradeNo,
                                                      const std::string& amount) {
-    const std::pair<const char*, std::string> fields[] = {{"partner", FL_PAY_PARTNER_ID},
-                                                          {"seller_id", FL_ALIPAY_SELLER},
-                                                          {"out_trade_no", tradeNo},
-                                                          {"subject", "充值"},
-                                                          {"body", "澜屿朔衡App充值"},
-                                                          {"total_fee", amount},
-                                                          {"notify_url", ServiceAddress::follow(FL_ALIPAY_NOTIFY_URL)},
-                                                          {"service", "mobile.securitypay.pay"},
-                                                          {"payment_type", "1"},
-                                                          {"_input_charset", "utf-8"},
-                                                          {"it_b_pay", "30m"},
-                                                          {"show_url", FL_ALIPAY_SHOW_URL}};
+    const std::pair<const char*, std::string> fields[] = {
+        {"partner", FL_PAY_PARTNER_ID},
+        {"seller_id", FL_ALIPAY_SELLER},
+        {"out_trade_no", tradeNo},
+        {"subject", "充值"},
+        {"body", "澜屿朔衡App充值"},
+        {"total_fee", amount},
+        {"notify_url", ServiceAddress::follow(FL_ALIPAY_NOTIFY_URL)},
+        {"service", "mobile.securitypay.pay"},
+        {"payment_type", "1"},
+        {"_input_charset", "utf-8"},
+        {"it_b_pay", "30m"},
+        {"show_url", FL_ALIPAY_SHOW_URL}};
     std::string out;
     for (const auto& [key, value] : fields) {
         if (value.empty()) continue;

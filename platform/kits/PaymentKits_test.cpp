@@ -45,7 +45,8 @@ TEST(WeChatPayKit, RecordsRequestsAndDeliversResponses) {
 
 TEST(PaymentServiceKit, ReadsOrderStringsAndTakesOnlyPaymentResults) {
     const auto fields = PaymentServiceKit::orderFields(
-        "partner=\"p\"&total_fee=\"12.50\"&notify_url=\"http://h:1/alipay/notify?a=1\"&sign=\"a%2B\"&"
+        "partner=\"p\"&total_fee=\"12.50\"&notify_url=\"http://h:1/alipay/"
+        "notify?a=1\"&sign=\"a%2B\"&"
         "sign_type=\"RSA\"");
     EXPECT_EQ(fields.size(), 5u);
     EXPECT_EQ(fields.at("total_fee"), "12.50");
@@ -89,9 +90,10 @@ class PaymentSheetTest : public ::testing::Test {
     }
     std::string base() { return "http://127.0.0.1:" + std::to_string(svc.ports().http); }
     void payAlipay() {
-        PaymentServiceKit::payOrder("partner=\"p\"&out_trade_no=\"R1\"&total_fee=\"50.00\"&notify_url=\"" +
-                                        base() + "/alipay/notify\"",
-                                    "m0", nullptr);
+        PaymentServiceKit::payOrder(
+            "partner=\"p\"&out_trade_no=\"R1\"&total_fee=\"50.00\"&notify_url=\"" + base() +
+                "/alipay/notify\"",
+            "m0", nullptr);
         scope.ui().settle();
     }
     // Taps a button and waits for the screen to settle after any exchange.

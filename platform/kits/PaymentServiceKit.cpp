@@ -88,8 +88,8 @@ void PaymentServiceKit::payOrder(const std::string& orderString, const std::stri
     s.sheet = PaymentSheet::show(std::move(content), [scheme](PaymentOutcome outcome) {
         paymentState().sheet.reset();
         // The payment app hands the application its result as it reopens it.
-        Application::shared().openURL(
-            scheme + "://safepay/?resultStatus=" + resultStatus(outcome), "com.alipay.iphoneclient");
+        Application::shared().openURL(scheme + "://safepay/?resultStatus=" + resultStatus(outcome),
+                                      "com.alipay.iphoneclient");
     });
 }
 

@@ -93,8 +93,8 @@ void PaymentSheet::build() {
     panel->setBackgroundColor(Color::white());
     double row = 0;
     for (const auto& [name, value] : content_.lines) {
-        panel->addSubview(
-            label(Rect(15, row, 90, 44), name, Font::system(15), Color::gray(), TextAlignment::Left));
+        panel->addSubview(label(Rect(15, row, 90, 44), name, Font::system(15), Color::gray(),
+                                TextAlignment::Left));
         panel->addSubview(label(Rect(105, row, w - 120, 44), value, Font::system(15),
                                 Color::black(), TextAlignment::Right));
         row += 44;
@@ -102,8 +102,8 @@ void PaymentSheet::build() {
     addSubview(panel);
     y += panel->frame().height() + 30;
 
-    status_ = label(Rect(0, y, w, 44), "", Font::boldSystem(20), Color::black(),
-                    TextAlignment::Center);
+    status_ =
+        label(Rect(0, y, w, 44), "", Font::boldSystem(20), Color::black(), TextAlignment::Center);
     status_->setHidden(true);
     addSubview(status_);
 

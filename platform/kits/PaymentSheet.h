@@ -31,7 +31,7 @@ struct PaymentSheetContent {
     std::string amount;   // yuan with two decimals; empty: not known to the app
     std::vector<std::pair<std::string, std::string>> lines;  // label, value
     std::string payTitle;                                    // "确认付款"
-    std::string notifyURL;  // where the notice of a paid order goes
+    std::string notifyURL;                      // where the notice of a paid order goes
     std::map<std::string, std::string> notice;  // its fields (signed when sent)
     std::string noticeAccepted;                 // the reply body that means the order is paid
 };

@@ -31,7 +31,8 @@ std::string commandLineUsage(const std::string& program) {
            "                   wait SECONDS, shot NAME, background, foreground, quit\n"
            "  --screen WxH     screen size in points, portrait (default 320x568)\n"
            "  --scale N        pixels per point (default 2)\n"
-           "  --verbose        the log's lines on stderr too (always in <data>/Library/Logs/app.log)\n"
+           "  --verbose        the log's lines on stderr too (always in "
+           "<data>/Library/Logs/app.log)\n"
            "  --pay-answer pay|cancel\n"
            "                   the payment stand-ins answer by themselves instead of asking\n";
 }

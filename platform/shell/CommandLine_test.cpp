@@ -12,9 +12,9 @@ Result<ShellOptions> parse(std::vector<const char*> args) {
 }
 
 TEST(CommandLine, ReadsEveryOption) {
-    auto r =
-        parse({"--endpoint", "http://127.0.0.1:9/req.aspx", "--data-dir", "/tmp/d", "--headless",
-               "--shots=/tmp/s", "--script", "run.txt", "--screen", "375x667", "--scale", "1"});
+    auto r = parse({"--endpoint", "http://127.0.0.1:9/req.aspx", "--data-dir", "/tmp/d",
+                    "--headless", "--shots=/tmp/s", "--script", "run.txt", "--screen", "375x667",
+                    "--scale", "1", "--verbose", "--pay-answer", "cancel"});
     ASSERT_TRUE(r) << r.error().message();
     const ShellOptions& o = r.value();
     EXPECT_EQ(o.endpoint, "http://127.0.0.1:9/req.aspx");
@@ -24,6 +24,8 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.scriptFile, "run.txt");
     EXPECT_EQ(o.screen, Size(375, 667));
     EXPECT_EQ(o.scale, 1);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.payAnswer, "cancel");
 }
 
 TEST(CommandLine, DefaultsAndErrors) {
@@ -41,7 +43,7 @@ TEST(CommandLine, DefaultsAndErrors) {
         {{"--data-dir"}, "--data-dir needs"},   {{"--shots="}, "--shots needs"},
         {{"--screen", "320"}, "WxH"},           {{"--screen", "10x10"}, "between"},
         {{"--scale", "abc"}, "--scale"},        {{"--frobnicate"}, "unknown option: --frobnicate"},
-        {{"--headless=yes"}, "unknown option"},
+        {{"--headless=yes"}, "unknown option"}, {{"--pay-answer", "maybe"}, "pay or cancel"},
     };
     for (const Case& c : bad) {
         auto r = parse(c.args);

@@ -32,7 +32,8 @@ bool openLogFile() {
     const std::string dir = Paths::join(Paths::library(), "Logs");
     const std::string path = Paths::join(dir, "app.log");
     std::error_code ec;
-    if (Files::createDirectories(dir)) std::filesystem::rename(path, Paths::join(dir, "app.old.log"), ec);
+    if (Files::createDirectories(dir))
+        std::filesystem::rename(path, Paths::join(dir, "app.old.log"), ec);
     if (Log::setFile(path)) return true;
     warn("cannot write the log file " + path);
     return false;
@@ -117,7 +118,7 @@ Status Shell::start() {
     if (o.verbose) Log::setVerbose(true);
     if (!o.payAnswer.empty())
         PaymentSheet::setAnswer(o.payAnswer == "pay" ? PaymentSheet::Answer::Pay
-                                                      : PaymentSheet::Answer::Cancel);
+                                                     : PaymentSheet::Answer::Cancel);
     d.logOpen = openLogFile();
     // The request manager reads an endpoint override from the environment.
     if (!o.endpoint.empty()) ::setenv("FL_ENDPOINT_URL", o.endpoint.c_str(), 1);

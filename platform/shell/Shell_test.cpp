@@ -164,6 +164,30 @@ TEST_F(ShellTest, HeadlessWithoutScriptSaysHowToStop) {
     shell.quit(0);
 }
 
+// A scripted run says nothing of running without one; the log's lines go to the log file in
+// the data folder (the previous run's kept beside it), and to stderr only when verbose.
+TEST_F(ShellTest, LogGoesToItsFileAndScriptedRunsDoNotAskForCtrlC) {
+    ShellOptions o = headless();
+    o.scriptFile = writeScript("wait 0.1\nquit\n");
+    for (int run = 0; run < 2; ++run) {
+        LogCapture logs;
+        Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+        ASSERT_TRUE(shell.start());
+        log("line of run " + std::to_string(run));
+        runUntilQuit(shell);
+        EXPECT_FALSE(logs.contains("without a script"));
+        EXPECT_FALSE(Log::verbose());
+    }
+    const fs::path logs = dir_ / "data" / "Library" / "Logs";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_NE(read(logs / "app.log").find("line of run 1"), std::string::npos);
+    EXPECT_EQ(read(logs / "app.log").find("line of run 0"), std::string::npos);
+    EXPECT_NE(read(logs / "app.old.log").find("line of run 0"), std::string::npos);
+}
+
 TEST_F(ShellTest, TypeGoesToTheFocusedField) {
     ShellOptions o = headless();
     o.scriptFile = writeScript("type 早\ntap #88\ntype 你好\ntype  world\nquit\n");

@@ -29,7 +29,7 @@ void registerAppHandlers(HandlerTable& table);      // 11013, 190322, 170701, 11
 void registerAnalystHandlers(HandlerTable& table);  // 150075, 150095, 190390
 void registerAnalystRoomHandlers(HandlerTable& table);  // 131190, 50523, 50521, 50515
 void registerForecastHandlers(HandlerTable& table);     // 190360, 190362, 131123, 60095-60097
-void registerMessageHandlers(HandlerTable& table);  // 10013, 10041, 10012, 10018, 50086
+void registerMessageHandlers(HandlerTable& table);      // 10013, 10041, 10012, 10018, 50086
 void registerGroupHandlers(HandlerTable& table);  // 10040, 140410, 140412, 140415, 140416, 140418
 
 // A chat or system message body (10009-10013, 10041): the sender and target ids and the
@@ -75,14 +75,14 @@ void creditWallet(State& state, const std::string& user, long long cents, const 
 void setSmsCode(State& state, const std::string& code);
 // The public half of the recharge orders' RSA key, as a PEM block.
 std::string rechargePublicKeyPem();
-void registerNewsCalendarHandlers(HandlerTable& table);   // 160602
-void registerNewsScoopHandlers(HandlerTable& table);      // 160604, 160605
-void registerCallRobotHandlers(HandlerTable& table);  // 90365
+void registerNewsCalendarHandlers(HandlerTable& table);  // 160602
+void registerNewsScoopHandlers(HandlerTable& table);     // 160604, 160605
+void registerCallRobotHandlers(HandlerTable& table);     // 90365
 void registerFollowedRoomHandlers(HandlerTable& table);  // 50519
 void registerMarketListHandlers(HandlerTable& table);    // 50511
 void registerBannerHandlers(HandlerTable& table);        // 190710
 void registerOrganRoomHandlers(HandlerTable& table);     // 111001
-void registerCollectHandlers(HandlerTable& table);        // 32232, 32233
+void registerCollectHandlers(HandlerTable& table);       // 32232, 32233
 
 // Market bodies for tests to push (Service::push, or /control/push with "bodyHex"):
 // the live bar 10032, the chart command 20005 and the time-sharing point 10037.

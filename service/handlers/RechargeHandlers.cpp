@@ -110,8 +110,7 @@ HttpReply rechargeOrder(const HttpCall& call, Service& svc, bool alipay) {
 
 }  // namespace
 
-bool takePayNotice(Service& svc, const std::map<std::string, std::string>& fields,
-                   bool alipay) {
+bool takePayNotice(Service& svc, const std::map<std::string, std::string>& fields, bool alipay) {
     if (!platform::PayNotice::verify(fields, FL_PAY_NOTIFY_KEY)) return false;
     const auto field = [&](const char* name) {
         const auto it = fields.find(name);
@@ -131,7 +130,8 @@ bool takePayNotice(Service& svc, const std::map<std::string, std::string>& field
         const std::string fee = field("total_fee");
         char* end = nullptr;
         const double paid = std::strtod(fee.c_str(), &end);
-        if (fee.empty() || *end != '\0' || std::llround(paid * 100) != intOf(member(order, "cents")))
+        if (fee.empty() || *end != '\0' ||
+            std::llround(paid * 100) != intOf(member(order, "cents")))
             return false;
     }
     // A notice comes again until it is answered: the order is credited once.

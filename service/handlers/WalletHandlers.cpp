@@ -214,7 +214,8 @@ HttpReply withdrawal(const HttpCall& call, Service& svc) {
 
 }  // namespace
 
-void creditWallet(State& state, const std::string& user, long long cents, const std::string& descp) {
+void creditWallet(State& state, const std::string& user, long long cents,
+                  const std::string& descp) {
     auto& a = state.allocator();
     Json& wallet = walletOf(state, user);
     setWalletMember(wallet, "availBalance",

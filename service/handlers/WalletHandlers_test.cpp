@@ -93,13 +93,15 @@ TEST_F(RechargeNoticeTest, ASignedNoticeOfAnIssuedOrderCreditsItsUserOnce) {
     EXPECT_EQ(bills["Data"].objectAtIndex(2)["trxAmount"].integerValue(), 50);
 
     // The messaging app's pay server names the prepay order.
-    ask("32243", R"({"user_id":"100001","total_fee":"300","channel":"WEIXIN","order_type":"LOAD"})");
+    ask("32243",
+        R"({"user_id":"100001","total_fee":"300","channel":"WEIXIN","order_type":"LOAD"})");
     const std::string prepay = lastOrder("weixin_payid");
-    EXPECT_EQ(notice(FL_ALIPAY_NOTIFY_URL,
-                     {{"out_trade_no", prepay}, {"total_fee", "300.00"},
-                      {"trade_status", "TRADE_SUCCESS"}}),
+    EXPECT_EQ(notice(FL_ALIPAY_NOTIFY_URL, {{"out_trade_no", prepay},
+                                            {"total_fee", "300.00"},
+                                            {"trade_status", "TRADE_SUCCESS"}}),
               "fail");  // not an Alipay order
-    EXPECT_EQ(notice(FL_WXPAY_NOTIFY_URL, {{"prepay_id", prepay}, {"result_code", "FAIL"}}), "FAIL");
+    EXPECT_EQ(notice(FL_WXPAY_NOTIFY_URL, {{"prepay_id", prepay}, {"result_code", "FAIL"}}),
+              "FAIL");
     EXPECT_EQ(notice(FL_WXPAY_NOTIFY_URL, {{"prepay_id", prepay}, {"result_code", "SUCCESS"}}),
               "SUCCESS");
     EXPECT_EQ(avail(), "430.5");
