@@ -1,4 +1,5 @@
-// RequestManage's requests to any address, against an HTTP peer on 127.0.0.1.
+// RequestManage's requests to any address, against an HTTP peer on 127.0.0.1; the service
+// addresses that follow its endpoint.
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -7,7 +8,9 @@
 #include <optional>
 #include <thread>
 
+#include "BuildSettings.h"
 #include "core/net/RequestManage.h"
+#include "core/net/ServiceAddress.h"
 #include "platform/foundation/TestLoop.h"
 
 namespace {
@@ -123,6 +126,23 @@ TEST_F(RequestWithURLTest, OnlyAJsonObjectReachesTheFinishBlock) {
     EXPECT_EQ(failed, 0);
     run("http://127.0.0.1:1/obj", nullptr, "GET");
     EXPECT_EQ(failed, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// Addresses on the build's service host follow a moved endpoint; others stay.
+TEST(ServiceAddress, FollowsAMovedEndpointOnly) {
+    const std::string notify = ServiceAddress::origin(FL_ENDPOINT_URL) + "/alipay/notify";
+    const std::string saved = RequestManage::endpointURL();
+    EXPECT_EQ(ServiceAddress::follow(notify), notify);  // the build's endpoint
+    RequestManage::setEndpointURL("http://127.0.0.1:4711/req.aspx");
+    EXPECT_EQ(ServiceAddress::follow(notify), "http://127.0.0.1:4711/alipay/notify");
+    EXPECT_EQ(ServiceAddress::follow("http://m.alipay.com/x"), "http://m.alipay.com/x");
+    EXPECT_EQ(ServiceAddress::follow("not an address"), "not an address");
+    EXPECT_EQ(ServiceAddress::origin("https://h:1/a/b"), "https://h:1");
+    RequestManage::setEndpointURL(saved);
 }
 
 }  // namespace
