@@ -37,6 +37,9 @@ class QuotesChartTest : public QuotesTest {
     void openWithBars() {
         open(record("XAU", 11, 10));
         ASSERT_TRUE(loop().runUntil([&] { return page->allCount == 300; }));
+        // The subscription goes out on the main link beside the bars; the stand-in may read it
+        // a little later.
+        ASSERT_TRUE(loop().runUntil([&] { return !bodies(10035).empty(); }));
         loop().runUntilIdle();
     }
     std::string text(int i, int j) { return page->label[i][j]->text(); }
