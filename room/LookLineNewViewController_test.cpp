@@ -153,6 +153,11 @@ TEST_F(RoomTest, WatchButtonFollowsStareIsOpenAndLiveItems) {
 }
 
 TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
+    // Every bar reply reaches every chart of the room: count them.
+    int replies = 0;
+    auto owner = std::make_shared<int>(0);
+    NotificationCenter::defaultCenter().addObserver(owner, "KlineDraw",
+                                                    [&](const Notification&) { ++replies; });
     open(row(0, 1, "PMAU,PMAG"));
     auto button = room->modeButton;
     ASSERT_TRUE(ui().tap(button));
@@ -160,14 +165,15 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     EXPECT_FALSE(room->klineFsView->isHidden());
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
     EXPECT_EQ(button->currentTitle(), "直播模式");
-    // The bars that watch mode asked for have come before it is left.
-    ASSERT_TRUE(
-        loop().runUntil([&] { return room->d && room->d->KLineLoaclSaveArray->count() > 0; }));
+    // The room's own bars and those watch mode asked for have come before it is left.
+    ASSERT_TRUE(loop().runUntil([&] { return replies == 2; }));
+    ASSERT_GT(room->d->KLineLoaclSaveArray->count(), 0u);
     ASSERT_TRUE(ui().tap(button));
     EXPECT_FALSE(room->isShowLookingAt);
     EXPECT_TRUE(room->klineFsView->isHidden());
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
     EXPECT_EQ(room->d->KLineLoaclSaveArray->count(), 0u);
+    NotificationCenter::defaultCenter().removeObserver(owner);
 }
 
 TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
