@@ -57,6 +57,29 @@ function(fl_folder)
     set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "FL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 
+  # In the AddressSanitizer build each fuzz target also runs without the fuzzing engine:
+  # its seeds and a fixed series of their mutations (fuzz/replay_main.cpp), as a test of
+  # the same name, so the test run needs no second, clang-built copy of the libraries.
+  if(SANITIZE MATCHES "address" AND NOT FUZZ)
+    foreach(f ${fuzzers})
+      get_filename_component(n ${f} NAME_WE)
+      add_executable(${F_NAME}_${n} ${f} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+      target_link_libraries(${F_NAME}_${n} PRIVATE ${F_NAME})
+      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME}_${n})
+      if(NOT IS_DIRECTORY ${seeds})
+        set(seeds)
+      endif()
+      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/held-back)
+      file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${F_NAME}_${n}( |$)")
+      if(NOT held)
+        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-work)
+        add_test(NAME ${F_NAME}_${n}
+                 COMMAND ${F_NAME}_${n} --runs 3000 --seconds 10
+                         --crash-file ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME}_${n}.crash ${seeds})
+      endif()
+    endforeach()
+  endif()
+
   if(FUZZ)
     foreach(f ${fuzzers})
       get_filename_component(n ${f} NAME_WE)
