@@ -142,8 +142,17 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& c) {
 std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string& identifier) {
     auto it = reuse_.find(identifier);
     if (it == reuse_.end() || it->second.empty()) return nullptr;
-    auto c = it->second.back();
-    it->second.pop_back();
+    auto& pool = it->second;
+    auto pick = std::prev(pool.end());
+    if (dequeuingFor_) {
+        auto own = std::find_if(pool.begin(), pool.end(), [this](const auto& c) {
+            auto at = shownBefore_.find(c.get());
+            return at != shownBefore_.end() && at->second == *dequeuingFor_;
+        });
+        if (own != pool.end()) pick = own;
+    }
+    auto c = *pick;
+    pool.erase(pick);
     return c;
 }
 
@@ -152,11 +161,15 @@ void TableView::reloadData() {
     auto keep = selfAs<TableView>();
     auto vis = visible_;
     visible_.clear();
-    for (auto& [ip, c] : vis) enqueue(c);
+    for (auto& [ip, c] : vis) {
+        enqueue(c);
+        shownBefore_[c.get()] = ip;
+    }
     selected_.reset();
     swiped_.reset();
     computeLayout();
     layoutVisible();
+    shownBefore_.clear();
 }
 
 void TableView::layoutVisible() {
@@ -188,7 +201,9 @@ void TableView::layoutVisible() {
             IndexPath ip{int(si), int(r)};
             if (visible_.count(ip)) continue;
             if (s.rowHeights[r] <= 0) continue;
+            dequeuingFor_ = ip;
             auto cell = ds->cellForRowAtIndexPath(*this, ip);
+            dequeuingFor_.reset();
             if (!cell) cell = std::make_shared<TableViewCell>();
             visible_[ip] = cell;
             cell->setFrame({0, s.rowTops[r], w, s.rowHeights[r]});

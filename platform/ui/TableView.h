@@ -162,6 +162,11 @@ class TableView : public ScrollView {
     std::vector<Section> sections_;
     std::map<IndexPath, std::shared_ptr<TableViewCell>> visible_;
     std::map<std::string, std::vector<std::shared_ptr<TableViewCell>>> reuse_;
+    // While a reload lays its rows out again: the row each cell showed before, and the row
+    // being asked for. A row gets its own cell back, so a touch that began on a cell still
+    // ends on the row it began on.
+    std::map<const TableViewCell*, IndexPath> shownBefore_;
+    std::optional<IndexPath> dequeuingFor_;
     std::shared_ptr<View> headerView_;
     std::shared_ptr<View> footerView_;
     std::shared_ptr<View> backgroundView_;

@@ -158,3 +158,24 @@ TEST(TableView, GroupedSectionsHeadersAndFooters) {
     EXPECT_TRUE(t.ui().find("第二组"));
     EXPECT_TRUE(t.ui().find("s1r2"));
 }
+
+// A reload while a finger is down (a quote list refreshed by a push): every row keeps its own
+// cell, so the tap selects the row it began on.
+TEST(TableView, TapThatSpansAReloadSelectsTheRowItBeganOn) {
+    UiTestScope t;
+    auto rows = std::make_shared<Rows>();
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 500});
+    table->setDataSource(rows);
+    table->setDelegate(rows);
+    t.window().addSubview(table);
+    t.window().layoutIfNeeded();
+    auto before = table->cellForRowAtIndexPath({0, 3});
+    ASSERT_TRUE(before);
+    const Point p{160, 225};  // row 3
+    t.window().touchBegan(1, p);
+    table->reloadData();
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3}), before);
+    t.window().touchEnded(1, p);
+    t.ui().runUntilIdle();
+    EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 3}}));
+}
