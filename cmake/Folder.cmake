@@ -57,51 +57,43 @@ function(fl_folder)
     set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "FL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   endif()
 
-  # In the AddressSanitizer build each fuzz target also runs without the fuzzing engine:
-  # its seeds and a fixed series of their mutations (fuzz/replay_main.cpp), as a test of
-  # the same name, so the test run needs no second, clang-built copy of the libraries.
+  # Each *_fuzz.cpp is a program <target>_<name>_fuzz with a brief run as a test of that
+  # name, from its seeds (fuzz/corpus/<program>). With FUZZ=ON it is a libFuzzer program;
+  # in the AddressSanitizer build it runs without the fuzzing engine: its seeds and a fixed
+  # series of their mutations (fuzz/replay_main.cpp), so the test run needs no second,
+  # clang-built copy of the libraries. What a run finds goes to a folder of the build,
+  # never into the seeds.
+  set(replay OFF)
   if(SANITIZE MATCHES "address" AND NOT FUZZ)
-    foreach(f ${fuzzers})
-      get_filename_component(n ${f} NAME_WE)
-      add_executable(${F_NAME}_${n} ${f} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
-      target_link_libraries(${F_NAME}_${n} PRIVATE ${F_NAME})
-      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME}_${n})
-      if(NOT IS_DIRECTORY ${seeds})
-        set(seeds)
-      endif()
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/held-back)
-      file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${F_NAME}_${n}( |$)")
-      if(NOT held)
-        file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz-work)
-        add_test(NAME ${F_NAME}_${n}
-                 COMMAND ${F_NAME}_${n} --runs 3000 --seconds 10
-                         --crash-file ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME}_${n}.crash ${seeds})
-      endif()
-    endforeach()
+    set(replay ON)
   endif()
-
-  if(FUZZ)
+  if(FUZZ OR replay)
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/held-back)
     foreach(f ${fuzzers})
       get_filename_component(n ${f} NAME_WE)
-      add_executable(${F_NAME}_${n} ${f})
-      target_link_libraries(${F_NAME}_${n} PRIVATE ${F_NAME} -fsanitize=fuzzer)
-      # A brief run from the target's seeds (fuzz/corpus/<program>); what it finds new goes
-      # to a folder of the build, never into the seeds.
-      set(work ${CMAKE_BINARY_DIR}/fuzz-work/${F_NAME}_${n})
+      set(prog ${F_NAME}_${n})
+      set(work ${CMAKE_BINARY_DIR}/fuzz-work/${prog})
       file(MAKE_DIRECTORY ${work})
-      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${F_NAME}_${n})
+      set(seeds ${CMAKE_SOURCE_DIR}/fuzz/corpus/${prog})
       if(NOT IS_DIRECTORY ${seeds})
         set(seeds)
+      endif()
+      if(FUZZ)
+        add_executable(${prog} ${f})
+        target_link_libraries(${prog} PRIVATE ${F_NAME} -fsanitize=fuzzer)
+        set(run ${prog} -max_total_time=5 -rss_limit_mb=2048 -timeout=25 ${work} ${seeds})
+      else()
+        add_executable(${prog} ${f} ${CMAKE_SOURCE_DIR}/fuzz/replay_main.cpp)
+        target_link_libraries(${prog} PRIVATE ${F_NAME})
+        set(run ${prog} --runs 3000 --seconds 10 --crash-file ${work}/crash ${seeds})
       endif()
       # A target listed in fuzz/held-back finds a known fault within seconds: it is built,
       # but its brief run waits for the fix.
-      set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/fuzz/held-back)
-      file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${F_NAME}_${n}( |$)")
+      file(STRINGS ${CMAKE_SOURCE_DIR}/fuzz/held-back held REGEX "^${prog}( |$)")
       if(held)
-        message(STATUS "fuzz target ${F_NAME}_${n} held back: ${held}")
+        message(STATUS "fuzz target ${prog} held back: ${held}")
       else()
-        add_test(NAME ${F_NAME}_${n}
-                 COMMAND ${F_NAME}_${n} -max_total_time=5 -rss_limit_mb=2048 -timeout=25 ${work} ${seeds})
+        add_test(NAME ${prog} COMMAND ${run})
       endif()
     endforeach()
   endif()
