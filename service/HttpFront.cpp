@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 
 #include <cstdlib>
@@ -21,8 +22,9 @@
 namespace service {
 namespace {
 
-// A kept-alive connection keeps a thread while it lives.
-constexpr std::size_t kThreads = 64;
+// A kept-alive connection keeps a thread while it lives: enough threads for a few hundred
+// clients at once (a waiting connection would wait for another's time-out).
+constexpr std::size_t kThreads = 320;
 constexpr std::size_t kRequestsPerConnection = 100;
 constexpr time_t kKeepAliveSeconds = 1;
 // The largest request form the endpoint reads: a phone photo as Base64 with room to spare.
@@ -77,9 +79,13 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
     // The library's own options add SO_REUSEPORT, with which a second stand-in would share
     // the port instead of failing to start. The socket is kept for its backlog (below).
     listenFd_ = -1;
+    // Nagle's wait for an acknowledgement, which the client delays, would add about 40 ms to
+    // every reply on a kept-alive connection: accepted sockets inherit TCP_NODELAY.
+    server_->set_tcp_nodelay(true);
     server_->set_socket_options([this](int fd) {
         const int on = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         listenFd_ = fd;
     });
     auto endpoint = [this](const httplib::Request& req, httplib::Response& res) {
