@@ -20,10 +20,19 @@ bool parseLinkName(std::string_view name, Link& link) {
     return false;
 }
 
+namespace {
+std::size_t linkIndex(Link link) {
+    return link == Link::kMain ? 0 : 1;
+}
+}  // namespace
+
 void Recorder::addPacket(ReceivedPacket packet) {
     {
         std::lock_guard lock(mutex_);
+        ++packetCounts_[linkIndex(packet.link)];
+        keptBytes_ += packet.packet.body.size();
         packets_.push_back(std::move(packet));
+        trimLocked();
     }
     changed_.notify_all();
 }
@@ -31,9 +40,34 @@ void Recorder::addPacket(ReceivedPacket packet) {
 void Recorder::addRequest(ReceivedRequest request) {
     {
         std::lock_guard lock(mutex_);
+        ++requestCount_;
+        keptBytes_ += request.json.size();
         requests_.push_back(std::move(request));
+        trimLocked();
     }
     changed_.notify_all();
+}
+
+// Drops the oldest packets and requests beyond the limits; over the byte limit, the longer
+// of the two lists gives way first.
+void Recorder::trimLocked() {
+    while (packets_.size() > kMaxKept) {
+        keptBytes_ -= packets_.front().packet.body.size();
+        packets_.pop_front();
+    }
+    while (requests_.size() > kMaxKept) {
+        keptBytes_ -= requests_.front().json.size();
+        requests_.pop_front();
+    }
+    while (keptBytes_ > kMaxKeptBytes && (!packets_.empty() || !requests_.empty())) {
+        if (!packets_.empty() && (requests_.empty() || packets_.size() >= requests_.size())) {
+            keptBytes_ -= packets_.front().packet.body.size();
+            packets_.pop_front();
+        } else {
+            keptBytes_ -= requests_.front().json.size();
+            requests_.pop_front();
+        }
+    }
 }
 
 void Recorder::connectionOpened(ConnectionId id, Link link) {
@@ -75,7 +109,17 @@ std::vector<ReceivedPacket> Recorder::packets(Link link) const {
 
 std::vector<ReceivedRequest> Recorder::requests() const {
     std::lock_guard lock(mutex_);
-    return requests_;
+    return {requests_.begin(), requests_.end()};
+}
+
+std::size_t Recorder::packetCount(Link link) const {
+    std::lock_guard lock(mutex_);
+    return packetCounts_[linkIndex(link)];
+}
+
+std::size_t Recorder::requestCount() const {
+    std::lock_guard lock(mutex_);
+    return requestCount_;
 }
 
 std::vector<ConnectionInfo> Recorder::connections(Link link) const {
@@ -97,6 +141,9 @@ void Recorder::clear() {
     std::lock_guard lock(mutex_);
     packets_.clear();
     requests_.clear();
+    keptBytes_ = 0;
+    packetCounts_[0] = packetCounts_[1] = 0;
+    requestCount_ = 0;
     std::erase_if(connections_, [](const ConnectionInfo& c) { return !c.open; });
 }
 
@@ -112,11 +159,7 @@ bool Recorder::waitUntil(Clock::duration timeout, const std::function<bool()>& c
 }
 
 bool Recorder::waitForPackets(Link link, std::size_t count, Clock::duration timeout) {
-    return waitUntil(timeout, [&] {
-        return static_cast<std::size_t>(std::count_if(
-                   packets_.begin(), packets_.end(),
-                   [link](const ReceivedPacket& p) { return p.link == link; })) >= count;
-    });
+    return waitUntil(timeout, [&] { return packetCounts_[linkIndex(link)] >= count; });
 }
 
 bool Recorder::waitForPacketType(Link link, int type, Clock::duration timeout) {
@@ -128,7 +171,7 @@ bool Recorder::waitForPacketType(Link link, int type, Clock::duration timeout) {
 }
 
 bool Recorder::waitForRequests(std::size_t count, Clock::duration timeout) {
-    return waitUntil(timeout, [&] { return requests_.size() >= count; });
+    return waitUntil(timeout, [&] { return requestCount_ >= count; });
 }
 
 bool Recorder::waitForOpenConnections(Link link, std::size_t count, Clock::duration timeout) {

@@ -2,6 +2,7 @@
 #include "service/Service.h"
 
 #include <gtest/gtest.h>
+#include <netinet/tcp.h>
 
 #include <filesystem>
 #include <fstream>
@@ -324,6 +325,62 @@ TEST(ServiceLifecycle, ConnectionsAreKeptAlive) {
         EXPECT_NE(res->get_header_value("Connection"), "close") << i;
     }
     svc.stop();
+}
+
+// Replies on a kept-alive connection go out at once: the accepted sockets (HTTP and links)
+// have Nagle's algorithm off, which otherwise waits for the client's delayed acknowledgement.
+TEST(ServiceLifecycle, AcceptedSocketsSendWithoutDelay) {
+    Service svc;
+    ASSERT_TRUE(svc.start().ok());
+    httplib::Client client("127.0.0.1", svc.ports().http);
+    client.set_keep_alive(true);
+    ASSERT_TRUE(
+        client.Post("/req.aspx", "CMDId=90385&JSon={}", "application/x-www-form-urlencoded"));
+    TcpPeer link(svc.ports().main);
+    ASSERT_TRUE(svc.recorder().waitForOpenConnections(Link::kMain, 1));
+    std::map<int, int> accepted;  // local port -> sockets found with Nagle off
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        const int fd = std::atoi(entry.path().filename().c_str());
+        sockaddr_in local{}, peer{};
+        socklen_t length = sizeof local, peerLength = sizeof peer;
+        if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &length) != 0 ||
+            local.sin_family != AF_INET ||
+            ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0)
+            continue;
+        const int port = ntohs(local.sin_port);
+        if (port != svc.ports().http && port != svc.ports().main) continue;
+        int noDelay = 0;
+        socklen_t size = sizeof noDelay;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &size), 0);
+        EXPECT_TRUE(noDelay) << "port " << port;
+        ++accepted[port];
+    }
+    EXPECT_EQ(accepted[svc.ports().http], 1);
+    EXPECT_EQ(accepted[svc.ports().main], 1);
+}
+
+// A long run keeps only the newest packets and requests, and still counts all of them.
+TEST(ServiceRecorder, KeepsOnlyTheNewest) {
+    Recorder recorder;
+    const std::size_t n = Recorder::kMaxKept + 5;
+    for (std::size_t i = 0; i < n; ++i) {
+        InPacket packet;
+        packet.type = static_cast<int>(i % 30000);
+        recorder.addPacket({Link::kMain, 1, packet});
+    }
+    EXPECT_EQ(recorder.packetCount(Link::kMain), n);
+    EXPECT_TRUE(recorder.waitForPackets(Link::kMain, n, std::chrono::seconds(0)));
+    const auto kept = recorder.packets(Link::kMain);
+    ASSERT_EQ(kept.size(), Recorder::kMaxKept);
+    EXPECT_EQ(kept.front().packet.type, 5);
+    // Big bodies: the kept bytes stay under the limit.
+    const std::string big(1u << 20, 'x');
+    for (int i = 0; i < 40; ++i) recorder.addRequest({"150624", big});
+    EXPECT_EQ(recorder.requestCount(), 40u);
+    EXPECT_LE(recorder.requests().size() * big.size(), Recorder::kMaxKeptBytes);
+    EXPECT_GE(recorder.requests().size(), 8u);
+    recorder.clear();
+    EXPECT_EQ(recorder.packetCount(Link::kMain), 0u);
 }
 
 TEST(ServiceLifecycle, HandlersCanBeAddedBeforeStart) {
