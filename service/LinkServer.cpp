@@ -103,12 +103,13 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
 };
 
 LinkServer::LinkServer(asio::io_context& io, Link link, Recorder& recorder,
-                       std::atomic<ConnectionId>& nextId, PacketSink sink)
+                       std::atomic<ConnectionId>& nextId, PacketSink sink, ReleaseSink released)
     : io_(io),
       link_(link),
       recorder_(recorder),
       nextId_(nextId),
       sink_(std::move(sink)),
+      released_(std::move(released)),
       acceptor_(io) {}
 
 LinkServer::~LinkServer() = default;
@@ -194,13 +195,16 @@ std::size_t LinkServer::close(ConnectionId to) {
 }
 
 void LinkServer::setIdentity(ConnectionId id, std::string identity) {
+    bool changed = false;
     {
         std::lock_guard lock(mutex_);
         auto it = connections_.find(id);
         if (it == connections_.end()) return;
+        changed = !it->second->identity.empty() && it->second->identity != identity;
         it->second->identity = identity;
     }
     recorder_.setIdentity(id, std::move(identity));
+    if (changed && released_) released_(link_, id, false);
 }
 
 void LinkServer::shutdown() {
@@ -224,6 +228,7 @@ void LinkServer::closed(ConnectionId id) {
         connections_.erase(id);
     }
     recorder_.connectionClosed(id);
+    if (released_) released_(link_, id, true);
 }
 
 }  // namespace service

@@ -24,9 +24,12 @@ class LinkConnection;
 class LinkServer {
   public:
     using PacketSink = std::function<void(Link, ConnectionId, const InPacket&)>;
+    // A connection closed (on the I/O thread), or announced another identity (the thread of
+    // setIdentity); `closed` tells which.
+    using ReleaseSink = std::function<void(Link, ConnectionId, bool closed)>;
 
     LinkServer(asio::io_context& io, Link link, Recorder& recorder,
-               std::atomic<ConnectionId>& nextId, PacketSink sink);
+               std::atomic<ConnectionId>& nextId, PacketSink sink, ReleaseSink released = {});
     ~LinkServer();
     LinkServer(const LinkServer&) = delete;
     LinkServer& operator=(const LinkServer&) = delete;
@@ -57,6 +60,7 @@ class LinkServer {
     Recorder& recorder_;
     std::atomic<ConnectionId>& nextId_;
     PacketSink sink_;
+    ReleaseSink released_;
     asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
     std::mutex mutex_;  // guards connections_ and their identities

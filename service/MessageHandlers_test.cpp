@@ -111,6 +111,84 @@ TEST_F(MessageRelayTest, OfflineMessagesAreDeliveredOnceOnFetch) {
     EXPECT_NE(next->body.find("third"), std::string::npos);
 }
 
+// The 10012 that acknowledges: the user id, then how many message packets this connection
+// delivered that the client has stored.
+std::string fetchAck(const std::string& user, uint32_t stored) {
+    std::string body = longStringBytes(user);
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(char((stored >> shift) & 0xFF));
+    return clientPacket(10012, body);
+}
+
+// A message stays kept until the connection that got it acknowledges it as stored: a client
+// that goes away before gets it again on its next connection, and an acknowledged one never
+// comes back.
+TEST_F(MessageRelayTest, MessagesAreKeptUntilAcknowledged) {
+    auto a = client("100001");
+    for (const char* text : {"one", "two", "three"})
+        ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", text))));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 4));
+    {
+        auto b = client("100002");
+        ASSERT_TRUE(b->send(clientPacket(10012, longStringBytes("100002"))));
+        for (const char* text : {"one", "two", "three"}) {
+            auto got = readPacket(*b);
+            ASSERT_TRUE(got) << text;
+            EXPECT_NE(got->body.find(text), std::string::npos) << text;
+        }
+        // Gone without a word: everything is still kept.
+    }
+    {
+        auto b = client("100002");
+        ASSERT_TRUE(b->send(clientPacket(10012, longStringBytes("100002"))));
+        for (const char* text : {"one", "two", "three"}) {
+            auto got = readPacket(*b);
+            ASSERT_TRUE(got) << text;
+            EXPECT_NE(got->body.find(text), std::string::npos) << text;
+        }
+        // Two stored; then a live message, also stored, counts as the fourth packet.
+        ASSERT_TRUE(b->send(fetchAck("100002", 2)));
+        ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", "four"))));
+        auto live = readPacket(*b);
+        ASSERT_TRUE(live);
+        EXPECT_NE(live->body.find("four"), std::string::npos);
+        const auto before = svc.recorder().packetCount(Link::kMain);
+        ASSERT_TRUE(b->send(clientPacket(10012, longStringBytes("100002"))));
+        ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, before + 1));
+        EXPECT_EQ(svc.messages().keptFor("100002"), 2u);  // "three" and "four"
+    }
+    auto b = client("100002");
+    ASSERT_TRUE(b->send(clientPacket(10012, longStringBytes("100002"))));
+    for (const char* text : {"three", "four"}) {
+        auto got = readPacket(*b);
+        ASSERT_TRUE(got) << text;
+        EXPECT_NE(got->body.find(text), std::string::npos) << text;
+    }
+    ASSERT_TRUE(b->send(fetchAck("100002", 2)));
+    ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", "five"))));
+    auto next = readPacket(*b);
+    ASSERT_TRUE(next);
+    EXPECT_NE(next->body.find("five"), std::string::npos);
+    EXPECT_EQ(svc.messages().keptFor("100002"), 1u);
+}
+
+// A connection is held to the identity it announced: it cannot fetch (and so acknowledge away)
+// another user's messages.
+TEST_F(MessageRelayTest, OnlyTheUsersOwnConnectionFetches) {
+    auto a = client("100001");
+    ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", "private"))));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 2));
+    auto thief = client("100003");
+    ASSERT_TRUE(thief->send(clientPacket(10012, longStringBytes("100002"))));
+    ASSERT_TRUE(thief->send(fetchAck("100002", 100)));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 5));
+    // The thief's next packet is the answer to its own identify, not the message.
+    ASSERT_TRUE(thief->send(clientPacket(10001, longStringBytes("100003"))));
+    auto got = readPacket(*thief);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->type, 10001);
+    EXPECT_EQ(svc.messages().keptFor("100002"), 1u);
+}
+
 // A group message goes to the other members of the seeded group, not to its sender.
 TEST_F(MessageRelayTest, GroupMessagesReachTheOtherMembers) {
     auto a = client("100001");
@@ -161,6 +239,10 @@ TEST_F(MessageRelayTest, MessagesInAnotherUsersNameAreDropped) {
         10013,
         service::chatMessageBody("100001", "100002", R"({"UsersId":100003,"Content":"x"})"))));
     ASSERT_TRUE(a->send(clientPacket(10041, message("100003", "6001", "forged group"))));
+    // Nor speak in a group it is not a member of.
+    auto outsider = client("100003");  // its identify is the sixth packet
+    ASSERT_TRUE(outsider->send(clientPacket(10041, message("100003", "6001", "outsider"))));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 7));
     ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", "honest"))));
     auto got = readPacket(*b);
     ASSERT_TRUE(got);

@@ -61,12 +61,17 @@ Status Service::start(const Options& options) {
     linkSilent_[0] = false;
     linkSilent_[1] = false;
     recorder_.clear();
+    messages_.clear();
 
     io_ = std::make_unique<IoRunner>();
     auto sink = [this](Link link, ConnectionId id, const InPacket& packet) {
         onPacket(link, id, packet);
     };
-    main_ = std::make_unique<LinkServer>(io_->io(), Link::kMain, recorder_, nextConnection_, sink);
+    auto released = [this](Link link, ConnectionId id, bool closed) {
+        if (link == Link::kMain) messages_.released(id, closed);
+    };
+    main_ = std::make_unique<LinkServer>(io_->io(), Link::kMain, recorder_, nextConnection_, sink,
+                                         released);
     second_ =
         std::make_unique<LinkServer>(io_->io(), Link::kSecond, recorder_, nextConnection_, sink);
     http_ = std::make_unique<HttpFront>(*this);
@@ -163,7 +168,21 @@ bool Service::withLinks(Work&& work) {
 }
 
 std::size_t Service::push(Link link, const OutPacket& packet, ConnectionId to) {
-    return pushRaw(link, writePacket(packet), to);
+    if (link != Link::kMain || packet.command != kDataCommand ||
+        !MessageKeeper::isMessageType(packet.type))
+        return pushRaw(link, writePacket(packet), to);
+    // A message packet is numbered on each connection, as the keeper's own are.
+    std::vector<ConnectionId> connections;
+    for (const auto& c : recorder_.openConnections(Link::kMain))
+        if (to == kAllConnections || c.id == to) connections.push_back(c.id);
+    const std::string bytes = writePacket(packet);
+    std::size_t n = 0;
+    messages_.writeUnkept(connections, [&](ConnectionId c) { n += pushRaw(link, bytes, c); });
+    return n;
+}
+
+void Service::writeMessage(ConnectionId to, int type, const std::string& body) {
+    (void)pushRaw(Link::kMain, writePacket(OutPacket{.type = type, .body = body}), to);
 }
 
 std::size_t Service::pushRaw(Link link, std::string bytes, ConnectionId to) {

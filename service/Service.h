@@ -39,6 +39,7 @@
 #include <thread>
 
 #include "service/HandlerTable.h"
+#include "service/MessageKeeper.h"
 #include "service/PacketWriter.h"
 #include "service/Pictures.h"
 #include "service/Recorder.h"
@@ -119,6 +120,11 @@ class Service {
     void clearCannedReply(const std::string& code);
 
     [[nodiscard]] Recorder& recorder() { return recorder_; }
+    // The messages held for users until their clients have stored them (MessageKeeper.h).
+    [[nodiscard]] MessageKeeper& messages() { return messages_; }
+    // Writes a message packet (10009-10013, 10041) to one main-link connection without keeping
+    // it; the keeper's own writer.
+    void writeMessage(ConnectionId to, int type, const std::string& body);
     // The live-audio server and its test hooks (exists while the service runs).
     [[nodiscard]] AudioServer& audio() { return *audio_; }
     // The state and tables behind the handlers. Lock state().mutex() when touching the state
@@ -145,6 +151,7 @@ class Service {
     Ports ports_;
     State state_;
     Recorder recorder_;
+    MessageKeeper messages_;
     HandlerTable handlers_;
     Pictures pictures_;
     std::atomic<bool> running_{false};

@@ -4,17 +4,19 @@
 //          the sender's; "RoomId" becomes the pair's room id
 //   10041  relayed to the group's other members (data("groups"): [{"Id", "Members": [ids]}]);
 //          both carry the category also as "catogry", as receivers read it
-//   10012  sends back, once and in order, the messages kept for the user while offline
+//   10012  {user id [, stored count]}: from the user's own connection only; drops the messages
+//          the count acknowledges and sends, in order, those kept that no open connection holds
 //   10018  the read mark: only recorded
 //   50086  {"OwnerId", "AttentionId"} -> "Data": [room id], one id per pair of users (the
 //          same whichever of the two asks), counting up from data("counters")
 //          "firstChatRoomId" (80001 when absent)
-// A message for a user with no open main-link connection is kept for its next 10012. A
-// message whose sender is not its connection's identity is dropped.
+// Every message is kept until a client of its user has stored it (MessageKeeper.h): one for a
+// user with no open main-link connection waits for the user's 10012. A message whose sender is
+// not its connection's identity, and a group message from a non-member, are dropped.
 // Body of 10009-10013/10041: u16 count + sender id, u16 count + target id, u32 count + JSON.
 #include <algorithm>
+#include <optional>
 
-#include "service/Hex.h"
 #include "service/Service.h"
 #include "service/handlers/Handlers.h"
 
@@ -77,41 +79,30 @@ long long pairRoom(State& state, long long a, long long b) {
     return id;
 }
 
-// Keeps a packet for a user who is not connected.
-void keep(State& state, const std::string& user, int type, const std::string& body) {
-    Json& pending = state.data("pendingMessages");
-    auto& alloc = state.allocator();
-    if (!pending.IsObject()) pending.SetObject();
-    if (!pending.HasMember(user.c_str())) {
-        pending.AddMember(text(user, alloc), Json(rapidjson::kArrayType), alloc);
-    }
-    Json entry(rapidjson::kObjectType);
-    entry.AddMember("type", type, alloc);
-    entry.AddMember("hex", text(toHex(body), alloc), alloc);
-    pending[user.c_str()].PushBack(entry, alloc);
+// The identity the connection announced ("" before its 10001).
+std::string identityOf(Service& svc, ConnectionId connection) {
+    for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        if (c.id == connection) return c.identity;
+    return {};
 }
 
-// Sends to every main-link connection of the user but `except`; keeps the packet when there
-// is none. Returns the connections written to.
+// Sends to every main-link connection of the user but `except`, and keeps a message until a
+// client of the user has stored it (MessageKeeper). Returns the connections written to.
 std::size_t deliver(Service& svc, const std::string& user, ConnectionId except, int type,
                     const std::string& body) {
-    std::size_t sent = 0;
-    for (const auto& c : svc.recorder().openConnections(Link::kMain)) {
-        if (c.identity != user || c.id == except) continue;
-        sent += svc.push(Link::kMain, OutPacket{.type = type, .body = body}, c.id);
-    }
-    if (sent == 0) keep(svc.state(), user, type, body);
-    return sent;
+    std::vector<ConnectionId> to;
+    for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        if (c.identity == user && c.id != except) to.push_back(c.id);
+    svc.messages().add(user, type, body, to, [&svc](ConnectionId c, int t, const std::string& b) {
+        svc.writeMessage(c, t, b);
+    });
+    return to.size();
 }
 
 // A message is relayed only when its sender id is the identity its connection announced
 // and its JSON names the same user, so a client cannot speak for another.
 bool fromItsConnection(const LinkCall& call, Service& svc, const MessageParts& parts) {
-    if (parts.sender.empty()) return false;
-    bool identified = false;
-    for (const auto& c : svc.recorder().openConnections(Link::kMain))
-        if (c.id == call.connection) identified = c.identity == parts.sender;
-    if (!identified) return false;
+    if (parts.sender.empty() || identityOf(svc, call.connection) != parts.sender) return false;
     JsonDoc json;
     if (!parseJson(parts.json, json) || !json.IsObject()) return true;
     const Json& users = member(json, "UsersId");
@@ -159,6 +150,10 @@ void groupMessage(const LinkCall& call, Service& svc) {
         if (textOf(member(group, "Id")) != parts.target) continue;
         const Json& members = member(group, "Members");
         if (!members.IsArray()) return;
+        // Only a member speaks in a group.
+        if (std::none_of(members.Begin(), members.End(),
+                         [&](const Json& m) { return textOf(m) == parts.sender; }))
+            return;
         std::string body = call.packet.body;
         JsonDoc json;
         if (parseJson(parts.json, json) && json.IsObject())
@@ -172,23 +167,27 @@ void groupMessage(const LinkCall& call, Service& svc) {
     }
 }
 
-// The body of 10012 is the long string of the user id.
+// The body of 10012 is the long string of the user id, optionally followed by a 32-bit count:
+// the message packets this connection delivered that the client has stored. Only the
+// connection's own identity is served.
 void fetchStored(const LinkCall& call, Service& svc) {
     const std::string& body = call.packet.body;
     if (body.size() < 4) return;
     const auto* p = reinterpret_cast<const unsigned char*>(body.data());
     const std::size_t n = (std::size_t{p[0]} << 24) | (std::size_t{p[1]} << 16) |
                           (std::size_t{p[2]} << 8) | std::size_t{p[3]};
+    if (body.size() - 4 < n) return;
     const std::string user = body.substr(4, n);
-    Json& pending = svc.state().data("pendingMessages");
-    if (!pending.IsObject() || !pending.HasMember(user.c_str())) return;
-    for (const auto& entry : pending[user.c_str()].GetArray()) {
-        std::string bytes;
-        if (!fromHex(textOf(member(entry, "hex")), bytes)) continue;
-        svc.push(Link::kMain, OutPacket{.type = int(intOf(member(entry, "type"))), .body = bytes},
-                 call.connection);
+    if (user.empty() || identityOf(svc, call.connection) != user) return;
+    std::optional<std::uint32_t> stored;
+    if (body.size() - 4 - n >= 4) {
+        const unsigned char* c = p + 4 + n;
+        stored = (std::uint32_t{c[0]} << 24) | (std::uint32_t{c[1]} << 16) |
+                 (std::uint32_t{c[2]} << 8) | std::uint32_t{c[3]};
     }
-    pending.RemoveMember(user.c_str());
+    svc.messages().fetch(
+        user, call.connection, stored,
+        [&svc](ConnectionId c, int t, const std::string& b) { svc.writeMessage(c, t, b); });
 }
 
 HttpReply chatRoomId(const HttpCall& call, Service& svc) {
