@@ -24,6 +24,7 @@
 #include "room/GroupTalkView.h"
 #include "room/LookLineNewViewController.h"
 #include "service/Service.h"
+#include "service/handlers/Handlers.h"
 
 extern char** environ;
 
@@ -215,7 +216,9 @@ TEST(TwoClientsRoomChat, TextVoiceAndPictureEachWay) {
 
     // The room's kept history holds the six messages, newest first, with the seed after.
     std::vector<std::pair<long long, long long>> kept;  // sender, pattern
-    const service::Json& records = service::member(svc.state().data("roomHistory"), "50001");
+    service::JsonDoc history;
+    ASSERT_TRUE(service::parseJson(service::roomChatHistory(svc.state(), 50001), history));
+    const service::Json& records = service::member(history, "chart_records");
     ASSERT_TRUE(records.IsArray());
     for (const auto& r : records.GetArray()) {
         if (!r.HasMember("pattern")) continue;

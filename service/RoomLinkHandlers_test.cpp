@@ -8,6 +8,7 @@
 #include "platform/render/Image.h"
 #include "service/Service.h"
 #include "service/TestPeer_test.h"
+#include "service/handlers/Handlers.h"
 
 namespace service {
 namespace {
@@ -68,6 +69,11 @@ class RoomLinkTest : public ::testing::Test {
         EXPECT_EQ(intOf(member(push->envelope, "SendCommand")), 17);
         return intOf(member(push->json, "count"));
     }
+    void identify(TcpPeer& peer, const std::string& user) {
+        ASSERT_TRUE(peer.send(clientPacket(10001, testing::longStringBytes(user))));
+        auto head = peer.read(24);  // the answer, an empty 10001
+        ASSERT_TRUE(head);
+    }
     size_t members() {
         std::lock_guard lock(svc.state().mutex());
         return member(svc.state().data("roomMembers"), "50001").Size();
@@ -76,6 +82,7 @@ class RoomLinkTest : public ::testing::Test {
 
 TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
     TcpPeer a(svc.ports().main), b(svc.ports().main);
+    identify(b, "7");
     EXPECT_EQ(enter(a), 356 + 1);
     EXPECT_EQ(enter(b), 356 + 2);
     // A like reaches every member with the new count (numbers or texts as kind and command).
@@ -110,29 +117,35 @@ TEST_F(RoomLinkTest, EnterLikeChatAndLeaveFollowMembership) {
     EXPECT_EQ(enter(b, 3), 356 + 1);
 }
 
-std::string chatPacket(int from, const char* room = "50001") {
+std::string chatPacket(int from, int number, const char* room = "50001") {
     return clientPacket(10005, std::string(R"({"SendKind":2,"SendCommand":7,"RoomNumber":)") +
                                    room + R"(,"Json":"{\"accountFrom\":)" + std::to_string(from) +
-                                   R"(}"})");
+                                   R"(,\"chatMsg\":\")" + std::to_string(number) + R"(\"}"})");
 }
 
 TEST_F(RoomLinkTest, ChatIsKeptPerRoomNewestFirstAndBounded) {
     TcpPeer a(svc.ports().main), outsider(svc.ports().main);
+    identify(a, "7");
+    identify(outsider, "99");
     enter(a);
     // Not a member of 50001: neither relayed nor kept.
-    ASSERT_TRUE(outsider.send(chatPacket(99)));
-    for (int i = 1; i <= 60; ++i) ASSERT_TRUE(a.send(chatPacket(i)));
+    ASSERT_TRUE(outsider.send(chatPacket(99, 0)));
+    for (int i = 1; i <= 60; ++i) ASSERT_TRUE(a.send(chatPacket(7, i)));
+    // A record in another account's name: neither relayed nor kept.
+    ASSERT_TRUE(a.send(chatPacket(8, 61)));
     // A's like comes back after all of A's chat has been taken.
     ASSERT_TRUE(a.send(command("1", "16")));
     EXPECT_EQ(likeCount(a), 1);
     TcpPeer b(svc.ports().main);
     EXPECT_EQ(enter(b, 50), 356 + 2);
     std::lock_guard lock(svc.state().mutex());
-    const Json& kept = member(svc.state().data("roomHistory"), "50001");
+    JsonDoc history;
+    ASSERT_TRUE(parseJson(roomChatHistory(svc.state(), 50001), history));
+    const Json& kept = member(history, "chart_records");
     ASSERT_EQ(kept.Size(), 50u);
-    EXPECT_EQ(intOf(member(kept[0], "accountFrom")), 60);
-    EXPECT_EQ(intOf(member(kept[49], "accountFrom")), 11);
-    EXPECT_FALSE(svc.state().data("roomHistory").HasMember("50002"));
+    EXPECT_EQ(textOf(member(kept[0], "chatMsg")), "60");
+    EXPECT_EQ(textOf(member(kept[49], "chatMsg")), "11");
+    EXPECT_EQ(svc.state().roomChat().count(50002), 0u);
 }
 
 TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {

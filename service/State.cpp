@@ -14,6 +14,7 @@ Status State::load(const std::string& dir) {
     std::lock_guard lock(mutex_);
     root_.SetObject();
     nextGuest_ = 0;
+    roomChat_.clear();
     std::error_code ec;
     if (!std::filesystem::is_directory(dir, ec)) return {};
     for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {

@@ -3,6 +3,8 @@
 // threads call handlers with mutex() held, so a handler never locks it itself.
 #pragma once
 
+#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 
@@ -30,10 +32,16 @@ class State {
     // absent), so every run hands out the same ids in the same order.
     [[nodiscard]] long long nextGuestId();
 
+    // Each room's kept chat records (JSON texts, newest first), beside the datasets: their
+    // allocator never gives memory back, and chat comes and goes for as long as the stand-in
+    // runs. Emptied by load().
+    [[nodiscard]] std::map<long long, std::deque<std::string>>& roomChat() { return roomChat_; }
+
   private:
     std::recursive_mutex mutex_;
     JsonDoc root_;
     long long nextGuest_ = 0;
+    std::map<long long, std::deque<std::string>> roomChat_;
 };
 
 }  // namespace service

@@ -20,6 +20,8 @@ void registerAllHandlers(HandlerTable& table);
 
 void registerStartupHandlers(HandlerTable& table);    // 90385, 10014
 void registerLinkHandlers(HandlerTable& table);       // identify 10001 on the main link
+// The identity a main-link connection announced (10001); "" before one or once it closed.
+std::string connectionIdentity(Service& svc, ConnectionId connection);
 void registerRoomLinkHandlers(HandlerTable& table);   // room messages 10005 on the main link
 void registerFollowHandlers(HandlerTable& table);     // 150060
 void registerRoomHandlers(HandlerTable& table);       // 32234, 50534, 51521, 50517, 50526, 111002

@@ -26,6 +26,12 @@ void identify(const LinkCall& call, Service& svc) {
 
 }  // namespace
 
+std::string connectionIdentity(Service& svc, ConnectionId connection) {
+    for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        if (c.id == connection) return c.identity;
+    return {};
+}
+
 void registerLinkHandlers(HandlerTable& table) {
     table.addPacket(Link::kMain, kIdentify, identify);
 }

@@ -79,13 +79,6 @@ long long pairRoom(State& state, long long a, long long b) {
     return id;
 }
 
-// The identity the connection announced ("" before its 10001).
-std::string identityOf(Service& svc, ConnectionId connection) {
-    for (const auto& c : svc.recorder().openConnections(Link::kMain))
-        if (c.id == connection) return c.identity;
-    return {};
-}
-
 // Sends to every main-link connection of the user but `except`, and keeps a message until a
 // client of the user has stored it (MessageKeeper). Returns the connections written to.
 std::size_t deliver(Service& svc, const std::string& user, ConnectionId except, int type,
@@ -102,7 +95,7 @@ std::size_t deliver(Service& svc, const std::string& user, ConnectionId except, 
 // A message is relayed only when its sender id is the identity its connection announced
 // and its JSON names the same user, so a client cannot speak for another.
 bool fromItsConnection(const LinkCall& call, Service& svc, const MessageParts& parts) {
-    if (parts.sender.empty() || identityOf(svc, call.connection) != parts.sender) return false;
+    if (parts.sender.empty() || connectionIdentity(svc, call.connection) != parts.sender) return false;
     JsonDoc json;
     if (!parseJson(parts.json, json) || !json.IsObject()) return true;
     const Json& users = member(json, "UsersId");
@@ -178,7 +171,7 @@ void fetchStored(const LinkCall& call, Service& svc) {
                           (std::size_t{p[2]} << 8) | std::size_t{p[3]};
     if (body.size() - 4 < n) return;
     const std::string user = body.substr(4, n);
-    if (user.empty() || identityOf(svc, call.connection) != user) return;
+    if (user.empty() || connectionIdentity(svc, call.connection) != user) return;
     std::optional<std::uint32_t> stored;
     if (body.size() - 4 - n >= 4) {
         const unsigned char* c = p + 4 + n;

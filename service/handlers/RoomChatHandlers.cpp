@@ -1,5 +1,5 @@
 // Room chat kept by the stand-in, and picture uploads from the room's chat panel.
-//   history   data("roomHistory"): room number -> the room's last kHistoryLimit chat records,
+//   history   State::roomChat(): room number -> the room's last kHistoryLimit chat records,
 //             newest first (the order of "chart_records"); a room starts from the records of
 //             data("roomchat") "history"
 //   110205    {"userId", "orgImg" (Base64 of a JPEG or PNG), "tag"} -> "Data": [{"img",
@@ -18,23 +18,19 @@
 namespace service {
 namespace {
 
-constexpr rapidjson::SizeType kHistoryLimit = 50;
+constexpr std::size_t kHistoryLimit = 50;
 // The longest side of an uploaded picture's thumbnail, in pixels.
 constexpr double kThumbSide = 200;
 
-Json& historyOfRoom(State& state, long long room) {
-    Json& all = state.data("roomHistory");
-    if (!all.IsObject()) all.SetObject();
-    const std::string key = std::to_string(room);
-    if (!all.HasMember(key.c_str())) {
-        Json records(rapidjson::kArrayType);
+std::deque<std::string>& historyOfRoom(State& state, long long room) {
+    auto [at, added] = state.roomChat().try_emplace(room);
+    if (added) {
         const Json& seed = member(state.data("roomchat"), "history");
         if (seed.IsArray())
             for (const auto& r : seed.GetArray())
-                records.PushBack(Json(r, state.allocator()), state.allocator());
-        all.AddMember(text(key, state.allocator()), records, state.allocator());
+                if (at->second.size() < kHistoryLimit) at->second.push_back(toJson(r));
     }
-    return all[key.c_str()];
+    return at->second;
 }
 
 HttpReply uploadChatPicture(const HttpCall& call, Service& svc) {
@@ -68,20 +64,20 @@ HttpReply uploadChatPicture(const HttpCall& call, Service& svc) {
 void keepRoomChat(State& state, long long room, const std::string& recordJson) {
     JsonDoc record;
     if (!parseJson(recordJson, record) || !record.IsObject()) return;
-    Json& records = historyOfRoom(state, room);
-    Json copy(record, state.allocator());
-    records.PushBack(copy, state.allocator());
-    // Newest first: move the new record to the front, then cut the oldest.
-    for (rapidjson::SizeType i = records.Size() - 1; i > 0; --i) records[i].Swap(records[i - 1]);
-    while (records.Size() > kHistoryLimit) records.PopBack();
+    auto& records = historyOfRoom(state, room);
+    records.push_front(toJson(record));
+    while (records.size() > kHistoryLimit) records.pop_back();
 }
 
 std::string roomChatHistory(State& state, long long room) {
-    JsonDoc history;
-    history.SetObject();
-    Json records(historyOfRoom(state, room), history.GetAllocator());
-    history.AddMember("chart_records", records, history.GetAllocator());
-    return toJson(history);
+    std::string history = "{\"chart_records\":[";
+    bool first = true;
+    for (const auto& r : historyOfRoom(state, room)) {
+        if (!first) history += ',';
+        history += r;
+        first = false;
+    }
+    return history + "]}";
 }
 
 void registerRoomChatHandlers(HandlerTable& table) {

@@ -6,8 +6,9 @@
 //                   1/18 counts {"praises", "lineuses", "shares"}
 //   leave (1/5)  -> the connection leaves the room; no answer
 //   like  (1/16) -> the room's praise count grows; 1/17 {"count"} to every member
-//   chat  (2/7)  -> from a member only: kept in the room's history and relayed as it came to
-//                   the room's other members
+//   chat  (2/7)  -> from a member only, whose record names the connection's identity as
+//                   "accountFrom": kept in the room's history and relayed as it came to the
+//                   room's other members
 #include <algorithm>
 #include <string>
 
@@ -123,7 +124,13 @@ void roomMessage(const LinkCall& call, Service& svc) {
             return m.GetUint64() == call.connection;
         });
         if (!inRoom) return;
-        keepRoomChat(state, room, textOf(member(body, "Json")));
+        // ...and only in its own name: the record's sender is the connection's identity.
+        const std::string record = textOf(member(body, "Json"));
+        JsonDoc chat;
+        if (!parseJson(record, chat) || !chat.IsObject() ||
+            textOf(member(chat, "accountFrom")) != connectionIdentity(svc, call.connection))
+            return;
+        keepRoomChat(state, room, record);
         for (const auto& m : members.GetArray())
             if (m.GetUint64() != call.connection)
                 svc.push(Link::kMain, {.type = kRoomMessage, .body = call.packet.body},
