@@ -4,6 +4,7 @@
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
 #include "messages/TextLimit.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/Screen.h"
@@ -50,9 +51,11 @@ void EditViewController::done() {
         WDAlert::showAlertWithMessage("群名称不能为空", 2);
         return;
     }
+    // The acting user goes along, so that the service can hold the change to the owner.
     auto params = platform::Dictionary::make(
         {{"GroupId", groupDict ? groupDict->objectForKey("Id") : platform::Value("")},
-         {"GroupName", name}});
+         {"GroupName", name},
+         {"UserId", platform::UserDefaults::standardUserDefaults().stringForKey("UserId")}});
     std::weak_ptr<EditViewController> weak = selfAs<EditViewController>();
     auto back = [](EditViewController& me) {
         if (auto nav = me.navigationController()) nav->popViewController(true);

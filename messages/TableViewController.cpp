@@ -10,6 +10,7 @@
 #include "messages/MembersViewController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ActionSheet.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/ImageView.h"
@@ -209,9 +210,11 @@ void TableViewController::imagePicked(const platform::ImagePtr& edited) {
     if (!edited) return;
     WDAlert::shareAlert()->showLodingWithTitle("请稍后");
     const std::vector<uint8_t> jpeg = edited->encodeJpeg(60);
+    // The acting user goes along, so that the service can hold the change to the owner.
     auto params = platform::Dictionary::make(
         {{"GroupId", groupDict ? groupDict->objectForKey("Id") : platform::Value("")},
-         {"GroupIcon", platform::Base64::encode(platform::Bytes(jpeg.begin(), jpeg.end()))}});
+         {"GroupIcon", platform::Base64::encode(platform::Bytes(jpeg.begin(), jpeg.end()))},
+         {"UserId", platform::UserDefaults::standardUserDefaults().stringForKey("UserId")}});
     std::weak_ptr<TableViewController> weak = selfAs<TableViewController>();
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "140416",

@@ -133,10 +133,27 @@ TEST_F(GroupStateTest, ASenderThatIsNotTheConnectionIsDropped) {
 }
 
 TEST_F(GroupStateTest, RenameIconAndSearch) {
-    auto renamed = post("140415", R"({"GroupId":6001,"GroupName":"新名字"})");
+    auto renamed = post("140415", R"({"GroupId":6001,"GroupName":"新名字","UserId":"100001"})");
     EXPECT_EQ(textOf(member(member(renamed, "Data")[0], "GroupName")), "新名字");
-    EXPECT_EQ(intOf(member(post("140415", R"({"GroupId":6001,"GroupName":""})"), "Code")), 1);
-    auto icon = post("140416", R"({"GroupId":6001,"GroupIcon":"AAAA"})");
+    EXPECT_EQ(intOf(member(post("140415", R"({"GroupId":6001,"GroupName":"","UserId":"100001"})"),
+                           "Code")),
+              1);
+    // Only the owner renames and changes the icon; a member, a stranger or no one is refused.
+    for (const char* who : {R"(,"UserId":"100002")", R"(,"UserId":"100009")", ""}) {
+        const std::string rest = std::string(who) + "}";
+        EXPECT_EQ(
+            intOf(member(post("140415", R"({"GroupId":6001,"GroupName":"x")" + rest), "Code")), 1)
+            << who;
+        EXPECT_EQ(
+            intOf(member(post("140416", R"({"GroupId":6001,"GroupIcon":"AAAA")" + rest), "Code")),
+            1)
+            << who;
+    }
+    {
+        std::lock_guard lock(svc.state().mutex());
+        EXPECT_EQ(textOf(member(svc.state().data("groups")[0], "GroupName")), "新名字");
+    }
+    auto icon = post("140416", R"({"GroupId":6001,"GroupIcon":"AAAA","UserId":"100001"})");
     EXPECT_EQ(intOf(member(icon, "Code")), 0);
     const std::string address = textOf(member(member(icon, "Data")[0], "GroupIcon"));
     EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << address;

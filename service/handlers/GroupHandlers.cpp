@@ -15,8 +15,10 @@
 //          A packet whose "FromId" is not its connection's identity is dropped.
 //   140418 {"UserId"} -> the groups the user is a member of
 //   140412 {"GroupId"} -> the members: {"userId", "nickName", "headImg"}
-//   140415 {"GroupId", "GroupName"} -> renames; "Data": [the group]
-//   140416 {"GroupId", "GroupIcon" (Base64)} -> a new icon address; "Data": [{"GroupIcon"}]
+//   140415 {"GroupId", "GroupName", "UserId"} -> renames; "Data": [the group]
+//   140416 {"GroupId", "GroupIcon" (Base64), "UserId"} -> a new icon address;
+//          "Data": [{"GroupIcon"}]
+//          both only for the group's owner ("UserId" its "CreaterId"; Code 1 otherwise)
 //   140410 {"OwnerId", "KeyQuery"} -> users whose nickname or account holds the query (not the
 //          asker): {"userId", "nickName", "headImg", "location"}, at most 20
 #include <algorithm>
@@ -285,8 +287,16 @@ HttpReply groupMembers(const HttpCall& call, Service& svc) {
     return jsonReply(reply);
 }
 
-HttpReply renameGroup(const HttpCall& call, Service& svc) {
+// The group, when the request names its owner as "UserId"; null otherwise.
+Json* ownedGroup(const HttpCall& call, Service& svc) {
     Json* g = findGroup(svc.state(), call.integer("GroupId"));
+    const long long user = call.integer("UserId");
+    if (!g || user == 0 || intOf(member(*g, "CreaterId")) != user) return nullptr;
+    return g;
+}
+
+HttpReply renameGroup(const HttpCall& call, Service& svc) {
+    Json* g = ownedGroup(call, svc);
     const std::string name = call.text("GroupName");
     if (!g || name.empty()) return errorReply(1, "修改失败");
     (*g)["GroupName"] = text(name, svc.state().allocator());
@@ -296,7 +306,7 @@ HttpReply renameGroup(const HttpCall& call, Service& svc) {
 }
 
 HttpReply groupIcon(const HttpCall& call, Service& svc) {
-    Json* g = findGroup(svc.state(), call.integer("GroupId"));
+    Json* g = ownedGroup(call, svc);
     if (!g || call.text("GroupIcon").empty()) return errorReply(1, "修改失败");
     // The stand-in draws a new picture per change instead of keeping the upload.
     auto& a = svc.state().allocator();

@@ -95,7 +95,8 @@ std::size_t deliver(Service& svc, const std::string& user, ConnectionId except, 
 // A message is relayed only when its sender id is the identity its connection announced
 // and its JSON names the same user, so a client cannot speak for another.
 bool fromItsConnection(const LinkCall& call, Service& svc, const MessageParts& parts) {
-    if (parts.sender.empty() || connectionIdentity(svc, call.connection) != parts.sender) return false;
+    if (parts.sender.empty() || connectionIdentity(svc, call.connection) != parts.sender)
+        return false;
     JsonDoc json;
     if (!parseJson(parts.json, json) || !json.IsObject()) return true;
     const Json& users = member(json, "UsersId");

@@ -102,7 +102,8 @@ void roomMessage(const LinkCall& call, Service& svc) {
         roomMembers(state, room)
             .PushBack(Json(static_cast<uint64_t>(call.connection)), state.allocator());
         svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 4, room, "{}")});
-        svc.reply(call, {.type = kRoomMessage, .body = roomEnvelope(1, 12, room, roomChatHistory(state, room))});
+        svc.reply(call, {.type = kRoomMessage,
+                         .body = roomEnvelope(1, 12, room, roomChatHistory(state, room))});
         const long long members = roomMembers(state, room).Size();
         const std::string counts =
             "{\"praises\":" + std::to_string(addPraises(state, room, 0)) +
