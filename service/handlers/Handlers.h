@@ -44,6 +44,9 @@ std::size_t deliverToUser(Service& svc, const std::string& user, int type, const
 void registerNewsFlashListHandlers(HandlerTable& table);  // 160601
 void registerRoomChatHandlers(HandlerTable& table);       // 110205
 
+// True when a main-link connection that announced `identity` has entered the room (10005).
+// Lock the state around it.
+bool identityInRoom(Service& svc, const std::string& identity, long long room);
 // A room's kept chat: adds one record (its JSON text) as the newest, and the history
 // {"chart_records": [...]} newest first. Lock the state around them.
 void keepRoomChat(State& state, long long room, const std::string& recordJson);

@@ -141,6 +141,19 @@ void roomMessage(const LinkCall& call, Service& svc) {
 
 }  // namespace
 
+bool identityInRoom(Service& svc, const std::string& identity, long long room) {
+    if (identity.empty()) return false;
+    pruneClosed(svc, room);
+    const Json& members = roomMembers(svc.state(), room);
+    for (const auto& c : svc.recorder().openConnections(Link::kMain)) {
+        if (c.identity != identity) continue;
+        if (std::any_of(members.Begin(), members.End(),
+                        [&](const Json& m) { return m.GetUint64() == c.id; }))
+            return true;
+    }
+    return false;
+}
+
 void registerRoomLinkHandlers(HandlerTable& table) {
     table.addPacket(Link::kMain, kRoomMessage, roomMessage);
 }

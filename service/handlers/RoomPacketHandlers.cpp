@@ -8,7 +8,8 @@
 //                                                                 0 when the room has none
 //   32240  snatch            {"roomId","roomName","userId","userName","sendId","password"}
 //                            1 + Data [amount]; -1 not open yet; -2 snatched already; -3 all
-//                            gone; -4 no such packet, wrong password or no user
+//                            gone; -4 no such packet, wrong password, or no main-link
+//                            connection identified as "userId" in the packet's room
 //   132246 ranking           {"sendId"}                          0 + Data [{user_name, money}]
 //   32218  room's analysts   {"OwnerId","PageIndex","PageSize","RoomId"}
 //                                                                 0 + Data
@@ -131,6 +132,10 @@ HttpReply snatchPacket(const HttpCall& call, Service& svc) {
     Json* packet = packetById(state, call.integer("sendId"));
     const std::string user = call.text("userId");
     if (!packet || user.empty() || call.text("password") != textOf(member(*packet, "password")))
+        return errorReply(-4, "红包无效");
+    // The user named snatches only while in the packet's room on the main link (with the
+    // identity it announced there), so one client cannot collect shares under other names.
+    if (!identityInRoom(svc, user, intOf(member(*packet, "room"))))
         return errorReply(-4, "红包无效");
     if (intOf(member(*packet, "opensAt")) > packetNow()) return errorReply(-1, "未到开始时间");
     if (!(*packet).HasMember("ranking"))

@@ -2,6 +2,7 @@
 // until its shares are gone, and gifts spend the giver's wallet.
 #include "platform/foundation/Json.h"
 #include "service/Service.h"
+#include "service/TestPeer_test.h"
 #include "service/handlers/HandlerHttpTest_test.h"
 #include "service/handlers/Handlers.h"
 
@@ -17,6 +18,24 @@ class RoomPacketHandlersTest : public HandlerHttpTest {
     }
 };
 
+// A main-link client identified as `user` that has entered room 50001.
+std::unique_ptr<service::testing::TcpPeer> inRoom(service::Service& svc, const std::string& user) {
+    using service::testing::clientPacket;
+    auto peer = std::make_unique<service::testing::TcpPeer>(svc.ports().main);
+    EXPECT_TRUE(peer->send(clientPacket(10001, service::testing::longStringBytes(user))));
+    EXPECT_TRUE(
+        peer->send(clientPacket(10005, R"({"SendKind":1,"SendCommand":3,"RoomNumber":50001})")));
+    // The identify answer and the three answers to entering.
+    for (int i = 0; i < 4; ++i) {
+        auto head = peer->read(24);
+        EXPECT_TRUE(head);
+        if (!head) break;
+        const auto u = [&](int at) { return uint32_t(uint8_t((*head)[at])); };
+        EXPECT_TRUE(peer->read((u(16) << 24 | u(17) << 16 | u(18) << 8 | u(19)) - 8));
+    }
+    return peer;
+}
+
 TEST_F(RoomPacketHandlersTest, PushedPacketIsSharedOutOncePerUser) {
     EXPECT_EQ(ask("32239", R"({"roomId":"50001"})")["Code"].integerValue(), 0);
     EXPECT_EQ(service::pushRoomRedPacket(svc, "50001", 0, {2.5, 1}), 0u);  // nobody connected
@@ -26,9 +45,15 @@ TEST_F(RoomPacketHandlersTest, PushedPacketIsSharedOutOncePerUser) {
     const std::string password = packet["password"].description();
     EXPECT_EQ(packet["diffSeconds"].integerValue(), 0);
 
+    // Users 1 to 3 are in the room; 4 is connected elsewhere, 5 not at all.
+    auto one = inRoom(svc, "1"), two = inRoom(svc, "2"), three = inRoom(svc, "3");
+    service::testing::TcpPeer elsewhere(svc.ports().main);
+    ASSERT_TRUE(elsewhere.send(
+        service::testing::clientPacket(10001, service::testing::longStringBytes("4"))));
+    ASSERT_TRUE(elsewhere.read(24));
     const std::tuple<std::string, std::string, long long> table[] = {
-        {"1", "wrong", -4},  {"", password, -4}, {"1", password, 1},
-        {"1", password, -2}, {"2", password, 1}, {"3", password, -3},
+        {"1", "wrong", -4}, {"", password, -4},  {"4", password, -4}, {"5", password, -4},
+        {"1", password, 1}, {"1", password, -2}, {"2", password, 1},  {"3", password, -3},
     };
     for (const auto& [user, pass, code] : table)
         EXPECT_EQ(ask("32240", snatchJson(packet, user, pass))["Code"].integerValue(), code)
