@@ -11,6 +11,8 @@
 #include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
 
+#include <algorithm>
+
 namespace {
 
 std::shared_ptr<CommonObject>& instanceSlot() {
@@ -30,6 +32,23 @@ void post(const char* name, platform::Value object = {}) {
     platform::NotificationCenter::defaultCenter().postNotificationName(name, std::move(object));
 }
 
+// The type of a client data packet of ours, or 0 (Utils' client layout: command at 4, type at
+// 19).
+int clientPacketType(const platform::Bytes& packet) {
+    if (packet.size() < Utils::kClientHeaderLength || packet[4] != Utils::kCommandData) return 0;
+    return int16_t(uint16_t(packet[19] << 8 | packet[20]));
+}
+
+std::span<const uint8_t> clientPacketBody(const platform::Bytes& packet) {
+    return std::span<const uint8_t>(packet).subspan(Utils::kClientHeaderLength);
+}
+
+// The identity the link announces ("UserId", else "TempUserId").
+std::string linkIdentity() {
+    std::string identity = storedText("UserId");
+    return identity.empty() ? storedText("TempUserId") : identity;
+}
+
 }  // namespace
 
 std::shared_ptr<CommonObject> CommonObject::sharedInstance() {
@@ -42,7 +61,11 @@ void CommonObject::resetForTesting() {
     auto& slot = instanceSlot();
     if (slot) {
         slot->stopTimer();
+        slot->reconnect_.cancel();
+        slot->connectTimeout_.cancel();
+        slot->store_.cancel();
         if (slot->sendSocket) slot->sendSocket->disconnect();
+        slot->pictures_.reset();
         slot.reset();
     }
     Utils::setCacheBuffer(nullptr);
@@ -53,6 +76,17 @@ bool CommonObject::connected() {
     return slot && slot->connected_;
 }
 
+CommonObject::LinkState CommonObject::linkState() {
+    auto& slot = instanceSlot();
+    return slot ? slot->state_ : LinkState::Closed;
+}
+
+void CommonObject::setLinkState(LinkState state) {
+    if (state_ == state) return;
+    state_ = state;
+    post(kLinkStateNotification);
+}
+
 void CommonObject::initArray() {
     myLikeArray = platform::Array::make();
     bodyLengthData.clear();
@@ -60,19 +94,27 @@ void CommonObject::initArray() {
 }
 
 platform::Bytes CommonObject::identifyPacket() {
-    std::string identity = storedText("UserId");
-    if (identity.empty()) identity = storedText("TempUserId");
+    const std::string identity = linkIdentity();
     if (identity.empty()) return Utils::packageWithBody({}, 10001, 1);
     return Utils::packageWithBody(Utils::longStringToBytes(identity), 10001, 1);
 }
 
 void CommonObject::initTcp() {
     if (!sendSocket) sendSocket = platform::TcpClient::create(weak_from_this());
+    wanted_ = true;
     if (connected_) {
         // A connect under way identifies the user itself once it completes.
         if (sendSocket->isConnected()) postData(identifyPacket());
         return;
     }
+    // Asked for now: no need to wait for the next attempt.
+    reconnect_.cancel();
+    retryDelay_ = kFirstRetry;
+    if (state_ != LinkState::Reconnecting) setLinkState(LinkState::Connecting);
+    startConnect();
+}
+
+void CommonObject::startConnect() {
     const std::string host = storedText("TCP_KLINE_HOST");
     const int64_t port =
         platform::UserDefaults::standardUserDefaults().integerForKey("TCP_KLINE_PORT");
@@ -82,37 +124,134 @@ void CommonObject::initTcp() {
     connected_ = started.isOk();
     if (!connected_) {
         platform::logf("connect error: %s", started.message().c_str());
+        // An address may come later (a new start-up chain); a wanted link keeps trying.
+        if (state_ == LinkState::Reconnecting) scheduleReconnect();
         return;
     }
     // Bytes left from an earlier connection are not the start of this one's packets.
     Utils::cacheBuffer()->clear();
+    std::weak_ptr<CommonObject> weak = weak_from_this();
+    connectTimeout_.cancel();
+    connectTimeout_ = platform::RunLoop::main().schedule(kConnectTimeout, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->connected_ || self->sendSocket->isConnected()) return;
+        platform::log("main link: the connect takes too long; trying again");
+        self->sendSocket->disconnect();
+        self->connected_ = false;
+        self->lost();
+    });
 }
 
 void CommonObject::diconnectSocket() {
-    if (!sendSocket || !connected_) return;
-    closeLink("closed");
+    // Closed on purpose: no reconnect until the next initTcp.
+    wanted_ = false;
+    reconnect_.cancel();
+    connectTimeout_.cancel();
+    if (sendSocket && connected_) closeLink("closed");
+    setLinkState(LinkState::Closed);
 }
 
 void CommonObject::closeLink(const char* why) {
     sendSocket->disconnect();
     connected_ = false;
+    connectTimeout_.cancel();
     stopTimer();
-    if (!waitingForConnect_.empty()) {
+    if (!waitingForConnect_.empty() && !wanted_) {
         platform::logf("main link %s: %zu waiting packets dropped", why, waitingForConnect_.size());
         waitingForConnect_.clear();
     }
 }
 
+// The link went away while wanted: try again after the current wait, then wait longer.
+void CommonObject::lost() {
+    connectTimeout_.cancel();
+    stopTimer();
+    if (!wanted_) {
+        if (!waitingForConnect_.empty()) {
+            platform::logf("main link closed: %zu waiting packets dropped",
+                           waitingForConnect_.size());
+            waitingForConnect_.clear();
+        }
+        setLinkState(LinkState::Closed);
+        return;
+    }
+    setLinkState(LinkState::Reconnecting);
+    scheduleReconnect();
+}
+
+void CommonObject::scheduleReconnect() {
+    if (reconnect_.isPending()) return;
+    const auto delay = retryDelay_;
+    retryDelay_ = std::min<std::chrono::milliseconds>(retryDelay_ * 2, kMaxRetry);
+    platform::logf("main link: reconnecting in %lld ms", static_cast<long long>(delay.count()));
+    std::weak_ptr<CommonObject> weak = weak_from_this();
+    reconnect_ = platform::RunLoop::main().schedule(delay, [weak] {
+        auto self = weak.lock();
+        if (self && self->wanted_ && !self->connected_) self->startConnect();
+    });
+}
+
 void CommonObject::postData(const platform::Bytes& data) {
+    remember(data);
     if (sendSocket && sendSocket->isConnected()) {
         sendSocket->writeData(data).ignore();
         return;
     }
-    if (sendSocket && connected_) {
-        waitingForConnect_.push_back(data);
+    // Connecting, or waiting to reconnect: the packet goes once the link is back.
+    if (sendSocket && (connected_ || (wanted_ && state_ == LinkState::Reconnecting))) {
+        if (waitingForConnect_.size() < kMaxWaitingPackets) {
+            waitingForConnect_.push_back(data);
+            return;
+        }
+        platform::logf("main link down: too many packets wait; one of %zu bytes was not sent",
+                       data.size());
         return;
     }
     platform::logf("main link closed: a packet of %zu bytes was not sent", data.size());
+}
+
+// Notes the packets that make the server's state of this client, to send them again after a
+// reconnect: the room entered (left again by its leave command), the quote subscriptions, and
+// whether a chat asked for the kept messages.
+void CommonObject::remember(const platform::Bytes& packet) {
+    const int type = clientPacketType(packet);
+    switch (type) {
+        case 10005: {
+            const platform::Dict command = LinkBodies::roomMessage(clientPacketBody(packet));
+            if (!command || command->integerForKey("SendKind") != 1) break;
+            const int64_t what = command->integerForKey("SendCommand");
+            if (what == 3) roomEnter_ = packet;
+            if (what == 5) roomEnter_.clear();
+            break;
+        }
+        case 10034:
+        case 10035: {
+            // One subscription of each kind: the push switch, and each request type of 10035.
+            std::string kind = std::to_string(type);
+            const auto body = clientPacketBody(packet);
+            if (type == 10035 && body.size() >= 4)
+                kind += ":" + std::to_string(Utils::byteToInt(body, 0));
+            std::erase_if(subscriptions_, [&](const auto& s) { return s.first == kind; });
+            subscriptions_.emplace_back(std::move(kind), packet);
+            break;
+        }
+        case 10012:
+            fetchAsked_ = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void CommonObject::restore() {
+    if (!roomEnter_.empty()) sendSocket->writeData(roomEnter_).ignore();
+    for (const auto& [kind, packet] : subscriptions_) sendSocket->writeData(packet).ignore();
+    if (fetchAsked_) {
+        const std::string identity = linkIdentity();
+        if (!identity.empty())
+            sendSocket->writeData(Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1))
+                .ignore();
+    }
 }
 
 void CommonObject::sendHart() {
@@ -185,12 +324,20 @@ void CommonObject::deleteLikeArray() {
 void CommonObject::onSocketDidConnect(platform::TcpClient& socket, const std::string& host,
                                       uint16_t port) {
     platform::logf("main link connected to %s:%u", host.c_str(), unsigned(port));
+    connectTimeout_.cancel();
+    retryDelay_ = kFirstRetry;
+    // A new connection counts its message packets from one.
+    ++connection_;
+    messagesReceived_ = messagesStored_ = acknowledged_ = 0;
+    storeGap_ = false;
     socket.readData();
-    postData(identifyPacket());
+    socket.writeData(identifyPacket()).ignore();
     initTimer();
+    restore();
     std::vector<platform::Bytes> waiting;
     waiting.swap(waitingForConnect_);
-    for (auto& packet : waiting) postData(packet);
+    for (auto& packet : waiting) socket.writeData(std::move(packet)).ignore();
+    setLinkState(LinkState::Connected);
 }
 
 void CommonObject::onSocketDidRead(platform::TcpClient& socket, std::span<const uint8_t> bytes) {
@@ -207,6 +354,7 @@ void CommonObject::onSocketDidRead(platform::TcpClient& socket, std::span<const 
             platform::log("main link: a packet longer than the limit was announced; closing");
             buffer->clear();
             closeLink("closed");
+            lost();
             return;
         }
         if (cut.status != Utils::CutStatus::Package) break;
@@ -234,11 +382,7 @@ void CommonObject::onSocketWillDisconnect(platform::TcpClient&, const platform::
 
 void CommonObject::onSocketDidDisconnect(platform::TcpClient&) {
     connected_ = false;
-    stopTimer();
-    if (!waitingForConnect_.empty()) {
-        platform::logf("main link closed: %zu waiting packets dropped", waitingForConnect_.size());
-        waitingForConnect_.clear();
-    }
+    lost();
 }
 
 // ---- dispatch ----
@@ -278,12 +422,11 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
         case 10012:
         case 10013:
         case 10041:
-            saveMessageData(body);
-            post("ShowMessage", bytes());
+            // "RecvMessage" and then "ShowMessage" follow this turn's store.
+            receiveMessage(body, false, true, true);
             break;
         case 10010:
-            saveSystemMessageData(body);
-            post("ShowMessage", bytes());
+            receiveMessage(body, true, true, true);
             break;
         case 10015:
             post("QiuckNewsPush", LinkBodies::newsFlash(body));
@@ -320,19 +463,11 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
         case 20005:
             post("KLINECHANGE", bytes());
             break;
-        case 30001: {
-            // A body shorter than its counts is dropped.
-            auto data = LinkBodies::pictureData(body);
-            if (!data) break;
-            platform::Value picture;
-            if (platform::ImagePtr image = platform::Image::fromData(*data)) {
-                picture = platform::Value::object(image);
-            }
-            post("RecvPicture", picture);
+        case 30001:
+            postPicture(body);
             break;
-        }
         case 30002:
-            if (LinkBodies::hidePicture(body)) post("HidePicture");
+            if (LinkBodies::hidePicture(body)) postHidePicture();
             break;
         default:  // 10014, 10016, 10024, 20002, the control packet and unknown types
             break;
@@ -340,20 +475,105 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
 }
 
 void CommonObject::saveMessageData(std::span<const uint8_t> body) {
-    storeAndAnnounce(body, false);
+    receiveMessage(body, false, false, false);
 }
 
 void CommonObject::saveSystemMessageData(std::span<const uint8_t> body) {
-    storeAndAnnounce(body, true);
+    receiveMessage(body, true, false, false);
 }
 
-void CommonObject::storeAndAnnounce(std::span<const uint8_t> body, bool system) {
-    std::optional<PrivateData> row = LinkBodies::chatMessage(body, system);
-    if (!row) return;
+void CommonObject::receiveMessage(std::span<const uint8_t> body, bool system, bool show,
+                                  bool counted) {
+    if (counted) ++messagesReceived_;
+    if (received_.size() >= kMaxWaitingMessages) {
+        // The store has failed for long: this one is not stored now. Unacknowledged, it comes
+        // again with the next connection's 10012; nothing later on this one is acknowledged.
+        if (!storeGap_) platform::log("main link: too many messages wait for the store");
+        if (counted) storeGap_ = true;
+        return;
+    }
+    Received item;
+    item.row = LinkBodies::chatMessage(body, system);
+    if (show) item.body.assign(body.begin(), body.end());
+    item.show = show;
+    item.connection = counted ? connection_ : 0;
+    received_.push_back(std::move(item));
+    scheduleStore(std::chrono::milliseconds(0));
+}
+
+void CommonObject::scheduleStore(std::chrono::milliseconds delay) {
+    if (store_.isPending()) return;
+    std::weak_ptr<CommonObject> weak = weak_from_this();
+    store_ = platform::RunLoop::main().schedule(delay, [weak] {
+        if (auto self = weak.lock()) (void)self->storeReceivedMessages();
+    });
+}
+
+bool CommonObject::storeReceivedMessages() {
+    store_.cancel();
+    if (received_.empty()) return true;
     const std::string owner = storedText("UserId");
     const std::optional<std::string> selfId = owner.empty() ? std::nullopt : std::optional(owner);
-    if (!wines_model::shareObject()->insertOnePrivateMessage(*row, selfId)) {
-        platform::log("main link: a received message could not be stored now");
+    std::vector<wines_model::ReceivedRow> rows;
+    rows.reserve(received_.size());
+    for (const Received& item : received_)
+        if (item.row) rows.push_back({*item.row, selfId});
+    if (!wines_model::shareObject()->storeReceived(rows)) {
+        platform::log("main link: received messages could not be stored now; trying again");
+        scheduleStore(std::chrono::duration_cast<std::chrono::milliseconds>(kStoreRetry));
+        return false;
     }
-    post("RecvMessage", platform::Value::object(std::make_shared<PrivateData>(std::move(*row))));
+    std::vector<Received> batch;
+    batch.swap(received_);
+    for (const Received& item : batch)
+        if (item.connection == connection_ && item.connection != 0 && !storeGap_) ++messagesStored_;
+    acknowledgeStored();
+    auto keep = shared_from_this();
+    for (Received& item : batch) {
+        if (item.row) post("RecvMessage", platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
+        if (item.show) post("ShowMessage", std::move(item.body));
+    }
+    return true;
+}
+
+// Tells the service how many of this connection's message packets are stored (10012 with the
+// count behind the identity), so that it stops keeping them.
+void CommonObject::acknowledgeStored() {
+    if (messagesStored_ == acknowledged_ || !sendSocket || !sendSocket->isConnected()) return;
+    const std::string identity = linkIdentity();
+    if (identity.empty()) return;
+    platform::Bytes body = Utils::longStringToBytes(identity);
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(messagesStored_ >> shift));
+    sendSocket->writeData(Utils::packageWithBody(body, 10012, 1)).ignore();
+    acknowledged_ = messagesStored_;
+}
+
+// ---- pictures ----
+
+void CommonObject::postPicture(std::span<const uint8_t> body) {
+    // A body shorter than its counts is dropped.
+    auto data = LinkBodies::pictureData(body);
+    if (!data) return;
+    if (!pictures_) pictures_ = std::make_unique<platform::BackgroundQueue>();
+    auto bytes = std::make_shared<platform::Bytes>(std::move(*data));
+    pictures_->submit([bytes]() -> std::function<void()> {
+        // Refused from its header when too big, before any pixel is inflated.
+        platform::ImagePtr image = platform::Image::fromData(*bytes);
+        return [image] {
+            post("RecvPicture", image ? platform::Value::object(image) : platform::Value());
+        };
+    });
+}
+
+void CommonObject::postHidePicture() {
+    // After any picture still being decoded.
+    if (!pictures_ || pictures_->pending() == 0) {
+        post("HidePicture");
+        return;
+    }
+    pictures_->submit([]() -> std::function<void()> { return [] { post("HidePicture"); }; });
+}
+
+void CommonObject::finishPictures() {
+    pictures_.reset();
 }

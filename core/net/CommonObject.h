@@ -14,6 +14,20 @@
 // 10034/10035 "QUOTELISTSDATA", 20005 "KLINECHANGE", 20004 "VIEWPLAYTIME" and
 // "VIEWPLAYTIMEPAGE" (body bytes), 30001 "RecvPicture" (platform::Image object),
 // 30002 "HidePicture" (none).
+//
+// Beyond the phone design:
+// - Received messages are stored in batches, one transaction per run-loop turn; "RecvMessage"
+//   and "ShowMessage" follow the commit. After each commit the link acknowledges: a 10012
+//   carrying, behind the long string of the identity, a 32-bit count of the message packets
+//   (10009-10013, 10041) this connection delivered that are now stored. The service keeps a
+//   message until then, so a message read but not stored (the app killed) comes again.
+// - A link lost while wanted (between initTcp and diconnectSocket) reconnects by itself, after
+//   kFirstRetry, doubling up to kMaxRetry, and restores what the server knew of this client:
+//   the identity, the room it had entered, its quote subscriptions (the last 10034 and the
+//   last 10035 of each request type) and, when a chat had asked before, the 10012.
+//   kLinkStateNotification tells screens when the link is lost and back.
+// - Pictures (30001) are decoded on a worker thread; "RecvPicture" and "HidePicture" keep
+//   their order.
 #pragma once
 
 #include <functional>
@@ -24,8 +38,10 @@
 
 #include "core/net/DataPackage.h"
 #include "core/net/UtilsPacket.h"
+#include "core/store/PrivateData.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/Value.h"
+#include "platform/net/BackgroundQueue.h"
 #include "platform/net/TcpClient.h"
 
 namespace platform {
@@ -36,6 +52,27 @@ class CommonObject : public platform::TcpClientDelegate,
                      public std::enable_shared_from_this<CommonObject> {
   public:
     static constexpr auto kHeartbeatInterval = std::chrono::seconds(15);
+    // Reconnecting after a loss: the first wait, doubled after each failed attempt up to the
+    // last; an attempt that has not connected after kConnectTimeout counts as failed.
+    static constexpr auto kFirstRetry = std::chrono::milliseconds(500);
+    static constexpr auto kMaxRetry = std::chrono::seconds(4);
+    static constexpr auto kConnectTimeout = std::chrono::seconds(10);
+    // A store that failed (the file busy, the disk full) is tried again this often.
+    static constexpr auto kStoreRetry = std::chrono::seconds(1);
+    // Packets waiting for the link to come back, at most.
+    static constexpr size_t kMaxWaitingPackets = 1000;
+    // Received messages waiting for their store, at most (while the store fails).
+    static constexpr size_t kMaxWaitingMessages = 20000;
+
+    // Posted (no object) when linkState() changes.
+    static constexpr const char* kLinkStateNotification = "MainLinkStateChanged";
+    enum class LinkState {
+        Closed,        // not wanted: before initTcp, after diconnectSocket
+        Connecting,    // the first connect of initTcp
+        Connected,     // open
+        Reconnecting,  // lost while wanted; trying again
+    };
+    static LinkState linkState();
 
     static std::shared_ptr<CommonObject> sharedInstance();
     static std::shared_ptr<CommonObject> shareObject() { return sharedInstance(); }
@@ -50,9 +87,11 @@ class CommonObject : public platform::TcpClientDelegate,
     void initTcp();
     // Closes the link (entering the background).
     void diconnectSocket();
-    // Writes a finished packet. While a connect is under way the packet waits and
-    // is written once the link is up (after the identify packet); while the link
-    // is closed it is dropped (logged). Nothing is ever re-sent.
+    // Writes a finished packet. While a connect is under way (or a reconnect is
+    // awaited) the packet waits and is written once the link is up (after the
+    // identify packet and what is restored); while the link is closed it is dropped
+    // (logged). Only the packets that make the server's state of this client (the
+    // room entered, quote subscriptions, 10012) are sent again after a reconnect.
     void postData(const platform::Bytes& data);
     void sendHart();
     // One heartbeat now, then every 15 s (replacing the running timer).
@@ -87,10 +126,20 @@ class CommonObject : public platform::TcpClientDelegate,
     void onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) override;
     void onSocketDidDisconnect(platform::TcpClient&) override;
 
-    // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage".
+    // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage",
+    // with this turn's batch (storeReceivedMessages).
     void saveMessageData(std::span<const uint8_t> body);
     // The same for a system message (10010).
     void saveSystemMessageData(std::span<const uint8_t> body);
+    // Stores the messages received so far and announces them now, instead of at the end of
+    // the turn (entering the background, quitting). False when the store failed.
+    bool storeReceivedMessages();
+    // Received messages not stored yet.
+    size_t waitingMessages() const { return received_.size(); }
+    // Stops decoding pictures (quitting): decodes not finished are dropped.
+    void finishPictures();
+    // Pictures received whose notification has not been posted yet.
+    size_t picturesPending() const { return pictures_ ? pictures_->pending() : 0; }
 
     // Operations nothing in the program calls.
     // Stores a group message like saveMessageData, with "AddTime" as it comes,
@@ -123,13 +172,52 @@ class CommonObject : public platform::TcpClientDelegate,
     void listenForAnswers(const std::shared_ptr<Search>& search);
     int searchAnswers_ = 0;
 
-    void storeAndAnnounce(std::span<const uint8_t> body, bool system);
+    // A message received: stored with this turn's batch; `counted` for a packet of the link.
+    void receiveMessage(std::span<const uint8_t> body, bool system, bool show, bool counted);
+    void scheduleStore(std::chrono::milliseconds delay);
+    void acknowledgeStored();
     void closeLink(const char* why);
     void stopTimer();
+    void startConnect();
+    void lost();
+    void scheduleReconnect();
+    void setLinkState(LinkState state);
+    void remember(const platform::Bytes& packet);
+    void restore();
+    void postPicture(std::span<const uint8_t> body);
+    void postHidePicture();
 
     std::shared_ptr<platform::TcpClient> sendSocket;
     std::shared_ptr<platform::Timer> timer;
     platform::List myLikeArray = platform::Array::make();
     bool connected_ = false;
     std::vector<platform::Bytes> waitingForConnect_;
+
+    // Reconnecting.
+    LinkState state_ = LinkState::Closed;
+    bool wanted_ = false;
+    std::chrono::milliseconds retryDelay_ = kFirstRetry;
+    platform::ScheduledCall reconnect_;
+    platform::ScheduledCall connectTimeout_;
+    // What the server knows of this client, sent again after a reconnect.
+    platform::Bytes roomEnter_;
+    std::vector<std::pair<std::string, platform::Bytes>> subscriptions_;  // by kind, oldest first
+    bool fetchAsked_ = false;
+
+    // Received messages and their acknowledgement.
+    struct Received {
+        std::optional<PrivateData> row;
+        platform::Bytes body;  // for "ShowMessage"
+        bool show = false;
+        uint64_t connection = 0;  // the connection it came on (0: not from the link)
+    };
+    std::vector<Received> received_;
+    platform::ScheduledCall store_;
+    uint64_t connection_ = 0;         // counts connects
+    uint32_t messagesReceived_ = 0;   // message packets of this connection
+    uint32_t messagesStored_ = 0;     // of those, stored (in order)
+    uint32_t acknowledged_ = 0;       // the count last sent
+    bool storeGap_ = false;           // a message of this connection was dropped unstored
+
+    std::unique_ptr<platform::BackgroundQueue> pictures_;
 };

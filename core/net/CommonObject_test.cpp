@@ -60,7 +60,10 @@ class MainLinkTest : public ::testing::Test {
         d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
         d.setObject(platform::Value(std::to_string(peer.port())), "TCP_KLINE_PORT");
     }
-    void TearDown() override { CommonObject::resetForTesting(); }
+    void TearDown() override {
+        CommonObject::resetForTesting();
+        wines_model::resetForTesting();
+    }
 
     void connect() {
         link->initTcp();
@@ -185,6 +188,137 @@ TEST_F(MainLinkTest, MarkReadPacket) {
     EXPECT_EQ(expected[20], 0x22);
 }
 
+// The 10012 that acknowledges `stored` message packets of the connection for `identity`.
+Bytes acknowledgement(const std::string& identity, uint32_t stored) {
+    Bytes body = Utils::longStringToBytes(identity);
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(stored >> shift));
+    return Utils::packageWithBody(body, 10012, 1);
+}
+
+Bytes chatPacket(const std::string& text, long long time) {
+    const std::string json = "{\"AddTime\":" + std::to_string(time) + ",\"Content\":\"" + text +
+                             "\",\"RoomId\":88,\"UsersId\":31,\"Pattern\":1}";
+    return serverPacket(10013, shortStr("31") + shortStr("500") + longStr(json));
+}
+
+// Messages read in one turn are stored in one go, announced after the store, and acknowledged
+// with the count of this connection's message packets now stored; one delivered again (its
+// acknowledgement lost) is not stored twice.
+TEST_F(MainLinkTest, ReceivedMessagesAreStoredPerTurnAndAcknowledged) {
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
+    Observed observed({"RecvMessage", "ShowMessage"});
+    connect();
+    peer.take();
+    deliver(concat(concat(chatPacket("a", 1), chatPacket("b", 2)), chatPacket("c", 3)),
+            [&] { return observed.seen.size() == 6; });
+    EXPECT_EQ(observed.names(), (std::vector<std::string>{"RecvMessage", "ShowMessage", "RecvMessage",
+                                                          "ShowMessage", "RecvMessage",
+                                                          "ShowMessage"}));
+    ASSERT_TRUE(peer.waitFor(acknowledgement("500", 3).size()));
+    EXPECT_EQ(peer.take(), acknowledgement("500", 3));
+    EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(), 3u);
+
+    deliver(concat(chatPacket("c", 3), chatPacket("d", 4)),
+            [&] { return observed.seen.size() == 10; });
+    ASSERT_TRUE(peer.waitFor(acknowledgement("500", 5).size()));
+    EXPECT_EQ(peer.take(), acknowledgement("500", 5));
+    const auto rows = wines_model::shareObject()->getPrivateOnePerson("88", std::string("500"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[3]->content, "d");
+}
+
+// A link lost while wanted comes back by itself and restores what the server knew: identity,
+// the room entered, the quote subscriptions (the newest of each kind), the kept-message fetch.
+// A room left is not entered again.
+TEST_F(MainLinkTest, LostLinkComesBackAndRestoresItsState) {
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
+    connect();
+    auto room = [](const char* command) {
+        return Utils::packageWithBody(
+            platform::toBytes(std::string("{\"SendKind\":\"1\",\"SendCommand\":\"") + command +
+                              "\",\"RoomNumber\":\"50001\"}"),
+            10005, 1);
+    };
+    auto quotes = [](int type, const char* codes) {
+        Bytes body = {0, 0, 0, uint8_t(type)};
+        const Bytes text = Utils::shortStringToBytes(codes);
+        body.insert(body.end(), text.begin(), text.end());
+        return Utils::packageWithBody(body, 10035, 0);
+    };
+    const Bytes fetch = Utils::packageWithBody(Utils::longStringToBytes("500"), 10012, 1);
+    const Bytes pushSwitch = Utils::packageWithBody(Bytes{1, 0, 0, 0, 0}, 10034, 0);
+    for (const Bytes& packet : {room("3"), quotes(1, "A"), quotes(2, "B"), quotes(1, "C"),
+                                pushSwitch, fetch})
+        link->postData(packet);
+    ASSERT_TRUE(peer.waitFor(23 + 15));
+    peer.take();
+
+    Observed states({CommonObject::kLinkStateNotification});
+    peer.close();
+    ASSERT_TRUE(testLoop.loop().runUntil(
+        [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+    EXPECT_EQ(states.seen.size(), 1u);
+    testLoop.advance(CommonObject::kFirstRetry);
+    Bytes expected = concat(identify("500"), Utils::packageHeartSessionId(1));
+    for (const Bytes& packet : {room("3"), quotes(2, "B"), quotes(1, "C"), pushSwitch, fetch})
+        expected = concat(expected, packet);
+    ASSERT_TRUE(peer.waitFor(expected.size()));
+    EXPECT_EQ(peer.take(), expected);
+    EXPECT_EQ(peer.accepted(), 2);
+    EXPECT_EQ(CommonObject::linkState(), CommonObject::LinkState::Connected);
+    EXPECT_EQ(states.seen.size(), 2u);
+
+    link->postData(room("5"));
+    ASSERT_TRUE(peer.waitFor(room("5").size()));
+    peer.take();
+    peer.close();
+    ASSERT_TRUE(testLoop.loop().runUntil([] { return !CommonObject::connected(); }));
+    testLoop.advance(CommonObject::kFirstRetry);
+    expected = concat(identify("500"), Utils::packageHeartSessionId(1));
+    for (const Bytes& packet : {quotes(2, "B"), quotes(1, "C"), pushSwitch, fetch})
+        expected = concat(expected, packet);
+    ASSERT_TRUE(peer.waitFor(expected.size()));
+    EXPECT_EQ(peer.take(), expected);
+}
+
+// While the service stays away the attempts come after 0.5, 1, 2, then every 4 s; a link
+// closed on purpose (the app in the background) does not come back by itself.
+TEST_F(MainLinkTest, ReconnectBacksOffAndAClosedLinkStaysClosed) {
+    uint16_t deadPort = 0;
+    {
+        linktest::Peer gone(testLoop.loop());
+        deadPort = gone.port();
+    }
+    platform::UserDefaults::standardUserDefaults().setObject(
+        platform::Value(std::to_string(deadPort)), "TCP_KLINE_PORT");
+    platform::LogCapture log;
+    link->initTcp();
+    std::vector<std::string> waits;
+    while (waits.size() < 6) {
+        ASSERT_TRUE(testLoop.loop().runUntil(
+            [&] { return !CommonObject::connected() && testLoop.loop().pendingTimerCount() > 0; }));
+        testLoop.advance(CommonObject::kFirstRetry);
+        waits.clear();
+        for (const auto& line : log.lines()) {
+            const auto at = line.find("reconnecting in ");
+            if (at != std::string::npos) waits.push_back(line.substr(at + 16));
+        }
+    }
+    EXPECT_EQ(std::vector(waits.begin(), waits.begin() + 6),
+              (std::vector<std::string>{"500 ms", "1000 ms", "2000 ms", "4000 ms", "4000 ms",
+                                        "4000 ms"}));
+    EXPECT_EQ(CommonObject::linkState(), CommonObject::LinkState::Reconnecting);
+
+    // Back in the foreground the link connects at once to the service that is there.
+    platform::UserDefaults::standardUserDefaults().setObject(
+        platform::Value(std::to_string(peer.port())), "TCP_KLINE_PORT");
+    connect();
+    link->diconnectSocket();
+    EXPECT_EQ(CommonObject::linkState(), CommonObject::LinkState::Closed);
+    testLoop.advance(std::chrono::seconds(60));
+    EXPECT_EQ(peer.accepted(), 1);
+}
+
 // ---- dispatch (no socket needed) ----
 
 class DispatchTest : public ::testing::Test {
@@ -192,13 +326,20 @@ class DispatchTest : public ::testing::Test {
     platform::TestLoop testLoop;
     platform::TestDataDir dataDir;
     std::shared_ptr<CommonObject> link = CommonObject::sharedInstance();
-    void TearDown() override { CommonObject::resetForTesting(); }
+    void TearDown() override {
+        CommonObject::resetForTesting();
+        wines_model::resetForTesting();
+    }
+    // Dispatches one packet and waits for what it posts: stored messages are announced after
+    // the turn's store, pictures after their decode.
     void dispatch(int type, const std::string& body) {
         DataPackage p;
         p.m_type = type;
         p.m_body = platform::toBytes(body);
         p.m_BodyLength = int32_t(body.size());
         link->dispatchPackage(p);
+        ASSERT_TRUE(testLoop.loop().runUntil([&] { return link->picturesPending() == 0; }));
+        testLoop.loop().runUntilIdle();
     }
 };
 
@@ -269,6 +410,26 @@ TEST_F(DispatchTest, PictureIsDecodedAndPosted) {
     dispatch(30001, std::string(8, '\0') + longStr("xy") + count + png.substr(0, 10));
     ASSERT_EQ(observed.seen.size(), 1u);
     EXPECT_TRUE(observed.seen[0].second.object<platform::Image>());
+}
+
+// A picture is decoded off the loop; a hide that follows it comes after it.
+TEST_F(DispatchTest, HideFollowsThePictureBeingDecoded) {
+    std::ifstream file(std::string(FL_SOURCE_DIR) + "/resources/images/btn_back_normal@2x.png",
+                       std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const uint32_t n = uint32_t(png.size());
+    const std::string count{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    Observed observed({"RecvPicture", "HidePicture"});
+    DataPackage picture;
+    picture.m_type = 30001;
+    picture.m_body = platform::toBytes(std::string(8, '\0') + longStr("") + count + png);
+    DataPackage hide;
+    hide.m_type = 30002;
+    hide.m_body = platform::toBytes(std::string(8, '\0') + shortStr("{\"liveType\":1}"));
+    link->dispatchPackage(picture);
+    link->dispatchPackage(hide);
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return observed.seen.size() == 2; }));
+    EXPECT_EQ(observed.names(), (std::vector<std::string>{"RecvPicture", "HidePicture"}));
 }
 
 TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {

@@ -1,5 +1,6 @@
 #include "core/net/TcpObject.h"
 
+#include "core/net/CommonObject.h"
 #include "core/net/LinkBodies.h"
 #include "core/net/OuterLength.h"
 #include "core/net/UtilsPacket.h"
@@ -24,8 +25,17 @@ std::shared_ptr<TcpObject> TcpObject::sharedInstance() {
 
 void TcpObject::resetForTesting() {
     auto& slot = instanceSlot();
-    if (slot && slot->socket) slot->socket->disconnect();
+    if (slot) {
+        slot->reconnect_.cancel();
+        slot->connectTimeout_.cancel();
+        if (slot->socket) slot->socket->disconnect();
+    }
     slot.reset();
+}
+
+bool TcpObject::reconnecting() {
+    auto& slot = instanceSlot();
+    return slot && slot->reconnecting_;
 }
 
 bool TcpObject::connected() {
@@ -42,7 +52,17 @@ void TcpObject::initOtherTcp() {
         socket = platform::TcpClient::create(weak_from_this());
         _cacheBuff = std::make_unique<ReceiveBuffer>(10);
     }
+    wanted_ = true;
     if (connected_) return;
+    reconnect_.cancel();
+    retryDelay_ = std::chrono::duration_cast<std::chrono::milliseconds>(CommonObject::kFirstRetry);
+    startConnect();
+}
+
+void TcpObject::startConnect() {
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    const std::string host = defaults.objectForKey("TCP_MESSAGE_HOST").description();
+    const int64_t port = defaults.integerForKey("TCP_MESSAGE_PORT");
     platform::Status started =
         port > 0 && port <= 0xFFFF && defaults.objectForKey("TCP_MESSAGE_HOST").isString()
             ? socket->connectToHost(host, uint16_t(port))
@@ -50,10 +70,32 @@ void TcpObject::initOtherTcp() {
     connected_ = started.isOk();
     if (!connected_) {
         platform::logf("connect error: %s", started.message().c_str());
+        if (reconnecting_) scheduleReconnect();
         return;
     }
     _cacheBuff->clear();
     platform::log("zanDengSuccess");
+    std::weak_ptr<TcpObject> weak = weak_from_this();
+    connectTimeout_.cancel();
+    connectTimeout_ = platform::RunLoop::main().schedule(CommonObject::kConnectTimeout, [weak] {
+        auto self = weak.lock();
+        if (!self || !self->connected_ || self->socket->isConnected()) return;
+        platform::log("second link: the connect takes too long; trying again");
+        self->socket->disconnect();
+        self->onSocketDidDisconnect(*self->socket);
+    });
+}
+
+void TcpObject::scheduleReconnect() {
+    if (reconnect_.isPending() || !wanted_) return;
+    reconnecting_ = true;
+    const auto delay = retryDelay_;
+    retryDelay_ = std::min<std::chrono::milliseconds>(retryDelay_ * 2, CommonObject::kMaxRetry);
+    std::weak_ptr<TcpObject> weak = weak_from_this();
+    reconnect_ = platform::RunLoop::main().schedule(delay, [weak] {
+        auto self = weak.lock();
+        if (self && self->wanted_ && !self->connected_) self->startConnect();
+    });
 }
 
 std::shared_ptr<DataPackage> TcpObject::getDataPackage() {
@@ -80,6 +122,9 @@ void TcpObject::postData(const platform::Bytes& data) {
 }
 
 void TcpObject::onSocketDidConnect(platform::TcpClient& s, const std::string&, uint16_t) {
+    connectTimeout_.cancel();
+    reconnecting_ = false;
+    retryDelay_ = std::chrono::duration_cast<std::chrono::milliseconds>(CommonObject::kFirstRetry);
     s.readData();
 }
 
@@ -109,7 +154,7 @@ void TcpObject::onSocketDidRead(platform::TcpClient& s, std::span<const uint8_t>
         platform::log("second link: a packet longer than the limit was announced; closing");
         _cacheBuff->clear();
         s.disconnect();
-        connected_ = false;
+        onSocketDidDisconnect(s);
         return;
     }
     s.readData();
@@ -121,6 +166,8 @@ void TcpObject::onSocketDidWrite(platform::TcpClient& s, long) {
 
 void TcpObject::onSocketDidDisconnect(platform::TcpClient&) {
     connected_ = false;
+    connectTimeout_.cancel();
+    if (wanted_) scheduleReconnect();
 }
 
 int32_t TcpObject::returnBodyToData(std::span<const uint8_t> data) {

@@ -2,10 +2,13 @@
 // under "TCP_MESSAGE_HOST"/"TCP_MESSAGE_PORT". It handles packet type 10005 only
 // and posts the same room notifications as the main link (with its own two rows:
 // kind 1 command 9 posts "INITPLAYNOW", command 10 nothing). Nothing is written on
-// it. It stays open in the background; it reopens only on the next start-up chain.
+// it. It stays open in the background. Once opened by the start-up chain it stays
+// wanted: a link the server or the network closes is opened again by itself, after
+// CommonObject::kFirstRetry, doubling up to CommonObject::kMaxRetry.
 // Process-wide singleton; main thread.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -26,6 +29,8 @@ class TcpObject : public platform::TcpClientDelegate,
 
     // Connects unless connected already.
     void initOtherTcp();
+    // True while the link is lost and being opened again.
+    static bool reconnecting();
     // The next packet of this link's buffer (command 254 only), or null.
     [[nodiscard]] std::shared_ptr<DataPackage> getDataPackage();
     // Writes bytes on the link (nothing in the system does).
@@ -43,6 +48,9 @@ class TcpObject : public platform::TcpClientDelegate,
     void onSocketDidDisconnect(platform::TcpClient&) override;
 
   private:
+    void startConnect();
+    void scheduleReconnect();
+
     // The next packet as a view into the buffer; sets overflow_.
     Utils::CutView nextPacket();
 
@@ -50,4 +58,9 @@ class TcpObject : public platform::TcpClientDelegate,
     std::unique_ptr<ReceiveBuffer> _cacheBuff;
     bool connected_ = false;
     bool overflow_ = false;
+    bool wanted_ = false;
+    bool reconnecting_ = false;
+    std::chrono::milliseconds retryDelay_{0};
+    platform::ScheduledCall reconnect_;
+    platform::ScheduledCall connectTimeout_;
 };

@@ -12,7 +12,8 @@ namespace {
 // The schema, created when the tables are missing (a new installation has an
 // empty file). One index, (selfId, roomid, id), serves every conversation
 // statement: an owner's conversations and their newest rows, one
-// conversation in storing order, and deleting a conversation.
+// conversation in storing order, and deleting a conversation. The second,
+// (selfId, roomid, createTime), finds a received message stored already.
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS user_privateMessage ("
     " id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT, isSend TEXT, createTime TEXT,"
@@ -21,6 +22,8 @@ const char* const kSchema =
     " ownerHeadUrl TEXT, type INTEGER, ownerId INTEGER);"
     "CREATE INDEX IF NOT EXISTS user_privateMessage_owner"
     " ON user_privateMessage(selfId, roomid, id);"
+    "CREATE INDEX IF NOT EXISTS user_privateMessage_time"
+    " ON user_privateMessage(selfId, roomid, createTime);"
     "CREATE TABLE IF NOT EXISTS groupInfo (groupId INTEGER, ownerId INTEGER, type INTEGER,"
     " groupIcon TEXT, groupNick TEXT, ownerNick TEXT, info TEXT);";
 
@@ -33,6 +36,10 @@ const char* const kInsertMessage =
     "INSERT INTO user_privateMessage (userid, isSend, createTime, content, soundName,"
     " soundTime, userHeadUrl, userNickName, isVoice, selfId, sendstatus, roomid, type,"
     " ownerId, ownerName, ownerHeadUrl) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)";
+// A received row like the one given, stored already.
+const char* const kFindReceived =
+    "SELECT 1 FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS ?2 AND createTime IS ?3"
+    " AND userid IS ?4 AND type = ?5 AND content IS ?6 AND isSend = '1' LIMIT 1";
 // The newest row of each of the owner's conversations, newest first.
 const char* const kTalkUsers =
     "SELECT " MESSAGE_COLUMNS
@@ -205,6 +212,38 @@ int wines_model::insertRow(const PrivateData& r, const std::optional<std::string
     const int rc = s.step();
     s.reset();
     return rc;
+}
+
+int wines_model::findReceived(const PrivateData& r, const std::optional<std::string>& selfId) {
+    SqliteStatement* stmt = statement(kFindReceived);
+    if (!stmt) return SQLITE_CANTOPEN;
+    SqliteStatement& s = *stmt;
+    s.bindTextUntilReset(1, selfId);
+    s.bindTextUntilReset(2, r.roomId);
+    s.bindTextUntilReset(3, r.createTime);
+    s.bindTextUntilReset(4, r.userid);
+    s.bindInt(5, r.type);
+    s.bindTextUntilReset(6, r.content);
+    const int rc = s.step();
+    s.reset();
+    return rc;
+}
+
+bool wines_model::storeReceived(const std::vector<ReceivedRow>& rows) {
+    if (rows.empty()) return true;
+    if (!storeUnstored()) return false;
+    return inTransaction([&] {
+        for (const ReceivedRow& row : rows) {
+            int rc = findReceived(row.record, row.selfId);
+            if (rc == SQLITE_ROW) continue;
+            if (rc == SQLITE_DONE) rc = insertRow(row.record, row.selfId);
+            if (rc != SQLITE_DONE) {
+                failed(rc, "storing received messages");
+                return false;
+            }
+        }
+        return true;
+    });
 }
 
 bool wines_model::storeUnstored() {

@@ -75,6 +75,17 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     std::vector<PrivateDataPtr> getGroupWithId(const std::string& userId,
                                                const std::optional<std::string>& selfId);
 
+    // One received message row and its owner.
+    struct ReceivedRow {
+        PrivateData record;
+        std::optional<std::string> selfId;
+    };
+    // Stores a burst of received rows in one transaction, after the rows kept earlier. A row
+    // already stored (same owner, conversation, sender, time, type and content: a message
+    // delivered again because its acknowledgement was lost) is left out. True when committed;
+    // on false nothing was stored and the caller tries again later.
+    bool storeReceived(const std::vector<ReceivedRow>& rows);
+
     // Runs several writes as one transaction (a burst of stored messages costs
     // one commit instead of one per row). True when committed; on failure the
     // writes are rolled back.
@@ -93,6 +104,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     };
     // SQLITE_DONE or the failure of one insert.
     int insertRow(const PrivateData& record, const std::optional<std::string>& selfId);
+    // SQLITE_ROW when a received row like this one is stored, SQLITE_DONE when not, or the
+    // failure.
+    int findReceived(const PrivateData& record, const std::optional<std::string>& selfId);
     // Stores the kept rows, oldest first; false when one must still wait.
     bool storeUnstored();
     void keep(const PrivateData& record, const std::optional<std::string>& selfId);
