@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "core/net/CommonObject.h"
 #include "core/net/LinkBodies.h"
 #include "core/net/LinkTestPeer_test.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -114,6 +115,19 @@ TEST_F(SecondLinkTest, ConnectsOnceAndWritesNothing) {
     deliver(serverPacket(10005, "{\"SendKind\":2,\"SendCommand\":7}"), 1);
     EXPECT_EQ(peer.accepted(), 1);
     EXPECT_EQ(peer.pending(), 0u);
+}
+
+// The server closing the link: it comes back by itself after the first wait and carries room
+// messages again.
+TEST_F(SecondLinkTest, ClosedByTheServerItComesBack) {
+    peer.close();
+    ASSERT_TRUE(testLoop.loop().runUntil([] { return TcpObject::reconnecting(); }));
+    EXPECT_FALSE(TcpObject::connected());
+    testLoop.advance(CommonObject::kFirstRetry);
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return peer.accepted() == 2 && peer.connected(); }));
+    ASSERT_TRUE(testLoop.loop().runUntil([] { return !TcpObject::reconnecting(); }));
+    deliver(serverPacket(10005, "{\"SendKind\":2,\"SendCommand\":7}"), 1);
+    EXPECT_EQ(seen[0].first, "GROUNTALK");
 }
 
 }  // namespace
