@@ -5,6 +5,7 @@
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/wines_model.h"
+#include "core/ui/LinkStateBanner.h"
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
@@ -118,6 +119,9 @@ void TalkViewController::viewDidLoad() {
     } else {
         markRead();
     }
+
+    // While the link is lost, a strip says it is coming back.
+    view()->addSubview(LinkStateBanner::make(0, 0, W));
 }
 
 void TalkViewController::buildInputBar() {

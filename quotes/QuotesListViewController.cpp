@@ -7,6 +7,7 @@
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
+#include "core/ui/LinkStateBanner.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -77,6 +78,8 @@ void QuotesListViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->quoteListData(n);
         });
     requestQuoteKind();
+    // While the link is lost, a strip over the lists says it is coming back.
+    view()->addSubview(LinkStateBanner::make(0, 0, view()->bounds().width()));
 }
 
 void QuotesListViewController::viewWillAppear(bool animated) {

@@ -5,6 +5,7 @@
 
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
+#include "core/ui/LinkStateBanner.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/TableViewCell.h"
 #include "quotes/MySelectedPage.h"
@@ -117,6 +118,47 @@ TEST_F(QuotesListTest, AKindPagesItsRowsAndShowsThem) {
     EXPECT_EQ(page->datalist->count(), 0u);
     EXPECT_EQ(requestType(bodies(10035).back()), 1);
     EXPECT_EQ(page->bodyBgScrollView->contentSize().height, 386);  // body height + 1
+}
+
+// The service away for 7 s: the tab says the link is coming back instead of showing an empty
+// strip, and once the service is back its subscription is restored and quotes flow again,
+// without a tap.
+TEST_F(QuotesListTest, AnOutageIsShownAndTheQuotesComeBack) {
+    SaveZixuan::addZixuan(Value("1"), QuoteKind::kKindsKey);
+    open();
+    tapTab("贵金属");
+    EXPECT_FALSE(ui().exists(LinkStateBanner::kText));
+    const service::Service::Options options{.httpPort = svc.ports().http,
+                                            .mainPort = svc.ports().main,
+                                            .secondPort = svc.ports().second,
+                                            .audioPort = svc.ports().audio};
+    svc.stop();
+    ASSERT_TRUE(loop().runUntil(
+        [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+    ui().advance(0.1);
+    EXPECT_TRUE(ui().exists(LinkStateBanner::kText));
+    ui().advance(7);
+    ASSERT_TRUE(svc.start(options).ok());
+    for (int i = 0; i < 100 && CommonObject::linkState() != CommonObject::LinkState::Connected;
+         ++i) {
+        ui().advance(0.1);
+        (void)loop().runUntil(
+            [] { return CommonObject::linkState() == CommonObject::LinkState::Connected; },
+            std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(CommonObject::linkState(), CommonObject::LinkState::Connected);
+    ui().advance(0.1);
+    EXPECT_FALSE(ui().exists(LinkStateBanner::kText));
+    // The restored subscriptions: the kind's page and the index strip's codes; the next round
+    // reaches the tab.
+    waitPackets(10035, 2);
+    EXPECT_EQ(requestTexts(), (std::vector<std::string>{"PMAU,PMAG,PMUDI,IXNECLA0", "1,0,15"}));
+    page->datalist->removeAllObjects();
+    waitNotifications("QUOTELISTSDATA", 1, [&] {
+        std::lock_guard lock(svc.state().mutex());
+        (void)service::pushQuoteRound(svc);
+    });
+    EXPECT_EQ(page->datalist->count(), 15u);
 }
 
 TEST_F(QuotesListTest, ListsOfOtherScreensAndPagesAreNotShown) {

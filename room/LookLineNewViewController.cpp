@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "core/net/CommonObject.h"
 #include "core/store/SaveRoom.h"
+#include "core/ui/LinkStateBanner.h"
 #include "core/ui/AppShell.h"
 #include "core/ui/Pages.h"
 #include "core/ui/WDAlert.h"
@@ -111,6 +112,9 @@ void LookLineNewViewController::viewDidLoad() {
     auto strip = std::make_shared<View>(Rect{0, 0, L_, 20});
     strip->setBackgroundColor(Color::black());
     view()->addSubview(strip);
+    // While the link is lost (the room's chat and pushes with it), a strip over the stage says
+    // it is coming back.
+    view()->addSubview(LinkStateBanner::make(u_, 20, L_ - u_));
 }
 
 void LookLineNewViewController::initView() {

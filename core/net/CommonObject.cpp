@@ -1,5 +1,7 @@
 #include "core/net/CommonObject.h"
 
+#include <algorithm>
+
 #include "core/net/LinkBodies.h"
 #include "core/net/RequestManage.h"
 #include "core/net/UtilsPacket.h"
@@ -10,8 +12,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
-
-#include <algorithm>
 
 namespace {
 
@@ -244,12 +244,22 @@ void CommonObject::remember(const platform::Bytes& packet) {
 }
 
 void CommonObject::restore() {
-    if (!roomEnter_.empty()) sendSocket->writeData(roomEnter_).ignore();
-    for (const auto& [kind, packet] : subscriptions_) sendSocket->writeData(packet).ignore();
-    if (fetchAsked_) {
+    // What waits to be sent goes in its own order, after this.
+    auto waiting = [this](const platform::Bytes& packet) {
+        return std::find(waitingForConnect_.begin(), waitingForConnect_.end(), packet) !=
+               waitingForConnect_.end();
+    };
+    if (!roomEnter_.empty() && !waiting(roomEnter_)) sendSocket->writeData(roomEnter_).ignore();
+    for (const auto& [kind, packet] : subscriptions_)
+        if (!waiting(packet)) sendSocket->writeData(packet).ignore();
+    const bool fetchWaits =
+        std::any_of(waitingForConnect_.begin(), waitingForConnect_.end(),
+                    [](const platform::Bytes& p) { return clientPacketType(p) == 10012; });
+    if (fetchAsked_ && !fetchWaits) {
         const std::string identity = linkIdentity();
         if (!identity.empty())
-            sendSocket->writeData(Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1))
+            sendSocket
+                ->writeData(Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1))
                 .ignore();
     }
 }
@@ -530,7 +540,9 @@ bool CommonObject::storeReceivedMessages() {
     acknowledgeStored();
     auto keep = shared_from_this();
     for (Received& item : batch) {
-        if (item.row) post("RecvMessage", platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
+        if (item.row)
+            post("RecvMessage",
+                 platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
         if (item.show) post("ShowMessage", std::move(item.body));
     }
     return true;

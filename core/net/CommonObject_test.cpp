@@ -123,11 +123,16 @@ TEST_F(MainLinkTest, InitTcpWhileConnectedSendsOnlyIdentify) {
 TEST_F(MainLinkTest, PacketsPostedDuringConnectFollowIdentifyAndClosedLinkDropsThem) {
     platform::LogCapture log;
     const Bytes enter = Utils::packageWithBody(platform::toBytes("enter"), 10005, 1);
+    // A subscription posted while connecting goes once, though it is also what a reconnect
+    // would restore.
+    const Bytes quote = Utils::packageWithBody(Bytes{0, 0, 0, 1, 0, 1, 'A'}, 10035, 0);
     link->initTcp();
     link->initTcp();  // still connecting: the connect identifies once
     link->postData(enter);
-    ASSERT_TRUE(peer.waitFor(23 + 15 + enter.size()));
-    Bytes expected = concat(concat(identify(""), Utils::packageHeartSessionId(1)), enter);
+    link->postData(quote);
+    Bytes expected =
+        concat(concat(concat(identify(""), Utils::packageHeartSessionId(1)), enter), quote);
+    ASSERT_TRUE(peer.waitFor(expected.size()));
     EXPECT_EQ(peer.take(), expected);
 
     link->diconnectSocket();
@@ -211,9 +216,9 @@ TEST_F(MainLinkTest, ReceivedMessagesAreStoredPerTurnAndAcknowledged) {
     peer.take();
     deliver(concat(concat(chatPacket("a", 1), chatPacket("b", 2)), chatPacket("c", 3)),
             [&] { return observed.seen.size() == 6; });
-    EXPECT_EQ(observed.names(), (std::vector<std::string>{"RecvMessage", "ShowMessage", "RecvMessage",
-                                                          "ShowMessage", "RecvMessage",
-                                                          "ShowMessage"}));
+    EXPECT_EQ(observed.names(),
+              (std::vector<std::string>{"RecvMessage", "ShowMessage", "RecvMessage", "ShowMessage",
+                                        "RecvMessage", "ShowMessage"}));
     ASSERT_TRUE(peer.waitFor(acknowledgement("500", 3).size()));
     EXPECT_EQ(peer.take(), acknowledgement("500", 3));
     EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(), 3u);
@@ -247,8 +252,8 @@ TEST_F(MainLinkTest, LostLinkComesBackAndRestoresItsState) {
     };
     const Bytes fetch = Utils::packageWithBody(Utils::longStringToBytes("500"), 10012, 1);
     const Bytes pushSwitch = Utils::packageWithBody(Bytes{1, 0, 0, 0, 0}, 10034, 0);
-    for (const Bytes& packet : {room("3"), quotes(1, "A"), quotes(2, "B"), quotes(1, "C"),
-                                pushSwitch, fetch})
+    for (const Bytes& packet :
+         {room("3"), quotes(1, "A"), quotes(2, "B"), quotes(1, "C"), pushSwitch, fetch})
         link->postData(packet);
     ASSERT_TRUE(peer.waitFor(23 + 15));
     peer.take();

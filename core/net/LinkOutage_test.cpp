@@ -88,9 +88,8 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
                                             .audioPort = svc.ports().audio};
     int stateChanges = 0;
     auto observer = platform::NotificationCenter::defaultCenter().addObserver(
-        CommonObject::kLinkStateNotification, [&](const platform::Notification&) {
-            ++stateChanges;
-        });
+        CommonObject::kLinkStateNotification,
+        [&](const platform::Notification&) { ++stateChanges; });
     svc.stop();
     ASSERT_TRUE(loop().runUntil([] {
         return CommonObject::linkState() == CommonObject::LinkState::Reconnecting &&
@@ -98,8 +97,8 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
     }));
     // Seven seconds away: the attempts fail and go on.
     (void)advanceUntil([] { return false; }, std::chrono::seconds(7));
-    EXPECT_FALSE(CommonObject::connected() && CommonObject::linkState() ==
-                                                  CommonObject::LinkState::Connected);
+    EXPECT_FALSE(CommonObject::connected() &&
+                 CommonObject::linkState() == CommonObject::LinkState::Connected);
 
     ASSERT_TRUE(svc.start(options).ok());
     // A message for the user, kept while it is away.

@@ -1,0 +1,28 @@
+#include "core/ui/LinkStateBanner.h"
+
+#include "core/net/CommonObject.h"
+#include "platform/foundation/NotificationCenter.h"
+
+std::shared_ptr<LinkStateBanner> LinkStateBanner::make(double x, double y, double width) {
+    auto banner =
+        std::shared_ptr<LinkStateBanner>(new LinkStateBanner(platform::Rect(x, y, width, kHeight)));
+    banner->setText(kText);
+    banner->setFont(platform::Font::system(12));
+    banner->setTextColor(platform::Color::white());
+    banner->setTextAlignment(platform::TextAlignment::Center);
+    banner->setBackgroundColor(platform::Color(0.90, 0.45, 0.10, 0.92));
+    std::weak_ptr<LinkStateBanner> weak = banner;
+    platform::NotificationCenter::defaultCenter().addObserver(
+        weak, CommonObject::kLinkStateNotification, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) self->update();
+        });
+    banner->update();
+    return banner;
+}
+
+void LinkStateBanner::update() {
+    const bool shown = CommonObject::linkState() == CommonObject::LinkState::Reconnecting;
+    setHidden(!shown);
+    // Over whatever the screen has added since.
+    if (auto parent = superview(); parent && shown) parent->bringSubviewToFront(this);
+}
