@@ -78,6 +78,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     reportNetworkThroughAlert();
     // Session tokens live only in the credential store.
     AccountIdentity::moveTokensToCredentialStore();
+    // Half-written files of a run that was killed.
+    SaveRoom::removeStaleTemporaryFiles();
 
     // 1. Badge and payment kind.
     app.setApplicationIconBadgeNumber(0);
@@ -206,6 +208,9 @@ std::shared_ptr<TalkViewController> openChat(const std::shared_ptr<RootTabBarCon
 
 void AppDelegate::didEnterBackground(Application& app) {
     sendToken();
+    // What has arrived is stored before the link closes; the counts go to their file.
+    (void)CommonObject::sharedInstance()->storeReceivedMessages();
+    SaveRoom::flushUnread();
     CommonObject::sharedInstance()->diconnectSocket();
     int badge = 0;
     if (auto counts = SaveRoom::readUnreadMsg())
@@ -220,6 +225,13 @@ void AppDelegate::willEnterForeground(Application&) {
     CommonObject::sharedInstance()->initTcp();
     sendToken();
     if (auto chat = openChat(rootTabBarController)) chat->viewWillAppear(false);
+}
+
+void AppDelegate::willTerminate(Application&) {
+    auto link = CommonObject::sharedInstance();
+    (void)link->storeReceivedMessages();
+    link->finishPictures();
+    SaveRoom::flushUnread();
 }
 
 bool AppDelegate::openURL(Application&, const std::string& url, const std::string&) {

@@ -44,6 +44,7 @@ class AppDelegate : public platform::ApplicationDelegate,
     bool didFinishLaunching(platform::Application& app, const platform::Dict& options) override;
     void didEnterBackground(platform::Application& app) override;
     void willEnterForeground(platform::Application& app) override;
+    void willTerminate(platform::Application& app) override;
     bool openURL(platform::Application& app, const std::string& url,
                  const std::string& source) override;
     void didRegisterForRemoteNotifications(platform::Application& app,

@@ -56,10 +56,11 @@ MessageViewController::MessageViewController() {
                        [this](const platform::Notification& n) { dealResult(n); });
     center.addObserver(observerToken_, "RecvMessage",
                        [this](const platform::Notification& n) { recvNewmsg(n); });
-    if (auto stored = SaveRoom::readUnreadMsg()) unreadCount = stored->mutableCopy();
+    if (auto stored = SaveRoom::readUnreadMsg()) unreadCount = stored;
 }
 
 MessageViewController::~MessageViewController() {
+    reloadForMessages_.cancel();
     platform::NotificationCenter::defaultCenter().removeObserver(observerToken_);
 }
 
@@ -133,7 +134,7 @@ long long MessageViewController::countOf(const std::string& room) const {
 
 void MessageViewController::reloadTable() {
     auto stored = SaveRoom::readUnreadMsg();
-    unreadCount = stored ? stored->mutableCopy() : platform::Dictionary::make();
+    unreadCount = stored ? stored : platform::Dictionary::make();
     messageArray = wines_model::shareObject()->getTalkUser(listOwner());
     if (talkTableView) talkTableView->reloadData();
 }
@@ -141,13 +142,20 @@ void MessageViewController::reloadTable() {
 void MessageViewController::recvNewmsg(const platform::Notification& note) {
     auto row = note.object.object<PrivateData>();
     auto stored = SaveRoom::readUnreadMsg();
-    unreadCount = stored ? stored->mutableCopy() : platform::Dictionary::make();
+    unreadCount = stored ? stored : platform::Dictionary::make();
     if (row) {
         const std::string room = row->roomId.value_or("");
         unreadCount->setObject(platform::Value(countOf(room) + 1), room);
+        // Kept now, written to the file at the end of the turn.
         saveCounts();
     }
-    reloadTable();
+    // A burst of messages reloads the list once, at the end of the turn.
+    if (!reloadForMessages_.isPending()) {
+        std::weak_ptr<MessageViewController> weak = selfAs<MessageViewController>();
+        reloadForMessages_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weak] {
+            if (auto me = weak.lock()) me->reloadTable();
+        });
+    }
     setTabDotHidden(false);
 }
 

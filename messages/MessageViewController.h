@@ -14,6 +14,7 @@
 #include "core/store/PrivateData.h"
 #include "core/ui/DazImageMessage.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TableView.h"
@@ -72,4 +73,6 @@ class MessageViewController : public platform::ViewController,
     void saveCounts();
     long long countOf(const std::string& room) const;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
+    // The list's reload after new messages, once per run-loop turn however many came.
+    platform::ScheduledCall reloadForMessages_;
 };

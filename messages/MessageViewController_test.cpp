@@ -82,6 +82,23 @@ TEST_F(MessageListTest, MessagesCountUntilTheConversationIsOpened) {
     EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("80001"), 0);
 }
 
+// A burst of messages in one turn: each counts, the list is read again once, at the end of
+// the turn.
+TEST_F(MessageListTest, ABurstCountsEveryMessage) {
+    auto row = storedRow("80001", "100002", "1", "你好");
+    for (int i = 0; i < 300; ++i) {
+        row.createTime = std::to_string(1700000000000LL + i);
+        storeAndAnnounce(row);
+    }
+    EXPECT_TRUE(list->messageArray.empty());  // not yet read again
+    ui().advance(0.1);
+    ASSERT_EQ(list->messageArray.size(), 1u);
+    auto c = cell(0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(c->unReadCount->text(), "300");
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("80001"), 300);
+}
+
 TEST_F(MessageListTest, AWideCountWidensTheBadge) {
     TalkCell c;
     c.setUnread(0);

@@ -1,8 +1,13 @@
 #include "core/store/SaveRoom.h"
 
+#include <unistd.h>
+
+#include <filesystem>
+
 #include "core/store/PlistFile.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
 namespace {
@@ -31,6 +36,40 @@ platform::List readList(const std::string& path) {
 bool writeValue(const std::string& path, const platform::Value& value) {
     if (path.empty()) return false;
     return PlistFile::write(path, value);
+}
+
+// The unread counts of one file, kept between the turn's changes and its write.
+struct UnreadCounts {
+    std::string path;       // the file they belong to
+    platform::Dict counts;  // nullptr: no file (or an unreadable one)
+    bool dirty = false;
+    platform::RunLoop* loop = nullptr;  // the loop the write is scheduled on
+    platform::ScheduledCall write;
+};
+
+UnreadCounts& unread() {
+    static UnreadCounts u;
+    return u;
+}
+
+void writeUnread() {
+    UnreadCounts& u = unread();
+    u.write.cancel();
+    if (!u.dirty) return;
+    u.dirty = false;
+    if (u.counts) (void)writeValue(u.path, u.counts);
+}
+
+// The counts of `path`, read from the file when the kept ones are another file's.
+UnreadCounts& unreadOf(const std::string& path) {
+    UnreadCounts& u = unread();
+    if (u.path != path) {
+        writeUnread();
+        u.path = path;
+        u.counts = PlistFile::read(path).asDict();
+        u.dirty = false;
+    }
+    return u;
 }
 
 bool plainFileName(const std::string& name) {
@@ -134,17 +173,51 @@ std::string SaveRoom::getPathUnread() {
 }
 
 bool SaveRoom::saveUnreadMsg(const platform::Dict& counts) {
-    if (!counts) return false;
-    return writeValue(getPathUnread(), counts);
+    const std::string path = getPathUnread();
+    if (!counts || path.empty()) return false;
+    UnreadCounts& u = unreadOf(path);
+    u.counts = counts->mutableCopy();
+    u.dirty = true;
+    platform::RunLoop& loop = platform::RunLoop::main();
+    if (!u.write.isPending() || u.loop != &loop) {
+        u.loop = &loop;
+        u.write = loop.schedule(platform::Duration::zero(), writeUnread);
+    }
+    return true;
 }
 
 platform::Dict SaveRoom::readUnreadMsg() {
-    std::string path = getPathUnread();
+    const std::string path = getPathUnread();
     if (path.empty()) return nullptr;
-    return PlistFile::read(path).asDict();
+    const UnreadCounts& u = unreadOf(path);
+    return u.counts ? u.counts->mutableCopy() : nullptr;
 }
 
 void SaveRoom::deleteUnread() {
-    std::string path = getPathUnread();
-    if (!path.empty()) PlistFile::remove(path);
+    const std::string path = getPathUnread();
+    if (path.empty()) return;
+    UnreadCounts& u = unreadOf(path);
+    u.counts = nullptr;
+    u.dirty = false;
+    u.write.cancel();
+    PlistFile::remove(path);
+}
+
+void SaveRoom::flushUnread() {
+    writeUnread();
+}
+
+void SaveRoom::removeStaleTemporaryFiles() {
+    namespace fs = std::filesystem;
+    const std::string own = ".tmp-" + std::to_string(::getpid());
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(platform::Paths::documents(), ec)) {
+        const std::string name = entry.path().filename().string();
+        const auto at = name.rfind(".tmp-");
+        if (at == std::string::npos || at + 5 == name.size() || name.substr(at) == own) continue;
+        if (name.find_first_not_of("0123456789", at + 5) != std::string::npos) continue;
+        std::error_code removed;
+        if (fs::remove(entry.path(), removed))
+            platform::log("removed a temporary file an earlier run left: " + name);
+    }
 }

@@ -2,8 +2,9 @@
 // collected rooms ("<id>StoreUpRooms.plist"), the quote categories
 // ("StoreKinds.plist"), the room categories ("NewKinds.plist" or another
 // name handed in) and the logged-in user's unread counts
-// ("<UserId>UnReadMsg.plist"). Stateless: every operation reads and writes
-// the file at once. Main thread.
+// ("<UserId>UnReadMsg.plist"). Every operation reads and writes the file at
+// once, except the unread counts: they are kept in memory and written once per
+// run-loop turn (a burst of messages costs one write), atomically. Main thread.
 //
 // An identity becomes part of a file name only when it is a plain decimal
 // id; any other identity is refused (logged) and reads as nothing.
@@ -37,9 +38,16 @@ class SaveRoom {
 
     // Unread counts per conversation of "UserId" (guests share "(null)").
     static std::string getPathUnread();
+    // Keeps the counts; the file is written at the end of the turn. False when there is no
+    // file to keep them in.
     static bool saveUnreadMsg(const platform::Dict& counts);
-    static platform::Dict readUnreadMsg();  // nullptr when missing or unreadable
+    static platform::Dict readUnreadMsg();  // a copy; nullptr when missing or unreadable
     static void deleteUnread();
+    // Writes kept counts now (entering the background, quitting).
+    static void flushUnread();
+    // Removes the temporary files of atomic writes that an earlier run left in Documents when
+    // it was killed (named "<file>.tmp-<pid>"). Called once at launch.
+    static void removeStaleTemporaryFiles();
 
     // True for a non-empty text of ASCII digits only.
     static bool isPlainId(const std::string& identity);

@@ -1,12 +1,15 @@
 #include "core/store/SaveRoom.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/PropertyList.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -106,6 +109,48 @@ TEST(SaveRoom, UnreadCountsOfUserAndOfGuests) {
     EXPECT_EQ(counts->integerForKey("30"), 1);
     SaveRoom::deleteUnread();
     EXPECT_EQ(SaveRoom::readUnreadMsg(), nullptr);
+}
+
+// Counts saved many times in one turn are written once, at its end, as the last ones; a flush
+// writes at once.
+TEST(SaveRoom, UnreadCountsAreWrittenOncePerTurn) {
+    platform::TestLoop loop;
+    platform::TestDataDir dir;
+    defaults().setObject("5", "UserId");
+    const std::string path = documents("5UnReadMsg.plist");
+    for (int n = 1; n <= 100; ++n)
+        ASSERT_TRUE(SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"12", n}})));
+    EXPECT_EQ(SaveRoom::readUnreadMsg()->integerForKey("12"), 100);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    loop.loop().runUntilIdle();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const auto written = std::filesystem::last_write_time(path);
+    loop.loop().runUntilIdle();
+    EXPECT_EQ(std::filesystem::last_write_time(path), written);  // nothing new: no write
+
+    ASSERT_TRUE(SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"12", 7}})));
+    SaveRoom::flushUnread();
+    // What a new run reads: the file.
+    auto stored = platform::PropertyList::readFile(path);
+    ASSERT_TRUE(stored.isOk());
+    EXPECT_EQ(stored.value()["12"].integerValue(), 7);
+}
+
+// Half-written files of a killed run go at launch; this run's own and other files stay.
+TEST(SaveRoom, StaleTemporaryFilesAreRemoved) {
+    platform::TestDataDir dir;
+    const std::string own = ".tmp-" + std::to_string(::getpid());
+    for (const std::string& name :
+         std::vector<std::string>{"5UnReadMsg.plist.tmp-99999999", "StoreKinds.plist.tmp-1",
+                                  "5UnReadMsg.plist" + own, "notes.tmp-x", "5UnReadMsg.plist"})
+        std::ofstream(documents(name)) << "x";
+    SaveRoom::removeStaleTemporaryFiles();
+    std::vector<std::string> left;
+    for (const auto& e : std::filesystem::directory_iterator(platform::Paths::documents()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"5UnReadMsg.plist", "5UnReadMsg.plist" + own,
+                                              "notes.tmp-x"}));
 }
 
 TEST(SaveRoom, CategoryFiles) {

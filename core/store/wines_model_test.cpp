@@ -350,6 +350,38 @@ TEST_F(WinesModelLockedTest, KeptRowsAreBoundedDroppingTheOldest) {
     EXPECT_EQ(stored.back(), std::to_string(n - 1));
 }
 
+// A burst of received rows goes in one transaction; a row stored already (delivered again) is
+// left out, for its owner only, and a row the user sent never stands for a received one.
+TEST_F(WinesModelTest, ReceivedBurstLeavesOutRowsStoredAlready) {
+    auto row = [&](const std::string& content, const std::string& time) {
+        PrivateData r = message("12", content);
+        r.createTime = time;
+        return r;
+    };
+    PrivateData sent = row("x", "4");
+    sent.issend = "0";
+    ASSERT_TRUE(db_->insertOnePrivateMessage(sent, "5"));
+    ASSERT_TRUE(db_->storeReceived({{row("a", "1"), "5"}, {row("b", "2"), "5"}}));
+    ASSERT_TRUE(db_->storeReceived(
+        {{row("b", "2"), "5"}, {row("c", "3"), "5"}, {row("b", "2"), "6"}, {row("x", "4"), "5"}}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")),
+              (std::vector<std::string>{"x", "a", "b", "c", "x"}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), std::vector<std::string>{"b"});
+    // The same text at another time is another message.
+    ASSERT_TRUE(db_->storeReceived({{row("a", "9"), "5"}}));
+    EXPECT_EQ(db_->getPrivateOnePerson("12", "5").size(), 6u);
+}
+
+TEST_F(WinesModelLockedTest, ReceivedBurstIsStoredWholeOrNotAtAll) {
+    WriteLockHolder other(path_);
+    ASSERT_TRUE(other.locked());
+    EXPECT_FALSE(db_->storeReceived({{message("12", "a"), "5"}, {message("12", "b"), "5"}}));
+    EXPECT_EQ(db_->unstoredCount(), 0u);  // the caller keeps them
+    other.release();
+    ASSERT_TRUE(db_->storeReceived({{message("12", "a"), "5"}, {message("12", "b"), "5"}}));
+    EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), (std::vector<std::string>{"a", "b"}));
+}
+
 // Rows stored before a private conversation's room id was known join it once it is; rows
 // of other peers, other owners, group rows and placed rows stay where they are.
 TEST_F(WinesModelTest, UnplacedRowsJoinTheirConversation) {
