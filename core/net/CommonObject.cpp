@@ -571,6 +571,15 @@ void CommonObject::postPicture(std::span<const uint8_t> body) {
     pictures_->submit([bytes]() -> std::function<void()> {
         // Refused from its header when too big, before any pixel is inflated.
         platform::ImagePtr image = platform::Image::fromData(*bytes);
+        // The room shows it fitted into its stage: a picture bigger than any screen is made
+        // smaller here, so that showing it costs the main thread little.
+        const int side = kMaxPictureSide;
+        if (image && (image->pixelWidth() > side || image->pixelHeight() > side)) {
+            const double fit =
+                std::min(double(side) / image->pixelWidth(), double(side) / image->pixelHeight());
+            image = image->scaledTo({std::max(1.0, image->size().width * fit),
+                                     std::max(1.0, image->size().height * fit)});
+        }
         return [image] {
             post("RecvPicture", image ? platform::Value::object(image) : platform::Value());
         };

@@ -26,8 +26,8 @@
 //   the identity, the room it had entered, its quote subscriptions (the last 10034 and the
 //   last 10035 of each request type) and, when a chat had asked before, the 10012.
 //   kLinkStateNotification tells screens when the link is lost and back.
-// - Pictures (30001) are decoded on a worker thread; "RecvPicture" and "HidePicture" keep
-//   their order.
+// - Pictures (30001) are decoded on a worker thread (and made to fit kMaxPictureSide);
+//   "RecvPicture" and "HidePicture" keep their order.
 #pragma once
 
 #include <functional>
@@ -59,6 +59,8 @@ class CommonObject : public platform::TcpClientDelegate,
     static constexpr auto kConnectTimeout = std::chrono::seconds(10);
     // A store that failed (the file busy, the disk full) is tried again this often.
     static constexpr auto kStoreRetry = std::chrono::seconds(1);
+    // A pushed picture is made smaller on its worker to fit this many pixels on each side.
+    static constexpr int kMaxPictureSide = 2048;
     // Packets waiting for the link to come back, at most.
     static constexpr size_t kMaxWaitingPackets = 1000;
     // Received messages waiting for their store, at most (while the store fails).

@@ -437,6 +437,27 @@ TEST_F(DispatchTest, HideFollowsThePictureBeingDecoded) {
     EXPECT_EQ(observed.names(), (std::vector<std::string>{"RecvPicture", "HidePicture"}));
 }
 
+// A picture bigger than any screen arrives made smaller, in its proportions; one that declares
+// more pixels than allowed posts no picture.
+TEST_F(DispatchTest, BigPicturesArriveFittedAndOversizedOnesNot) {
+    auto push = [&](const std::vector<uint8_t>& png) {
+        const uint32_t n = uint32_t(png.size());
+        std::string body = std::string(8, '\0') + longStr("");
+        body += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+        body.append(png.begin(), png.end());
+        dispatch(30001, body);
+    };
+    Observed observed({"RecvPicture"});
+    push(platform::Image::withColor(platform::Color::red(), {3000, 1000})->encodePng());
+    push(platform::Image::withColor(platform::Color::red(), {4097, 4097})->encodePng());
+    ASSERT_EQ(observed.seen.size(), 2u);
+    auto fitted = observed.seen[0].second.object<platform::Image>();
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->pixelWidth(), CommonObject::kMaxPictureSide);
+    EXPECT_NEAR(fitted->pixelHeight(), CommonObject::kMaxPictureSide / 3.0, 1);
+    EXPECT_FALSE(observed.seen[1].second.object<platform::Image>());
+}
+
 TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {
     Observed observed(kAllNames);
     dispatch(10005, "{\"SendKind\":1,\"SendCommand\":9}");

@@ -268,13 +268,24 @@ const char* formatOf(const uint8_t* data, size_t size) {
     return nullptr;
 }
 
+struct HeaderState {
+    bool sized = false;
+    bool refused = false;
+};
+
 // Called by the loader once the header is read, before any pixel memory is taken: a size
 // of 0 x 0 makes the loader stop with an error.
-void refuseOversize(GdkPixbufLoader* loader, int width, int height, gpointer refused) {
+void refuseOversize(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+    auto* state = static_cast<HeaderState*>(data);
+    state->sized = true;
     if (width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels) return;
-    *static_cast<bool*>(refused) = true;
+    state->refused = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
+
+// The header goes to the loader in pieces, the first this big and each next one twice the
+// last, until it knows the size: a PNG's header and the start of its data fit the first.
+constexpr size_t kFirstHeaderPiece = 256;
 
 }  // namespace
 
@@ -284,12 +295,22 @@ ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
     if (!type) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
-    bool refused = false;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversize), &refused);
+    HeaderState header;
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversize), &header);
     GError* err = nullptr;
-    bool ok = gdk_pixbuf_loader_write(loader, data, size, &err);
+    // The header first: a picture that declares too many pixels is refused before the rest
+    // of its data (a compressed flood of pixels) reaches the decoder.
+    size_t fed = 0;
+    bool ok = true;
+    for (size_t piece = kFirstHeaderPiece; ok && !header.sized && fed < size; piece *= 2) {
+        const size_t n = std::min(piece, size - fed);
+        ok = gdk_pixbuf_loader_write(loader, data + fed, n, &err);
+        fed += n;
+    }
+    if (ok && !header.refused && fed < size)
+        ok = gdk_pixbuf_loader_write(loader, data + fed, size - fed, &err);
     if (err) g_clear_error(&err);
-    ok = gdk_pixbuf_loader_close(loader, &err) && ok && !refused;
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok && !header.refused;
     if (err) g_clear_error(&err);
     std::shared_ptr<Bitmap> bm;
     if (ok) {
