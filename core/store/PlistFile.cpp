@@ -9,6 +9,44 @@
 
 namespace {
 
+// About how many bytes the value takes as an XML property list (tags included), and
+// whether it holds a null anywhere. Stops counting once past `limit`.
+struct Estimate {
+    size_t bytes = 200;  // the document's head and tail
+    bool hasNull = false;
+};
+
+void estimate(const platform::Value& v, Estimate& e, size_t limit) {
+    if (e.bytes > limit) return;
+    switch (v.type()) {
+        case platform::Value::Type::None:
+        case platform::Value::Type::Null:
+            e.hasNull = true;
+            e.bytes += 18;
+            break;
+        case platform::Value::Type::String:
+            e.bytes += 18 + v.string().size();
+            break;
+        case platform::Value::Type::Data:
+            e.bytes += 14 + v.data().size() * 4 / 3;
+            break;
+        case platform::Value::Type::Dict:
+            e.bytes += 16;
+            for (const auto& [key, item] : *v.asDict()) {
+                e.bytes += 12 + key.size();
+                estimate(item, e, limit);
+            }
+            break;
+        case platform::Value::Type::List:
+            e.bytes += 16;
+            for (const auto& item : *v.asList()) estimate(item, e, limit);
+            break;
+        default:  // numbers, booleans, objects
+            e.bytes += 24;
+            break;
+    }
+}
+
 platform::Value withoutNulls(const platform::Value& v) {
     if (v.isDict()) {
         auto out = platform::Dictionary::make();
@@ -44,6 +82,12 @@ void PlistFile::moveAside(const std::string& path) {
 
 platform::Value PlistFile::read(const std::string& path) {
     if (!platform::Files::exists(path)) return platform::Value();
+    std::error_code ec;
+    if (const auto size = std::filesystem::file_size(path, ec); !ec && size > kMaxFileBytes) {
+        platform::log("property list " + path + " is larger than a stored file may be");
+        moveAside(path);
+        return platform::Value();
+    }
     auto parsed = platform::PropertyList::readFile(path);
     if (parsed.isError()) {
         platform::log("property list " + path + " is damaged: " + parsed.error().message());
@@ -54,11 +98,21 @@ platform::Value PlistFile::read(const std::string& path) {
 }
 
 bool PlistFile::write(const std::string& path, const platform::Value& value) {
+    Estimate size;
+    estimate(value, size, kMaxFileBytes);
+    if (size.bytes > kMaxFileBytes) {
+        platform::log("not writing " + path + ": larger than a stored file may be");
+        return false;
+    }
     if (platform::Files::exists(path) && platform::PropertyList::readFile(path).isError()) {
         platform::log("property list " + path + " is damaged");
         moveAside(path);
     }
-    platform::Status status = platform::PropertyList::writeFile(withoutNulls(value), path);
+    auto bytes = platform::PropertyList::write(size.hasNull ? withoutNulls(value) : value);
+    platform::Status status = bytes.isError() ? bytes.error()
+                              : bytes.value().size() > kMaxFileBytes
+                                  ? platform::Status::Error("larger than a stored file may be")
+                                  : platform::Files::writeAtomically(path, bytes.value());
     if (status.isError()) {
         platform::log("cannot write " + path + ": " + status.message());
         return false;

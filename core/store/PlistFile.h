@@ -8,14 +8,22 @@
 // - Property lists have no null: a JSON null inside a dictionary is left
 //   out (it reads back as a missing key, which every reader treats alike)
 //   and one inside an array is written as the empty text.
+// - A file holds at most kMaxFileBytes, as a reply has its own cap: a value
+//   that would make a bigger file (a hostile reply stored as it came) is not
+//   written, and a bigger file is set aside like a damaged one, unread. Its
+//   size is estimated before the property list is built, which takes many
+//   times the file's size in memory.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "platform/foundation/Value.h"
 
 class PlistFile {
   public:
+    static constexpr size_t kMaxFileBytes = 4u << 20;
+
     // The stored value, or None when the file is missing or damaged.
     static platform::Value read(const std::string& path);
     // True when the file was written.

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/store/PlistFile.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
@@ -151,6 +152,33 @@ TEST(SaveRoom, StaleTemporaryFilesAreRemoved) {
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{"5UnReadMsg.plist", "5UnReadMsg.plist" + own,
                                               "notes.tmp-x"}));
+}
+
+// A reply stored as it came is bounded like a reply: a value that would make a file beyond
+// the limit is not written (the last good file stays), and a file beyond it is set aside unread.
+TEST(SaveRoom, StoredFilesAreBounded) {
+    platform::TestDataDir dir;
+    auto kinds = platform::Array::make({platform::Dictionary::make({{"CategoryId", 1}})});
+    ASSERT_TRUE(SaveRoom::saveAllKind(kinds));
+    auto huge = platform::Array::make();
+    const std::string name(1000, 'k');
+    for (size_t i = 0; i * 1000 < PlistFile::kMaxFileBytes; ++i)
+        huge->addObject(platform::Dictionary::make({{"CategoryName", name}}));
+    EXPECT_FALSE(SaveRoom::saveAllKind(huge));
+    ASSERT_TRUE(SaveRoom::getKindNames());
+    EXPECT_EQ(SaveRoom::getKindNames()->count(), 1u);
+
+    const std::string path = documents("StoreKinds.plist");
+    {
+        std::ofstream big(path, std::ios::binary | std::ios::trunc);
+        big << "<?xml version=\"1.0\"?><plist version=\"1.0\"><array>";
+        for (size_t i = 0; i * 1000 < PlistFile::kMaxFileBytes; ++i)
+            big << "<string>" << name << "</string>";
+        big << "</array></plist>";
+    }
+    EXPECT_EQ(SaveRoom::getKindNames(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_TRUE(std::filesystem::exists(path + ".damaged"));
 }
 
 TEST(SaveRoom, CategoryFiles) {

@@ -23,8 +23,12 @@ namespace {
 // size when it closes.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   public:
+    explicit Builder(size_t budget) : budget_(budget) {}
+
     Value root;
     bool nestedTooDeep = false;
+    // The tree would take more memory than the budget allows.
+    bool overBudget = false;
     bool numberTooBig = false;
     bool loneSurrogate = false;
     // Only a \uD800-\uDFFF escape can decode to a surrogate (the input is valid UTF-8).
@@ -69,12 +73,12 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
         return add(Value(d));
     }
     bool String(const char* s, rapidjson::SizeType n, bool) {
-        if (hasSurrogate(s, n)) return false;
+        if (hasSurrogate(s, n) || !spend(textCost(n))) return false;
         return add(Value(std::string_view(s, n)));
     }
-    bool StartObject() { return open(true); }
+    bool StartObject() { return spend(kDictCost) && open(true); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
-        if (hasSurrogate(s, n)) return false;
+        if (hasSurrogate(s, n) || !spend(sizeof(Dictionary::Entry) + textCost(n))) return false;
         frames_[depth_ - 1].entries.emplace_back(std::string(s, n), Value());
         return true;
     }
@@ -85,7 +89,7 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
         f.entries.clear();
         return add(Value(std::move(d)));
     }
-    bool StartArray() { return open(false); }
+    bool StartArray() { return spend(kArrayCost) && open(false); }
     bool EndArray(rapidjson::SizeType) {
         Frame& f = frames_[--depth_];
         List l = std::make_shared<Array>(std::vector<Value>(
@@ -133,15 +137,30 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
         }
         Frame& f = frames_[depth_ - 1];
         if (f.isDict) {
-            f.entries.back().second = std::move(v);
+            f.entries.back().second = std::move(v);  // its cost came with the key
         } else {
+            if (!spend(sizeof(Value))) return false;
             f.items.push_back(std::move(v));
         }
         return true;
     }
 
+    // What the tree's pieces take from the heap, about: a container's shared block, and the
+    // storage of a text too long to sit inside its string (with the allocator's header).
+    static constexpr size_t kDictCost = 64;
+    static constexpr size_t kArrayCost = 48;
+    static size_t textCost(size_t n) { return n < 16 ? 0 : ((n + 16) & ~size_t(15)) + 16; }
+    bool spend(size_t bytes) {
+        spent_ += bytes;
+        if (budget_ == 0 || spent_ <= budget_) return true;
+        overBudget = true;
+        return false;
+    }
+
     std::vector<Frame> frames_;
     size_t depth_ = 0;
+    size_t budget_;
+    size_t spent_ = 0;
 };
 
 // True when the text holds an escape \uD... (the start of a surrogate escape).
@@ -411,7 +430,15 @@ Result<std::string> writeValue(const Value& v, bool pretty) {
 
 }  // namespace
 
+size_t Json::defaultBudget(size_t textBytes) {
+    return kBudgetPerByte * textBytes + kBudgetAllowance;
+}
+
 Result<Value> Json::parse(std::string_view text) {
+    return parse(text, defaultBudget(text.size()));
+}
+
+Result<Value> Json::parse(std::string_view text, size_t budget) {
     if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     size_t bad = invalidUtf8At(text);
     if (bad != std::string_view::npos) {
@@ -428,7 +455,7 @@ Result<Value> Json::parse(std::string_view text) {
     buffer.append(32, '\0');
     rapidjson::InsituStringStream ss(buffer.data());
     rapidjson::Reader reader;
-    Builder builder;
+    Builder builder(budget);
     builder.surrogateEscapes = hasSurrogateEscape(text);
     // Recursive descent: the builder refuses nesting beyond kMaxDepth, which bounds it.
     constexpr unsigned kFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
@@ -438,6 +465,11 @@ Result<Value> Json::parse(std::string_view text) {
     }
     if (builder.loneSurrogate) {
         return Status::Error("Unpaired surrogate in string. (at offset " +
+                             std::to_string(r.Offset()) + ")");
+    }
+    if (builder.overBudget) {
+        return Status::Error("Document would take more memory than allowed (" +
+                             std::to_string(budget) + " bytes) (at offset " +
                              std::to_string(r.Offset()) + ")");
     }
     if (builder.numberTooBig) {

@@ -106,4 +106,29 @@ TEST(Json, WritingDataOrNanFails) {
 }
 
 }  // namespace
+
+// A document of millions of tiny values would take tens of times its size as a tree: beyond
+// its budget it is refused while being read; documents of ordinary shape fit.
+TEST(Json, TreeIsBoundedByItsText) {
+    std::string flood = "[";
+    for (int i = 0; i < 1500000; ++i) flood += "0,";
+    flood.back() = ']';
+    auto refused = Json::parse(flood);
+    ASSERT_TRUE(refused.isError());
+    EXPECT_NE(refused.error().message().find("more memory than allowed"), std::string::npos);
+    EXPECT_TRUE(Json::parse(flood, 0).isOk());  // no budget
+
+    std::string rows = "{\"Code\":0,\"Data\":[";
+    for (int i = 0; i < 20000; ++i) {
+        rows += "{\"Id\":" + std::to_string(i) + ",\"Title\":\"黄金早盘直播 第" +
+                std::to_string(i) + "期\",\"RoomIco\":\"http://127.0.0.1:8080/pictures/cover/" +
+                std::to_string(i) + ".png\",\"LineUserCount\":356,\"Price\":12.5},";
+    }
+    rows.back() = ']';
+    rows += "}";
+    auto kept = Json::parse(rows);
+    ASSERT_TRUE(kept.isOk()) << kept.error().message();
+    EXPECT_EQ(kept.value()["Data"].count(), 20000u);
+}
+
 }  // namespace platform

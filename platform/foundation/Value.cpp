@@ -83,20 +83,64 @@ std::string formatReal(double d) {
 
 // ---- Value ----
 
-Value::Value(Bytes b) : type_(Type::Data), ref_(std::make_shared<const Bytes>(std::move(b))) {}
+static_assert(sizeof(Value) <= 40, "a reply's tree has one Value per node");
 
-Value::Value(Dict d) {
-    if (d) {
-        type_ = Type::Dict;
-        ref_ = std::move(d);
+Value::Value(Bytes b) : num_{} {
+    setRef(Type::Data, std::make_shared<const Bytes>(std::move(b)));
+}
+
+Value::Value(Dict d) : num_{} {
+    if (d) setRef(Type::Dict, std::move(d));
+}
+
+Value::Value(List l) : num_{} {
+    if (l) setRef(Type::List, std::move(l));
+}
+
+Value::Value(const Value& o) : type_(o.type_), num_{} {
+    if (type_ == Type::String) {
+        new (&str_) std::string(o.str_);
+    } else if (holdsRef(type_)) {
+        new (&ref_) std::shared_ptr<const void>(o.ref_);
+    } else {
+        num_ = o.num_;
     }
 }
 
-Value::Value(List l) {
-    if (l) {
-        type_ = Type::List;
-        ref_ = std::move(l);
+Value::Value(Value&& o) noexcept : type_(o.type_), num_{} {
+    if (type_ == Type::String) {
+        new (&str_) std::string(std::move(o.str_));
+    } else if (holdsRef(type_)) {
+        new (&ref_) std::shared_ptr<const void>(std::move(o.ref_));
+        // A moved-from value is empty, not a container without its storage.
+        o.ref_.~shared_ptr();
+        o.type_ = Type::None;
+        o.num_ = {};
+    } else {
+        num_ = o.num_;
     }
+}
+
+Value& Value::operator=(const Value& o) {
+    // `o` may live inside what this value holds: copy it before letting go.
+    if (this != &o) *this = Value(o);
+    return *this;
+}
+
+Value& Value::operator=(Value&& o) noexcept {
+    if (this == &o) return *this;
+    // `o` may live inside what this value holds: take it before letting go.
+    Value taken(std::move(o));
+    destroy();
+    type_ = taken.type_;
+    if (type_ == Type::String) {
+        new (&str_) std::string(std::move(taken.str_));
+    } else if (holdsRef(type_)) {
+        new (&ref_) std::shared_ptr<const void>(std::move(taken.ref_));
+    } else {
+        num_ = taken.num_;
+    }
+    return *this;
 }
 
 const Dictionary* Value::dictPtr() const {
@@ -330,7 +374,7 @@ Dict Dictionary::make(std::vector<Entry>&& entries) {
     if (dup) {
         std::vector<Entry> all = std::move(e);
         e.clear();
-        d->index_.clear();
+        d->index_.reset();
         for (auto& x : all) d->setObject(std::move(x.second), x.first);
     }
     return d;
@@ -339,7 +383,7 @@ Dict Dictionary::make(std::vector<Entry>&& entries) {
 Dictionary& Dictionary::operator=(const Dictionary& o) {
     if (this != &o) {
         entries_ = o.entries_;
-        index_.clear();
+        index_.reset();
     }
     return *this;
 }
@@ -349,15 +393,17 @@ Dictionary::~Dictionary() = default;
 void Dictionary::buildIndex() const {
     std::size_t cap = 16;
     while (cap < entries_.size() * 2) cap *= 2;
-    index_.assign(cap, 0);
+    if (!index_) index_ = std::make_unique<std::vector<std::uint32_t>>();
+    index_->assign(cap, 0);
     for (std::uint32_t i = 0; i < entries_.size(); ++i) indexInsert(i);
 }
 
 void Dictionary::indexInsert(std::uint32_t i) const {
-    std::size_t mask = index_.size() - 1;
+    std::vector<std::uint32_t>& index = *index_;
+    std::size_t mask = index.size() - 1;
     std::size_t h = hashKey(entries_[i].first) & mask;
-    while (index_[h] != 0) h = (h + 1) & mask;
-    index_[h] = i + 1;
+    while (index[h] != 0) h = (h + 1) & mask;
+    index[h] = i + 1;
 }
 
 long Dictionary::find(std::string_view key) const {
@@ -367,10 +413,11 @@ long Dictionary::find(std::string_view key) const {
         }
         return -1;
     }
-    if (index_.empty()) buildIndex();
-    std::size_t mask = index_.size() - 1;
-    for (std::size_t h = hashKey(key) & mask; index_[h] != 0; h = (h + 1) & mask) {
-        std::uint32_t i = index_[h] - 1;
+    if (!index_ || index_->empty()) buildIndex();
+    const std::vector<std::uint32_t>& index = *index_;
+    std::size_t mask = index.size() - 1;
+    for (std::size_t h = hashKey(key) & mask; index[h] != 0; h = (h + 1) & mask) {
+        std::uint32_t i = index[h] - 1;
         if (entries_[i].first == key) return static_cast<long>(i);
     }
     return -1;
@@ -392,8 +439,8 @@ void Dictionary::setObject(Value value, std::string_view key) {
         return;
     }
     entries_.emplace_back(std::string(key), std::move(value));
-    if (!index_.empty()) {
-        if (entries_.size() * 2 > index_.size()) {
+    if (index_ && !index_->empty()) {
+        if (entries_.size() * 2 > index_->size()) {
             buildIndex();
         } else {
             indexInsert(static_cast<std::uint32_t>(entries_.size() - 1));
@@ -405,12 +452,12 @@ void Dictionary::removeObjectForKey(std::string_view key) {
     long i = find(key);
     if (i < 0) return;
     entries_.erase(entries_.begin() + i);
-    index_.clear();
+    index_.reset();
 }
 
 void Dictionary::removeAllObjects() {
     entries_.clear();
-    index_.clear();
+    index_.reset();
 }
 
 void Dictionary::addEntriesFromDictionary(const Dictionary& other) {

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -53,14 +54,14 @@ class Value {
         Object
     };
 
-    Value() = default;                                 // None
-    Value(std::nullptr_t) : type_(Type::Null) {}       // NOLINT: JSON null
-    Value(bool b) : type_(Type::Bool) { num_.b = b; }  // NOLINT
+    Value() : num_{} {}                                        // None
+    Value(std::nullptr_t) : type_(Type::Null), num_{} {}       // NOLINT: JSON null
+    Value(bool b) : type_(Type::Bool), num_{} { num_.b = b; }  // NOLINT
     template <class T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T, bool>, int> = 0>
-    Value(T i) : type_(Type::Integer) {  // NOLINT
+    Value(T i) : type_(Type::Integer), num_{} {  // NOLINT
         num_.i = static_cast<std::int64_t>(i);
     }
-    Value(double d) : type_(Type::Real) { num_.d = d; }                // NOLINT
+    Value(double d) : type_(Type::Real), num_{} { num_.d = d; }        // NOLINT
     Value(float f) : Value(static_cast<double>(f)) {}                  // NOLINT
     Value(const char* s) : type_(Type::String), str_(s ? s : "") {}    // NOLINT
     Value(std::string s) : type_(Type::String), str_(std::move(s)) {}  // NOLINT
@@ -69,15 +70,20 @@ class Value {
     Value(Dict d);  // NOLINT: null pointer gives None
     Value(List l);  // NOLINT: null pointer gives None
 
+    Value(const Value& o);
+    Value(Value&& o) noexcept;
+    Value& operator=(const Value& o);
+    Value& operator=(Value&& o) noexcept;
+    ~Value() { destroy(); }
+
     static Value null() { return Value(nullptr); }
     // Wraps any shared object (a record, a picture); read back with object<T>().
     template <class T>
     static Value object(std::shared_ptr<T> p) {
         Value v;
-        if (p) {
-            v.type_ = Type::Object;
-            v.ref_ = std::make_shared<const ObjectRef>(ObjectRef{std::move(p), &typeid(T)});
-        }
+        if (p)
+            v.setRef(Type::Object,
+                     std::make_shared<const ObjectRef>(ObjectRef{std::move(p), &typeid(T)}));
         return v;
     }
 
@@ -158,16 +164,39 @@ class Value {
     };
     const Dictionary* dictPtr() const;
     const Array* listPtr() const;
+    static bool holdsRef(Type t) {
+        return t == Type::Data || t == Type::Dict || t == Type::List || t == Type::Object;
+    }
+    // Ends the member the type says is there (the value is left without one).
+    void destroy() noexcept {
+        if (type_ == Type::String) {
+            str_.~basic_string();
+        } else if (holdsRef(type_)) {
+            ref_.~shared_ptr();
+        }
+    }
+    // Takes `ref` as the member of a value that holds none yet.
+    void setRef(Type t, std::shared_ptr<const void> ref) {
+        new (&ref_) std::shared_ptr<const void>(std::move(ref));
+        type_ = t;
+    }
 
-    // A plain layout (no std::variant: GCC 12 warns falsely on its moves).
+    // One node of a reply's tree is one Value, so it is kept small (40 bytes): the type and
+    // one of a number, a text or a shared reference, whichever the type says. (A plain union:
+    // GCC 12 warns falsely on std::variant's moves.)
+    struct Number {
+        union {
+            bool b;
+            std::int64_t i;
+            double d;
+        };
+    };
     Type type_ = Type::None;
     union {
-        bool b;
-        std::int64_t i;
-        double d;
-    } num_{};
-    std::string str_;                  // String
-    std::shared_ptr<const void> ref_;  // Dict, List, Data (const Bytes), Object (ObjectRef)
+        Number num_;                       // None, Null, Bool, Integer, Real
+        std::string str_;                  // String
+        std::shared_ptr<const void> ref_;  // Dict, List, Data (const Bytes), Object (ObjectRef)
+    };
 };
 
 // Text keys to values, in insertion order, with fast lookup.
@@ -178,6 +207,7 @@ class Dictionary {
     Dictionary() = default;
     Dictionary(std::initializer_list<Entry> entries);
     Dictionary(const Dictionary& o) : entries_(o.entries_) {}
+    Dictionary(Dictionary&& o) noexcept = default;
     Dictionary& operator=(const Dictionary& o);
     ~Dictionary();
 
@@ -235,7 +265,9 @@ class Dictionary {
     void indexInsert(std::uint32_t i) const;
 
     std::vector<Entry> entries_;
-    mutable std::vector<std::uint32_t> index_;  // open addressing, slot = entry + 1; 0 empty
+    // Open addressing, slot = entry + 1, 0 empty; only a dictionary of more than a few entries
+    // that is looked into has one (most of a reply's dictionaries never do).
+    mutable std::unique_ptr<std::vector<std::uint32_t>> index_;
 };
 
 // An ordered list of values.
