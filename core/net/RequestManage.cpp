@@ -85,11 +85,14 @@ void RequestManage::requestWithParams(const platform::Dict& params, const std::s
             body = replaceAll(replaceAll(replaceAll(std::move(body), "\r\n", kLineFeedMarker), "\r",
                                          kLineFeedMarker),
                               "\n", kLineFeedMarker);
-        auto parsed = platform::Json::parse(body);
+        // Read in the body's own storage: a large reply is not held twice.
+        const size_t bodySize = body.size();
+        auto parsed = platform::Json::parseTaking(std::move(body));
         if (parsed.isError() || !(parsed.value().isDict() || parsed.value().isList())) {
             platform::logf(
-                "request %s: the reply is not a JSON object or array (HTTP %ld, %zu bytes)",
-                methods.c_str(), result.value().status, body.size());
+                "request %s: the reply is not a JSON object or array (HTTP %ld, %zu bytes)%s%s",
+                methods.c_str(), result.value().status, bodySize, parsed.isError() ? ": " : "",
+                parsed.isError() ? parsed.error().message().c_str() : "");
             return;
         }
         if (finishBlock) finishBlock(parsed.value());

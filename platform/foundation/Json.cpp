@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 // x86-64 always has SSE2: let the reader scan texts and blanks 16 bytes at a time.
 #if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
 #define RAPIDJSON_SSE2
@@ -438,22 +439,13 @@ Result<Value> Json::parse(std::string_view text) {
     return parse(text, defaultBudget(text.size()));
 }
 
-Result<Value> Json::parse(std::string_view text, size_t budget) {
-    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    size_t bad = invalidUtf8At(text);
-    if (bad != std::string_view::npos) {
-        return Status::Error((text[bad] == 0 ? "Invalid character in JSON text. (at offset "
-                                             : "Invalid encoding in string. (at offset ") +
-                             std::to_string(bad) + ")");
-    }
-    // Parsed in place in a private copy (texts are unescaped where they stand).
-    // The reader's 16-byte aligned loads may look up to 15 bytes past the terminating zero:
-    // pad the copy so they stay inside it.
-    std::string buffer;
-    buffer.reserve(text.size() + 32);
-    buffer.assign(text);
-    buffer.append(32, '\0');
-    rapidjson::InsituStringStream ss(buffer.data());
+namespace {
+
+// Parses text held at the start of `buffer`, in place (texts are unescaped where they stand).
+// The reader's 16-byte aligned loads may look up to 15 bytes past the terminating zero: the
+// buffer holds 32 zero bytes after the text.
+Result<Value> parseBuffer(std::string& buffer, std::string_view text, size_t budget) {
+    rapidjson::InsituStringStream ss(buffer.data() + (text.data() - buffer.data()));
     rapidjson::Reader reader;
     Builder builder(budget);
     builder.surrogateEscapes = hasSurrogateEscape(text);
@@ -481,6 +473,37 @@ Result<Value> Json::parse(std::string_view text, size_t budget) {
                              std::to_string(r.Offset()) + ")");
     }
     return std::move(builder.root);
+}
+
+// Strips a byte-order mark and checks the encoding; an error, or nothing.
+std::optional<Status> badText(std::string_view& text) {
+    if (text.size() >= 3 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    size_t bad = invalidUtf8At(text);
+    if (bad == std::string_view::npos) return std::nullopt;
+    return Status::Error((text[bad] == 0 ? "Invalid character in JSON text. (at offset "
+                                         : "Invalid encoding in string. (at offset ") +
+                         std::to_string(bad) + ")");
+}
+
+}  // namespace
+
+Result<Value> Json::parse(std::string_view text, size_t budget) {
+    if (auto bad = badText(text)) return *bad;
+    // Parsed in a private copy.
+    std::string buffer;
+    buffer.reserve(text.size() + 32);
+    buffer.assign(text);
+    buffer.append(32, '\0');
+    return parseBuffer(buffer, std::string_view(buffer.data(), text.size()), budget);
+}
+
+Result<Value> Json::parseTaking(std::string text) {
+    std::string_view view(text);
+    if (auto bad = badText(view)) return *bad;
+    const size_t offset = size_t(view.data() - text.data()), size = view.size();
+    text.append(32, '\0');
+    return parseBuffer(text, std::string_view(text.data() + offset, size),
+                       defaultBudget(size));
 }
 
 Result<Value> Json::parse(const Bytes& bytes) {

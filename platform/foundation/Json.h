@@ -30,6 +30,9 @@ class Json {
     [[nodiscard]] static Result<Value> parse(std::string_view text);
     // With a budget of its own for the tree, in bytes (0: none).
     [[nodiscard]] static Result<Value> parse(std::string_view text, size_t budget);
+    // The same as parse(text), in the text's own storage instead of a copy (a large reply
+    // is not held twice while it is read).
+    [[nodiscard]] static Result<Value> parseTaking(std::string text);
     [[nodiscard]] static Result<Value> parse(const Bytes& bytes);
     // Fails for Data, wrapped objects and NaN/infinite numbers. Invalid UTF-8 in texts is
     // written as U+FFFD.

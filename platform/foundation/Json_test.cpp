@@ -129,6 +129,13 @@ TEST(Json, TreeIsBoundedByItsText) {
     auto kept = Json::parse(rows);
     ASSERT_TRUE(kept.isOk()) << kept.error().message();
     EXPECT_EQ(kept.value()["Data"].count(), 20000u);
+    // Read in its own storage: the same tree and the same refusals.
+    auto taken = Json::parseTaking(rows);
+    ASSERT_TRUE(taken.isOk());
+    EXPECT_EQ(taken.value(), kept.value());
+    EXPECT_TRUE(Json::parseTaking(flood).isError());
+    EXPECT_EQ(Json::parseTaking("\xEF\xBB\xBF{\"a\":\"\\u00e9\"}").value()["a"].string(), "\u00e9");
+    EXPECT_TRUE(Json::parseTaking("{\"a\":").isError());
 }
 
 }  // namespace platform
