@@ -1,0 +1,161 @@
+// Memory a large reply costs the app: a 15 MB reply (under the 16 MiB cap) travels the request
+// manager (HTTP, parsing) and is kept by its finish block, as a screen keeps its rows. The
+// stand-in runs in a child process, so that only the app's side is counted. Reported: the
+// peak resident memory above the resting size while the reply is read and kept ("peak_MB",
+// goal: under 150), and whether the reply was kept or refused. Shapes:
+//   rows      ordinary rows of a list (ids, titles, addresses, counts): kept
+//   tiny      millions of one-digit values, tens of times their size as a tree: refused
+//   kinds     the quote categories (150624), kept, then written as the app stores them
+//             (StoreKinds.plist) and read back as the next start does
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/net/RequestManage.h"
+#include "core/store/SaveRoom.h"
+#include "platform/foundation/TestLoop.h"
+#include "service/Service.h"
+
+namespace {
+
+using namespace platform;
+
+constexpr size_t kReplyBytes = 15u << 20;
+
+std::string reply(const std::string& shape) {
+    std::string out = "{\"Code\":0,\"Des\":\"\",\"Data\":[";
+    out.reserve(kReplyBytes + 1024);
+    for (long i = 0; out.size() < kReplyBytes - 300; ++i) {
+        const std::string n = std::to_string(i);
+        if (shape == "tiny") {
+            out += "0,";
+        } else if (shape == "kinds") {
+            out += "{\"code\":" + n + ",\"name\":\"贵金属现货 伦敦金 " + n +
+                   "\",\"Coding\":\"PMAU" + n +
+                   "\",\"ico\":\"http://127.0.0.1:8080/pictures/kind/" + n +
+                   ".png\",\"parentcode\":" + std::to_string(i % 10) + ",\"markettype\":1},";
+        } else {
+            out += "{\"LiveId\":" + n + ",\"Title\":\"黄金早盘直播 第" + n +
+                   "期\",\"RoomIco\":\"http://127.0.0.1:8080/pictures/cover/" + n +
+                   ".png\",\"AnalystNickName\":\"张三\",\"LineUserCount\":356,\"Price\":12.5},";
+        }
+    }
+    out.back() = ']';
+    return out + "}";
+}
+
+// kB of a "/proc/self/status" line.
+long statusKb(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return 0;
+}
+
+// The stand-in in a child process answering every code with the shape named by the code.
+struct StandIn {
+    pid_t pid = -1;
+    int port = 0;
+    int toChild = -1;
+    StandIn() {
+        int up[2], down[2];
+        if (pipe(up) != 0 || pipe(down) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(up[0]);
+            close(down[1]);
+            service::Service svc;
+            if (!svc.start().ok()) _exit(1);
+            for (const char* shape : {"rows", "tiny", "kinds"})
+                svc.setCannedReply(shape, reply(shape));
+            const int p = svc.ports().http;
+            (void)!write(up[1], &p, sizeof p);
+            char c;
+            (void)!read(down[0], &c, 1);  // until the parent is done
+            svc.stop();
+            _exit(0);
+        }
+        close(up[1]);
+        close(down[0]);
+        toChild = down[1];
+        if (read(up[0], &port, sizeof port) != sizeof port) port = 0;
+        close(up[0]);
+    }
+    ~StandIn() {
+        if (toChild >= 0) close(toChild);
+        if (pid > 0) waitpid(pid, nullptr, 0);
+    }
+};
+
+StandIn& standIn() {
+    static StandIn s;
+    return s;
+}
+
+void BM_ReplyMemory(benchmark::State& state, const std::string& shape) {
+    StandIn& s = standIn();
+    if (s.port == 0) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    double peak = 0;
+    bool kept = false;
+    long stored = 0;
+    for (auto _ : state) {
+        TestLoop loop;
+        TestDataDir dataDir;
+        RequestManage::setEndpointURL("http://127.0.0.1:" + std::to_string(s.port) + "/req.aspx");
+        // A warm client, then the resting size and a fresh high-water mark.
+        bool done = false;
+        RequestManage::requestWithParams(
+            Dictionary::make(), RequestManage::endpointURL(), "90385",
+            [&](const Value&) { done = true; }, [&](const Status&) { done = true; });
+        (void)loop.loop().runUntil([&] { return done; });
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const long rest = statusKb("VmRSS:");
+
+        Value keptReply;
+        done = false;
+        RequestManage::requestWithParams(
+            Dictionary::make(), RequestManage::endpointURL(), shape,
+            [&](const Value& v) {
+                keptReply = v;
+                done = true;
+            },
+            [&](const Status&) { done = true; }, [&] { done = true; });
+        (void)loop.loop().runUntil([&] { return done; }, std::chrono::seconds(120));
+        kept = keptReply.isDict();
+        if (shape == "kinds" && kept) {
+            // Stored as the quotes tab does, and read again as the next start does.
+            (void)SaveRoom::saveAllKind(keptReply["Data"].asList());
+            keptReply = Value();
+            const List back = SaveRoom::getKindNames();
+            stored = back ? long(back->count()) : 0;
+        }
+        peak = double(statusKb("VmHWM:") - rest) / 1024.0;
+        keptReply = Value();
+        RequestManage::resetForTesting();
+    }
+    state.counters["peak_MB"] = peak;
+    state.counters["kept"] = kept ? 1 : 0;
+    if (shape == "kinds") state.counters["stored_rows"] = double(stored);
+}
+BENCHMARK_CAPTURE(BM_ReplyMemory, rows, std::string("rows"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReplyMemory, tiny, std::string("tiny"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReplyMemory, kinds, std::string("kinds"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
