@@ -228,6 +228,7 @@ TEST_F(ProfileTest, CancellingThePickerSkipsOneReloadOnly) {
 TEST_F(ProfileTest, LogoutRemovesExactlyItsKeysAndFiles) {
     SaveRoom::saveAllRoom(platform::Array::make({Value("r")}));
     SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"a", Value(1)}}));
+    SaveRoom::flushUnread();  // written at once rather than at the end of the turn
     const std::string rooms = SaveRoom::getPath();
     const std::string unread = SaveRoom::getPathUnread();
     ASSERT_TRUE(std::filesystem::exists(rooms));
