@@ -283,8 +283,15 @@ void TalkViewController::zeroUnread() {
 }
 
 void TalkViewController::reloadNewMessage(const platform::Notification&) {
-    getTalkArray();
-    zeroUnread();
+    // A burst of messages (the kept ones, after the fetch) reads the list again once.
+    if (reloadForMessages_.isPending()) return;
+    std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
+    reloadForMessages_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weak] {
+        if (auto me = weak.lock()) {
+            me->getTalkArray();
+            me->zeroUnread();
+        }
+    });
 }
 
 // ---- Sending ----

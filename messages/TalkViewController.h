@@ -20,6 +20,7 @@
 #include "core/ui/TalkScreen.h"
 #include "core/voice/RecordAndPlayViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -149,4 +150,6 @@ class TalkViewController : public platform::ViewController,
     std::string ownUserId() const;
 
     bool recording_ = false;
+    // The list read again after new messages, once per run-loop turn however many came.
+    platform::ScheduledCall reloadForMessages_;
 };

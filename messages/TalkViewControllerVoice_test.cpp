@@ -92,6 +92,7 @@ TEST_F(ChatVoiceTest, BubblesPlayAndStop) {
     received.soundName = RecordAndPlayViewController::sharedInstance()->recordBase64String();
     ASSERT_TRUE(store()->insertOnePrivateMessage(received, kOwn));
     platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    loop().runUntilIdle();  // read again at the end of the turn
     ASSERT_EQ(chat->talkArray.size(), 2u);
     auto player = RecordAndPlayViewController::sharedInstance();
 

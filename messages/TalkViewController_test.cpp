@@ -158,7 +158,11 @@ TEST_F(ChatTest, ShowMessageRereadsTheRoom) {
     ASSERT_TRUE(SaveRoom::saveUnreadMsg(platform::Dictionary::make({{"80001", 3}, {"80009", 2}})));
     ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "new"), kOwn));
     ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80009", "2009", "1", "other"), kOwn));
+    // Messages that come together read the room again once, at the end of the turn.
     platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    EXPECT_TRUE(chat->talkArray.empty());
+    loop().runUntilIdle();
     EXPECT_EQ(contents(chat->talkArray), std::vector<std::string>{"new"});
     EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80001"), 0);
     EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80009"), 2);
