@@ -2,7 +2,8 @@
 // manager (HTTP, parsing) and is kept by its finish block, as a screen keeps its rows. The
 // stand-in runs in a child process, so that only the app's side is counted. Reported: the
 // peak resident memory above the resting size while the reply is read and kept ("peak_MB",
-// goal: under 150), and whether the reply was kept or refused. Shapes:
+// goal: under 150), and whether the reply was kept or refused; each reply in a fresh process.
+// Shapes:
 //   rows      ordinary rows of a list (ids, titles, addresses, counts): kept
 //   tiny      millions of one-digit values, tens of times their size as a tree: refused
 //   kinds     the quote categories (150624), kept, then written as the app stores them
@@ -98,53 +99,72 @@ StandIn& standIn() {
     return s;
 }
 
+// One reply read in a fresh process (memory a process has freed may stay with it and be used
+// again unseen): what it reports.
+struct Measured {
+    double peakMB = 0;
+    int kept = 0;
+    long stored = 0;
+};
+
+Measured measureOnce(int port, const std::string& shape) {
+    TestLoop loop;
+    TestDataDir dataDir;
+    RequestManage::setEndpointURL("http://127.0.0.1:" + std::to_string(port) + "/req.aspx");
+    // A warm client, then the resting size and a fresh high-water mark.
+    bool done = false;
+    RequestManage::requestWithParams(
+        Dictionary::make(), RequestManage::endpointURL(), "90385",
+        [&](const Value&) { done = true; }, [&](const Status&) { done = true; });
+    (void)loop.loop().runUntil([&] { return done; });
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long rest = statusKb("VmRSS:");
+
+    Measured m;
+    Value keptReply;
+    done = false;
+    RequestManage::requestWithParams(
+        Dictionary::make(), RequestManage::endpointURL(), shape,
+        [&](const Value& v) { keptReply = v; }, [&](const Status&) {}, [&] { done = true; });
+    (void)loop.loop().runUntil([&] { return done; }, std::chrono::seconds(120));
+    m.kept = keptReply.isDict() ? 1 : 0;
+    if (shape == "kinds" && m.kept) {
+        // Stored as the quotes tab does, and read again as the next start does.
+        (void)SaveRoom::saveAllKind(keptReply["Data"].asList());
+        keptReply = Value();
+        const List back = SaveRoom::getKindNames();
+        m.stored = back ? long(back->count()) : 0;
+    }
+    m.peakMB = double(statusKb("VmHWM:") - rest) / 1024.0;
+    RequestManage::resetForTesting();
+    return m;
+}
+
 void BM_ReplyMemory(benchmark::State& state, const std::string& shape) {
     StandIn& s = standIn();
     if (s.port == 0) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    double peak = 0;
-    bool kept = false;
-    long stored = 0;
+    Measured m;
     for (auto _ : state) {
-        TestLoop loop;
-        TestDataDir dataDir;
-        RequestManage::setEndpointURL("http://127.0.0.1:" + std::to_string(s.port) + "/req.aspx");
-        // A warm client, then the resting size and a fresh high-water mark.
-        bool done = false;
-        RequestManage::requestWithParams(
-            Dictionary::make(), RequestManage::endpointURL(), "90385",
-            [&](const Value&) { done = true; }, [&](const Status&) { done = true; });
-        (void)loop.loop().runUntil([&] { return done; });
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const long rest = statusKb("VmRSS:");
-
-        Value keptReply;
-        done = false;
-        RequestManage::requestWithParams(
-            Dictionary::make(), RequestManage::endpointURL(), shape,
-            [&](const Value& v) {
-                keptReply = v;
-                done = true;
-            },
-            [&](const Status&) { done = true; }, [&] { done = true; });
-        (void)loop.loop().runUntil([&] { return done; }, std::chrono::seconds(120));
-        kept = keptReply.isDict();
-        if (shape == "kinds" && kept) {
-            // Stored as the quotes tab does, and read again as the next start does.
-            (void)SaveRoom::saveAllKind(keptReply["Data"].asList());
-            keptReply = Value();
-            const List back = SaveRoom::getKindNames();
-            stored = back ? long(back->count()) : 0;
+        int pipeFds[2];
+        if (pipe(pipeFds) != 0) break;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(pipeFds[0]);
+            const Measured mine = measureOnce(s.port, shape);
+            (void)!write(pipeFds[1], &mine, sizeof mine);
+            _exit(0);
         }
-        peak = double(statusKb("VmHWM:") - rest) / 1024.0;
-        keptReply = Value();
-        RequestManage::resetForTesting();
+        close(pipeFds[1]);
+        if (read(pipeFds[0], &m, sizeof m) != sizeof m) state.SkipWithError("no measurement");
+        close(pipeFds[0]);
+        waitpid(child, nullptr, 0);
     }
-    state.counters["peak_MB"] = peak;
-    state.counters["kept"] = kept ? 1 : 0;
-    if (shape == "kinds") state.counters["stored_rows"] = double(stored);
+    state.counters["peak_MB"] = m.peakMB;
+    state.counters["kept"] = m.kept;
+    if (shape == "kinds") state.counters["stored_rows"] = double(m.stored);
 }
 BENCHMARK_CAPTURE(BM_ReplyMemory, rows, std::string("rows"))
     ->Iterations(1)

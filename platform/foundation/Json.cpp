@@ -21,7 +21,9 @@ namespace {
 
 // Builds Values straight from the reader's events. Each open container collects its
 // elements in a scratch vector that is reused, and becomes a Dictionary/Array of exact
-// size when it closes.
+// size when it closes (a large one takes the scratch vector itself, rather than being held
+// twice while copied). Everything is counted against the budget as it is taken: the tree's
+// pieces, and the scratch vectors by their capacity, before they grow.
 class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> {
   public:
     explicit Builder(size_t budget) : budget_(budget) {}
@@ -79,23 +81,21 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
     }
     bool StartObject() { return spend(kDictCost) && open(true); }
     bool Key(const char* s, rapidjson::SizeType n, bool) {
-        if (hasSurrogate(s, n) || !spend(sizeof(Dictionary::Entry) + textCost(n))) return false;
-        frames_[depth_ - 1].entries.emplace_back(std::string(s, n), Value());
+        if (hasSurrogate(s, n) || !spend(textCost(n))) return false;
+        auto& entries = frames_[depth_ - 1].entries;
+        if (!makeRoom(entries)) return false;
+        entries.emplace_back(std::string(s, n), Value());
         return true;
     }
     bool EndObject(rapidjson::SizeType) {
         Frame& f = frames_[--depth_];
-        Dict d = Dictionary::make(std::vector<Dictionary::Entry>(
-            std::make_move_iterator(f.entries.begin()), std::make_move_iterator(f.entries.end())));
-        f.entries.clear();
+        Dict d = Dictionary::make(take(f.entries));
         return add(Value(std::move(d)));
     }
     bool StartArray() { return spend(kArrayCost) && open(false); }
     bool EndArray(rapidjson::SizeType) {
         Frame& f = frames_[--depth_];
-        List l = std::make_shared<Array>(std::vector<Value>(
-            std::make_move_iterator(f.items.begin()), std::make_move_iterator(f.items.end())));
-        f.items.clear();
+        List l = std::make_shared<Array>(take(f.items));
         return add(Value(std::move(l)));
     }
 
@@ -138,13 +138,42 @@ class Builder : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Builder> 
         }
         Frame& f = frames_[depth_ - 1];
         if (f.isDict) {
-            f.entries.back().second = std::move(v);  // its cost came with the key
+            f.entries.back().second = std::move(v);  // its room came with the key
         } else {
-            if (!spend(sizeof(Value))) return false;
+            if (!makeRoom(f.items)) return false;
             f.items.push_back(std::move(v));
         }
         return true;
     }
+
+    // Room for one more element in a scratch vector, counted before it is taken: growing
+    // holds the old and the new storage at once.
+    template <class T>
+    bool makeRoom(std::vector<T>& scratch) {
+        if (scratch.size() < scratch.capacity()) return true;
+        const size_t capacity = scratch.capacity(), grown = std::max<size_t>(16, capacity * 2);
+        if (!spend((grown + capacity) * sizeof(T))) return false;
+        spent_ -= capacity * sizeof(T);  // the old storage goes once moved
+        scratch.reserve(grown);
+        return true;
+    }
+
+    // The elements of a closing container: an exact copy, whose storage is counted, or for a
+    // large one the scratch storage itself, counted already.
+    template <class T>
+    std::vector<T> take(std::vector<T>& scratch) {
+        if (scratch.size() >= kTakeWhole) {
+            std::vector<T> whole;
+            whole.swap(scratch);
+            return whole;
+        }
+        (void)spend(scratch.size() * sizeof(T));
+        std::vector<T> exact(std::make_move_iterator(scratch.begin()),
+                             std::make_move_iterator(scratch.end()));
+        scratch.clear();
+        return exact;
+    }
+    static constexpr size_t kTakeWhole = 4096;
 
     // What the tree's pieces take from the heap, about: a container's shared block, and the
     // storage of a text too long to sit inside its string (with the allocator's header).
@@ -502,8 +531,7 @@ Result<Value> Json::parseTaking(std::string text) {
     if (auto bad = badText(view)) return *bad;
     const size_t offset = size_t(view.data() - text.data()), size = view.size();
     text.append(32, '\0');
-    return parseBuffer(text, std::string_view(text.data() + offset, size),
-                       defaultBudget(size));
+    return parseBuffer(text, std::string_view(text.data() + offset, size), defaultBudget(size));
 }
 
 Result<Value> Json::parse(const Bytes& bytes) {
