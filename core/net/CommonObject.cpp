@@ -338,7 +338,7 @@ void CommonObject::onSocketDidConnect(platform::TcpClient& socket, const std::st
     retryDelay_ = kFirstRetry;
     // A new connection counts its message packets from one.
     ++connection_;
-    messagesReceived_ = messagesStored_ = acknowledged_ = 0;
+    messagesStored_ = acknowledged_ = 0;
     storeGap_ = false;
     socket.readData();
     socket.writeData(identifyPacket()).ignore();
@@ -494,7 +494,6 @@ void CommonObject::saveSystemMessageData(std::span<const uint8_t> body) {
 
 void CommonObject::receiveMessage(std::span<const uint8_t> body, bool system, bool show,
                                   bool counted) {
-    if (counted) ++messagesReceived_;
     if (received_.size() >= kMaxWaitingMessages) {
         // The store has failed for long: this one is not stored now. Unacknowledged, it comes
         // again with the next connection's 10012; nothing later on this one is acknowledged.

@@ -215,11 +215,10 @@ class CommonObject : public platform::TcpClientDelegate,
     };
     std::vector<Received> received_;
     platform::ScheduledCall store_;
-    uint64_t connection_ = 0;        // counts connects
-    uint32_t messagesReceived_ = 0;  // message packets of this connection
-    uint32_t messagesStored_ = 0;    // of those, stored (in order)
-    uint32_t acknowledged_ = 0;      // the count last sent
-    bool storeGap_ = false;          // a message of this connection was dropped unstored
+    uint64_t connection_ = 0;      // counts connects
+    uint32_t messagesStored_ = 0;  // message packets of this connection stored, in order
+    uint32_t acknowledged_ = 0;    // the count last sent
+    bool storeGap_ = false;        // a message of this connection was dropped unstored
 
     std::unique_ptr<platform::BackgroundQueue> pictures_;
 };
