@@ -15,7 +15,7 @@
 // "VIEWPLAYTIMEPAGE" (body bytes), 30001 "RecvPicture" (platform::Image object),
 // 30002 "HidePicture" (none).
 //
-// Beyond the phone design:
+// Keeping messages and links:
 // - Received messages are stored in batches, one transaction per run-loop turn; "RecvMessage"
 //   and "ShowMessage" follow the commit. After each commit the link acknowledges: a 10012
 //   carrying, behind the long string of the identity, a 32-bit count of the message packets
