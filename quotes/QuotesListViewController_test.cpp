@@ -139,14 +139,18 @@ TEST_F(QuotesListTest, AnOutageIsShownAndTheQuotesComeBack) {
     EXPECT_TRUE(ui().exists(LinkStateBanner::kText));
     ui().advance(7);
     ASSERT_TRUE(svc.start(options).ok());
-    for (int i = 0; i < 100 && CommonObject::linkState() != CommonObject::LinkState::Connected;
-         ++i) {
+    // Virtual time moves only while the link waits for its next attempt; an attempt under way
+    // takes its real time. Back within 10 s of the service.
+    auto connected = [] { return CommonObject::linkState() == CommonObject::LinkState::Connected; };
+    for (int i = 0; i < 100 && !connected();) {
+        if (CommonObject::connected()) {  // an attempt under way
+            (void)loop().runUntil([&] { return connected() || !CommonObject::connected(); });
+            continue;
+        }
         ui().advance(0.1);
-        (void)loop().runUntil(
-            [] { return CommonObject::linkState() == CommonObject::LinkState::Connected; },
-            std::chrono::milliseconds(20));
+        ++i;
     }
-    ASSERT_EQ(CommonObject::linkState(), CommonObject::LinkState::Connected);
+    ASSERT_TRUE(connected());
     ui().advance(0.1);
     EXPECT_FALSE(ui().exists(LinkStateBanner::kText));
     // The restored subscriptions: the kind's page and the index strip's codes; the next round

@@ -33,14 +33,32 @@ class LinkOutageTest : public ::testing::Test {
         svc.stop();
     }
     platform::RunLoop& loop() { return testLoop.loop(); }
-    // Moves virtual time in small steps, letting socket work through between them, until
-    // `done` or `limit` has passed; the virtual time it took.
+    // Moves virtual time in steps of 100 ms while the links only wait for their next attempt,
+    // until `done` or `limit` has passed; an attempt under way, and the exchanges once both
+    // links are up, take their real time (virtual time stands still meanwhile). The virtual
+    // time it took.
     platform::Duration advanceUntil(const std::function<bool()>& done, platform::Duration limit) {
+        auto attemptUnderWay = [] {
+            return (CommonObject::connected() &&
+                    CommonObject::linkState() != CommonObject::LinkState::Connected) ||
+                   (TcpObject::connected() && TcpObject::reconnecting());
+        };
+        auto bothUp = [] {
+            return CommonObject::linkState() == CommonObject::LinkState::Connected &&
+                   TcpObject::connected() && !TcpObject::reconnecting();
+        };
         platform::Duration passed{};
         while (!done() && passed < limit) {
+            if (bothUp()) {
+                (void)loop().runUntil(done);
+                break;
+            }
+            if (attemptUnderWay()) {
+                (void)loop().runUntil([&] { return done() || !attemptUnderWay(); });
+                continue;
+            }
             testLoop.advance(std::chrono::milliseconds(100));
             passed += std::chrono::milliseconds(100);
-            (void)loop().runUntil(done, std::chrono::milliseconds(20));
         }
         return passed;
     }
