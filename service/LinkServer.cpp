@@ -103,13 +103,13 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
 };
 
 LinkServer::LinkServer(asio::io_context& io, Link link, Recorder& recorder,
-                       std::atomic<ConnectionId>& nextId, PacketSink sink, ReleaseSink released)
+                       std::atomic<ConnectionId>& nextId, PacketSink sink, ConnectionSink events)
     : io_(io),
       link_(link),
       recorder_(recorder),
       nextId_(nextId),
       sink_(std::move(sink)),
-      released_(std::move(released)),
+      events_(std::move(events)),
       acceptor_(io) {}
 
 LinkServer::~LinkServer() = default;
@@ -147,6 +147,7 @@ void LinkServer::accept() {
             connections_[id] = connection;
         }
         // Recorded once it can be addressed: a test that saw it may push to it at once.
+        if (events_) events_(link_, id, ConnectionEvent::kOpened);
         recorder_.connectionOpened(id, link_);
         connection->start();
         accept();
@@ -204,7 +205,7 @@ void LinkServer::setIdentity(ConnectionId id, std::string identity) {
         it->second->identity = identity;
     }
     recorder_.setIdentity(id, std::move(identity));
-    if (changed && released_) released_(link_, id, false);
+    if (changed && events_) events_(link_, id, ConnectionEvent::kReidentified);
 }
 
 void LinkServer::shutdown() {
@@ -228,7 +229,7 @@ void LinkServer::closed(ConnectionId id) {
         connections_.erase(id);
     }
     recorder_.connectionClosed(id);
-    if (released_) released_(link_, id, true);
+    if (events_) events_(link_, id, ConnectionEvent::kClosed);
 }
 
 }  // namespace service

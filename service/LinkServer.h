@@ -24,12 +24,13 @@ class LinkConnection;
 class LinkServer {
   public:
     using PacketSink = std::function<void(Link, ConnectionId, const InPacket&)>;
-    // A connection closed (on the I/O thread), or announced another identity (the thread of
-    // setIdentity); `closed` tells which.
-    using ReleaseSink = std::function<void(Link, ConnectionId, bool closed)>;
+    // What happens to a connection: accepted and closed (on the I/O thread), or another
+    // identity announced (on the thread of setIdentity).
+    enum class ConnectionEvent { kOpened, kClosed, kReidentified };
+    using ConnectionSink = std::function<void(Link, ConnectionId, ConnectionEvent)>;
 
     LinkServer(asio::io_context& io, Link link, Recorder& recorder,
-               std::atomic<ConnectionId>& nextId, PacketSink sink, ReleaseSink released = {});
+               std::atomic<ConnectionId>& nextId, PacketSink sink, ConnectionSink events = {});
     ~LinkServer();
     LinkServer(const LinkServer&) = delete;
     LinkServer& operator=(const LinkServer&) = delete;
@@ -60,7 +61,7 @@ class LinkServer {
     Recorder& recorder_;
     std::atomic<ConnectionId>& nextId_;
     PacketSink sink_;
-    ReleaseSink released_;
+    ConnectionSink events_;
     asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
     std::mutex mutex_;  // guards connections_ and their identities

@@ -9,7 +9,10 @@ bool MessageKeeper::isMessageType(int type) {
 }
 
 void MessageKeeper::writeLocked(ConnectionId to, Message& message, const Writer& write) {
-    if (isMessageType(message.type)) message.holders.push_back({to, ++written_[to]});
+    // A connection that closed meanwhile (its list was taken before): the message waits.
+    auto open = written_.find(to);
+    if (open == written_.end()) return;
+    if (isMessageType(message.type)) message.holders.push_back({to, ++open->second});
     write(to, message.type, message.body);
 }
 
@@ -17,9 +20,14 @@ void MessageKeeper::add(const std::string& user, int type, std::string body,
                         const std::vector<ConnectionId>& to, const Writer& write) {
     std::lock_guard lock(mutex_);
     Message message{type, std::move(body), {}};
-    for (ConnectionId c : to) writeLocked(c, message, write);
+    bool written = false;
+    for (ConnectionId c : to) {
+        if (!written_.count(c)) continue;
+        writeLocked(c, message, write);
+        written = true;
+    }
     // Other packets (group management) have no acknowledgement: written is delivered.
-    if (!to.empty() && !isMessageType(type)) return;
+    if (written && !isMessageType(type)) return;
     auto& messages = kept_[user];
     if (messages.size() >= kMaxPerUser) messages.pop_front();
     messages.push_back(std::move(message));
@@ -28,6 +36,7 @@ void MessageKeeper::add(const std::string& user, int type, std::string body,
 void MessageKeeper::fetch(const std::string& user, ConnectionId connection,
                           std::optional<std::uint32_t> stored, const Writer& write) {
     std::lock_guard lock(mutex_);
+    if (!written_.count(connection)) return;
     auto found = kept_.find(user);
     if (found == kept_.end()) return;
     auto& messages = found->second;
@@ -48,9 +57,16 @@ void MessageKeeper::writeUnkept(const std::vector<ConnectionId>& to,
                                 const std::function<void(ConnectionId)>& write) {
     std::lock_guard lock(mutex_);
     for (ConnectionId c : to) {
-        ++written_[c];
+        auto open = written_.find(c);
+        if (open == written_.end()) continue;
+        ++open->second;
         write(c);
     }
+}
+
+void MessageKeeper::opened(ConnectionId connection) {
+    std::lock_guard lock(mutex_);
+    written_.emplace(connection, 0);
 }
 
 void MessageKeeper::released(ConnectionId connection, bool closed) {

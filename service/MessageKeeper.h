@@ -51,8 +51,10 @@ class MessageKeeper {
     // connection it goes to.
     void writeUnkept(const std::vector<ConnectionId>& to,
                      const std::function<void(ConnectionId)>& write);
+    // A main-link connection was accepted: messages may be written to it from now on.
+    void opened(ConnectionId connection);
     // The connection closed, or announced another identity: what it held and did not
-    // acknowledge waits for the next 10012.
+    // acknowledge waits for the next 10012. Nothing is written to a closed one any more.
     void released(ConnectionId connection, bool closed);
 
     [[nodiscard]] std::size_t keptFor(const std::string& user) const;

@@ -67,11 +67,16 @@ Status Service::start(const Options& options) {
     auto sink = [this](Link link, ConnectionId id, const InPacket& packet) {
         onPacket(link, id, packet);
     };
-    auto released = [this](Link link, ConnectionId id, bool closed) {
-        if (link == Link::kMain) messages_.released(id, closed);
+    auto events = [this](Link link, ConnectionId id, LinkServer::ConnectionEvent event) {
+        if (link != Link::kMain) return;
+        if (event == LinkServer::ConnectionEvent::kOpened) {
+            messages_.opened(id);
+        } else {
+            messages_.released(id, event == LinkServer::ConnectionEvent::kClosed);
+        }
     };
     main_ = std::make_unique<LinkServer>(io_->io(), Link::kMain, recorder_, nextConnection_, sink,
-                                         released);
+                                         events);
     second_ =
         std::make_unique<LinkServer>(io_->io(), Link::kSecond, recorder_, nextConnection_, sink);
     http_ = std::make_unique<HttpFront>(*this);

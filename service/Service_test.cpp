@@ -383,6 +383,31 @@ TEST(ServiceRecorder, KeepsOnlyTheNewest) {
     EXPECT_EQ(recorder.packetCount(Link::kMain), 0u);
 }
 
+// A message written to a connection that closes before acknowledging it waits for the next
+// fetch, and so does one addressed from a list taken before the connection closed.
+TEST(ServiceMessageKeeper, ClosedConnectionsHoldNothing) {
+    MessageKeeper keeper;
+    std::vector<std::pair<ConnectionId, std::string>> written;
+    auto write = [&](ConnectionId c, int, const std::string& body) {
+        written.emplace_back(c, body);
+    };
+    keeper.opened(1);
+    keeper.add("7", 10013, "a", {1}, write);
+    keeper.released(1, true);
+    keeper.add("7", 10013, "b", {1}, write);  // the list said 1 was open
+    ASSERT_EQ(written.size(), 1u);
+    keeper.opened(2);
+    keeper.fetch("7", 2, std::nullopt, write);
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_EQ(written[1], (std::pair<ConnectionId, std::string>{2, "a"}));
+    EXPECT_EQ(written[2], (std::pair<ConnectionId, std::string>{2, "b"}));
+    keeper.fetch("7", 2, 1u, write);  // "a" is stored
+    EXPECT_EQ(keeper.keptFor("7"), 1u);
+    keeper.fetch("7", 2, 2u, write);
+    EXPECT_EQ(keeper.keptFor("7"), 0u);
+    EXPECT_EQ(written.size(), 3u);
+}
+
 TEST(ServiceLifecycle, HandlersCanBeAddedBeforeStart) {
     Service svc;
     svc.handlers().addRequest("777", [](const HttpCall& call, Service&) {
