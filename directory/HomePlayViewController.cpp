@@ -506,6 +506,13 @@ void HomePlayViewController::initTitleViewSearch() {
 
 bool HomePlayViewController::textFieldShouldReturn(TextField& field) {
     field.resignFirstResponder();
+    // The return key searches, as the button beside the field does.
+    if (&field == searchField_.get()) {
+        if (typeList == kSearchMode)
+            searchAction(nullptr);
+        else
+            goToSearch();
+    }
     return true;
 }
 
@@ -513,10 +520,8 @@ bool HomePlayViewController::shouldChangeCharactersInRange(TextField& field, Tex
                                                            const std::string& replacement) {
     if (playRondTableView) {
         // The key as it will be after this edit.
-        TextField probe;
-        probe.setText(field.text());
-        probe.replaceRange(range, replacement);
-        playRondTableView->searchKey = probe.text();
+        playRondTableView->searchKey =
+            platform::replaceUtf16Range(field.text(), range.location, range.length, replacement);
     }
     return true;
 }

@@ -221,6 +221,30 @@ TEST_F(HomePlayTest, SearchAndCollectedPages) {
     EXPECT_EQ(countOf("50526"), 1u);
 }
 
+// The return key searches from the root and again on the search page, where editing the key
+// (typing, deleting) keeps the list's key in step.
+TEST_F(HomePlayTest, ReturnKeySearchesAndTheSearchPageTakesEdits) {
+    open();
+    ASSERT_TRUE(ui().tap(home->searchField()));
+    ASSERT_TRUE(ui().type("ab\n"));
+    settleAll();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto search = std::dynamic_pointer_cast<HomePlayViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(search && search->searchField());
+    EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("ab"));
+
+    ASSERT_TRUE(ui().tap(search->searchField()));
+    ASSERT_TRUE(ui().type("原油1"));
+    ASSERT_TRUE(ui().backspace());
+    EXPECT_EQ(search->searchField()->text(), "ab原油");
+    size_t before = countOf("51521");
+    ASSERT_TRUE(ui().type("\n"));
+    settleAll();
+    ASSERT_EQ(countOf("51521"), before + 1);
+    EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("ab原油"));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+}
+
 // Walks the tab as a new user would and writes each screen to the build folder.
 TEST_F(HomePlayTest, HeadlessWalkKeepsItsScreens) {
     const std::string dir = std::string(FL_BINARY_DIR) + "/rooms-walk";
