@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/AppTestFixture.h"
+#include "core/store/SaveZixuan.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/testing/Crawler.h"
 #include "platform/ui/Button.h"
@@ -18,6 +19,7 @@
 #include "platform/ui/Responder.h"
 #include "platform/ui/SegmentedControl.h"
 #include "platform/ui/TextField.h"
+#include "quotes/QuoteKind.h"
 #include "service/Recorder.h"
 
 namespace {
@@ -51,6 +53,9 @@ class AppCrawlTest : public AppTest {
         AppTest::SetUp();
         std::filesystem::create_directories(dir);
         defaults().setInteger(1, "isFirstKey");
+        // Two instruments in the watchlist, so that the quote detail is a tap away.
+        SaveZixuan::addZixuan(platform::Value("XAU"), QuoteKind::kZixuanKey);
+        SaveZixuan::addZixuan(platform::Value("XAG"), QuoteKind::kZixuanKey);
     }
 
     // Lets the replies and the pictures they name arrive.
@@ -162,7 +167,7 @@ class AppCrawlTest : public AppTest {
                            if (!tapTab(1)) return false;
                            if (auto close = ui().findAccessibility("close")) ui().tap(close);
                            settleAll();
-                           return tapAny({"现货黄金"});
+                           return tapAny({"伦敦金"});
                        }});
         if (user) {
             out.push_back({"wallet", [this] { return tapTab(4) && tapAny({"我的钱包"}); }});
