@@ -84,6 +84,8 @@ class AppCrawlTest : public AppTest {
     std::shared_ptr<platform::Window> relaunch() {
         if (auto fr = platform::Responder::currentFirstResponder()) fr->resignFirstResponder();
         platform::Keyboard::reset();
+        // As in the desktop window: no keyboard is drawn, none takes room.
+        platform::Keyboard::setHeight(0);
         if (app && app->window()) {
             app->window()->setRootViewController(nullptr);
             app->window()->removeAllSubviews();

@@ -555,17 +555,27 @@ void Crawler::checkScreen(const Screen& s) {
     std::string page = "-";
     if (auto vc = window().visibleViewController()) page = controllerName(*vc);
     pages_.insert(page);
-    for (const auto& f : checkLayout(window()))
-        report(LayoutFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.other,
-               s.path);
     if (!options_.shotsDir.empty()) {
         char name[64];
         std::snprintf(name, sizeof name, "%s-%03zu-", options_.label.c_str(), ++shots_);
-        std::string file = options_.shotsDir + "/" + name + page + ".png";
-        std::replace(file.begin() + long(options_.shotsDir.size()) + 1, file.end(), ':', '_');
-        (void)ui.snapshot(file, 1.0);
-        lastShot_ = std::filesystem::path(file).filename().string();
+        std::string file = name + page + ".png";
+        std::replace(file.begin(), file.end(), ':', '_');
+        (void)ui.snapshot(options_.shotsDir + "/" + file, 1.0);
+        lastShot_ = file;
+        // Which actions led to each picture.
+        std::string path;
+        if (s.seed >= 0) path = "start \"" + options_.seeds[size_t(s.seed)].name + "\"";
+        for (const auto& step : s.path) path += (path.empty() ? "" : " > ") + step.text;
+        if (FILE* index =
+                std::fopen((options_.shotsDir + "/" + options_.label + "-index.txt").c_str(),
+                           shots_ == 1 ? "w" : "a")) {
+            std::fprintf(index, "%s: %s\n", file.c_str(), path.empty() ? "(launch)" : path.c_str());
+            std::fclose(index);
+        }
     }
+    for (const auto& f : checkLayout(window()))
+        report(LayoutFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.other,
+               s.path);
 }
 
 void Crawler::noteNewState(const Screen& from, const Step& step) {

@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
 #include "platform/ui/ImageURLLoad.h"
@@ -147,11 +149,22 @@ static double alignY(ContentVerticalAlignment a, const Rect& box, double h) {
     }
 }
 
+namespace {
+// A picture larger than the button is scaled down to fit it, never cropped.
+Size fittedImageSize(Size is, const Rect& box) {
+    if (is.width > 0 && is.height > 0 && (is.width > box.width() || is.height > box.height())) {
+        const double k = std::max(0.0, std::min(box.width() / is.width, box.height() / is.height));
+        is = {is.width * k, is.height * k};
+    }
+    return is;
+}
+}  // namespace
+
 Rect Button::imageRect() const {
     auto img = currentImage();
     if (!img) return {};
     Rect box = bounds().inset(contentEdgeInsets);
-    Size is = img->size();
+    Size is = fittedImageSize(img->size(), box);
     Size ts = titleSize();
     double total = is.width + ts.width;
     double x = alignX(contentHorizontalAlignment, box, total);
@@ -163,7 +176,7 @@ Rect Button::imageRect() const {
 Rect Button::titleRect() const {
     Rect box = bounds().inset(contentEdgeInsets);
     auto img = currentImage();
-    Size is = img ? img->size() : Size{};
+    Size is = img ? fittedImageSize(img->size(), box) : Size{};
     Size ts = titleSize();
     ts.width = std::min(ts.width, std::max(0.0, box.width() - is.width));
     double total = is.width + ts.width;
