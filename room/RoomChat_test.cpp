@@ -1,8 +1,6 @@
 // The room's chat list and chat panel against the stand-in: live and history pushes, sending
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
 // upload from the picker through the crop page.
-#include <algorithm>
-
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
 #include "platform/audio/AudioInput.h"
@@ -14,6 +12,8 @@
 #include "room/GroupTalkCell.h"
 #include "room/GroupTalkView.h"
 #include "room/RoomTestSupport_test.h"
+
+#include <algorithm>
 
 using namespace platform;
 
