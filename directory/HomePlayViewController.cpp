@@ -317,6 +317,19 @@ void HomePlayViewController::actionTab(Button* sender) {
     reloadTableView(tag + 382);
 }
 
+bool HomePlayViewController::showCategory(int64_t code) {
+    if (!titleScroll_) return false;
+    for (int i = 0;; ++i) {
+        auto list = listWithTag(kListTagBase + i);
+        if (!list) return false;
+        if (list->marketId != code) continue;
+        auto tab = std::dynamic_pointer_cast<Button>(titleScroll_->viewWithTag(kTabTagBase + i));
+        if (!tab) return false;
+        actionTab(tab.get());
+        return true;
+    }
+}
+
 void HomePlayViewController::changeButton() {
     if (!redBar_) return;
     Rect f = redBar_->frame();
@@ -408,7 +421,15 @@ void HomePlayViewController::initPaixuView() {
         box->setImage("live_no_check");
         box->setImage("live_check", ControlStateSelected);
     }
-    box->setSelected(isShowPlaying);
+    // The box shows what the list in view shows: a list that has not been reloaded since the
+    // box last changed (one reached by a swipe) keeps its own state, and the recommended list
+    // shows every room.
+    bool onAirOnly = isShowPlaying;
+    if (lastButtonTag == kTabTagBase)
+        onAirOnly = false;
+    else if (auto list = listWithTag(lastButtonTag + 382))
+        onAirOnly = list->isPlaying == 0;
+    box->setSelected(onAirOnly);
     box->addTarget(self(), &HomePlayViewController::chexSelect, ControlEventTouchUpInside);
     row->addSubview(box);
 
