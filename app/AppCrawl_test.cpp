@@ -40,7 +40,7 @@ const Allowed kAllowed[] = {
 // Controls the crawl leaves alone: they end the session it runs in.
 bool skipControl(const std::string& page, const std::string& key) {
     (void)page;
-    for (const char* word : {"退出登录", "清除缓存"})
+    for (const char* word : {"退出登录", "注销", "清除缓存"})
         if (key.find(word) != std::string::npos) return true;
     return false;
 }
