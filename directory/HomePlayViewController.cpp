@@ -317,6 +317,24 @@ void HomePlayViewController::actionTab(Button* sender) {
     reloadTableView(tag + 382);
 }
 
+void HomePlayViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!scrollView_) return;
+    // No deeper than the page: the lists' last rows must not lie under the tab bar.
+    Rect f = scrollView_->frame();
+    const double h = std::min(screenHeight() - 152, view()->bounds().height() - f.y());
+    if (h <= 0 || h == f.height()) return;
+    f.size.height = h;
+    scrollView_->setFrame(f);
+    for (const auto& list : scrollView_->subviews()) {
+        Rect l = list->frame();
+        l.size.height = h;
+        list->setFrame(l);
+    }
+    Size content = scrollView_->contentSize();
+    scrollView_->setContentSize({content.width, h});
+}
+
 bool HomePlayViewController::showCategory(int64_t code) {
     if (!titleScroll_) return false;
     for (int i = 0;; ++i) {

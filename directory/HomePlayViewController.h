@@ -50,6 +50,8 @@ class HomePlayViewController : public platform::ViewController,
     // --- Lifecycle ---
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Keeps the paging area within the page once the page has its size.
+    void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
 
     // --- Category tabs ---

@@ -385,11 +385,11 @@ Rect LookLineNewViewController::bottomBarFrame() const {
     return {u_, S_ - kTickersHeight - 44, L_ - u_, 44};
 }
 
-// The watch panel fills the stage between the two bars: its price header below the top bar,
-// its chart buttons above the bottom bar.
+// The watch panel fills the stage below the top bar (its price header is not under the bar)
+// down to the tickers; shown, it lies over the bottom bar, whose place its chart buttons take.
 Rect LookLineNewViewController::watchPanelFrame() const {
     const double top = 20 + 44;
-    return {u_, top, L_ - u_, bottomBarFrame().y() - top};
+    return {u_, top, L_ - u_, S_ - kTickersHeight - top};
 }
 
 void LookLineNewViewController::changMode(Button& sender) {
@@ -399,6 +399,7 @@ void LookLineNewViewController::changMode(Button& sender) {
         if (klineFsView) {
             klineFsView->requestKline();
             klineFsView->setHidden(false);
+            if (MendView) view()->insertSubviewAbove(klineFsView, MendView.get());
         }
         // The panel's chart buttons at its foot stay within reach.
         hiddenButton->setFrame({u_, 0, L_, watchPanelFrame().maxY() - 40});
@@ -419,11 +420,13 @@ void LookLineNewViewController::hindenbtn(Button& sender) {
     const bool away = sender.isSelected();
     auto top = MtopView;
     auto bottom = MendView;
-    Animation::animate(0.3, [top, bottom, away] {
+    // Away, the bottom bar leaves the screen at its foot (below the tickers it sits on).
+    const double bottomY = away ? S_ : bottomBarFrame().y();
+    Animation::animate(0.3, [top, bottom, away, bottomY] {
         Rect t = top->frame();
         Rect b = bottom->frame();
         t.origin.y = away ? -t.height() : 20;
-        b.origin.y = away ? b.y() + b.height() : b.y() - b.height();
+        b.origin.y = bottomY;
         b.size = t.size;
         top->setFrame(t);
         bottom->setFrame(b);

@@ -147,6 +147,9 @@ TEST_F(RoomGiftsTest, AmountsThatAreNotPositiveNumbersAreRefused) {
     for (const char* text : {"", "0", "abc"}) {
         form->amount->setText(text);
         form->makeRedPacket();
+        // Nothing is sent, and the form says why.
+        EXPECT_TRUE(ui().exists("请输入红包金额")) << text;
+        ui().advance(2.5);
     }
     settleRequests();
     EXPECT_EQ(sent("32241"), 0u);

@@ -164,9 +164,15 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     ASSERT_TRUE(ui().tap(button));
     EXPECT_TRUE(room->isShowLookingAt);
     EXPECT_FALSE(room->klineFsView->isHidden());
-    // The watch panel lies between the bars; its chart buttons stay within reach.
-    EXPECT_EQ(room->klineFsView->frame(), (Rect{45, 64, 523, 152}));
-    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 176}));
+    // The watch panel lies below the top bar and over the bottom bar; its chart buttons stay
+    // within reach.
+    EXPECT_EQ(room->klineFsView->frame(), (Rect{45, 64, 523, 196}));
+    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
+    auto& subs = room->view()->subviews();
+    auto at = [&](const View* v) {
+        return std::find_if(subs.begin(), subs.end(), [v](auto& s) { return s.get() == v; });
+    };
+    EXPECT_GT(at(room->klineFsView.get()), at(room->MendView.get()));
     EXPECT_EQ(button->currentTitle(), "直播模式");
     // The room's own bars and those watch mode asked for have come before it is left.
     ASSERT_TRUE(loop().runUntil([&] { return replies == 2; }));
@@ -184,7 +190,7 @@ TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
     room->hiddenButtonAction(*room->hiddenButton);
     ui().advance(0.5);
     EXPECT_EQ(room->MtopView->frame(), (Rect{45, -44, 523, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{45, 260, 523, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{45, 320, 523, 44}));
     ASSERT_TRUE(ui().tap(room->hiddenButton));
     ui().advance(0.5);
     EXPECT_EQ(room->MtopView->frame(), (Rect{45, 20, 523, 44}));

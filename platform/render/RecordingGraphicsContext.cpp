@@ -267,6 +267,7 @@ void RecordingGraphicsContext::drawImage(const Image& image, const Rect& rect) {
     DrawOp op = makeOp(DrawOp::Kind::Image);
     op.imageName = image.name();
     op.imagePlaceholder = image.isPlaceholder();
+    op.image = &image;
     op.bounds = state_.m.mapRect(rect);
     ops_.push_back(std::move(op));
 }

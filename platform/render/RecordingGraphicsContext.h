@@ -45,6 +45,7 @@ struct DrawOp {
     // Image
     std::string imageName;
     bool imagePlaceholder = false;
+    const void* image = nullptr;  // which picture object (pictures of no name differ by it)
     // Text laid out in its box: the size it takes (as wrapped in the box's width), and
     // whether some of it did not fit (cut lines, an ellipsis, or cut at the edge).
     Size textSize;

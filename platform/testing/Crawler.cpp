@@ -219,6 +219,7 @@ Render render(Window& w) {
             h = mix(h, hashOf(d));
         h = mix(h, std::hash<std::string>()(op.text));
         h = mix(h, std::hash<std::string>()(op.imageName));
+        h = mix(h, std::hash<const void*>()(op.image));
         r.byOwner[op.owner] = h;
     }
     return r;
@@ -706,7 +707,14 @@ void Crawler::visit(const Screen& s) {
             alive = without(before, moving) != without(after, moving);
         }
         if (!alive && hooks_.awaitActivity) alive = hooks_.awaitActivity(activityBefore);
-        if (!alive && t.kind != Target::Kind::Type)
+        // A control that redraws on its own (a live chart) may have changed unseen.
+        bool movesItself = false;
+        std::function<void(const View&)> scan = [&](const View& v) {
+            if (moving.count(&v)) movesItself = true;
+            for (const auto& sub : v.subviews()) scan(*sub);
+        };
+        scan(*t.view);
+        if (!alive && !movesItself && t.kind != Target::Kind::Type)
             report("dead control", t.page, t.key, "changed nothing", path);
 
         // A loading indicator must not outlast the time-out.

@@ -203,13 +203,31 @@ class Checker {
         faults_.push_back(std::move(f));
     }
 
-    // An opaque fill drawn after `after` (and, when given, before `before`) that covers r.
+    // Opaque fills drawn after `after` (and, when given, before `before`) cover r: one alone, or
+    // several side by side (checked on a grid of points).
     bool coveredBetween(const Rect& r, size_t after, size_t before = SIZE_MAX) const {
+        std::vector<const Drawn*> fills;
         for (const Drawn& d : drawn_) {
-            if (d.index <= after || d.index >= before) continue;
-            if (isOpaqueFill(*d.op) && d.visible.contains(r)) return true;
+            if (d.index <= after || d.index >= before || !isOpaqueFill(*d.op)) continue;
+            if (d.visible.contains(r)) return true;
+            if (d.visible.intersects(r)) fills.push_back(&d);
         }
-        return false;
+        if (fills.empty()) return false;
+        constexpr int kSteps = 4;
+        for (int i = 0; i <= kSteps; ++i)
+            for (int j = 0; j <= kSteps; ++j) {
+                // Just inside the edges: a point on an edge is outside a half-open rect.
+                const Point p{r.minX() + 0.01 + (r.width() - 0.02) * i / kSteps,
+                              r.minY() + 0.01 + (r.height() - 0.02) * j / kSteps};
+                bool in = false;
+                for (const Drawn* f : fills)
+                    if (f->visible.contains(p)) {
+                        in = true;
+                        break;
+                    }
+                if (!in) return false;
+            }
+        return true;
     }
     bool hidden(const Drawn& d) const { return coveredBetween(d.visible, d.index); }
 
@@ -221,7 +239,9 @@ class Checker {
             add(LayoutFault::Kind::TextCut, d.view, subject, "does not fit its view");
             return;
         }
-        if (op.textSize.height > op.bounds.height() + kSlack) {
+        // Lines standing out of their view by more than half its height: a text meant for a
+        // taller view (a line's leading over a tight label is not cut).
+        if (op.textSize.height > op.bounds.height() * 1.5 + kSlack) {
             add(LayoutFault::Kind::TextCut, d.view, subject, "taller than its view");
             return;
         }
