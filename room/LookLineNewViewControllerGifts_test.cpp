@@ -209,6 +209,19 @@ TEST_F(RoomGiftsTest, SentPacketGoesToTheChatAndTheFormCloses) {
     EXPECT_TRUE(panel->superview());
 }
 
+// The form takes the wallet panel's place rather than lying over it; closing the form brings
+// the panel back.
+TEST_F(RoomGiftsTest, FormTakesTheWalletPanelsPlace) {
+    ASSERT_TRUE(panel->isVisibleOnScreen());
+    auto form = openForm();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(panel->isVisibleOnScreen());
+    EXPECT_TRUE(panel->superview());
+    form->closeAction();
+    ui().settle();
+    EXPECT_TRUE(panel->isVisibleOnScreen());
+}
+
 TEST_F(RoomGiftsTest, EditingLiftsTheFormAboveTheKeyboard) {
     auto form = openForm();
     form->textFieldDidBeginEditing(*form->amount);

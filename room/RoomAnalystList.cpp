@@ -208,7 +208,9 @@ void RoomAnalystList::hidKeyboard() {
 }
 
 void RoomAnalystList::closeAction() {
+    auto keep = selfAs<RoomAnalystList>();
     removeFromSuperview();
+    if (auto done = std::move(onClose)) done();
 }
 
 std::optional<double> RoomAnalystList::amountOf(const std::string& text) {

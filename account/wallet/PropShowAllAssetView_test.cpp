@@ -1,7 +1,6 @@
 #include "account/wallet/PropShowAllAssetView.h"
 
 #include "account/wallet/MyRedPacket.h"
-#include "account/wallet/RoomMoneyPacket.h"
 #include "account/wallet/WalletTestSupport_test.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
 
@@ -42,20 +41,6 @@ TEST_F(PropGridTest, SevenARowTilesHandTheirOwnPropToTheRoom) {
     ASSERT_EQ(room->props.size(), 1u);
     EXPECT_EQ(room->props[0], (*grid->dataList)[9].dictValue());
     EXPECT_EQ(room->props[0]->intForKey("id"), 9);
-}
-
-// "红包打赏" opens the room's red-packet form in the panel's place: the panel closes.
-TEST_F(PropGridTest, RedPacketButtonLeavesThePanel) {
-    auto room = std::make_shared<FakeRoom>();
-    push(room);
-    auto panel = RoomMoneyPacket::create(platform::Rect(0, 0, 320, 300));
-    panel->setDelegate(room);
-    room->view()->addSubview(panel);
-    settleRequests(0.1);
-    ASSERT_TRUE(ui().tap("红包打赏"));
-    EXPECT_EQ(room->packets, 1);
-    EXPECT_FALSE(panel->superview());
-    EXPECT_FALSE(room->view()->viewWithTag(RoomMoneyPacket::kTag));
 }
 
 TEST_F(PropGridTest, FourARowGridsAndOtherHoldersIgnoreTaps) {

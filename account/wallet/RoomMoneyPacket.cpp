@@ -143,11 +143,7 @@ void RoomMoneyPacket::actionButton(platform::Button* button) {
     if (!button) return;
     const int tag = button->tag();
     if (tag == 2) {
-        // The red-packet form takes the panel's place, as the other buttons' pages do; it does
-        // not lie over the panel.
-        auto keep = selfAs<RoomMoneyPacket>();
         if (auto room = delegate.lock()) room->showPushPacket();
-        closeAction();
         return;
     }
     std::shared_ptr<platform::ViewController> page;

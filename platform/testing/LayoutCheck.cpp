@@ -398,7 +398,9 @@ std::string demangledName(const char* mangled) {
     char* d = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string out = status == 0 && d ? d : mangled;
     std::free(d);
-    if (out.rfind("platform::", 0) == 0) out = out.substr(10);
+    for (const std::string prefix : {"(anonymous namespace)::", "platform::"}) {
+        for (size_t at; (at = out.find(prefix)) != std::string::npos;) out.erase(at, prefix.size());
+    }
     return out;
 }
 
