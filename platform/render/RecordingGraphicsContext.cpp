@@ -268,6 +268,13 @@ void RecordingGraphicsContext::drawImage(const Image& image, const Rect& rect) {
     op.imageName = image.name();
     op.imagePlaceholder = image.isPlaceholder();
     op.image = &image;
+    // Opaque when its corners, edges and middle are: a plain or photo background, not an icon.
+    const Bitmap& b = image.bitmap();
+    op.imageOpaque = b.width > 0 && b.height > 0;
+    for (int i = 0; i < 3 && op.imageOpaque; ++i)
+        for (int j = 0; j < 3 && op.imageOpaque; ++j)
+            if (b.colorAt((b.width - 1) * i / 2, (b.height - 1) * j / 2).a < 0.95)
+                op.imageOpaque = false;
     op.bounds = state_.m.mapRect(rect);
     ops_.push_back(std::move(op));
 }

@@ -46,6 +46,7 @@ struct DrawOp {
     std::string imageName;
     bool imagePlaceholder = false;
     const void* image = nullptr;  // which picture object (pictures of no name differ by it)
+    bool imageOpaque = false;     // the picture hides what lies under it (corners and middle)
     // Text laid out in its box: the size it takes (as wrapped in the box's width), and
     // whether some of it did not fit (cut lines, an ellipsis, or cut at the edge).
     Size textSize;

@@ -86,9 +86,11 @@ Rect textBox(const DrawOp& op) {
     return {x, r.y(), w, h};
 }
 
+// What hides what lies under it: an opaque rectangle, or an opaque picture.
 bool isOpaqueFill(const DrawOp& op) {
-    return op.kind == DrawOp::Kind::Fill && op.color.a >= 0.95 && op.alpha >= 0.95 &&
-           op.path.size() == 1 &&
+    if (op.alpha < 0.95) return false;
+    if (op.kind == DrawOp::Kind::Image) return op.imageOpaque && !op.imagePlaceholder;
+    return op.kind == DrawOp::Kind::Fill && op.color.a >= 0.95 && op.path.size() == 1 &&
            (op.path[0].kind == PathElement::Kind::Rect ||
             op.path[0].kind == PathElement::Kind::RoundedRect);
 }
@@ -347,10 +349,12 @@ class Checker {
                 if (within(A.view, c)) continue;
                 Rect i = A.visible.intersection(P->visible);
                 if (!significant(i)) continue;
-                const Drawn& first = A.index < P->index ? A : *P;
-                if (coveredBetween(i, first.index)) continue;
+                // Text on top of a control's picture; a control drawn over text hides it (an
+                // overlay), which is not this fault.
+                if (A.index < P->index) continue;
+                if (coveredBetween(i, P->index)) continue;
                 // A caption drawn on a picture, wholly inside it, is how it is meant to look.
-                if (A.index > P->index && P->visible.contains(A.visible)) continue;
+                if (P->visible.contains(A.visible)) continue;
                 add(LayoutFault::Kind::TextOverControl, A.view, describeView(A.view, A.op->text),
                     describeView(c));
             }

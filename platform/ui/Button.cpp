@@ -124,8 +124,10 @@ ImagePtr Button::ownImage(unsigned state) const {
 Size Button::titleSize() const {
     std::string t = currentTitle();
     if (t.empty()) return {0, 0};
+    // A title label of several lines ("喊单\n历史") is measured with all of them.
+    const int lines = titleLabel_->numberOfLines();
     return TextMeasure::size(t, titleLabel_->font(), {kUnbounded, kUnbounded}, LineBreakMode::Clip,
-                             1);
+                             lines == 1 ? 1 : lines);
 }
 
 static double alignX(ContentHorizontalAlignment a, const Rect& box, double w) {
@@ -211,8 +213,10 @@ void Button::draw(GraphicsContext& g, const Rect&) {
     std::string t = titleForState(s);
     if (!t.empty()) {
         Rect r = titleRect();
+        const int lines = titleLabel_->numberOfLines();
         g.drawText(t, Rect{r.x(), r.y(), r.width() + 1, r.height() + 1}, titleLabel_->font(),
-                   titleColorForState(s), TextAlignment::Center, LineBreakMode::TruncateMiddle, 1);
+                   titleColorForState(s), TextAlignment::Center,
+                   lines == 1 ? LineBreakMode::TruncateMiddle : LineBreakMode::WordWrap, lines);
     }
     if (isHighlighted() && !ownBackgroundImage(ControlStateHighlighted) &&
         backgroundImageForState(s) && adjustsImageWhenHighlighted) {

@@ -148,3 +148,13 @@ TEST(Button, LargePictureIsScaledToFitNotCropped) {
         EXPECT_EQ(b->imageRect(), c.expected) << c.picture.width << "x" << c.picture.height;
     }
 }
+
+// A title label of several lines gets the height of all of them.
+TEST(Button, TitleOfSeveralLinesIsShownWhole) {
+    auto b = std::make_shared<Button>(Rect{0, 0, 50, 120});
+    b->setTitle("喊单\n历史");
+    const double one = b->titleRect().height();
+    b->titleLabel().setNumberOfLines(0);
+    EXPECT_GT(b->titleRect().height(), 1.8 * one);
+    EXPECT_LE(b->titleRect().height(), 120);
+}
