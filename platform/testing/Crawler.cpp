@@ -25,7 +25,6 @@
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Gestures.h"
-#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Responder.h"
@@ -85,28 +84,31 @@ class LastWords {
   public:
     LastWords() {
         gPath[0] = 0;
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
-            old_[sig] = ::signal(sig, onFatalSignal);
+        // A sanitizer reports crashes itself and then calls back; without one, the signals.
+        sanitizer_ = __sanitizer_set_death_callback != nullptr;
+        if (sanitizer_)
+            __sanitizer_set_death_callback(printPath);
+        else
+            for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+                old_[sig] = ::signal(sig, onFatalSignal);
         gPreviousTerminate = std::set_terminate(onTerminate);
-        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(printPath);
     }
     ~LastWords() {
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, old_[sig]);
+        if (sanitizer_)
+            __sanitizer_set_death_callback(nullptr);
+        else
+            for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) ::signal(sig, old_[sig]);
         std::set_terminate(gPreviousTerminate);
-        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(nullptr);
         gPath[0] = 0;
     }
 
   private:
+    bool sanitizer_ = false;
     sighandler_t old_[32] = {};
 };
 
-std::string typeName(const void*, const std::type_info& t) {
-    return demangledName(t.name());
-}
-
 std::string controllerName(const ViewController& vc) {
-    return typeName(&vc, typeid(vc));
+    return demangledName(typeid(vc).name());
 }
 
 void describeController(const std::shared_ptr<ViewController>& vc, std::string& out) {
