@@ -152,6 +152,8 @@ void RootTabBarController::preNum(int type) {
 
 void RootTabBarController::hidenTabbar(const Notification& n) {
     tabBar().setHidden(n.object.boolValue());
+    // The page in view takes the bar's room (or gives it back).
+    updateBottomBar(false);
 }
 
 void RootTabBarController::touchNum() {

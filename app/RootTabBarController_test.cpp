@@ -10,8 +10,10 @@
 #include "platform/foundation/TestLoop.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/TabBar.h"
 #include "platform/ui/Window.h"
 #include "service/Service.h"
 
@@ -192,6 +194,29 @@ TEST_F(RootTabBarControllerTest, HidenTabbarHidesBarButtonsAndDot) {
     EXPECT_FALSE(tabs_->tabBar().isHidden());
     EXPECT_TRUE(dot->isVisibleOnScreen());
     EXPECT_EQ(t_.ui().findTag(2030), dot);
+}
+
+// With the bar hidden the page in view has the whole height, so that a control drawn where the
+// bar was (the quote detail's chart buttons) takes a tap.
+TEST_F(RootTabBarControllerTest, HiddenBarLeavesItsRoomToThePage) {
+    auto page = tabs_->selectedViewController()->view();
+    const double full = window_->bounds().height();
+    EXPECT_EQ(page->frame().height(), full - TabBar::kHeight);
+    auto bottom = std::make_shared<Button>(Rect(0, full - 40, 100, 40));
+    int taps = 0;
+    bottom->addAction(ControlEventTouchUpInside, [&](Control&) { ++taps; });
+    page->addSubview(bottom);
+
+    auto& nc = NotificationCenter::defaultCenter();
+    nc.postNotificationName("HidenTabbar", Value(true));
+    t_.ui().settle();
+    EXPECT_EQ(page->frame().height(), full);
+    t_.ui().tapAt({50, full - 20});
+    EXPECT_EQ(taps, 1);
+
+    nc.postNotificationName("HidenTabbar", Value(false));
+    t_.ui().settle();
+    EXPECT_EQ(page->frame().height(), full - TabBar::kHeight);
 }
 
 TEST_F(RootTabBarControllerTest, PortraitAndLightStatusBar) {

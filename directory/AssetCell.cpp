@@ -76,6 +76,15 @@ AssetCell::AssetCell(const Rect& frame) : View(frame) {
     isHDLabel->setText("超清");
     addSubview(isHDLabel);
 
+    // A room with a password shows a lock under its state badge.
+    lockImage = std::make_shared<ImageView>(Rect{w - 25, 24, 20, 20});
+    lockImage->setImage("room_lock_icon");
+    lockImage->setContentMode(ContentMode::ScaleAspectFit);
+    lockImage->setAccessibilityLabel("密码房间");
+    lockImage->setUserInteractionEnabled(false);
+    lockImage->setHidden(true);
+    addSubview(lockImage);
+
     stateImage = std::make_shared<Button>(Rect{w - 30, w - 35, 30, 30});
     stateImage->setImage("state_pause");
     stateImage->setImage("state_living", ControlStateHighlighted);

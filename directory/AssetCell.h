@@ -29,6 +29,8 @@ class AssetCell : public platform::View {
     std::shared_ptr<platform::Label> isHDLabel;
     std::shared_ptr<platform::Button> stateImage;
     std::shared_ptr<platform::Button> noticBtn;
+    // Shown on a room that asks for a password.
+    std::shared_ptr<platform::ImageView> lockImage;
 
     // Run on a finished tap on the tile. One recognizer per tile, made once, so a reused
     // cell still calls the current action exactly once per tap.

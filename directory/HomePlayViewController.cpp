@@ -317,6 +317,37 @@ void HomePlayViewController::actionTab(Button* sender) {
     reloadTableView(tag + 382);
 }
 
+void HomePlayViewController::viewDidLayoutSubviews() {
+    ViewController::viewDidLayoutSubviews();
+    if (!scrollView_) return;
+    // No deeper than the page: the lists' last rows must not lie under the tab bar.
+    Rect f = scrollView_->frame();
+    const double h = std::min(screenHeight() - 152, view()->bounds().height() - f.y());
+    if (h <= 0 || h == f.height()) return;
+    f.size.height = h;
+    scrollView_->setFrame(f);
+    for (const auto& list : scrollView_->subviews()) {
+        Rect l = list->frame();
+        l.size.height = h;
+        list->setFrame(l);
+    }
+    Size content = scrollView_->contentSize();
+    scrollView_->setContentSize({content.width, h});
+}
+
+bool HomePlayViewController::showCategory(int64_t code) {
+    if (!titleScroll_) return false;
+    for (int i = 0;; ++i) {
+        auto list = listWithTag(kListTagBase + i);
+        if (!list) return false;
+        if (list->marketId != code) continue;
+        auto tab = std::dynamic_pointer_cast<Button>(titleScroll_->viewWithTag(kTabTagBase + i));
+        if (!tab) return false;
+        actionTab(tab.get());
+        return true;
+    }
+}
+
 void HomePlayViewController::changeButton() {
     if (!redBar_) return;
     Rect f = redBar_->frame();
@@ -408,7 +439,15 @@ void HomePlayViewController::initPaixuView() {
         box->setImage("live_no_check");
         box->setImage("live_check", ControlStateSelected);
     }
-    box->setSelected(isShowPlaying);
+    // The box shows what the list in view shows: a list that has not been reloaded since the
+    // box last changed (one reached by a swipe) keeps its own state, and the recommended list
+    // shows every room.
+    bool onAirOnly = isShowPlaying;
+    if (lastButtonTag == kTabTagBase)
+        onAirOnly = false;
+    else if (auto list = listWithTag(lastButtonTag + 382))
+        onAirOnly = list->isPlaying == 0;
+    box->setSelected(onAirOnly);
     box->addTarget(self(), &HomePlayViewController::chexSelect, ControlEventTouchUpInside);
     row->addSubview(box);
 
@@ -506,6 +545,13 @@ void HomePlayViewController::initTitleViewSearch() {
 
 bool HomePlayViewController::textFieldShouldReturn(TextField& field) {
     field.resignFirstResponder();
+    // The return key searches, as the button beside the field does.
+    if (&field == searchField_.get()) {
+        if (typeList == kSearchMode)
+            searchAction(nullptr);
+        else
+            goToSearch();
+    }
     return true;
 }
 
@@ -513,10 +559,8 @@ bool HomePlayViewController::shouldChangeCharactersInRange(TextField& field, Tex
                                                            const std::string& replacement) {
     if (playRondTableView) {
         // The key as it will be after this edit.
-        TextField probe;
-        probe.setText(field.text());
-        probe.replaceRange(range, replacement);
-        playRondTableView->searchKey = probe.text();
+        playRondTableView->searchKey =
+            platform::replaceUtf16Range(field.text(), range.location, range.length, replacement);
     }
     return true;
 }

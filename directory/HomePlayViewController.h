@@ -50,6 +50,8 @@ class HomePlayViewController : public platform::ViewController,
     // --- Lifecycle ---
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    // Keeps the paging area within the page once the page has its size.
+    void viewDidLayoutSubviews() override;
     void viewWillDisappear(bool animated) override;
 
     // --- Category tabs ---
@@ -58,6 +60,8 @@ class HomePlayViewController : public platform::ViewController,
     void initTopTabbarMetal(const platform::List& titles);
     void initScrollView(double y, const std::vector<int64_t>& codes);
     void actionTab(platform::Button* sender);
+    // Shows the tab of a room category (as tapping its tab does); false when it has none.
+    bool showCategory(int64_t code);
     void reloadTableView(int tag);
     void changeButton();
 

@@ -194,6 +194,42 @@ TEST_F(HomePlayTest, SortAndLiveOnlyBoxReloadTheSelectedList) {
     for (const auto& row : *list->data) EXPECT_EQ(row["Status"].intValue(), 103);
 }
 
+// The box shows the state of the list in view: ticked on the list it filtered, clear on a list
+// reached by a swipe (which is not reloaded) and on the recommended list.
+TEST_F(HomePlayTest, LiveOnlyBoxShowsTheStateOfTheListInView) {
+    open();
+    auto box = [&] {
+        ui().tap(ui().findAccessibility("排序"));
+        ui().settle();
+        return std::dynamic_pointer_cast<Button>(ui().find("只显示在播"));
+    };
+    auto closeMenu = [&] {
+        ui().tap(ui().findAccessibility("排序"));
+        ui().settle();
+    };
+    auto b = box();
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->isSelected());  // "推荐" lists every room
+    closeMenu();
+    ASSERT_TRUE(ui().tap("原油"));
+    settleAll();
+    b = box();
+    ASSERT_TRUE(b && b->isEnabled());
+    ASSERT_TRUE(ui().tap(b));
+    settleAll();
+    EXPECT_TRUE(b->isSelected());
+    closeMenu();
+    // A swipe to the next list, which still shows every room.
+    auto area = home->listArea();
+    ASSERT_TRUE(area);
+    area->setContentOffset({area->contentOffset().x + area->frame().width(), 0});
+    home->scrollViewDidEndDecelerating(*area);
+    ui().settle();
+    b = box();
+    ASSERT_TRUE(b);
+    EXPECT_FALSE(b->isSelected());
+}
+
 TEST_F(HomePlayTest, SearchAndCollectedPages) {
     open();
     // An empty field does nothing.
@@ -219,6 +255,30 @@ TEST_F(HomePlayTest, SearchAndCollectedPages) {
     ASSERT_TRUE(tapSegment(1));
     settleAll();
     EXPECT_EQ(countOf("50526"), 1u);
+}
+
+// The return key searches from the root and again on the search page, where editing the key
+// (typing, deleting) keeps the list's key in step.
+TEST_F(HomePlayTest, ReturnKeySearchesAndTheSearchPageTakesEdits) {
+    open();
+    ASSERT_TRUE(ui().tap(home->searchField()));
+    ASSERT_TRUE(ui().type("ab\n"));
+    settleAll();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    auto search = std::dynamic_pointer_cast<HomePlayViewController>(nav->viewControllers().back());
+    ASSERT_TRUE(search && search->searchField());
+    EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("ab"));
+
+    ASSERT_TRUE(ui().tap(search->searchField()));
+    ASSERT_TRUE(ui().type("原油1"));
+    ASSERT_TRUE(ui().backspace());
+    EXPECT_EQ(search->searchField()->text(), "ab原油");
+    size_t before = countOf("51521");
+    ASSERT_TRUE(ui().type("\n"));
+    settleAll();
+    ASSERT_EQ(countOf("51521"), before + 1);
+    EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("ab原油"));
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
 }
 
 // Walks the tab as a new user would and writes each screen to the build folder.

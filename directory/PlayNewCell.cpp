@@ -65,6 +65,7 @@ void PlayNewCell::fillAnalyst(AssetCell& tile, const Dictionary& row) {
     tile.topNum->setHidden(!marks);
     tile.erji->setHidden(true);
     tile.intoNum->setHidden(true);
+    tile.lockImage->setHidden(true);
     tile.bottomView->setHidden(true);
     tile.stateImage->setHidden(true);
 }
@@ -81,6 +82,7 @@ void PlayNewCell::fillRoom(AssetCell& tile, const Dictionary& row, int index) {
     tile.erji->setHidden(false);
     tile.intoNum->setHidden(false);
     tile.bottomView->setHidden(false);
+    tile.lockImage->setHidden(row.intForKey("isOpenPassword") == 0);
 
     auto countText = [&row](const char* key) {
         const Value& v = row.objectForKey(key);

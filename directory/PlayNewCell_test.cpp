@@ -73,6 +73,20 @@ TEST(PlayNewCell, StateAndHdBadges) {
     }
 }
 
+// A room that asks for a password shows a lock on its tile; a reused tile of an open room
+// does not.
+TEST(PlayNewCell, PasswordRoomShowsALock) {
+    auto cell =
+        cellWith({room({{"isOpenPassword", 1}}), room({{"isOpenPassword", 0}}), room({})}, 1);
+    EXPECT_FALSE(cell->assetArray[0]->lockImage->isHidden());
+    EXPECT_TRUE(cell->assetArray[1]->lockImage->isHidden());
+    EXPECT_TRUE(cell->assetArray[2]->lockImage->isHidden());
+    cell->dictArray = Array::make();
+    cell->dictArray->addObject(room({{"isOpenPassword", 0}}));
+    cell->layoutSubviews();
+    EXPECT_TRUE(cell->assetArray[0]->lockImage->isHidden());
+}
+
 TEST(PlayNewCell, NoticeButtonOpensThatRoomsNoticeAndCloses) {
     UiTestScope t;
     auto page = std::make_shared<ViewController>();

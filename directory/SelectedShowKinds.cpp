@@ -119,7 +119,7 @@ std::shared_ptr<platform::View> SelectedShowKinds::viewForSupplementaryElement(
     strip->setBackgroundColor(Color::rgb(42, 47, 51));
     strip->setTextColor(Color::white());
     strip->setFont(platform::Font::system(15));
-    strip->setText("  长按拖动排序");
+    strip->setText("  点击进入，长按拖动排序");
     content->addSubview(strip);
     auto close = std::make_shared<platform::Button>(Rect(W - 44, 0, 44, 44));
     close->setBackgroundColor(Color::rgb(42, 47, 51));
@@ -133,8 +133,17 @@ std::shared_ptr<platform::View> SelectedShowKinds::viewForSupplementaryElement(
     });
     content->addSubview(close);
     editor->layTiles(*content, mustZixuan, W, 59);
-    // A tap on a chosen category does nothing here; only the drag reorders.
-    for (const auto& tile : editor->rectArray) tile->actionFinish = nullptr;
+    // A tap on a category opens its tab (the panel closes, as its close button does); the
+    // drag reorders.
+    for (const auto& tile : editor->rectArray)
+        tile->actionFinish = [weak](AssetView& tapped, bool) {
+            auto self = weak.lock();
+            if (!self) return;
+            auto owner = std::dynamic_pointer_cast<HomePlayViewController>(self->viewController());
+            const int64_t code = platform::Value(tapped.code).integerValue();
+            self->closeView();
+            if (owner) owner->showCategory(code);
+        };
     header_->addSubview(content);
     return header_;
 }

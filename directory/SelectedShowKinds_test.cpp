@@ -105,12 +105,26 @@ TEST_F(SelectedShowKindsTest, FiveChosenMakeTwoRowsAndUnknownIdsNoTile) {
     EXPECT_EQ(content->frame().height(), 188);
     const double t = (screen.width - 40) / 3;
     EXPECT_EQ(chooser->editor->rectArray[4]->frame(), Rect(t + 20, 104, t, 35));
-    EXPECT_TRUE(ui().find("  长按拖动排序"));
-    // A tap on a tile changes nothing.
-    ASSERT_TRUE(ui().tap(chooser->editor->rectArray[0]));
+    EXPECT_TRUE(ui().find("  点击进入，长按拖动排序"));
+}
+
+// As its strip says, a tap on a category opens that category's tab and closes the chooser;
+// the stored order is unchanged.
+TEST_F(SelectedShowKindsTest, TapOnACategoryOpensItsTab) {
+    openTab();
+    openChooser();
+    ASSERT_EQ(tileNames().size(), 5u);
+    ASSERT_TRUE(ui().tap(chooser->editor->rectArray[2]));  // "C"
     settleAll();
-    EXPECT_EQ(showRoomKind(), "1,,,2,,,99,,,3,,,4,,,5");
-    EXPECT_EQ(tileNames().size(), 5u);
+    EXPECT_FALSE(ui().findClass<SelectedShowKinds>());
+    EXPECT_EQ(showRoomKind(), "1,,,2,,,3,,,4,,,5");
+    auto tab = std::dynamic_pointer_cast<Button>(
+        home->titleScrollView()->viewWithTag(home->lastButtonTag));
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->currentTitle(), "C");
+    EXPECT_TRUE(tab->isSelected());
+    // The list area shows that tab's list.
+    EXPECT_EQ(home->listArea()->contentOffset().x, 3 * Screen::main().size().width);
 }
 
 TEST_F(SelectedShowKindsTest, NothingChosenGivesTheShortHeader) {

@@ -79,8 +79,9 @@ std::shared_ptr<platform::TableViewCell> GroupListTableView::cellForRowAtIndexPa
     if (!cell) cell = std::make_shared<SearchCell>();
     platform::Dict g = (*data)[size_t(ip.row)].asDict();
     if (!g) g = platform::Dictionary::make();
+    // A group made here has no icon of its own yet: it shows the default group icon.
     cell->show(g->stringForKey("GroupName"), g->stringForKey("CreatorNickName"),
-               g->stringForKey("GroupIcon"));
+               g->stringForKey("GroupIcon"), platform::Image::named("GroupIcon"));
     cell->userInverLabel->setTextColor(platform::Color::lightGray());
     cell->userInverLabel->setFont(platform::Font::system(13));
     return cell;

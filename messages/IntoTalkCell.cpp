@@ -103,6 +103,36 @@ IntoTalkCell::IntoTalkCell()
     content.addSubview(leftSoundImage);
     content.addSubview(rightSoundImage);
     content.addSubview(soundTimeLabel);
+    noticeLabel = std::make_shared<platform::Label>(Rect(0, 20, kLayoutWidth, 22));
+    noticeLabel->setFont(platform::Font::system(12));
+    noticeLabel->setTextColor(platform::Color::white());
+    noticeLabel->setBackgroundColor(platform::Color::rgb(190, 190, 190));
+    noticeLabel->setTextAlignment(platform::TextAlignment::Center);
+    noticeLabel->setCornerRadius(4);
+    noticeLabel->setClipsToBounds(true);
+    noticeLabel->setHidden(true);
+    content.addSubview(noticeLabel);
+}
+
+bool IntoTalkCell::isGroupNotice(const PrivateData& data) {
+    // A pending notice (types 1 to 7), or the entry of a group result, which names the member
+    // who acted; a message of the conversation names none.
+    return (data.type >= 1 && data.type <= 7) || (data.type == 8 && data.ownerId != 0);
+}
+
+void IntoTalkCell::configureNotice(const PrivateData& data) {
+    for (platform::View* v : std::initializer_list<platform::View*>{
+             nickNameLabel.get(), leftHeadButton.get(), rightHeadButton.get(), leftButtomView.get(),
+             rightButtomView.get(), leftLabel.get(), rightLabel.get(), leftSoundImage.get(),
+             rightSoundImage.get(), soundTimeLabel.get()})
+        v->setHidden(true);
+    const double width = frame().size.width;
+    const std::string text = data.content.value_or("");
+    const auto size = measureInCell(text, 12, {width - 40, 15});
+    noticeLabel->setText(text);
+    noticeLabel->setFrame(Rect((width - size.width - 16) / 2, 20, size.width + 16, 22));
+    noticeLabel->setHidden(false);
+    setHeight(50);
 }
 
 void IntoTalkCell::awakeFromNib() {
@@ -150,7 +180,13 @@ void IntoTalkCell::configure(const PrivateData& data, int row, bool group) {
     leftAnimaImage->stopAnimating();
     rightAnimaImage->stopAnimating();
     const bool voice = data.isvoice.value_or("") == "2";
-    if (data.issend.value_or("") == "0") {
+    noticeLabel->setHidden(true);
+    nickNameLabel->setHidden(false);
+    if (isGroupNotice(data)) {
+        // A notice of the group (made, joined, a member removed) is drawn as a notice across
+        // the list, not as one of the user's own bubbles.
+        configureNotice(data);
+    } else if (data.issend.value_or("") == "0") {
         configureOwn(data, row, voice);
     } else {
         configureReceived(data, row, group);

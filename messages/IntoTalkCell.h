@@ -49,8 +49,14 @@ class IntoTalkCell : public platform::TableViewCell {
     std::shared_ptr<platform::ImageView> rightSoundImage;
     std::shared_ptr<platform::ImageView> leftAnimaImage;
     std::shared_ptr<platform::ImageView> rightAnimaImage;
+    // The text of a group notice row, centred across the cell.
+    std::shared_ptr<platform::Label> noticeLabel;
+
+    // A row the group wrote (made, joined, a member removed), not a message of a member.
+    static bool isGroupNotice(const PrivateData& data);
 
   private:
+    void configureNotice(const PrivateData& data);
     void configureOwn(const PrivateData& data, int row, bool voice);
     void configureReceived(const PrivateData& data, int row, bool group);
     void setHeight(double height);

@@ -53,6 +53,33 @@ TEST_F(IntoTalkCellTest, TextRowsAndSides) {
     EXPECT_EQ(cell->rightButtomView->frame().maxX(), 320 - 46);
 }
 
+// A group's own result ("创建群：...成功") and a pending notice are drawn as notices across the
+// list, not as the user's bubbles; a member's message of the group keeps its bubble, and a
+// reused cell shows its nickname again.
+TEST_F(IntoTalkCellTest, GroupNoticesAreNotBubbles) {
+    PrivateData made = row("0", "1", "创建群：黄金交流群成功");
+    made.type = 8;
+    made.ownerId = 100001;
+    PrivateData invited = row("0", "1", "邀请您加入群");
+    invited.type = 1;
+    invited.ownerId = 2001;
+    for (const auto& notice : {made, invited}) {
+        cell->configure(notice, 0, true);
+        EXPECT_FALSE(cell->noticeLabel->isHidden());
+        EXPECT_EQ(cell->noticeLabel->text(), notice.content.value());
+        EXPECT_TRUE(cell->rightButtomView->isHidden());
+        EXPECT_TRUE(cell->rightHeadButton->isHidden());
+        EXPECT_TRUE(cell->nickNameLabel->isHidden());
+        EXPECT_NEAR(cell->noticeLabel->frame().center().x, 160, 1);
+    }
+    PrivateData said = row("0", "1", "大家好");
+    said.type = 8;
+    cell->configure(said, 0, true);
+    EXPECT_TRUE(cell->noticeLabel->isHidden());
+    EXPECT_FALSE(cell->rightButtomView->isHidden());
+    EXPECT_FALSE(cell->nickNameLabel->isHidden());
+}
+
 // A 10 s voice: own bubble 40 wide, received 35; tags carry the row; the row has a fixed
 // height whatever the cell showed before; a huge length keeps the bubble on the screen.
 TEST_F(IntoTalkCellTest, VoiceBubbles) {

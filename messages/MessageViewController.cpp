@@ -346,7 +346,9 @@ std::shared_ptr<platform::TableViewCell> MessageViewController::cellForRowAtInde
     if (r.type == 8) {
         auto g = wines_model::shareObject()->fetchGroupInfo(
             int32_t(ManageGroupPackage::integerValue(r.roomId)));
-        cell->headImage->setImageWithURL(g->GroupImage.value_or(""));
+        // A group made here has no icon of its own yet: the default group icon.
+        cell->headImage->setImageWithURL(g->GroupImage.value_or(""),
+                                         platform::Image::named("GroupIcon"));
         cell->userName->setText(g->GroupName.value_or(""));
     }
     return cell;

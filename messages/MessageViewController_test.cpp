@@ -179,6 +179,18 @@ TEST_F(MessageListTest, GroupRowWithoutARecordShowsAnEmptyName) {
     EXPECT_EQ(dict->stringForKey("GroupMembers"), "");
 }
 
+// A group with no icon address (one just made) shows the default group icon.
+TEST_F(MessageListTest, GroupWithoutAnIconShowsTheDefaultIcon) {
+    auto row = storedRow("9999", "9999", "1", "群消息");
+    row.type = 8;
+    storeAndAnnounce(row);
+    ui().advance(0.1);
+    ASSERT_TRUE(cell(0));
+    auto shown = cell(0)->headImage->image();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->name(), platform::Image::named("GroupIcon")->name());
+}
+
 TEST_F(MessageListTest, OwnAcceptResultCountsAndRefreshesTheGroups) {
     receive(
         R"({"Type":5,"GroupId":6001,"GroupName":"G","FromId":100001,"Time":1700000000,"Info":"1"})");

@@ -54,7 +54,8 @@ void SearchAnaViewController::viewDidLoad() {
     };
     view()->addSubview(searchTableView);
 
-    groupTable = std::make_shared<GroupListTableView>(Rect(0, 45, W, H - 115));
+    // Below the search bar, as the analysts list: its first row is not hidden under it.
+    groupTable = std::make_shared<GroupListTableView>(Rect(0, 89, W, H - 159));
     groupTable->setPullDownBlock([](BaseTableView& t) { t.sentRequest(); });
     groupTable->setFirstLoad(true);
     groupTable->openGroup = [weak](const platform::Dict& g) {

@@ -5,6 +5,7 @@
 #include "core/ui/WDAlert.h"
 #include "messages/ManageGroupPackage.h"
 #include "messages/MessagesTestSupport_test.h"
+#include "platform/ui/SegmentedControl.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -69,6 +70,24 @@ TEST_F(ContactsTest, BothListsLoadAndOpenChats) {
     EXPECT_EQ(chat->talkAnaId, "6001");
     EXPECT_EQ(chat->roomId, "6001");
     EXPECT_EQ(chat->groupDict->stringForKey("GroupName"), "黄金交流群");
+}
+
+// On the groups segment the first group row shows below the search bar and a tap on it opens
+// the group's chat.
+TEST_F(ContactsTest, FirstGroupRowIsNotUnderTheSearchBar) {
+    auto seg = ui().findClass<platform::SegmentedControl>();
+    ASSERT_TRUE(seg);
+    ui().tapAt(seg->convertPoint(seg->segmentRect(1).center(), nullptr));
+    ui().settle();
+    ASSERT_FALSE(page->groupTable->isHidden());
+    auto row = ui().find("黄金交流群");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->frameInWindow().intersects(page->search->frameInWindow()));
+    ASSERT_TRUE(ui().tap(row));
+    ui().advance(0.5);
+    auto chat = std::dynamic_pointer_cast<TalkViewController>(nav->topViewController());
+    ASSERT_TRUE(chat);
+    EXPECT_TRUE(chat->isGroup);
 }
 
 TEST_F(ContactsTest, AnErrorReplyKeepsTheGroups) {

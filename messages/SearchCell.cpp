@@ -35,10 +35,12 @@ SearchCell::SearchCell(const std::string& reuseIdentifier)
     content.addSubview(selectButton);
 }
 
-void SearchCell::show(const std::string& name, const std::string& detail, const std::string& head) {
+void SearchCell::show(const std::string& name, const std::string& detail, const std::string& head,
+                      platform::ImagePtr placeholder) {
     userNameLaebl->setText(name);
     userInverLabel->setText(detail);
-    userHeadButton->setBackgroundImageWithURL(head);
+    userHeadButton->setBackgroundImageWithURL(head, platform::ControlStateNormal,
+                                              std::move(placeholder));
 }
 
 void SearchCell::setTicked(bool ticked) {

@@ -18,7 +18,9 @@ class SearchCell : public platform::TableViewCell {
     std::shared_ptr<platform::Label> userInverLabel;
     std::shared_ptr<platform::Button> selectButton;
 
-    void show(const std::string& name, const std::string& detail, const std::string& head);
+    // `placeholder` shows until the head loads, and stays when there is no address.
+    void show(const std::string& name, const std::string& detail, const std::string& head,
+              platform::ImagePtr placeholder = nullptr);
     void setTicked(bool ticked);
     bool isTicked() const { return selectButton->isSelected(); }
 };

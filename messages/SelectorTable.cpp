@@ -42,14 +42,19 @@ void SelectorTable::sentRequest() {
         params, RequestManage::endpointURL(), "150060",
         [weak](const platform::Value& reply) {
             auto me = weak.lock();
+            if (!me) return;
+            // The pull-down header stops whatever came back (a user who follows nobody gets an
+            // empty list); only a list with entries replaces the rows.
+            me->doneLoadingTableViewData();
             auto list = reply.asList();
-            if (!me || !list || list->empty()) return;
+            if (!list || list->empty()) return;
             me->data = list;
             me->isMore = false;
-            me->doneLoadingTableViewData();
             me->reloadData();
         },
-        [](const platform::Status&) {});
+        [weak](const platform::Status&) {
+            if (auto me = weak.lock()) me->doneLoadingTableViewData();
+        });
 }
 
 void SelectorTable::sentRequestSearch() {
@@ -64,17 +69,20 @@ void SelectorTable::sentRequestSearch() {
         params, RequestManage::endpointURL(), "140410",
         [weak](const platform::Value& reply) {
             auto me = weak.lock();
+            if (!me) return;
+            me->doneLoadingTableViewData();
             auto list = reply["Data"].asList();
-            if (!me || !list) return;
+            if (!list) return;
             // One page only: the first 20 results.
             auto page = platform::Array::make();
             for (size_t i = 0; i < list->count() && i < 20; ++i) page->addObject((*list)[i]);
             me->data = page;
             me->isMore = false;
-            me->doneLoadingTableViewData();
             me->reloadData();
         },
-        [](const platform::Status&) {});
+        [weak](const platform::Status&) {
+            if (auto me = weak.lock()) me->doneLoadingTableViewData();
+        });
 }
 
 int SelectorTable::numberOfRowsInSection(platform::TableView&, int) {

@@ -5,6 +5,7 @@
 #include "core/ui/WDAlert.h"
 #include "messages/MessagesTestSupport_test.h"
 #include "messages/SearchCell.h"
+#include "platform/ui/ActivityIndicator.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -81,6 +82,20 @@ TEST_F(PickerTest, TicksCountAndSurviveASearch) {
     EXPECT_EQ(finished, std::vector<std::string>{"2001,100002"});
     EXPECT_TRUE(WDAlert::shareAlert()->HUD);
     WDAlert::shareAlert()->hiddenHUD();
+}
+
+// A user who follows nobody gets an empty list: the loading header stops, it does not spin on.
+TEST_F(PickerTest, EmptyFollowedListEndsTheLoading) {
+    svc.setCannedReply("150060", "[]");
+    picker->tableview->launchRefreshing();  // a pull-down, as on opening
+    ui().advance(1);
+    settle();
+    EXPECT_FALSE(picker->tableview->isReloading());
+    ui().advance(30);
+    EXPECT_TRUE(ui().findAll([](platform::View& v) {
+                        auto* a = dynamic_cast<platform::ActivityIndicator*>(&v);
+                        return a && a->isAnimating();
+                    }).empty());
 }
 
 TEST_F(PickerTest, EntryIdsFallBackToUId) {

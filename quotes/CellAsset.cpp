@@ -15,6 +15,9 @@ CellAsset::CellAsset(const Rect& frame) : View(frame) {
         return l;
     };
     name = make(10, platform::Font::boldSystem(15));
+    // A long name ("美原油连续") shrinks to fit the tile rather than losing its end.
+    name->setAdjustsFontSizeToFitWidth(true);
+    name->setMinimumFontSize(10);
     price = make(10 + h, platform::Font::system(12));
     flv = make(10 + 2 * h, platform::Font::system(12));
 }

@@ -1,5 +1,6 @@
 #include "quotes/QuickViewController.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "BuildSettings.h"
@@ -362,8 +363,8 @@ void QuickViewController::buildCalendarPage(double W, double H, double pagerH) {
     dateLabel->setFont(Font::system(14));
     dateLabel->setText(getDataWeek(0));
     page->addSubview(dateLabel);
-    (void)pagerH;
-    fananceCal = std::make_shared<FanaceCalendar>(Rect{0, 44, W, H - 171});
+    // The list ends with the pager, above the tab bar, so that its last rows can be seen.
+    fananceCal = std::make_shared<FanaceCalendar>(Rect{0, 44, W, std::min(H - 171, pagerH - 44)});
     fananceCal->setBackgroundColor(Color::rgb(235, 240, 245));
     page->addSubview(fananceCal);
 }

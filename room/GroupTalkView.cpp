@@ -362,6 +362,11 @@ void GroupTalkView::keyboardWillShowGroup(const Notification& n) {
 void GroupTalkView::keyboardWillChangeGroup(const Notification& n) {
     const Rect end = Keyboard::endFrame(n.userInfo);
     moveBottomView(20 - std::min(end.height(), end.width()));
+    // The list's top goes up out of sight with the panel: its newest messages, at its end,
+    // stay in view above the input.
+    if (!groupTalkArray.empty())
+        groupTalkTable->scrollToRowAtIndexPath(IndexPath::forRow(int(groupTalkArray.size()) - 1, 0),
+                                               TableViewScrollPosition::Bottom, false);
 }
 
 void GroupTalkView::keyboardWillHideGroup(const Notification&) {

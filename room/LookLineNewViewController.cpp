@@ -141,7 +141,7 @@ void LookLineNewViewController::initView() {
 
     playMovies();
 
-    modeButton = std::make_shared<Button>(Rect{L_ - 100, 0, 80, 40});
+    modeButton = std::make_shared<Button>(Rect{topBarFrame().width() - 100, 0, 80, 40});
     modeButton->setBackgroundImage(Image::withColor(Color::rgb(252, 13, 27), {80, 40}));
     modeButton->setBackgroundImage(Image::withColor(Color::lightGray(), {80, 40}),
                                    ControlStateDisabled);
@@ -153,8 +153,7 @@ void LookLineNewViewController::initView() {
     const std::string items = dicts_->stringForKey("LiveItems");
     if (dicts_->intForKey("StareIsOpen") == 1 && !items.empty()) {
         modeButton->setEnabled(true);
-        klineFsView =
-            KlineFsView::make({u_, 20, L_ - u_, S_ - 78}, items.substr(0, items.find(',')));
+        klineFsView = KlineFsView::make(watchPanelFrame(), items.substr(0, items.find(',')));
         klineFsView->setHidden(true);
         view()->addSubview(klineFsView);
     } else {
@@ -172,11 +171,11 @@ void LookLineNewViewController::initView() {
     // red packets and gifts
     initRedPacket();
 
-    MtopView = TopAndBottomView::initWithFrame({0, 20, L_, 44}, TopAndBottomView::kTop);
+    MtopView = TopAndBottomView::initWithFrame(topBarFrame(), TopAndBottomView::kTop);
     MtopView->backBtn->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->backAction(static_cast<Button&>(c)); }, this);
-    MendView = TopAndBottomView::initWithFrame({0, S_ - 40, L_, 44}, TopAndBottomView::kBottom);
+    MendView = TopAndBottomView::initWithFrame(bottomBarFrame(), TopAndBottomView::kBottom);
     fillBars();
     view()->addSubview(MtopView);
     view()->addSubview(MendView);
@@ -378,6 +377,25 @@ void LookLineNewViewController::zanButton(Button& sender) {
 
 // --- Market-watch mode and the bars ---
 
+// The bars lie over the stage, beside the left bar (whose buttons they would cover): the top
+// bar over the stage's upper edge, the bottom bar over its lower edge right above the two
+// tickers, so that the bar and the news line never cover each other. Slid away, the bottom bar
+// goes down behind the tickers.
+Rect LookLineNewViewController::topBarFrame() const {
+    return {u_, 20, L_ - u_, 44};
+}
+
+Rect LookLineNewViewController::bottomBarFrame() const {
+    return {u_, S_ - kTickersHeight - 44, L_ - u_, 44};
+}
+
+// The watch panel fills the stage below the top bar (its price header is not under the bar)
+// down to the tickers; shown, it lies over the bottom bar, whose place its chart buttons take.
+Rect LookLineNewViewController::watchPanelFrame() const {
+    const double top = 20 + 44;
+    return {u_, top, L_ - u_, S_ - kTickersHeight - top};
+}
+
 void LookLineNewViewController::changMode(Button& sender) {
     sender.setSelected(!sender.isSelected());
     if (sender.isSelected()) {
@@ -385,8 +403,10 @@ void LookLineNewViewController::changMode(Button& sender) {
         if (klineFsView) {
             klineFsView->requestKline();
             klineFsView->setHidden(false);
+            if (MendView) view()->insertSubviewAbove(klineFsView, MendView.get());
         }
-        hiddenButton->setFrame({u_, 0, L_, S_ - 100});
+        // The panel's chart buttons at its foot stay within reach.
+        hiddenButton->setFrame({u_, 0, L_, watchPanelFrame().maxY() - 40});
     } else {
         isShowLookingAt = false;
         if (klineFsView) klineFsView->setHidden(true);
@@ -404,11 +424,13 @@ void LookLineNewViewController::hindenbtn(Button& sender) {
     const bool away = sender.isSelected();
     auto top = MtopView;
     auto bottom = MendView;
-    Animation::animate(0.3, [top, bottom, away] {
+    // Away, the bottom bar leaves the screen at its foot (below the tickers it sits on).
+    const double bottomY = away ? S_ : bottomBarFrame().y();
+    Animation::animate(0.3, [top, bottom, away, bottomY] {
         Rect t = top->frame();
         Rect b = bottom->frame();
         t.origin.y = away ? -t.height() : 20;
-        b.origin.y = away ? b.y() + b.height() : b.y() - b.height();
+        b.origin.y = bottomY;
         b.size = t.size;
         top->setFrame(t);
         bottom->setFrame(b);

@@ -348,6 +348,13 @@ class LookLineNewViewController : public platform::ViewController,
     std::string packetPrice;
 
     // Geometry of the screen the room was built for.
+    // Where the bottom bar and the watch panel go (see the layout in
+    // LookLineNewViewController.cpp).
+    platform::Rect topBarFrame() const;
+    platform::Rect bottomBarFrame() const;
+    platform::Rect watchPanelFrame() const;
+    // The instrument and news tickers along the bottom edge, 30 points each.
+    static constexpr double kTickersHeight = 60;
     double L() const { return L_; }
     double S() const { return S_; }
     double u() const { return u_; }

@@ -20,6 +20,15 @@ std::string giftRowText(const Dictionary& row, const char* key) {
 void LookLineNewViewController::showPushPacket() {
     auto form = RoomAnalystList::initWithFrame({u_, 20, L_ - u_, S_ - 20});
     form->orgid = giftRowText(*dicts_, "OrganId");
+    // The form takes the place of the wallet panel it was opened from, which comes back (with
+    // its balances read again after a red packet) once the form closes.
+    if (auto panel = view()->viewWithTag(kWalletPanelTag)) {
+        panel->setHidden(true);
+        std::weak_ptr<View> weakPanel = panel;
+        form->onClose = [weakPanel] {
+            if (auto p = weakPanel.lock()) p->setHidden(false);
+        };
+    }
     view()->addSubview(form);
     form->requestAnalyst(dicts_->objectForKey("AnalystId"), roomId_);
 }

@@ -147,6 +147,9 @@ TEST_F(RoomGiftsTest, AmountsThatAreNotPositiveNumbersAreRefused) {
     for (const char* text : {"", "0", "abc"}) {
         form->amount->setText(text);
         form->makeRedPacket();
+        // Nothing is sent, and the form says why.
+        EXPECT_TRUE(ui().exists("请输入红包金额")) << text;
+        ui().advance(2.5);
     }
     settleRequests();
     EXPECT_EQ(sent("32241"), 0u);
@@ -204,6 +207,19 @@ TEST_F(RoomGiftsTest, SentPacketGoesToTheChatAndTheFormCloses) {
     ui().advance(2);
     EXPECT_FALSE(form->superview());
     EXPECT_TRUE(panel->superview());
+}
+
+// The form takes the wallet panel's place rather than lying over it; closing the form brings
+// the panel back.
+TEST_F(RoomGiftsTest, FormTakesTheWalletPanelsPlace) {
+    ASSERT_TRUE(panel->isVisibleOnScreen());
+    auto form = openForm();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(panel->isVisibleOnScreen());
+    EXPECT_TRUE(panel->superview());
+    form->closeAction();
+    ui().settle();
+    EXPECT_TRUE(panel->isVisibleOnScreen());
 }
 
 TEST_F(RoomGiftsTest, EditingLiftsTheFormAboveTheKeyboard) {

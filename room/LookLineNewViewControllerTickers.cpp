@@ -168,14 +168,16 @@ void LookLineNewViewController::scrollZhishu() {
 // --- The news ticker ---
 
 void LookLineNewViewController::initQuickNews() {
+    // The line crawls inside its own strip, which cuts it at its edges.
     auto strip = std::make_shared<View>(Rect{0, S_ - 30, L_, 30});
     strip->setBackgroundColor(Color::black());
+    strip->setClipsToBounds(true);
     view()->addSubview(strip);
-    quickNews = std::make_shared<Label>(Rect{0, S_ - 30, L_, 30});
+    quickNews = std::make_shared<Label>(Rect{0, 0, L_, 30});
     quickNews->setTextColor(Color::white());
     quickNews->setFont(Font::system(18));
     quickNews->setBackgroundColor(Color::black());
-    view()->addSubview(quickNews);
+    strip->addSubview(quickNews);
 
     std::weak_ptr<LookLineNewViewController> weak =
         std::static_pointer_cast<LookLineNewViewController>(shared_from_this());

@@ -55,8 +55,9 @@ TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio
     EXPECT_EQ(room->view()->frame().width(), 568);
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
     EXPECT_EQ(room->u(), 45);
-    EXPECT_EQ(room->MtopView->frame(), (Rect{0, 20, 568, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{0, 280, 568, 44}));
+    // The bars lie over the stage beside the left bar, the bottom one above the tickers.
+    EXPECT_EQ(room->MtopView->frame(), (Rect{45, 20, 523, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{45, 216, 523, 44}));
     EXPECT_EQ(room->topImgView->frame(), (Rect{45, 20, 523, 240}));
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
     EXPECT_EQ(room->MtopView->playNowUserName->text(), "黄金早盘直播");
@@ -163,7 +164,15 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     ASSERT_TRUE(ui().tap(button));
     EXPECT_TRUE(room->isShowLookingAt);
     EXPECT_FALSE(room->klineFsView->isHidden());
+    // The watch panel lies below the top bar and over the bottom bar; its chart buttons stay
+    // within reach.
+    EXPECT_EQ(room->klineFsView->frame(), (Rect{45, 64, 523, 196}));
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
+    auto& subs = room->view()->subviews();
+    auto at = [&](const View* v) {
+        return std::find_if(subs.begin(), subs.end(), [v](auto& s) { return s.get() == v; });
+    };
+    EXPECT_GT(at(room->klineFsView.get()), at(room->MendView.get()));
     EXPECT_EQ(button->currentTitle(), "直播模式");
     // The room's own bars and those watch mode asked for have come before it is left.
     ASSERT_TRUE(loop().runUntil([&] { return replies == 2; }));
@@ -180,12 +189,12 @@ TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
     open(row(0));
     room->hiddenButtonAction(*room->hiddenButton);
     ui().advance(0.5);
-    EXPECT_EQ(room->MtopView->frame(), (Rect{0, -44, 568, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{0, 324, 568, 44}));
+    EXPECT_EQ(room->MtopView->frame(), (Rect{45, -44, 523, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{45, 320, 523, 44}));
     ASSERT_TRUE(ui().tap(room->hiddenButton));
     ui().advance(0.5);
-    EXPECT_EQ(room->MtopView->frame(), (Rect{0, 20, 568, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{0, 280, 568, 44}));
+    EXPECT_EQ(room->MtopView->frame(), (Rect{45, 20, 523, 44}));
+    EXPECT_EQ(room->MendView->frame(), (Rect{45, 216, 523, 44}));
 }
 
 TEST_F(RoomTest, PushesAreHandledOnlyWhileTheRoomIsOnScreen) {

@@ -208,7 +208,9 @@ void RoomAnalystList::hidKeyboard() {
 }
 
 void RoomAnalystList::closeAction() {
+    auto keep = selfAs<RoomAnalystList>();
     removeFromSuperview();
+    if (auto done = std::move(onClose)) done();
 }
 
 std::optional<double> RoomAnalystList::amountOf(const std::string& text) {
@@ -231,7 +233,11 @@ std::optional<double> RoomAnalystList::amountOf(const std::string& text) {
 void RoomAnalystList::makeRedPacket() {
     hidKeyboard();
     const std::string money = amount->text();
-    if (!amountOf(money)) return;
+    if (!amountOf(money)) {
+        // Sends nothing, and says why.
+        WDAlert::showAlertWithMessage("请输入红包金额", 2);
+        return;
+    }
     // No analyst to send to (the list is still empty or failed to load).
     if (selectIndex < 0 || size_t(selectIndex) >= datalist->count()) return;
     const Value row = datalist->objectAtIndex(size_t(selectIndex));

@@ -6,6 +6,7 @@
 // Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,8 @@ class RoomAnalystList : public platform::View,
     // Sends the red packet to the ticked analyst.
     void makeRedPacket();
     void closeAction();
+    // Runs once the form has been closed (the room shows the wallet panel again).
+    std::function<void()> onClose;
     void hidKeyboard();
     // A tap on a tile ticks its analyst.
     void checkBoxAction(AnalystAssetCell& tile);

@@ -1,6 +1,8 @@
 // The room's chat list and chat panel against the stand-in: live and history pushes, sending
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
 // upload from the picker through the crop page.
+#include <algorithm>
+
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
 #include "platform/audio/AudioInput.h"
@@ -12,8 +14,6 @@
 #include "room/GroupTalkCell.h"
 #include "room/GroupTalkView.h"
 #include "room/RoomTestSupport_test.h"
-
-#include <algorithm>
 
 using namespace platform;
 
@@ -264,6 +264,24 @@ TEST_F(RoomChatTest, KeyboardLiftsThePopContainerAndHidesTheSwitch) {
     ui().settle();
     EXPECT_FALSE(panel().actionBtn->isHidden());
     EXPECT_EQ(room->popbgView->frame().y(), 20);
+}
+
+// With the list scrolled back to its first messages, the input moving up brings the newest
+// ones into view above it.
+TEST_F(RoomChatTest, InputMovingUpKeepsTheNewestMessagesInView) {
+    openRoom();
+    room->chatButtonAction(*room->chatButton);
+    for (int i = 0; i < 12; ++i) chatPush(7, "消息" + std::to_string(i));
+    auto table = panel().groupTalkTable;
+    table->setContentOffset({0, 0});
+    NotificationCenter::defaultCenter().postNotificationName(
+        kKeyboardWillShowNotification, Value(),
+        Dictionary::make({{kKeyboardFrameEndKey, Keyboard::frameValue({0, 158, 568, 162})}}));
+    ui().settle();
+    const platform::Rect last = table->rectForRowAtIndexPath(
+        platform::IndexPath::forRow(int(panel().groupTalkArray.size()) - 1, 0));
+    const double shownBottom = table->contentOffset().y + table->bounds().height();
+    EXPECT_GE(shownBottom + 1, last.maxY());
 }
 
 TEST_F(RoomChatTest, RefusedUploadKeepsItsPlaceholderAndSaysSo) {

@@ -139,9 +139,10 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                      const std::string kind = req.matches[1];
                      const std::string id = req.matches[2];
                      std::string label;
-                     if (kind == "avatar") {
+                     if (kind == "avatar" || kind == "prop") {
                          std::lock_guard lock(service_.state().mutex());
-                         label = avatarLabel(service_.state(), id);
+                         label = kind == "avatar" ? avatarLabel(service_.state(), id)
+                                                  : propLabel(service_.state(), id);
                      }
                      auto png = service_.pictures().png(kind, id, label);
                      if (!png) {

@@ -18,6 +18,7 @@ std::optional<Look> lookOf(const std::string& kind) {
     if (kind == "cover") return Look{240, 240};
     if (kind == "avatar") return Look{160, 160};
     if (kind == "banner") return Look{640, 240};
+    if (kind == "prop") return Look{120, 120};
     return std::nullopt;
 }
 
@@ -118,7 +119,8 @@ std::string draw(const std::string& kind, const Look& look, const std::string& i
     // The text in the middle: the views that show these pictures lay their own strips and
     // badges along the edges.
     const std::string text = label.empty() ? id : label;
-    const double size = kind == "avatar" && !label.empty() ? ht * 0.5 : std::min(w, ht) * 0.16;
+    const bool word = (kind == "avatar" || kind == "prop") && !label.empty();
+    const double size = word ? ht * 0.5 : std::min(w, ht) * 0.16;
     drawCentred(*g, text, {0, 0, w, ht}, platform::Font::boldSystem(size));
     g.reset();
     const std::vector<uint8_t> png = surface.encodePng();
@@ -159,6 +161,14 @@ void resolvePictureAddresses(Json& value, const std::string& base, JsonAlloc& al
     } else if (value.IsObject()) {
         for (auto& m : value.GetObject()) resolvePictureAddresses(m.value, base, alloc);
     }
+}
+
+std::string propLabel(State& state, const std::string& id) {
+    const Json& shop = member(state.data("wallets"), "Shop");
+    if (!shop.IsArray()) return {};
+    for (const auto& prop : shop.GetArray())
+        if (textOf(member(prop, "id")) == id) return firstCharacter(textOf(member(prop, "name")));
+    return {};
 }
 
 std::string avatarLabel(State& state, const std::string& id) {

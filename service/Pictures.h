@@ -1,7 +1,7 @@
 // The pictures the stand-in serves at "/pictures/<kind>/<id>.png": room covers ("cover"),
-// head pictures of analysts and users ("avatar") and banners ("banner"). Each is drawn with
-// Cairo and Pango (platform/render) on its first request and kept: a colour from a hash of
-// the id, a shape per kind, and the id, or for a head picture the first character of the
+// head pictures of analysts and users ("avatar"), banners ("banner") and props ("prop"). Each is
+// drawn with Cairo and Pango (platform/render) on its first request and kept: a colour from a hash
+// of the id, a shape per kind, and the id, or for a head picture the first character of the
 // person's nickname. The data files name them by path ("/pictures/cover/30001.png");
 // Service::start() turns those paths into whole addresses on its HTTP port. Any thread.
 #pragma once
@@ -41,5 +41,8 @@ void resolvePictureAddresses(Json& value, const std::string& base, JsonAlloc& al
 // with that id (analysts, users, then the rooms' analysts); empty when there is none. Lock
 // state.mutex() around it.
 [[nodiscard]] std::string avatarLabel(State& state, const std::string& id);
+// The text a prop's picture shows: the first character of the prop's name in the shop. Lock
+// state.mutex() around it.
+[[nodiscard]] std::string propLabel(State& state, const std::string& id);
 
 }  // namespace service

@@ -65,5 +65,26 @@ TEST_F(PicturesTest, NewAccountsGetAHeadPictureAndOddAddressesNothing) {
         EXPECT_FALSE(fetch(base + path)) << path;
 }
 
+// The shop and the owned props carry picture addresses the stand-in serves.
+TEST_F(PicturesTest, PropsHavePictures) {
+    JsonDoc shop;
+    ASSERT_TRUE(testing::postRequest(svc.ports().http, "32251",
+                                     R"({"InvestorId":"100001","orgId":0})", shop));
+    const Json& props = member(shop, "Data");
+    ASSERT_TRUE(props.IsArray() && props.Size() > 0);
+    for (const auto& prop : props.GetArray()) {
+        const std::string thumb = textOf(member(prop, "thumb"));
+        EXPECT_EQ(thumb, svc.pictureURL("prop", textOf(member(prop, "id"))));
+        auto picture = fetch(thumb);
+        ASSERT_TRUE(picture) << thumb;
+        EXPECT_EQ(picture->pixelWidth(), 120);
+    }
+    JsonDoc owned;
+    ASSERT_TRUE(testing::postRequest(svc.ports().http, "32249",
+                                     R"({"InvestorId":"100001","orgId":0})", owned));
+    ASSERT_TRUE(member(owned, "Data").IsArray() && member(owned, "Data").Size() > 0);
+    EXPECT_TRUE(fetch(textOf(member(member(owned, "Data")[0], "thumb"))));
+}
+
 }  // namespace
 }  // namespace service

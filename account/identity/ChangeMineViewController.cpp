@@ -14,6 +14,7 @@
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -280,10 +281,17 @@ void ChangeMineViewController::changeUserHead() {
     sheet->onClick = [weak](int index) {
         auto self = weak.lock();
         if (!self) return;
-        if (index == 0 && platform::ImagePickerController::isSourceTypeAvailable(
-                              platform::ImagePickerSourceType::Camera))
-            self->openPicker(platform::ImagePickerSourceType::Camera);
-        else if (index == 1)
+        if (index == 0) {
+            if (platform::ImagePickerController::isSourceTypeAvailable(
+                    platform::ImagePickerSourceType::Camera)) {
+                self->openPicker(platform::ImagePickerSourceType::Camera);
+            } else {
+                // Without a camera the choice says so rather than doing nothing.
+                auto alert = std::make_shared<platform::AlertView>(
+                    "", "相机不可用", std::weak_ptr<platform::AlertViewDelegate>(), "知道了");
+                alert->show();
+            }
+        } else if (index == 1)
             self->openPicker(platform::ImagePickerSourceType::PhotoLibrary);
     };
     sheet->showInView(view());

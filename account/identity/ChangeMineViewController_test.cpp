@@ -9,6 +9,7 @@
 #include "core/store/SaveRoom.h"
 #include "platform/foundation/Base64.h"
 #include "platform/net/ImageLoader.h"
+#include "platform/ui/AlertView.h"
 
 using platform::Value;
 
@@ -123,9 +124,14 @@ TEST_F(ProfileTest, SexSheetAndBirthdayDialogWriteTheirFields) {
 TEST_F(ProfileTest, HeadPictureFromTheLibraryIsUploadedAsJpegAndServedBack) {
     open();
     tapRow(5);
-    ASSERT_TRUE(ui().tap("拍照"));  // no camera: nothing happens
+    ASSERT_TRUE(ui().tap("拍照"));  // no camera: it says so, and no picker opens
     ui().advance(0.6);
     EXPECT_FALSE(page->changHead);
+    auto alerts = platform::AlertView::visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alerts[0]->message(), "相机不可用");
+    alerts[0]->dismissWithClickedButtonIndex(0, false);
+    ui().advance(0.6);
     tapRow(5);
     ASSERT_TRUE(ui().tap("从手机相册选择"));
     ui().advance(0.6);

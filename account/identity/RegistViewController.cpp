@@ -31,6 +31,9 @@ void RegistViewController::viewDidLoad() {
     userPassTextField =
         AccountForm::addIconRow(*panel, 1, "lock", "密码(6-15位字母、数字及_-.)", delegate);
     userPassTextField->secureTextEntry = true;
+    // The rules in the placeholders are read whole, not cut short.
+    for (const auto& field : {userNameTextField, userPassTextField})
+        field->font = platform::Font::system(15);
     const double sw = platform::Screen::main().size().width;
     view()->addSubview(AccountForm::redButton(
         platform::Rect(10, panel->frame().maxY() + 20, sw - 20, 44), "注册", [weak] {

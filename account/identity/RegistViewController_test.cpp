@@ -3,6 +3,7 @@
 #include "account/AccountTestSupport_test.h"
 #include "account/identity/LoginViewViewController.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/LayoutCheck.h"
 
 namespace {
 
@@ -49,6 +50,13 @@ TEST_F(RegistTest, ASuccessStoresTheIdentityPostsClosePageOnceAndStartsOneChain)
     settleRequests(0);
     EXPECT_TRUE(ui().exists("该账号已经存在"));
     EXPECT_EQ(closes, 1);
+}
+
+// The rules the placeholders give are shown whole.
+TEST_F(RegistTest, PlaceholdersAreNotCut) {
+    push(page);
+    for (const auto& f : platform::checkLayout(scope.window()))
+        EXPECT_NE(f.kind, platform::LayoutFault::Kind::TextCut) << f.describe();
 }
 
 TEST_F(RegistTest, ALocalRefusalSendsNothing) {

@@ -6,6 +6,7 @@
 #include "account/wallet/WalletPage.h"
 #include "core/net/RequestManage.h"
 #include "core/ui/BackButton.h"
+#include "core/ui/DazImageMessage.h"
 #include "core/ui/WDAlert.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
@@ -32,7 +33,19 @@ void AmountViewController::viewDidLoad() {
     tableView->setDataSource(selfAs<platform::TableViewDataSource>());
     tableView->setDelegate(selfAs<platform::TableViewDelegate>());
     view()->addSubview(tableView);
+    // With no movements (a new wallet, a refused or failed request) the page says so rather
+    // than staying blank.
+    emptyView = std::make_shared<DazImageMessage>(tableView->frame());
+    emptyView->label().setText("暂无账单记录");
+    emptyView->setUserInteractionEnabled(false);
+    emptyView->setHidden(true);
+    view()->addSubview(emptyView);
     requestList();
+}
+
+void AmountViewController::showListOrEmpty() {
+    tableView->reloadData();
+    emptyView->setHidden(datalist->count() > 0);
 }
 
 void AmountViewController::requestList() {
@@ -43,6 +56,7 @@ void AmountViewController::requestList() {
         [weak](const Value& reply) {
             if (reply["Code"].integerValue() != 1) {
                 WDAlert::showAlertWithMessage(WalletPage::shownText(reply["Des"]), 2.0);
+                if (auto self = weak.lock()) self->showListOrEmpty();
                 return;
             }
             auto self = weak.lock();
@@ -50,9 +64,11 @@ void AmountViewController::requestList() {
             auto list = reply["Data"].listValue();
             self->datalist =
                 list ? std::make_shared<platform::Array>(*list) : platform::Array::make();
-            self->tableView->reloadData();
+            self->showListOrEmpty();
         },
-        [](const platform::Status&) {});
+        [weak](const platform::Status&) {
+            if (auto self = weak.lock()) self->showListOrEmpty();
+        });
 }
 
 std::string AmountViewController::amountText(const Value& movement) {

@@ -10,6 +10,8 @@
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
 
+class DazImageMessage;
+
 class AmountViewController : public platform::ViewController,
                              public platform::TableViewDataSource,
                              public platform::TableViewDelegate {
@@ -31,4 +33,9 @@ class AmountViewController : public platform::ViewController,
 
     platform::List datalist = platform::Array::make();
     std::shared_ptr<platform::TableView> tableView;
+    // Shown over the table while it has no rows, once the request has ended.
+    std::shared_ptr<DazImageMessage> emptyView;
+
+  private:
+    void showListOrEmpty();
 };

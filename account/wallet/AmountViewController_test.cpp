@@ -2,6 +2,7 @@
 
 #include "account/wallet/WalletTestSupport_test.h"
 #include "platform/foundation/Json.h"
+#include "platform/foundation/UserDefaults.h"
 
 namespace {
 
@@ -25,6 +26,22 @@ TEST_F(AmountTest, ListsTheStandInsBills) {
     EXPECT_TRUE(ui().exists("-12.50"));
     EXPECT_TRUE(ui().exists("2026-12-01 10:00:00"));
     EXPECT_EQ(sent("32253")[0]["userId"].string(), "100001");
+}
+
+// A wallet with no movements yet (a new user) gets a note, not a blank page; a wallet with
+// movements does not.
+TEST_F(AmountTest, NoMovementsSaysSo) {
+    auto page = std::make_shared<AmountViewController>();
+    push(page);
+    settleRequests(0.1);
+    EXPECT_FALSE(ui().exists("暂无账单记录"));
+
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("100777"), "UserId");
+    auto fresh = std::make_shared<AmountViewController>();
+    push(fresh);
+    settleRequests(0.1);
+    EXPECT_EQ(fresh->datalist->count(), 0u);
+    EXPECT_TRUE(ui().exists("暂无账单记录"));
 }
 
 TEST_F(AmountTest, ARefusedReplyShowsItsMessage) {

@@ -99,13 +99,15 @@ void MoneyPacketViewController::requestMyProp() {
 
 int MoneyPacketViewController::numberOfRowsInSection(platform::TableView&, int section) {
     if (section == 0) return 1;
-    if (section == 1) return 3;
+    // An open red-packet list is a row of its own under "我的红包".
+    if (section == 1) return redPacketView ? 4 : 3;
     return propList->empty() ? 3 : 2;
 }
 
 double MoneyPacketViewController::heightForRowAtIndexPath(platform::TableView&,
                                                           const platform::IndexPath& ip) {
     if (ip.section == 1 && ip.row == 1) return 88;
+    if (ip.section == 1 && ip.row == 3 && redPacketView) return redPacketView->contentHeight();
     if (ip.section == 2 && ip.row == 1 && !propList->empty())
         return PropShowAllAssetView::heightFor(propList->count(), 4,
                                                platform::Screen::main().size().width);
@@ -186,6 +188,12 @@ std::shared_ptr<platform::TableViewCell> MoneyPacketViewController::cellForRowAt
     if (ip.section == 0) return buttonsCell(width);
     if (ip.section == 1 && ip.row == 1) return balanceCell(width);
     auto cell = std::make_shared<platform::TableViewCell>();
+    if (ip.section == 1 && ip.row == 3 && redPacketView) {
+        cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
+        redPacketView->setFrame(Rect(0, 0, width, redPacketView->contentHeight()));
+        cell->contentView().addSubview(redPacketView);
+        return cell;
+    }
     cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
     if (ip.section == 1 && ip.row == 0) {
         addWalletRowTitle(*cell, "icon_zhanghu", "我的账户");
@@ -221,6 +229,10 @@ std::shared_ptr<platform::TableViewCell> MoneyPacketViewController::cellForRowAt
     } else if (ip.section == 2 && ip.row == 2) {
         cell->textLabel().setText("您还没有添加任何道具，快去看看吧！");
         cell->textLabel().setTextAlignment(platform::TextAlignment::Center);
+        // The whole sentence fits the row's width.
+        cell->textLabel().setFont(platform::Font::system(14));
+        cell->textLabel().setAdjustsFontSizeToFitWidth(true);
+        cell->textLabel().setMinimumFontSize(11);
     }
     return cell;
 }
@@ -236,12 +248,16 @@ void MoneyPacketViewController::toggleRedPackets() {
         redPacketView->removeFromSuperview();
         redPacketView.reset();
     } else {
-        const platform::Size screen = platform::Screen::main().size();
-        const Rect row = tableView->rectForRowAtIndexPath(platform::IndexPath{1, 2});
-        const double top = row.y() - tableView->contentOffset().y + 44;
-        redPacketView = MyRedPacket::create(Rect(0, top, screen.width, screen.height - 115 - top),
-                                            platform::TableViewStyle::Plain);
-        view()->addSubview(redPacketView);
+        // The list opens under its row and pushes "我的道具" down, as tall as its rows.
+        const double width = platform::Screen::main().size().width;
+        auto list = MyRedPacket::create(Rect(0, 0, width, 100), platform::TableViewStyle::Plain);
+        list->scrollEnabled = false;
+        list->setBackgroundColor(Color::white());
+        std::weak_ptr<MoneyPacketViewController> weak = selfAs<MoneyPacketViewController>();
+        list->onLoaded = [weak] {
+            if (auto self = weak.lock(); self && self->tableView) self->tableView->reloadData();
+        };
+        redPacketView = list;
     }
     tableView->reloadData();
 }

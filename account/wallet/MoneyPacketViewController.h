@@ -1,7 +1,7 @@
 // MoneyPacketViewController ("我的钱包"): the hub of the money pages. It shows the three
 // balances (32244) and the owned props (32249), both read again every time the page is about
 // to be shown, and leads to recharge, withdrawal, the bills, the received red packets (a list
-// placed over the page under "我的红包") and the props shop. Pushed by the me tab once a user
+// that opens under "我的红包") and the props shop. Pushed by the me tab once a user
 // is logged in. Main thread.
 #pragma once
 
@@ -10,6 +10,8 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/TableView.h"
 #include "platform/ui/ViewController.h"
+
+class MyRedPacket;
 
 class MoneyPacketViewController : public platform::ViewController,
                                   public platform::TableViewDataSource,
@@ -41,7 +43,7 @@ class MoneyPacketViewController : public platform::ViewController,
     platform::List propList = platform::Array::make();
     std::shared_ptr<platform::TableView> tableView;
     // The received-red-packets list while it is open.
-    std::shared_ptr<platform::View> redPacketView;
+    std::shared_ptr<MyRedPacket> redPacketView;
 
   private:
     std::shared_ptr<platform::TableViewCell> balanceCell(double width);

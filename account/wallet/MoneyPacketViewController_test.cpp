@@ -4,6 +4,7 @@
 #include "account/wallet/PayStyleViewController.h"
 #include "account/wallet/PropShowAllAssetView.h"
 #include "account/wallet/WalletTestSupport_test.h"
+#include "platform/testing/LayoutCheck.h"
 
 namespace {
 
@@ -42,6 +43,9 @@ TEST_F(MoneyPacketTest, RefusedRepliesKeepWhatWasThereAndNoPropsShowTheHint) {
     EXPECT_EQ(page->tableView->numberOfRowsInSection(2), 3);
     EXPECT_TRUE(ui().exists("您还没有添加任何道具，快去看看吧！"));
     EXPECT_FALSE(page->tableView->isHidden());
+    // The hint is shown whole, not cut short.
+    for (const auto& f : platform::checkLayout(scope.window()))
+        EXPECT_NE(f.kind, platform::LayoutFault::Kind::TextCut) << f.describe();
 }
 
 TEST_F(MoneyPacketTest, FivePropsMakeTwoTileRowsOfFour) {
@@ -75,10 +79,15 @@ TEST_F(MoneyPacketTest, RedPacketsToggleOpensAFreshListEachTime) {
     settleRequests(0.5);
     auto first = std::dynamic_pointer_cast<MyRedPacket>(page->redPacketView);
     ASSERT_TRUE(first);
-    const platform::Rect row = page->tableView->rectForRowAtIndexPath({1, 2});
-    EXPECT_DOUBLE_EQ(first->frame().y(), row.y() + 44);
-    EXPECT_DOUBLE_EQ(first->frame().maxY(), 568 - 115);
+    // The list opens under its row, all of it shown, and "我的道具" moves down below it.
     EXPECT_EQ(first->dataList->count(), 2u);
+    const platform::Rect row = page->tableView->rectForRowAtIndexPath({1, 2});
+    const platform::Rect list = first->frameInWindow();
+    EXPECT_DOUBLE_EQ(list.y(), row.y() + 44 + page->tableView->frameInWindow().y());
+    EXPECT_DOUBLE_EQ(list.height(), 100 + 2 * 44);
+    auto props = ui().find("我的道具");
+    ASSERT_TRUE(props);
+    EXPECT_GE(props->frameInWindow().y(), list.maxY());
     ASSERT_TRUE(ui().tap("我的红包"));
     EXPECT_FALSE(page->redPacketView);
     EXPECT_FALSE(first->superview());

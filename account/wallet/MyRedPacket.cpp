@@ -85,6 +85,7 @@ void MyRedPacket::requestMyPacketInfo() {
             self->setHeadViewWithMoney(total.isNil() ? Value("0.00") : total,
                                        self->dicData->intForKey("TotalNumber"));
             self->reloadData();
+            if (self->onLoaded) self->onLoaded();
         },
         [](const platform::Status&) {}, [] { WDAlert::shareAlert()->hiddenHUD(); });
 }

@@ -1,8 +1,9 @@
 // MyRedPacket: the list of the red packets the user has received, with their total in its
 // header: a table that is its own data source and delegate and reads its data (32245) once,
-// when it is made. The wallet page places it over itself under "我的红包". Main thread.
+// when it is made. The wallet page opens it under "我的红包", above "我的道具". Main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "platform/foundation/Value.h"
@@ -27,6 +28,11 @@ class MyRedPacket : public platform::TableView,
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath&) override {
         return 44;
     }
+
+    // The height that shows the header and every row (the wallet page gives the list that
+    // much room under "我的红包"); onLoaded runs once the reply has been taken.
+    double contentHeight() const { return 100 + 44.0 * double(dataList->count()); }
+    std::function<void()> onLoaded;
 
     platform::Dict dicData;
     platform::List dataList = platform::Array::make();

@@ -46,6 +46,10 @@ class GraphicsContext {
     virtual void setAntialias(bool on) = 0;
     // Multiplies the alpha of everything drawn from now on (a view's alpha).
     virtual void setAlpha(double alpha) = 0;
+    // Whose drawing follows (the window names each view before it paints it): recorded by
+    // the recording context so that checks can tell whose text overlaps what; pixels
+    // ignore it.
+    virtual void setDrawingOwner(const void* owner) { (void)owner; }
 
     // --- paths ---
     virtual void beginPath() = 0;

@@ -183,6 +183,7 @@ DrawOp RecordingGraphicsContext::makeOp(DrawOp::Kind kind) const {
     op.antialias = state_.antialias;
     op.alpha = state_.alpha;
     op.clip = state_.clip;
+    op.owner = owner_;
     return op;
 }
 
@@ -218,6 +219,7 @@ Size RecordingGraphicsContext::drawText(std::string_view text, Point at, const F
     op.numberOfLines = 1;
     op.lineBreak = LineBreakMode::Clip;
     op.bounds = state_.m.mapRect(Rect(at, s));
+    op.textSize = op.bounds.size;
     ops_.push_back(std::move(op));
     return s;
 }
@@ -225,8 +227,11 @@ Size RecordingGraphicsContext::drawText(std::string_view text, Point at, const F
 Size RecordingGraphicsContext::drawText(std::string_view text, const Rect& rect, const Font& font,
                                         const Color& color, TextAlignment alignment,
                                         LineBreakMode mode, int numberOfLines) {
-    Size s = TextMeasure::size(text, font, rect.size, mode, numberOfLines);
+    TextMetrics m = TextMeasure::layout(text, font, {rect.size, mode, numberOfLines, alignment});
+    Size s = m.size;
     DrawOp op = makeOp(DrawOp::Kind::Text);
+    op.textSize = {s.width * state_.m.scaleFactor(), s.height * state_.m.scaleFactor()};
+    op.textCut = m.truncated;
     op.text = std::string(text);
     op.font = font;
     op.color = color;
@@ -241,8 +246,11 @@ Size RecordingGraphicsContext::drawText(std::string_view text, const Rect& rect,
 Size RecordingGraphicsContext::drawText(const AttributedText& text, const Rect& rect,
                                         TextAlignment alignment, LineBreakMode mode,
                                         int numberOfLines) {
-    Size s = TextMeasure::size(text, rect.size, mode, numberOfLines);
+    TextMetrics m = TextMeasure::layout(text, {rect.size, mode, numberOfLines, alignment});
+    Size s = m.size;
     DrawOp op = makeOp(DrawOp::Kind::Text);
+    op.textSize = {s.width * state_.m.scaleFactor(), s.height * state_.m.scaleFactor()};
+    op.textCut = m.truncated;
     op.text = text.text();
     op.font = text.baseFont();
     op.color = text.baseColor();
@@ -259,6 +267,14 @@ void RecordingGraphicsContext::drawImage(const Image& image, const Rect& rect) {
     DrawOp op = makeOp(DrawOp::Kind::Image);
     op.imageName = image.name();
     op.imagePlaceholder = image.isPlaceholder();
+    op.image = &image;
+    // Opaque when its corners, edges and middle are: a plain or photo background, not an icon.
+    const Bitmap& b = image.bitmap();
+    op.imageOpaque = b.width > 0 && b.height > 0;
+    for (int i = 0; i < 3 && op.imageOpaque; ++i)
+        for (int j = 0; j < 3 && op.imageOpaque; ++j)
+            if (b.colorAt((b.width - 1) * i / 2, (b.height - 1) * j / 2).a < 0.95)
+                op.imageOpaque = false;
     op.bounds = state_.m.mapRect(rect);
     ops_.push_back(std::move(op));
 }

@@ -45,6 +45,14 @@ struct DrawOp {
     // Image
     std::string imageName;
     bool imagePlaceholder = false;
+    const void* image = nullptr;  // which picture object (pictures of no name differ by it)
+    bool imageOpaque = false;     // the picture hides what lies under it (corners and middle)
+    // Text laid out in its box: the size it takes (as wrapped in the box's width), and
+    // whether some of it did not fit (cut lines, an ellipsis, or cut at the edge).
+    Size textSize;
+    bool textCut = false;
+    // The view being painted when the op was drawn (setDrawingOwner), or null.
+    const void* owner = nullptr;
 
     // Whether the path is one axis-aligned rectangle (a fillRect/strokeRect).
     bool isRect() const { return path.size() == 1 && path[0].kind == PathElement::Kind::Rect; }
@@ -83,6 +91,7 @@ class RecordingGraphicsContext final : public GraphicsContext {
     void setLineJoin(LineJoin join) override { state_.join = join; }
     void setAntialias(bool on) override { state_.antialias = on; }
     void setAlpha(double alpha) override { state_.alpha = alpha; }
+    void setDrawingOwner(const void* owner) override { owner_ = owner; }
 
     void beginPath() override { path_.clear(); }
     void moveTo(Point p) override;
@@ -133,6 +142,7 @@ class RecordingGraphicsContext final : public GraphicsContext {
     std::vector<State> saved_;
     std::vector<PathElement> path_;
     std::vector<DrawOp> ops_;
+    const void* owner_ = nullptr;
 };
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/shell/ScriptRunner.h"
 #include "platform/shell/TextEntry.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -126,6 +127,9 @@ Status Shell::start() {
     if (o.headless) ::setenv("FL_HEADLESS", "1", 1);
     Screen::main().setSize(o.screen);
     Screen::main().setScale(o.scale);
+    // No keyboard is drawn, in the window or headless: inputs take the computer's keys, and
+    // a page must not make room for a keyboard that is not there.
+    Keyboard::setHeight(0);
 
     std::vector<ScriptStep> steps;
     if (!o.scriptFile.empty()) {

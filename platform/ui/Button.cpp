@@ -1,5 +1,7 @@
 #include "platform/ui/Button.h"
 
+#include <algorithm>
+
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
 #include "platform/ui/ImageURLLoad.h"
@@ -122,8 +124,10 @@ ImagePtr Button::ownImage(unsigned state) const {
 Size Button::titleSize() const {
     std::string t = currentTitle();
     if (t.empty()) return {0, 0};
+    // A title label of several lines ("喊单\n历史") is measured with all of them.
+    const int lines = titleLabel_->numberOfLines();
     return TextMeasure::size(t, titleLabel_->font(), {kUnbounded, kUnbounded}, LineBreakMode::Clip,
-                             1);
+                             lines == 1 ? 1 : lines);
 }
 
 static double alignX(ContentHorizontalAlignment a, const Rect& box, double w) {
@@ -147,11 +151,22 @@ static double alignY(ContentVerticalAlignment a, const Rect& box, double h) {
     }
 }
 
+namespace {
+// A picture larger than the button is scaled down to fit it, never cropped.
+Size fittedImageSize(Size is, const Rect& box) {
+    if (is.width > 0 && is.height > 0 && (is.width > box.width() || is.height > box.height())) {
+        const double k = std::max(0.0, std::min(box.width() / is.width, box.height() / is.height));
+        is = {is.width * k, is.height * k};
+    }
+    return is;
+}
+}  // namespace
+
 Rect Button::imageRect() const {
     auto img = currentImage();
     if (!img) return {};
     Rect box = bounds().inset(contentEdgeInsets);
-    Size is = img->size();
+    Size is = fittedImageSize(img->size(), box);
     Size ts = titleSize();
     double total = is.width + ts.width;
     double x = alignX(contentHorizontalAlignment, box, total);
@@ -163,7 +178,7 @@ Rect Button::imageRect() const {
 Rect Button::titleRect() const {
     Rect box = bounds().inset(contentEdgeInsets);
     auto img = currentImage();
-    Size is = img ? img->size() : Size{};
+    Size is = img ? fittedImageSize(img->size(), box) : Size{};
     Size ts = titleSize();
     ts.width = std::min(ts.width, std::max(0.0, box.width() - is.width));
     double total = is.width + ts.width;
@@ -198,8 +213,10 @@ void Button::draw(GraphicsContext& g, const Rect&) {
     std::string t = titleForState(s);
     if (!t.empty()) {
         Rect r = titleRect();
+        const int lines = titleLabel_->numberOfLines();
         g.drawText(t, Rect{r.x(), r.y(), r.width() + 1, r.height() + 1}, titleLabel_->font(),
-                   titleColorForState(s), TextAlignment::Center, LineBreakMode::TruncateMiddle, 1);
+                   titleColorForState(s), TextAlignment::Center,
+                   lines == 1 ? LineBreakMode::TruncateMiddle : LineBreakMode::WordWrap, lines);
     }
     if (isHighlighted() && !ownBackgroundImage(ControlStateHighlighted) &&
         backgroundImageForState(s) && adjustsImageWhenHighlighted) {

@@ -129,3 +129,32 @@ TEST(Button, DrawsItsStatePictureAndTitle) {
     Surface s2 = t.window().snapshot(1.0);
     EXPECT_TRUE(s2.pixel(30, 20).nearly(Color::green(), 0.02));
 }
+
+// A picture larger than its button is scaled down to fit, keeping its shape (the room's analyst
+// button with a large head picture); a small one keeps its size.
+TEST(Button, LargePictureIsScaledToFitNotCropped) {
+    struct Case {
+        Size picture;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {{90, 90}, {0, 0, 45, 45}},
+        {{180, 90}, {0, 11.25, 45, 22.5}},
+        {{20, 10}, {12.5, 17.5, 20, 10}},
+    };
+    for (const auto& c : cases) {
+        auto b = std::make_shared<Button>(Rect{0, 0, 45, 45});
+        b->setImage(Image::withColor(Color::red(), c.picture));
+        EXPECT_EQ(b->imageRect(), c.expected) << c.picture.width << "x" << c.picture.height;
+    }
+}
+
+// A title label of several lines gets the height of all of them.
+TEST(Button, TitleOfSeveralLinesIsShownWhole) {
+    auto b = std::make_shared<Button>(Rect{0, 0, 50, 120});
+    b->setTitle("喊单\n历史");
+    const double one = b->titleRect().height();
+    b->titleLabel().setNumberOfLines(0);
+    EXPECT_GT(b->titleRect().height(), 1.8 * one);
+    EXPECT_LE(b->titleRect().height(), 120);
+}

@@ -9,15 +9,16 @@ namespace platform {
 namespace {
 bool gShown = false;
 KeyboardType gType = KeyboardType::Default;
+double gHeight = Keyboard::kHeight;
 
 Rect shownFrame() {
     Rect b = Screen::main().bounds();
     if (auto w = Window::keyWindow()) b = w->bounds();
-    return {0, b.height() - Keyboard::kHeight, b.width(), Keyboard::kHeight};
+    return {0, b.height() - gHeight, b.width(), gHeight};
 }
 Rect hiddenFrame() {
     Rect f = shownFrame();
-    return f.offset(0, Keyboard::kHeight);
+    return f.offset(0, gHeight);
 }
 
 void post(const char* name, const Rect& begin, const Rect& end) {
@@ -28,6 +29,14 @@ void post(const char* name, const Rect& begin, const Rect& end) {
     NotificationCenter::defaultCenter().postNotificationName(name, Value(), info);
 }
 }  // namespace
+
+double Keyboard::height() {
+    return gHeight;
+}
+
+void Keyboard::setHeight(double h) {
+    gHeight = h < 0 ? 0 : h;
+}
 
 bool Keyboard::isShown() {
     return gShown;
@@ -77,6 +86,7 @@ Rect Keyboard::endFrame(const Dict& userInfo) {
 void Keyboard::reset() {
     gShown = false;
     gType = KeyboardType::Default;
+    gHeight = kHeight;
 }
 
 }  // namespace platform

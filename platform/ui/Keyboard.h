@@ -38,8 +38,15 @@ enum class ReturnKeyType { Default, Go, Search, Send, Done, Next };
 
 class Keyboard {
   public:
+    // The phone's keyboard height, which tests keep.
     static constexpr double kHeight = 216;
     static constexpr double kAnimationDuration = 0.25;
+
+    // The height the keyboard takes in the window. The desktop window draws no keyboard (keys
+    // come from the computer's), so the shell reports one of height 0: focusing an input
+    // lifts nothing. reset() brings back kHeight.
+    static double height();
+    static void setHeight(double h);
 
     static bool isShown();
     // The keyboard's frame in window points while shown.

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/testing/UiTestScope.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/Window.h"
@@ -112,4 +113,54 @@ TEST(TextView, DelegateFiltersReturnKey) {
     EXPECT_EQ(d->changes, 1);
     EXPECT_FALSE(v->isFirstResponder());
     EXPECT_FALSE(Keyboard::isShown());
+}
+
+// The desktop window draws no keyboard: it reports one of height 0, so focusing an input lifts
+// nothing; reset() brings back the phone's height.
+TEST(Keyboard, ZeroHeightKeyboardLiftsNothing) {
+    UiTestScope t;
+    Keyboard::setHeight(0);
+    Rect end{1, 1, 1, 1};
+    NotificationCenter::defaultCenter().addObserver(
+        kKeyboardWillShowNotification,
+        [&](const Notification& note) { end = Keyboard::endFrame(note.userInfo); });
+    auto field = std::make_shared<TextField>(Rect{10, 400, 200, 30});
+    t.window().addSubview(field);
+    ASSERT_TRUE(field->becomeFirstResponder());
+    EXPECT_EQ(end.height(), 0);
+    EXPECT_EQ(end.maxY(), t.window().bounds().height());
+    Keyboard::reset();
+    EXPECT_EQ(Keyboard::height(), Keyboard::kHeight);
+}
+
+// Keys typed while a modal alert is up do not reach the input behind it; they reach the
+// alert's own field.
+TEST(Keyboard, ModalAlertTakesTheKeys) {
+    UiTestScope t;
+    auto field = std::make_shared<TextField>(Rect{10, 100, 200, 30});
+    t.window().addSubview(field);
+    ASSERT_TRUE(t.ui().tap(field));
+    ASSERT_TRUE(t.ui().type("ab"));
+    auto alert = std::make_shared<AlertView>("提示", "请输入账号",
+                                             std::weak_ptr<AlertViewDelegate>(), "确定");
+    alert->show();
+    t.ui().settle();
+    EXPECT_FALSE(t.ui().type("cd"));
+    EXPECT_FALSE(t.ui().backspace());
+    EXPECT_EQ(field->text(), "ab");
+    alert->dismissWithClickedButtonIndex(0, false);
+    t.ui().settle();
+    ASSERT_TRUE(t.ui().type("e"));
+    EXPECT_EQ(field->text(), "abe");
+
+    auto ask = std::make_shared<AlertView>("密码", "", std::weak_ptr<AlertViewDelegate>(), "确定");
+    ask->alertViewStyle = AlertViewStyle::PlainTextInput;
+    ask->show();
+    t.ui().settle();
+    auto own = ask->textFieldAtIndex(0);
+    ASSERT_TRUE(own && own->becomeFirstResponder());
+    ASSERT_TRUE(t.ui().type("x"));
+    EXPECT_EQ(own->text(), "x");
+    EXPECT_EQ(field->text(), "abe");
+    ask->dismissWithClickedButtonIndex(0, false);
 }

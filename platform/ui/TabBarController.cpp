@@ -115,11 +115,14 @@ void TabBarController::layoutChildren() {
     if (!isViewLoaded()) return;
     Rect b = view()->bounds();
     bool pageHides = bottomBarHiddenByPage();
+    // A hidden bar leaves the whole height to the page, as a page pushed with the bar hidden
+    // has it: its controls at the bottom are drawn there and must take touches there too.
+    bool barHidden = bar_->isHidden();
     bar_->setFrame({0, b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
     if (pageHides)
         bar_->setFrame({-b.width(), b.height() - TabBar::kHeight, b.width(), TabBar::kHeight});
     if (auto s = selectedViewController()) {
-        double h = pageHides ? b.height() : b.height() - TabBar::kHeight;
+        double h = pageHides || barHidden ? b.height() : b.height() - TabBar::kHeight;
         s->view()->setFrame({0, 0, b.width(), h});
     }
 }

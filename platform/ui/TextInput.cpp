@@ -1,12 +1,22 @@
 #include "platform/ui/TextInput.h"
 
 #include "platform/render/AttributedText.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Responder.h"
+#include "platform/ui/View.h"
 
 namespace platform {
 
 std::shared_ptr<TextInput> TextInput::current() {
-    return std::dynamic_pointer_cast<TextInput>(Responder::currentFirstResponder());
+    auto input = std::dynamic_pointer_cast<TextInput>(Responder::currentFirstResponder());
+    if (!input) return nullptr;
+    // A modal alert takes the keys: an input behind it gets none (the alert's own fields do).
+    auto alerts = AlertView::visibleAlerts();
+    if (!alerts.empty()) {
+        auto* view = dynamic_cast<View*>(input.get());
+        if (!view || !view->isDescendantOf(alerts.back().get())) return nullptr;
+    }
+    return input;
 }
 
 std::string replaceUtf16Range(const std::string& text, size_t location, size_t length,

@@ -13,7 +13,8 @@ class TextInput {
     // Typed text; "\n" is the return key.
     virtual void insertText(const std::string& text) = 0;
     virtual void deleteBackward() = 0;
-    // The first responder as a text input, or null.
+    // The first responder as a text input, or null; null too while a modal alert is up and
+    // the input is not one of the alert's own fields.
     static std::shared_ptr<TextInput> current();
 };
 

@@ -246,6 +246,7 @@ void Window::paintView(View& v, GraphicsContext& g) {
     if (alpha <= 0.005) return;
     Rect f = v.presentationFrame();
     Rect local{0, 0, f.width(), f.height()};
+    g.setDrawingOwner(&v);
     g.save();
     g.translate(f.x(), f.y());
     if (const auto& t = v.transform(); !t.isIdentity()) {
@@ -290,6 +291,7 @@ void Window::paintView(View& v, GraphicsContext& g) {
         paintView(*s, g);
     }
     g.restore();
+    g.setDrawingOwner(&v);
     if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
         double w = v.borderWidth();
         g.setStrokeColor(v.borderColor());
@@ -311,6 +313,7 @@ void Window::paint(GraphicsContext& g) {
     g.fillRect(bounds(), backgroundColor().isClear() ? Color::black() : backgroundColor());
     auto subs = subviews();
     for (auto& s : subs) paintView(*s, g);
+    g.setDrawingOwner(nullptr);
     g.restore();
 }
 

@@ -84,7 +84,7 @@ HttpReply balances(const HttpCall& call, Service& svc) {
     Json data(rapidjson::kObjectType);
     for (const char* key : {"totalBalance", "availBalance", "frozenBalance"})
         data.AddMember(Json(key, ra), Json(member(wallet, key), ra), ra);
-    reply.AddMember("Data", data, ra);
+    reply["Data"] = data;
     return jsonReply(reply);
 }
 
@@ -109,7 +109,7 @@ HttpReply ownedProps(const HttpCall& call, Service& svc) {
             list.PushBack(entry, ra);
         }
     }
-    reply.AddMember("Data", list, ra);
+    reply["Data"] = list;
     return jsonReply(reply);
 }
 
@@ -117,7 +117,7 @@ HttpReply propsOnSale(const HttpCall&, Service& svc) {
     auto reply = replyObject(1);
     auto& ra = reply.GetAllocator();
     const Json& shop = member(svc.state().data("wallets"), "Shop");
-    reply.AddMember("Data", shop.IsArray() ? Json(shop, ra) : Json(rapidjson::kArrayType), ra);
+    reply["Data"] = shop.IsArray() ? Json(shop, ra) : Json(rapidjson::kArrayType);
     return jsonReply(reply);
 }
 
@@ -165,7 +165,7 @@ HttpReply bills(const HttpCall& call, Service& svc) {
     auto reply = replyObject(1);
     auto& ra = reply.GetAllocator();
     const Json& list = member(wallet, "Bills");
-    reply.AddMember("Data", list.IsArray() ? Json(list, ra) : Json(rapidjson::kArrayType), ra);
+    reply["Data"] = list.IsArray() ? Json(list, ra) : Json(rapidjson::kArrayType);
     return jsonReply(reply);
 }
 
@@ -184,7 +184,7 @@ HttpReply redPackets(const HttpCall& call, Service& svc) {
         data.AddMember("TotalAmount", Json(0), ra);
         data.AddMember("TotalNumber", Json(0), ra);
     }
-    reply.AddMember("Data", data, ra);
+    reply["Data"] = data;
     return jsonReply(reply);
 }
 

@@ -1,0 +1,171 @@
+// The crawler's checks on small screens built here: the layout faults it measures on the
+// window's drawing, and a crawl that finds a dead control, a page with no way back and a
+// placeholder picture, and reaches a page behind a button.
+#include "platform/testing/Crawler.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/render/Image.h"
+#include "platform/testing/LayoutCheck.h"
+#include "platform/testing/UiTestScope.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/NavigationController.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+using namespace platform;
+
+namespace {
+
+std::shared_ptr<Label> label(const Rect& frame, const std::string& text) {
+    auto l = std::make_shared<Label>(frame);
+    l->setText(text);
+    return l;
+}
+
+std::vector<LayoutFault::Kind> kindsOf(Window& w) {
+    std::vector<LayoutFault::Kind> out;
+    for (const auto& f : checkLayout(w)) out.push_back(f.kind);
+    return out;
+}
+
+TEST(LayoutCheck, FindsWhatAUserWouldCallBroken) {
+    using K = LayoutFault::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(View&)> build;
+        std::vector<K> expected;
+    };
+    const Case cases[] = {
+        {"clean",
+         [](View& root) {
+             root.addSubview(label({10, 100, 200, 30}, "行情"));
+             auto b = std::make_shared<Button>(Rect{10, 150, 100, 40});
+             b->setTitle("登录");
+             root.addSubview(b);
+         },
+         {}},
+        {"cut", [](View& root) { root.addSubview(label({10, 100, 40, 30}, "您还没有添加任何道具")); },
+         {K::TextCut}},
+        {"text over text",
+         [](View& root) {
+             root.addSubview(label({10, 100, 100, 30}, "开:1225.78"));
+             root.addSubview(label({20, 105, 100, 30}, "高:1228.23"));
+         },
+         {K::TextOverText}},
+        {"text over a control's picture",
+         [](View& root) {
+             auto b = std::make_shared<Button>(Rect{100, 100, 40, 40});
+             b->setImage(Image::withColor(Color::red(), {30, 30}));
+             root.addSubview(b);
+             root.addSubview(label({60, 105, 200, 30}, "2014/12/15 美联储"));
+         },
+         {K::TextOverControl}},
+        {"outside the window", [](View& root) { root.addSubview(label({280, 100, 100, 30}, "外汇行情")); },
+         {K::OutsideWindow}},
+        {"under a bar",
+         [](View& root) {
+             root.addSubview(label({10, 540, 100, 30}, "最新价格"));
+             auto bar = std::make_shared<View>(Rect{0, 550, 320, 18});
+             bar->setBackgroundColor(Color::black());
+             root.addSubview(bar);
+         },
+         {K::UnderView}},
+        {"hidden under a cover",
+         [](View& root) {
+             root.addSubview(label({10, 100, 100, 30}, "开:1225.78"));
+             root.addSubview(label({20, 105, 100, 30}, "高:1228.23"));
+             auto cover = std::make_shared<View>(Rect{0, 0, 320, 568});
+             cover->setBackgroundColor(Color::white());
+             root.addSubview(cover);
+         },
+         {}},
+        {"placeholder",
+         [](View& root) {
+             root.addSubview(std::make_shared<ImageView>(Image::placeholder({40, 40}, "missing")));
+         },
+         {K::Placeholder}},
+    };
+    for (const auto& c : cases) {
+        UiTestScope t;
+        auto root = std::make_shared<View>(t.window().bounds());
+        root->setBackgroundColor(Color::white());
+        t.window().addSubview(root);
+        c.build(*root);
+        EXPECT_EQ(kindsOf(t.window()), c.expected) << c.name;
+    }
+}
+
+// A tiny app: a page whose "详情" button pushes a detail page with no way back and a dead
+// button, and whose "提示" button shows a line of text.
+class Detail : public ViewController {
+  public:
+    void viewDidLoad() override {
+        navigationItem().hidesBackButton = true;
+        view()->setBackgroundColor(Color::white());
+        auto dead = std::make_shared<Button>(Rect{10, 100, 120, 40});
+        dead->setTitle("没反应");
+        view()->addSubview(dead);
+    }
+};
+
+class Home : public ViewController {
+  public:
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        auto open = std::make_shared<Button>(Rect{10, 100, 120, 40});
+        open->setTitle("详情");
+        open->addAction(ControlEventTouchUpInside, [this](Control&) {
+            navigationController()->pushViewController(std::make_shared<Detail>(), false);
+        });
+        view()->addSubview(open);
+        auto say = std::make_shared<Button>(Rect{10, 160, 120, 40});
+        say->setTitle("提示");
+        say->addAction(ControlEventTouchUpInside, [this](Control&) {
+            view()->addSubview(label({10, 220, 200, 30}, "已收到"));
+        });
+        view()->addSubview(say);
+        auto picture = std::make_shared<ImageView>(Image::placeholder({40, 40}, "banner"));
+        picture->setFrame({200, 100, 40, 40});
+        view()->addSubview(picture);
+    }
+};
+
+TEST(Crawler, FindsDeadControlsPagesWithNoWayBackAndPlaceholders) {
+    UiTestScope t;
+    Crawler::Hooks hooks;
+    hooks.launch = [&t] {
+        t.show(std::make_shared<NavigationController>(std::make_shared<Home>()));
+        return t.windowPtr();
+    };
+    hooks.settle = [&t] { t.ui().settle(); };
+    Crawler::Options options;
+    options.label = "toy";
+    Crawler crawler(hooks, options);
+    crawler.run();
+
+    std::vector<std::string> found;
+    for (const auto& f : crawler.findings()) found.push_back(f.kind + " " + f.page + " " + f.subject);
+    auto has = [&](const std::string& text) {
+        for (const auto& f : found)
+            if (f.find(text) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("dead control Detail tap Button \"没反应\"")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(has("no way back Detail")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(has("placeholder picture Home banner")) << ::testing::PrintToString(found);
+    EXPECT_FALSE(has("dead control Home tap Button \"提示\"")) << ::testing::PrintToString(found);
+    EXPECT_FALSE(has("dead control Home tap Button \"详情\"")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(crawler.pages().count("Detail"));
+    EXPECT_GE(crawler.screensVisited(), 2u);
+    // The path of a finding leads to it from the launch.
+    for (const auto& f : crawler.findings()) {
+        if (f.kind == "dead control") {
+            EXPECT_EQ(f.path, "Home: tap Button \"详情\" > Detail: tap Button \"没反应\"");
+        }
+    }
+}
+
+}  // namespace
