@@ -95,9 +95,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     });
     platform::Analytics::updateOnlineConfig();
 
-    // 3. The main link's receive buffer.
-    _cacheBuff = std::make_shared<ReceiveBuffer>(10);
-    Utils::setCacheBuffer(_cacheBuff);
+    // 3. The main link's receive buffer (its Link's).
+    _cacheBuff = Utils::cacheBuffer();
 
     // 4. Sharing.
     initShare();

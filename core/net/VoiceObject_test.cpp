@@ -67,12 +67,12 @@ TEST_F(AudioHostLinkTest, KlinePacketPostsItsBodyAndOthersNothing) {
 TEST_F(AudioHostLinkTest, PacketOverTwoReadsIsJoined) {
     const platform::Bytes packet = linktest::serverPacket(10002, std::string(40, 'k'));
     peer.send(platform::Bytes(packet.begin(), packet.begin() + 30));
-    ASSERT_TRUE(testLoop.loop().runUntil([&] { return !link->bodyLengthData.empty(); }));
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return !link->link()->receiveBuffer()->empty(); }));
     EXPECT_TRUE(klines.empty());
     peer.send(platform::Bytes(packet.begin() + 30, packet.end()));
     ASSERT_TRUE(testLoop.loop().runUntil([&] { return !klines.empty(); }));
     EXPECT_EQ(klines[0].data().size(), 40u);
-    EXPECT_TRUE(link->bodyLengthData.empty());
+    EXPECT_TRUE(link->link()->receiveBuffer()->empty());
 }
 
 TEST(AudioHostLinkAddress, NoAddressStoredLeavesTheLinkClosed) {
