@@ -11,6 +11,7 @@
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "messages/TalkViewController.h"
 #include "platform/foundation/Log.h"
@@ -220,7 +221,8 @@ void AppDelegate::didEnterBackground(Application& app) {
 
 void AppDelegate::willEnterForeground(Application&) {
     if (isAppearVedioRoom)
-        platform::NotificationCenter::defaultCenter().postNotificationName("ExitVedioRoom");
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            Notifications::ExitVedioRoom);
     CommonObject::sharedInstance()->initTcp();
     sendToken();
     if (auto chat = openChat(rootTabBarController)) chat->viewWillAppear(false);
@@ -339,8 +341,9 @@ void AppDelegate::didReceiveWeiboResponse(int statusCode) {
     }
     // The application object lives for the whole process; the value does not own it.
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        "shareSinaSuccess", platform::Value::object(std::shared_ptr<platform::Application>(
-                                std::shared_ptr<void>(), &platform::Application::shared())));
+        Notifications::shareSinaSuccess,
+        platform::Value::object(std::shared_ptr<platform::Application>(
+            std::shared_ptr<void>(), &platform::Application::shared())));
 }
 
 std::shared_ptr<platform::ViewController> AppDelegate::getCurrentVC() const {

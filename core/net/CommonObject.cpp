@@ -47,12 +47,9 @@ std::string linkIdentity() {
 }  // namespace
 
 Link::Rules CommonObject::linkRules() {
-    return {.name = "main link",
-            .hostKey = "TCP_KLINE_HOST",
-            .portKey = "TCP_KLINE_PORT",
-            .cutting = Utils::LinkRules::Main,
-            .reconnect = true,
-            .holdWhileDown = true};
+    Link::Rules rules{"main link", "TCP_KLINE_HOST", "TCP_KLINE_PORT", Utils::LinkRules::Main};
+    rules.reconnect = rules.holdWhileDown = true;
+    return rules;
 }
 
 void CommonObject::resetForTesting() {

@@ -4,12 +4,11 @@
 #include "platform/foundation/NotificationCenter.h"
 
 Link::Rules TcpObject::linkRules() {
-    return {.name = "second link",
-            .hostKey = "TCP_MESSAGE_HOST",
-            .portKey = "TCP_MESSAGE_PORT",
-            .cutting = Utils::LinkRules::Second,
-            .reconnect = true,
-            .startedLog = "zanDengSuccess"};
+    Link::Rules rules{"second link", "TCP_MESSAGE_HOST", "TCP_MESSAGE_PORT",
+                      Utils::LinkRules::Second};
+    rules.reconnect = true;
+    rules.startedLog = "zanDengSuccess";
+    return rules;
 }
 
 bool TcpObject::reconnecting() {

@@ -5,11 +5,9 @@
 #include "platform/foundation/NotificationCenter.h"
 
 Link::Rules VoiceObject::linkRules() {
-    return {.name = "audio link",
-            .hostKey = "TCP_AUDIO_HOST",
-            .portKey = "TCP_AUDIO_PORT",
-            .cutting = Utils::LinkRules::Second,
-            .closeOnOverflow = false};
+    Link::Rules rules{"audio link", "TCP_AUDIO_HOST", "TCP_AUDIO_PORT", Utils::LinkRules::Second};
+    rules.closeOnOverflow = false;
+    return rules;
 }
 
 void VoiceObject::initOtherTcp() {
