@@ -8,7 +8,6 @@
 #include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/ServiceAddress.h"
-#include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
@@ -97,7 +96,7 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     platform::Analytics::updateOnlineConfig();
 
     // 3. The main link's receive buffer (its Link's).
-    _cacheBuff = Utils::cacheBuffer();
+    _cacheBuff = CommonObject::receiveBuffer();
 
     // 4. Sharing.
     initShare();

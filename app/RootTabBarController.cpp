@@ -152,7 +152,7 @@ void RootTabBarController::preNum(int type) {
 }
 
 void RootTabBarController::hidenTabbar(const Notification& n) {
-    tabBar().setHidden(n.object.boolValue());
+    tabBar().setHidden(Notifications::hidesTabBar(n));
     // The page in view takes the bar's room (or gives it back).
     updateBottomBar(false);
 }

@@ -276,7 +276,7 @@ void MySelectedPage::addNewsFront(const Dict& item) {
 }
 
 void MySelectedPage::recvNews(const platform::Notification& n) {
-    const Dict pushed = n.object.asDict();
+    const Dict pushed = Notifications::dictionary(n);
     if (!pushed) return;
     auto item = platform::Dictionary::make({{"Title", pushed->objectForKey("title")},
                                             {"Content", pushed->objectForKey("content")},

@@ -320,7 +320,7 @@ void QuotesChartViewController::quoteListData(const platform::Notification& n) {
 }
 
 void QuotesChartViewController::recvPushFsdata(const platform::Notification& n) {
-    const platform::Dict obj = n.object.asDict();
+    const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     const KlineData point = KlineData::fromPush(obj);
     fsView->pushData(point);

@@ -439,18 +439,18 @@ void CommonObject::finishPictures() {
 
 // ---- the main link's receive buffer, as the codec names it ----
 
-namespace Utils {
-
-std::shared_ptr<ReceiveBuffer> cacheBuffer() {
-    return CommonObject::sharedInstance()->link()->receiveBuffer();
+std::shared_ptr<ReceiveBuffer> CommonObject::receiveBuffer() {
+    return sharedInstance()->link()->receiveBuffer();
 }
 
+namespace Utils {
+
 void pushDataToCache(std::span<const uint8_t> bytes) {
-    cacheBuffer()->append(bytes);
+    CommonObject::receiveBuffer()->append(bytes);
 }
 
 std::shared_ptr<DataPackage> getDataPackage() {
-    CutResult cut = cutPackage(*cacheBuffer(), LinkRules::Main);
+    CutResult cut = cutPackage(*CommonObject::receiveBuffer(), LinkRules::Main);
     return cut.status == CutStatus::Package ? cut.package : nullptr;
 }
 

@@ -70,6 +70,8 @@ class CommonObject : public LinkObject<CommonObject> {
     static LinkState linkState();
 
     static Link::Rules linkRules();
+    // The main link's receive buffer: its Link's own (the application object holds it).
+    static std::shared_ptr<ReceiveBuffer> receiveBuffer();
     static std::shared_ptr<CommonObject> shareObject() { return sharedInstance(); }
     // Tests: closes the link and forgets the instance (call before the run loop goes).
     static void resetForTesting();

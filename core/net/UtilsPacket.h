@@ -127,9 +127,8 @@ struct CutView {
 // A packet of its own, with a copy of the body.
 [[nodiscard]] std::shared_ptr<DataPackage> ownedPackage(const PacketView& packet);
 
-// The main link's receive buffer: the one its Link owns (CommonObject; defined
-// there). The application object holds it from launch.
-[[nodiscard]] std::shared_ptr<ReceiveBuffer> cacheBuffer();
+// The main link's receive buffer is the one its Link owns (CommonObject::receiveBuffer());
+// these two work on it and are defined with CommonObject.
 // Appends bytes just read to the main link's receive buffer.
 void pushDataToCache(std::span<const uint8_t> bytes);
 // The next packet cut from the main link's receive buffer, or null.

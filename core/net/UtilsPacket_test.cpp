@@ -242,7 +242,7 @@ TEST(UtilsPacket, ParserDoesNotConsumeAndLeavesCommandUnset) {
 }
 
 TEST(UtilsPacket, CacheBufferCarriesBytesBetweenReads) {
-    Utils::cacheBuffer()->clear();
+    CommonObject::receiveBuffer()->clear();
     const Bytes packet = handPacket(20005, text("k"));
     Utils::pushDataToCache(std::span(packet).first(20));
     EXPECT_FALSE(Utils::getDataPackage());

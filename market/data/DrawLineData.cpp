@@ -202,7 +202,7 @@ void DrawLineData::startPageBackTimer() {
 }
 
 void DrawLineData::KlineDraw(const platform::Notification& n) {
-    handleKlineReply(n.object.data());
+    handleKlineReply(Notifications::packetBody(n));
 }
 
 void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
@@ -255,7 +255,7 @@ void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
 }
 
 void DrawLineData::klineNowData(const platform::Notification& n) {
-    handleLiveBar(n.object.data());
+    handleLiveBar(Notifications::packetBody(n));
 }
 
 void DrawLineData::handleLiveBar(std::span<const uint8_t> body) {

@@ -247,7 +247,7 @@ void KlineFsView::changeZhibiao() {
 }
 
 void KlineFsView::recvPushFsdata(const platform::Notification& n) {
-    const platform::Dict obj = n.object.asDict();
+    const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     fsView->pushData(KlineData::fromPush(obj));
 }
