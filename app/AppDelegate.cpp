@@ -8,9 +8,9 @@
 #include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/ServiceAddress.h"
-#include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "messages/TalkViewController.h"
 #include "platform/foundation/Log.h"
@@ -95,9 +95,8 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     });
     platform::Analytics::updateOnlineConfig();
 
-    // 3. The main link's receive buffer.
-    _cacheBuff = std::make_shared<ReceiveBuffer>(10);
-    Utils::setCacheBuffer(_cacheBuff);
+    // 3. The main link's receive buffer (its Link's).
+    _cacheBuff = CommonObject::receiveBuffer();
 
     // 4. Sharing.
     initShare();
@@ -221,7 +220,8 @@ void AppDelegate::didEnterBackground(Application& app) {
 
 void AppDelegate::willEnterForeground(Application&) {
     if (isAppearVedioRoom)
-        platform::NotificationCenter::defaultCenter().postNotificationName("ExitVedioRoom");
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            Notifications::ExitVedioRoom);
     CommonObject::sharedInstance()->initTcp();
     sendToken();
     if (auto chat = openChat(rootTabBarController)) chat->viewWillAppear(false);
@@ -340,8 +340,9 @@ void AppDelegate::didReceiveWeiboResponse(int statusCode) {
     }
     // The application object lives for the whole process; the value does not own it.
     platform::NotificationCenter::defaultCenter().postNotificationName(
-        "shareSinaSuccess", platform::Value::object(std::shared_ptr<platform::Application>(
-                                std::shared_ptr<void>(), &platform::Application::shared())));
+        Notifications::shareSinaSuccess,
+        platform::Value::object(std::shared_ptr<platform::Application>(
+            std::shared_ptr<void>(), &platform::Application::shared())));
 }
 
 std::shared_ptr<platform::ViewController> AppDelegate::getCurrentVC() const {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "app/AppTestFixture.h"
+#include "core/net/CommonObject.h"
 #include "core/pages/LeaderPageViewController.h"
 #include "core/store/SaveRoom.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,6 +32,7 @@ TEST_F(AppTest, FirstLaunchShowsTheGuideOverAReadyTabFrame) {
     ASSERT_TRUE(app->rootTabBarController);
     EXPECT_EQ(app->rootTabBarController->viewControllers().size(), 5u);
     EXPECT_TRUE(app->_cacheBuff);
+    EXPECT_EQ(app->_cacheBuff, CommonObject::receiveBuffer());  // the main link's own
     EXPECT_FALSE(app->isAppearVedioRoom);
     EXPECT_EQ(app->payType, 0);
     // No link is opened and nobody is logged in: no request goes out at launch.

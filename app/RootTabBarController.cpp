@@ -1,6 +1,7 @@
 #include "app/RootTabBarController.h"
 
 #include "core/pages/MoreViewController.h"
+#include "core/util/Notifications.h"
 #include "directory/HomePlayViewController.h"
 #include "messages/MessageViewController.h"
 #include "platform/ui/Application.h"
@@ -45,13 +46,13 @@ void RootTabBarController::init() {
     std::weak_ptr<RootTabBarController> weak =
         std::static_pointer_cast<RootTabBarController>(shared_from_this());
     std::weak_ptr<const void> owner = weak_from_this();
-    nc.addObserver(owner, "TOUCH_NUM", [weak](const Notification&) {
+    nc.addObserver(owner, Notifications::TOUCH_NUM, [weak](const Notification&) {
         if (auto self = weak.lock()) self->touchNum();
     });
-    nc.addObserver(owner, "LoginSuccess", [weak](const Notification&) {
+    nc.addObserver(owner, Notifications::LoginSuccess, [weak](const Notification&) {
         if (auto self = weak.lock()) self->LoginSuccess();
     });
-    nc.addObserver(owner, "HidenTabbar", [weak](const Notification& n) {
+    nc.addObserver(owner, Notifications::HidenTabbar, [weak](const Notification& n) {
         if (auto self = weak.lock()) self->hidenTabbar(n);
     });
 
@@ -124,7 +125,7 @@ void RootTabBarController::selectedWithIndex(int index) {
 
 void RootTabBarController::tabBarDidSelectItem(TabBar& bar, TabBarItem& item) {
     if (item.tag != kNewsFlashTab) {
-        NotificationCenter::defaultCenter().postNotificationName("STOPSPEAK");
+        NotificationCenter::defaultCenter().postNotificationName(Notifications::STOPSPEAK);
     }
     for (const auto& sub : bar.subviews()) {
         auto button = std::dynamic_pointer_cast<Button>(sub);
@@ -151,7 +152,7 @@ void RootTabBarController::preNum(int type) {
 }
 
 void RootTabBarController::hidenTabbar(const Notification& n) {
-    tabBar().setHidden(n.object.boolValue());
+    tabBar().setHidden(Notifications::hidesTabBar(n));
     // The page in view takes the bar's room (or gives it back).
     updateBottomBar(false);
 }

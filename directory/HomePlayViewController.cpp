@@ -9,6 +9,7 @@
 #include "core/store/SaveZixuan.h"
 #include "core/ui/AppShell.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "directory/SelectedShowKinds.h"
 #include "platform/foundation/Log.h"
@@ -120,7 +121,7 @@ void HomePlayViewController::startNetworkWork() {
         auto chain = InitDataClass::create();
         // The chain lives on as the observer of "getUserHost".
         NotificationCenter::defaultCenter().addObserver(
-            "getUserHost", [chain](const Notification&) { chain->getUserHost(); });
+            Notifications::getUserHost, [chain](const Notification&) { chain->getUserHost(); });
         chain->getUserHost();
         if (auto app = AppShell::shared()) app->checkVision(2);
     }
@@ -136,14 +137,16 @@ void HomePlayViewController::viewWillAppear(bool animated) {
         appearedOnce_ = true;
         reloadTableView(lastButtonTag + 382);
     } else {
-        NotificationCenter::defaultCenter().postNotificationName("HidenTabbar", Value(true));
+        NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
+                                                                 Value(true));
     }
 }
 
 void HomePlayViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
     if (typeList != kRootMode) {
-        NotificationCenter::defaultCenter().postNotificationName("HidenTabbar", Value(false));
+        NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
+                                                                 Value(false));
     }
     if (searchField_) searchField_->resignFirstResponder();
 }

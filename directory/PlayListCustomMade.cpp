@@ -5,6 +5,7 @@
 #include "core/ui/Pages.h"
 #include "core/ui/WDAlert.h"
 #include "core/ui/XXNavigationController.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "directory/NoticePopup.h"
 #include "directory/RoomEntry.h"
@@ -44,10 +45,11 @@ void PlayListCustomMade::viewDidLoad() {
     setTitle("直播");
     automaticallyAdjustsScrollViewInsets = false;
     std::weak_ptr<PlayListCustomMade> weak = self();
-    hostObserver_ =
-        NotificationCenter::defaultCenter().addObserver("getUserHost", [weak](const Notification&) {
-            if (auto s = weak.lock()) s->getUserHost();
-        });
+    hostObserver_ = NotificationCenter::defaultCenter().addObserver(Notifications::getUserHost,
+                                                                    [weak](const Notification&) {
+                                                                        if (auto s = weak.lock())
+                                                                            s->getUserHost();
+                                                                    });
     if (Utils::netWorkAvailable()) {
         getUserHost();
         if (auto app = AppShell::shared()) app->checkVision(2);

@@ -4,6 +4,7 @@
 #include "core/ui/AppShell.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/ColorHelper.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "directory/PlayListViewController.h"
 #include "platform/kits/SystemURLOpener.h"
@@ -53,10 +54,11 @@ void RoomClassificationViewController::viewDidLoad() {
     view()->setBackgroundColor(Color::black());
     automaticallyAdjustsScrollViewInsets = false;
     std::weak_ptr<RoomClassificationViewController> weak = self();
-    hostObserver_ =
-        NotificationCenter::defaultCenter().addObserver("getUserHost", [weak](const Notification&) {
-            if (auto s = weak.lock()) s->getUserHost();
-        });
+    hostObserver_ = NotificationCenter::defaultCenter().addObserver(Notifications::getUserHost,
+                                                                    [weak](const Notification&) {
+                                                                        if (auto s = weak.lock())
+                                                                            s->getUserHost();
+                                                                    });
     if (Utils::netWorkAvailable()) {
         getUserHost();
         if (auto app = AppShell::shared()) app->checkVision(2);

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "core/net/CommonObject.h"
-#include "core/net/UtilsPacket.h"
 #include "core/store/wines_model.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -71,8 +71,9 @@ void ownResult(const std::shared_ptr<GroupInfo>& info, const std::string& self) 
         (void)wines_model::shareObject()->insertOnePrivateMessage(*row, self);
     }
     // Observers run once the row is stored, so a page that reloads on the result sees it.
-    announce("ResultSuccess", platform::Value::object(info));
-    if (row && info->Type != kGroupAccept) announce("RecvMessage", platform::Value::object(row));
+    announce(Notifications::ResultSuccess, platform::Value::object(info));
+    if (row && info->Type != kGroupAccept)
+        announce(Notifications::RecvMessage, platform::Value::object(row));
 }
 
 void notice(const std::shared_ptr<GroupInfo>& info, const std::string& self) {
@@ -87,12 +88,12 @@ void notice(const std::shared_ptr<GroupInfo>& info, const std::string& self) {
                 : replaceName(replaceName("%@解散了群组%@", info->Nick.value_or("")).c_str(), name);
         WDAlert::showAlertWithMessage(text, kToastSeconds);
         wines_model::shareObject()->deletePrivateMessage(room, self);
-        announce("ResultSuccess", platform::Value::object(info));
+        announce(Notifications::ResultSuccess, platform::Value::object(info));
         return;
     }
     auto row = std::make_shared<PrivateData>(ManageGroupPackage::rowFor(*info, false));
     (void)wines_model::shareObject()->insertOnePrivateMessage(*row, self);
-    announce("RecvMessage", platform::Value::object(row));
+    announce(Notifications::RecvMessage, platform::Value::object(row));
 }
 
 }  // namespace
@@ -122,8 +123,8 @@ void ManageGroupPackage::sendManageGroupType(int32_t type, int32_t groupId, int3
                                              const platform::Value& info) {
     const std::string body = bodyFor(type, groupId, fromId, fromNick, info);
     const auto* bytes = reinterpret_cast<const uint8_t*>(body.data());
-    CommonObject::sharedInstance()->postData(
-        Utils::packageWithBody(std::span<const uint8_t>(bytes, body.size()), kPacketType, 1));
+    CommonObject::sharedInstance()->send(kPacketType, std::span<const uint8_t>(bytes, body.size()),
+                                         1);
 }
 
 PrivateData ManageGroupPackage::rowFor(const GroupInfo& info, bool ownResult) {

@@ -7,6 +7,7 @@
 #include "core/ui/Pages.h"
 #include "core/ui/PersonScreen.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "messages/GroupPageSupport.h"
 #include "messages/MemberTableViewCell.h"
 #include "messages/SelectorViewController.h"
@@ -34,7 +35,7 @@ void MembersViewController::viewDidLoad() {
     isOwner = GroupPages::isOwner(groupDict);
     std::weak_ptr<MembersViewController> weak = selfAs<MembersViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
-        token_, "ResultSuccess", [weak](const platform::Notification& n) {
+        token_, Notifications::ResultSuccess, [weak](const platform::Notification& n) {
             if (auto me = weak.lock()) me->dealResult(n);
         });
     setTitle("群成员");

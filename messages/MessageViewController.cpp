@@ -8,6 +8,7 @@
 #include "core/ui/PersonScreen.h"
 #include "core/ui/TalkScreen.h"
 #include "core/ui/XXNavigationController.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "messages/ManageGroupPackage.h"
 #include "messages/SearchAnaViewController.h"
@@ -52,9 +53,9 @@ MessageViewController::MessageViewController() {
     setTitle("消息");
     auto& center = platform::NotificationCenter::defaultCenter();
     // The page lives for the whole run; the token ends the observations with it.
-    center.addObserver(observerToken_, "ResultSuccess",
+    center.addObserver(observerToken_, Notifications::ResultSuccess,
                        [this](const platform::Notification& n) { dealResult(n); });
-    center.addObserver(observerToken_, "RecvMessage",
+    center.addObserver(observerToken_, Notifications::RecvMessage,
                        [this](const platform::Notification& n) { recvNewmsg(n); });
     if (auto stored = SaveRoom::readUnreadMsg()) unreadCount = stored;
 }

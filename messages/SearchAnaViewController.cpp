@@ -7,6 +7,7 @@
 #include "core/ui/PersonScreen.h"
 #include "core/ui/TalkScreen.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "messages/GroupPageSupport.h"
 #include "messages/SelectorViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -29,7 +30,7 @@ void SearchAnaViewController::viewDidLoad() {
     auto self = selfAs<SearchAnaViewController>();
     std::weak_ptr<SearchAnaViewController> weak = self;
     platform::NotificationCenter::defaultCenter().addObserver(
-        token_, "ResultSuccess", [weak](const platform::Notification& n) {
+        token_, Notifications::ResultSuccess, [weak](const platform::Notification& n) {
             if (auto me = weak.lock()) me->dealResult(n);
         });
     setTitle("联系人");

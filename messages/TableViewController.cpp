@@ -5,6 +5,7 @@
 #include "core/store/wines_model.h"
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "messages/EditViewController.h"
 #include "messages/GroupPageSupport.h"
 #include "messages/MembersViewController.h"
@@ -32,7 +33,7 @@ void TableViewController::viewDidLoad() {
     const auto size = platform::Screen::main().size();
     std::weak_ptr<TableViewController> weak = selfAs<TableViewController>();
     platform::NotificationCenter::defaultCenter().addObserver(
-        token_, "ResultSuccess", [weak](const platform::Notification& n) {
+        token_, Notifications::ResultSuccess, [weak](const platform::Notification& n) {
             if (auto me = weak.lock()) me->dealResult(n);
         });
     setTitle("群设置");

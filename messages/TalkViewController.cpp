@@ -2,12 +2,12 @@
 
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
-#include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/store/wines_model.h"
-#include "core/ui/LinkStateBanner.h"
 #include "core/ui/BackButton.h"
+#include "core/ui/LinkStateBanner.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "messages/ChatMessageBody.h"
 #include "messages/TextLimit.h"
@@ -195,30 +195,32 @@ void TalkViewController::observeKeyboard() {
 
 void TalkViewController::viewWillAppear(bool animated) {
     platform::ViewController::viewWillAppear(animated);
-    center().postNotificationName("HidenTabbar", platform::Value(true));
+    center().postNotificationName(Notifications::HidenTabbar, platform::Value(true));
     std::weak_ptr<const void> owner = weak_from_this();
     std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
-    center().removeObserver(owner, "ResultSuccess");
-    center().addObserver(owner, "ResultSuccess", [weak](const platform::Notification& n) {
-        if (auto me = weak.lock()) me->dealResult(n);
-    });
+    center().removeObserver(owner, Notifications::ResultSuccess);
+    center().addObserver(owner, Notifications::ResultSuccess,
+                         [weak](const platform::Notification& n) {
+                             if (auto me = weak.lock()) me->dealResult(n);
+                         });
     observeKeyboard();
     if (!roomId.empty()) {
         zeroUnread();
         markRead();
     }
-    center().removeObserver(owner, "ShowMessage");
-    center().addObserver(owner, "ShowMessage", [weak](const platform::Notification& n) {
-        if (auto me = weak.lock()) me->reloadNewMessage(n);
-    });
+    center().removeObserver(owner, Notifications::ShowMessage);
+    center().addObserver(owner, Notifications::ShowMessage,
+                         [weak](const platform::Notification& n) {
+                             if (auto me = weak.lock()) me->reloadNewMessage(n);
+                         });
 }
 
 void TalkViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
-    center().postNotificationName("HidenTabbar", platform::Value(false));
+    center().postNotificationName(Notifications::HidenTabbar, platform::Value(false));
     std::weak_ptr<const void> owner = weak_from_this();
-    center().removeObserver(owner, "ResultSuccess");
-    center().removeObserver(owner, "ShowMessage");
+    center().removeObserver(owner, Notifications::ResultSuccess);
+    center().removeObserver(owner, Notifications::ShowMessage);
     center().removeObserver(owner, platform::kKeyboardWillShowNotification);
 }
 
@@ -227,8 +229,8 @@ void TalkViewController::viewWillDisappear(bool animated) {
 void TalkViewController::getOldMessage() {
     const auto body = ChatMessageBody::userIdBody(ownUserId());
     auto link = CommonObject::sharedInstance();
-    link->postData(Utils::packageWithBody(body, ChatMessageBody::kIdentify, 1));
-    link->postData(Utils::packageWithBody(body, ChatMessageBody::kFetchStored, 1));
+    link->send(ChatMessageBody::kIdentify, body, 1);
+    link->send(ChatMessageBody::kFetchStored, body, 1);
 }
 
 void TalkViewController::getRoomIdWithTalk() {
@@ -338,8 +340,7 @@ void TalkViewController::sendServiceWithMessage(const std::string& kind, const P
     m.content = m.voice ? recorder->recordBase64String() : messageTextField->text();
     m.soundLong = m.voice ? recorder->recordTime() : 0;
     const auto body = ChatMessageBody::body(m, talkAnaId);
-    CommonObject::sharedInstance()->postData(
-        Utils::packageWithBody(body, ChatMessageBody::packetType(m), 1));
+    CommonObject::sharedInstance()->send(ChatMessageBody::packetType(m), body, 1);
 }
 
 bool TalkViewController::shouldChangeCharactersInRange(platform::TextField& field,

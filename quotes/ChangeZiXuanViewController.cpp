@@ -6,6 +6,7 @@
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
 #include "core/ui/BackButton.h"
+#include "core/util/Notifications.h"
 #include "market/views/KLineUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
@@ -77,13 +78,13 @@ void ChangeZiXuanViewController::viewDidLoad() {
 
 void ChangeZiXuanViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
                                                                        platform::Value(true));
 }
 
 void ChangeZiXuanViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
-    platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
                                                                        platform::Value(false));
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/net/RequestManage.h"
 #include "core/ui/BackButton.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
@@ -107,12 +108,14 @@ void DetailNewsViewController::viewDidLoad() {
 
 void DetailNewsViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    NotificationCenter::defaultCenter().postNotificationName("HidenTabbar", Value(true));
+    NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
+                                                             Value(true));
 }
 
 void DetailNewsViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
-    NotificationCenter::defaultCenter().postNotificationName("HidenTabbar", Value(false));
+    NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
+                                                             Value(false));
 }
 
 void DetailNewsViewController::requestDetail() {

@@ -2,6 +2,7 @@
 
 #include "core/net/RequestManage.h"
 #include "core/util/FactoryFunction.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -96,7 +97,7 @@ void MySelectedPage::setUp() {
     addSubview(collection);
     std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        "QiuckNewsPush", [weak](const platform::Notification& n) {
+        Notifications::QiuckNewsPush, [weak](const platform::Notification& n) {
             if (auto self = weak.lock()) self->recvNews(n);
         });
     collection->reloadData();
@@ -275,7 +276,7 @@ void MySelectedPage::addNewsFront(const Dict& item) {
 }
 
 void MySelectedPage::recvNews(const platform::Notification& n) {
-    const Dict pushed = n.object.asDict();
+    const Dict pushed = Notifications::dictionary(n);
     if (!pushed) return;
     auto item = platform::Dictionary::make({{"Title", pushed->objectForKey("title")},
                                             {"Content", pushed->objectForKey("content")},

@@ -5,6 +5,7 @@
 #include "core/net/PageRequests.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/FactoryFunction.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
@@ -109,7 +110,7 @@ void QuickTable::moveTo(int index) {
 }
 
 void QuickTable::stopAtEnd(const char* toast) {
-    NotificationCenter::defaultCenter().postNotificationName("STOPSPEAK");
+    NotificationCenter::defaultCenter().postNotificationName(Notifications::STOPSPEAK);
     WDAlert::showAlertWithMessage(toast, kToastSeconds);
 }
 

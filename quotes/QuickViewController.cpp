@@ -5,6 +5,7 @@
 
 #include "BuildSettings.h"
 #include "core/ui/ForecastListView.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/Image.h"
@@ -42,11 +43,11 @@ void QuickViewController::viewDidLoad() {
     initViews();
     auto& center = NotificationCenter::defaultCenter();
     std::weak_ptr<QuickTable> list = quickTableView;
-    pushObserver_ = center.addObserver("QiuckNewsPush", [list](const Notification& n) {
+    pushObserver_ = center.addObserver(Notifications::QiuckNewsPush, [list](const Notification& n) {
         if (auto l = list.lock()) l->recvNews(n);
     });
     std::weak_ptr<QuickViewController> weak = selfAs<QuickViewController>();
-    stopObserver_ = center.addObserver("STOPSPEAK", [weak](const Notification&) {
+    stopObserver_ = center.addObserver(Notifications::STOPSPEAK, [weak](const Notification&) {
         if (auto self = weak.lock()) self->stopPlay();
     });
     setTitle("快讯");

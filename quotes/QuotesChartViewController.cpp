@@ -9,6 +9,7 @@
 #include "core/store/SaveZixuan.h"
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Gestures.h"
@@ -211,23 +212,24 @@ void QuotesChartViewController::initBackButton() {
 
 void QuotesChartViewController::viewWillAppear(bool animated) {
     ViewController::viewWillAppear(animated);
-    platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
                                                                        platform::Value(true));
     std::weak_ptr<QuotesChartViewController> weak = selfAs<QuotesChartViewController>();
     auto& center = platform::NotificationCenter::defaultCenter();
     for (auto id : observers_) center.removeObserver(id);
-    observers_ = {center.addObserver("QUOTELISTSDATA",
-                                     [weak](const platform::Notification& n) {
-                                         if (auto self = weak.lock()) self->quoteListData(n);
-                                     }),
-                  center.addObserver("RecvPushFsdata", [weak](const platform::Notification& n) {
-                      if (auto self = weak.lock()) self->recvPushFsdata(n);
-                  })};
+    observers_ = {
+        center.addObserver(Notifications::QUOTELISTSDATA,
+                           [weak](const platform::Notification& n) {
+                               if (auto self = weak.lock()) self->quoteListData(n);
+                           }),
+        center.addObserver(Notifications::RecvPushFsdata, [weak](const platform::Notification& n) {
+            if (auto self = weak.lock()) self->recvPushFsdata(n);
+        })};
 }
 
 void QuotesChartViewController::viewWillDisappear(bool animated) {
     ViewController::viewWillDisappear(animated);
-    platform::NotificationCenter::defaultCenter().postNotificationName("HidenTabbar",
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::HidenTabbar,
                                                                        platform::Value(false));
     for (auto id : observers_) platform::NotificationCenter::defaultCenter().removeObserver(id);
     observers_.clear();
@@ -318,7 +320,7 @@ void QuotesChartViewController::quoteListData(const platform::Notification& n) {
 }
 
 void QuotesChartViewController::recvPushFsdata(const platform::Notification& n) {
-    const platform::Dict obj = n.object.asDict();
+    const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     const KlineData point = KlineData::fromPush(obj);
     fsView->pushData(point);

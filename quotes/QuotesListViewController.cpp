@@ -8,6 +8,7 @@
 #include "core/store/SaveRoom.h"
 #include "core/store/SaveZixuan.h"
 #include "core/ui/LinkStateBanner.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
@@ -74,7 +75,7 @@ void QuotesListViewController::viewDidLoad() {
     selectIndex = 0;
     std::weak_ptr<QuotesListViewController> weak = selfAs<QuotesListViewController>();
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        "QUOTELISTSDATA", [weak](const platform::Notification& n) {
+        Notifications::QUOTELISTSDATA, [weak](const platform::Notification& n) {
             if (auto self = weak.lock()) self->quoteListData(n);
         });
     requestQuoteKind();

@@ -4,12 +4,14 @@
 
 #include "BuildSettings.h"
 #include "core/net/CommonObject.h"
+#include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
-#include "core/ui/LinkStateBanner.h"
 #include "core/ui/AppShell.h"
+#include "core/ui/LinkStateBanner.h"
 #include "core/ui/Pages.h"
 #include "core/ui/WDAlert.h"
 #include "core/ui/XXNavigationController.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "market/data/DrawLineData.h"
@@ -252,40 +254,40 @@ void LookLineNewViewController::viewWillDisappear(bool animated) {
 void LookLineNewViewController::registerObservations() {
     auto& center = NotificationCenter::defaultCenter();
     LookLineNewViewController* self = this;
-    center.addObserver(observerOwner_, "entryroom",
+    center.addObserver(observerOwner_, Notifications::entryroom,
                        [self](const Notification& n) { self->openPlayer(n); });
-    center.addObserver(observerOwner_, "ExitVedioRoom",
+    center.addObserver(observerOwner_, Notifications::ExitVedioRoom,
                        [self](const Notification&) { self->exitRoom(); });
-    center.addObserver(observerOwner_, "GROUNTALK",
+    center.addObserver(observerOwner_, Notifications::GROUNTALK,
                        [self](const Notification& n) { self->groupTalkRecevice(n); });
-    center.addObserver(observerOwner_, "GROUNTALK_HISTORY",
+    center.addObserver(observerOwner_, Notifications::GROUNTALK_HISTORY,
                        [self](const Notification& n) { self->groupTalkHistoryRecevice(n); });
-    center.addObserver(observerOwner_, "ZANCOUNTNOT",
+    center.addObserver(observerOwner_, Notifications::ZANCOUNTNOT,
                        [self](const Notification& n) { self->zanCount(n); });
-    center.addObserver(observerOwner_, "INITPLAYNOW",
+    center.addObserver(observerOwner_, Notifications::INITPLAYNOW,
                        [self](const Notification& n) { self->initPlayDetail(n); });
-    center.addObserver(observerOwner_, "PLAYCOLOSE",
+    center.addObserver(observerOwner_, Notifications::PLAYCOLOSE,
                        [self](const Notification& n) { self->playClose(n); });
-    center.addObserver(observerOwner_, "VIEWPLAYTIME",
+    center.addObserver(observerOwner_, Notifications::VIEWPLAYTIME,
                        [self](const Notification& n) { self->viewPlayTime(n); });
-    center.addObserver(observerOwner_, "ForecastPush",
+    center.addObserver(observerOwner_, Notifications::ForecastPush,
                        [self](const Notification& n) { self->recvForecast(n); });
-    center.addObserver(observerOwner_, "RecvPicture",
+    center.addObserver(observerOwner_, Notifications::RecvPicture,
                        [self](const Notification& n) { self->recvPicture(n); });
-    center.addObserver(observerOwner_, "HidePicture",
+    center.addObserver(observerOwner_, Notifications::HidePicture,
                        [self](const Notification&) { self->hidePicture(); });
     // red packets and gifts
-    center.addObserver(observerOwner_, "RecvRedPacket",
+    center.addObserver(observerOwner_, Notifications::RecvRedPacket,
                        [self](const Notification& n) { self->recvRedPacket(n); });
     // market panel, tickers, call pushes
-    center.addObserver(observerOwner_, "QUOTELISTSDATA",
+    center.addObserver(observerOwner_, Notifications::QUOTELISTSDATA,
                        [self](const Notification& n) { self->quoteListData(n); });
-    center.addObserver(observerOwner_, "QiuckNewsPush",
+    center.addObserver(observerOwner_, Notifications::QiuckNewsPush,
                        [self](const Notification& n) { self->recvNews(n); });
-    center.addObserver(observerOwner_, "RecvCallPiece",
+    center.addObserver(observerOwner_, Notifications::RecvCallPiece,
                        [self](const Notification& n) { self->recvCallPiece(n); });
     // The server's video notice needs nothing of the room.
-    center.addObserver(observerOwner_, "RecvVideoData", [](const Notification&) {});
+    center.addObserver(observerOwner_, Notifications::RecvVideoData, [](const Notification&) {});
 }
 
 void LookLineNewViewController::removeObservations() {
@@ -304,12 +306,11 @@ bool LookLineNewViewController::isThisRoom(const Value& envelope) const {
 void LookLineNewViewController::intoPlayNow() {
     const auto body =
         RoomCommands::enterBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname());
-    const auto packet = RoomCommands::packet(body);
     // The text's length in characters (UTF-16 units), then its bytes, then the packet's.
     logf("messageJsonLength=%d", int(Value(std::string(body.begin(), body.end())).length()));
     logf("megbodyLength==%d", int(body.size()));
-    logf("datalength==%d", int(packet.size()));
-    CommonObject::sharedInstance()->postData(packet);
+    logf("datalength==%d", int(Utils::kClientHeaderLength + body.size()));
+    RoomCommands::send(body);
 }
 
 void LookLineNewViewController::exitRoom() {
@@ -317,8 +318,8 @@ void LookLineNewViewController::exitRoom() {
     // After a stay in the background the main link is closed: start connecting so that the
     // leave command waits for the link instead of being dropped.
     if (!CommonObject::connected()) link->initTcp();
-    link->postData(RoomCommands::packet(
-        RoomCommands::leaveBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname())));
+    RoomCommands::send(
+        RoomCommands::leaveBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname()));
     deleteVoice();
     if (d) d->remoNotification();
     if (mMPayer) {
@@ -370,8 +371,8 @@ void LookLineNewViewController::zanButton(Button& sender) {
         return;
     }
     sender.setSelected(true);
-    CommonObject::sharedInstance()->postData(RoomCommands::packet(
-        RoomCommands::likeBody(roomId_, RoomIdentity::userId(), Utils::getNowTime())));
+    RoomCommands::send(
+        RoomCommands::likeBody(roomId_, RoomIdentity::userId(), Utils::getNowTime()));
     MendView->zanLabel->setText(std::to_string(Value(MendView->zanLabel->text()).intValue() + 1));
 }
 

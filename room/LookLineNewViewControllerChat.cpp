@@ -2,7 +2,6 @@
 // picture messages (sent at once and shown without waiting for the server).
 #include <algorithm>
 
-#include "core/net/CommonObject.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Log.h"
@@ -63,8 +62,7 @@ void LookLineNewViewController::postChat(const std::shared_ptr<LiveMessageBody>&
     package->SendCommand = 7;
     package->RoomNumber = Value(roomId_).intValue();
     package->appendMessageWithBody(body);
-    if (auto data = package->toRequestJsonData())
-        CommonObject::sharedInstance()->postData(RoomCommands::packet(*data));
+    if (auto data = package->toRequestJsonData()) RoomCommands::send(*data);
 }
 
 void LookLineNewViewController::sendMessage(const std::string& text) {

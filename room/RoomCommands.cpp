@@ -1,7 +1,7 @@
 #include "room/RoomCommands.h"
 
 #include "BuildSettings.h"
-#include "core/net/UtilsPacket.h"
+#include "core/net/CommonObject.h"
 #include "platform/foundation/Json.h"
 
 using namespace platform;
@@ -62,8 +62,8 @@ Bytes likeBody(const std::string& roomId, const std::string& userId, const std::
     return controlEnvelope(Value(0), Value(1), Value(16), roomId, controlText(pairs));
 }
 
-Bytes packet(const Bytes& body) {
-    return Utils::packageWithBody(body, kRoomPacketType, kRoomSessionId);
+void send(const Bytes& body) {
+    CommonObject::sharedInstance()->send(kRoomPacketType, body, kRoomSessionId);
 }
 
 }  // namespace RoomCommands

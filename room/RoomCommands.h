@@ -30,7 +30,8 @@ inline constexpr int32_t kRoomSessionId = 1;
 [[nodiscard]] platform::Bytes likeBody(const std::string& roomId, const std::string& userId,
                                        const std::string& nowMillis);
 
-// The whole packet (type 10005, session id 1) around a body.
-[[nodiscard]] platform::Bytes packet(const platform::Bytes& body);
+// Sends a command body (or a chat package's JSON) on the main link as a 10005 packet on
+// session 1.
+void send(const platform::Bytes& body);
 
 }  // namespace RoomCommands

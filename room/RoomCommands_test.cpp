@@ -57,7 +57,8 @@ TEST(RoomCommands, ValuesCannotAddPairsToTheControlText) {
 
 TEST(RoomCommands, PacketIsType10005OnSession1) {
     auto body = RoomCommands::enterBody("50001", "1", "n");
-    auto bytes = RoomCommands::packet(body);
+    auto bytes =
+        Utils::packageWithBody(body, RoomCommands::kRoomPacketType, RoomCommands::kRoomSessionId);
     ASSERT_EQ(bytes.size(), Utils::kClientHeaderLength + body.size());
     EXPECT_EQ(bytes[4], 1);                                                          // data command
     EXPECT_EQ((bytes[5] << 24) | (bytes[6] << 16) | (bytes[7] << 8) | bytes[8], 1);  // session

@@ -7,6 +7,7 @@
 #include "core/ui/AppShell.h"
 #include "core/ui/Pages.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -56,7 +57,7 @@ void LoginViewViewController::viewDidLoad() {
     view()->addSubview(forgot);
 
     platform::NotificationCenter::defaultCenter().addObserver(
-        weak_from_this(), "CLOSEPAGE", [weak](const platform::Notification&) {
+        weak_from_this(), Notifications::CLOSEPAGE, [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->isclosePage();
         });
 }

@@ -8,6 +8,7 @@
 #include "core/net/RequestManage.h"
 #include "core/ui/AppShell.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -82,7 +83,8 @@ void RegistViewController::regist() {
             }
             (void)AccountIdentity::storeIdentity(reply, name);
             WDAlert::showAlertWithMessage("注册成功", 1.5);
-            platform::NotificationCenter::defaultCenter().postNotificationName("CLOSEPAGE");
+            platform::NotificationCenter::defaultCenter().postNotificationName(
+                Notifications::CLOSEPAGE);
             InitDataClass::create()->initTcp();
             if (auto shell = AppShell::shared()) shell->sendToken();
         },

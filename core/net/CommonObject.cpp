@@ -15,11 +15,6 @@
 
 namespace {
 
-std::shared_ptr<CommonObject>& instanceSlot() {
-    static std::shared_ptr<CommonObject> instance;
-    return instance;
-}
-
 // A stored text setting: texts as they are, numbers in decimal; "" when absent.
 std::string storedText(std::string_view key) {
     const platform::Value v = platform::UserDefaults::standardUserDefaults().objectForKey(key);
@@ -51,39 +46,26 @@ std::string linkIdentity() {
 
 }  // namespace
 
-std::shared_ptr<CommonObject> CommonObject::sharedInstance() {
-    auto& slot = instanceSlot();
-    if (!slot) slot = std::make_shared<CommonObject>();
-    return slot;
+Link::Rules CommonObject::linkRules() {
+    Link::Rules rules{"main link", "TCP_KLINE_HOST", "TCP_KLINE_PORT", Utils::LinkRules::Main};
+    rules.reconnect = rules.holdWhileDown = true;
+    return rules;
 }
 
 void CommonObject::resetForTesting() {
-    auto& slot = instanceSlot();
-    if (slot) {
-        slot->stopTimer();
-        slot->reconnect_.cancel();
-        slot->connectTimeout_.cancel();
+    if (auto& slot = instanceSlot()) {
         slot->store_.cancel();
-        if (slot->sendSocket) slot->sendSocket->disconnect();
         slot->pictures_.reset();
-        slot.reset();
     }
-    Utils::setCacheBuffer(nullptr);
-}
-
-bool CommonObject::connected() {
-    auto& slot = instanceSlot();
-    return slot && slot->connected_;
+    LinkObject::resetForTesting();
 }
 
 CommonObject::LinkState CommonObject::linkState() {
     auto& slot = instanceSlot();
-    return slot ? slot->state_ : LinkState::Closed;
+    return slot ? slot->link()->state() : LinkState::Closed;
 }
 
-void CommonObject::setLinkState(LinkState state) {
-    if (state_ == state) return;
-    state_ = state;
+void CommonObject::linkStateChanged(Link&) {
     post(kLinkStateNotification);
 }
 
@@ -100,114 +82,24 @@ platform::Bytes CommonObject::identifyPacket() {
 }
 
 void CommonObject::initTcp() {
-    if (!sendSocket) sendSocket = platform::TcpClient::create(weak_from_this());
-    wanted_ = true;
-    if (connected_) {
-        // A connect under way identifies the user itself once it completes.
-        if (sendSocket->isConnected()) postData(identifyPacket());
-        return;
-    }
-    // Asked for now: no need to wait for the next attempt.
-    reconnect_.cancel();
-    retryDelay_ = kFirstRetry;
-    if (state_ != LinkState::Reconnecting) setLinkState(LinkState::Connecting);
-    startConnect();
-}
-
-void CommonObject::startConnect() {
-    const std::string host = storedText("TCP_KLINE_HOST");
-    const int64_t port =
-        platform::UserDefaults::standardUserDefaults().integerForKey("TCP_KLINE_PORT");
-    platform::Status started = port > 0 && port <= 0xFFFF
-                                   ? sendSocket->connectToHost(host, uint16_t(port))
-                                   : platform::Status::Error("no valid port stored");
-    connected_ = started.isOk();
-    if (!connected_) {
-        platform::logf("connect error: %s", started.message().c_str());
-        // An address may come later (a new start-up chain); a wanted link keeps trying.
-        if (state_ == LinkState::Reconnecting) scheduleReconnect();
-        return;
-    }
-    // Bytes left from an earlier connection are not the start of this one's packets.
-    Utils::cacheBuffer()->clear();
-    std::weak_ptr<CommonObject> weak = weak_from_this();
-    connectTimeout_.cancel();
-    connectTimeout_ = platform::RunLoop::main().schedule(kConnectTimeout, [weak] {
-        auto self = weak.lock();
-        if (!self || !self->connected_ || self->sendSocket->isConnected()) return;
-        platform::log("main link: the connect takes too long; trying again");
-        self->sendSocket->disconnect();
-        self->connected_ = false;
-        self->lost();
-    });
+    const bool started = link()->connected();
+    link()->open();
+    // A connect under way identifies the user itself once it completes.
+    if (started && link()->isOpen()) postData(identifyPacket());
 }
 
 void CommonObject::diconnectSocket() {
     // Closed on purpose: no reconnect until the next initTcp.
-    wanted_ = false;
-    reconnect_.cancel();
-    connectTimeout_.cancel();
-    if (sendSocket && connected_) closeLink("closed");
-    setLinkState(LinkState::Closed);
-}
-
-void CommonObject::closeLink(const char* why) {
-    sendSocket->disconnect();
-    connected_ = false;
-    connectTimeout_.cancel();
-    stopTimer();
-    if (!waitingForConnect_.empty() && !wanted_) {
-        platform::logf("main link %s: %zu waiting packets dropped", why, waitingForConnect_.size());
-        waitingForConnect_.clear();
-    }
-}
-
-// The link went away while wanted: try again after the current wait, then wait longer.
-void CommonObject::lost() {
-    connectTimeout_.cancel();
-    stopTimer();
-    if (!wanted_) {
-        if (!waitingForConnect_.empty()) {
-            platform::logf("main link closed: %zu waiting packets dropped",
-                           waitingForConnect_.size());
-            waitingForConnect_.clear();
-        }
-        setLinkState(LinkState::Closed);
-        return;
-    }
-    setLinkState(LinkState::Reconnecting);
-    scheduleReconnect();
-}
-
-void CommonObject::scheduleReconnect() {
-    if (reconnect_.isPending()) return;
-    const auto delay = retryDelay_;
-    retryDelay_ = std::min<std::chrono::milliseconds>(retryDelay_ * 2, kMaxRetry);
-    platform::logf("main link: reconnecting in %lld ms", static_cast<long long>(delay.count()));
-    std::weak_ptr<CommonObject> weak = weak_from_this();
-    reconnect_ = platform::RunLoop::main().schedule(delay, [weak] {
-        auto self = weak.lock();
-        if (self && self->wanted_ && !self->connected_) self->startConnect();
-    });
+    link()->close();
 }
 
 void CommonObject::postData(const platform::Bytes& data) {
     remember(data);
-    if (sendSocket && sendSocket->isConnected()) {
-        sendSocket->writeData(data).ignore();
-        return;
-    }
-    // Connecting, or waiting to reconnect: the packet goes once the link is back.
-    if (sendSocket && (connected_ || (wanted_ && state_ == LinkState::Reconnecting))) {
-        if (waitingForConnect_.size() < kMaxWaitingPackets) {
-            waitingForConnect_.push_back(data);
-            return;
-        }
-        platform::logf("main link down: too many packets wait; one of %zu bytes was not sent",
-                       data.size());
-        return;
-    }
-    platform::logf("main link closed: a packet of %zu bytes was not sent", data.size());
+    link()->write(data);
+}
+
+void CommonObject::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
+    postData(Utils::packageWithBody(body, type, session));
 }
 
 // Notes the packets that make the server's state of this client, to send them again after a
@@ -243,24 +135,23 @@ void CommonObject::remember(const platform::Bytes& packet) {
     }
 }
 
-void CommonObject::restore() {
+void CommonObject::restore(Link& link) {
     // What waits to be sent goes in its own order, after this.
-    auto waiting = [this](const platform::Bytes& packet) {
-        return std::find(waitingForConnect_.begin(), waitingForConnect_.end(), packet) !=
-               waitingForConnect_.end();
+    const auto& waitingPackets = link.waiting();
+    auto waiting = [&waitingPackets](const platform::Bytes& packet) {
+        return std::find(waitingPackets.begin(), waitingPackets.end(), packet) !=
+               waitingPackets.end();
     };
-    if (!roomEnter_.empty() && !waiting(roomEnter_)) sendSocket->writeData(roomEnter_).ignore();
+    if (!roomEnter_.empty() && !waiting(roomEnter_)) link.writeNow(roomEnter_);
     for (const auto& [kind, packet] : subscriptions_)
-        if (!waiting(packet)) sendSocket->writeData(packet).ignore();
+        if (!waiting(packet)) link.writeNow(packet);
     const bool fetchWaits =
-        std::any_of(waitingForConnect_.begin(), waitingForConnect_.end(),
+        std::any_of(waitingPackets.begin(), waitingPackets.end(),
                     [](const platform::Bytes& p) { return clientPacketType(p) == 10012; });
     if (fetchAsked_ && !fetchWaits) {
         const std::string identity = linkIdentity();
         if (!identity.empty())
-            sendSocket
-                ->writeData(Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1))
-                .ignore();
+            link.writeNow(Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1));
     }
 }
 
@@ -268,18 +159,8 @@ void CommonObject::sendHart() {
     postData(Utils::packageHeartSessionId(1));
 }
 
-void CommonObject::stopTimer() {
-    if (timer) timer->invalidate();
-    timer.reset();
-}
-
 void CommonObject::initTimer() {
-    stopTimer();
-    sendHart();
-    std::weak_ptr<CommonObject> weak = weak_from_this();
-    timer = platform::Timer::scheduledTimer(kHeartbeatInterval, true, [weak] {
-        if (auto self = weak.lock()) self->sendHart();
-    });
+    link()->startHeartbeat();
 }
 
 void CommonObject::sendReadedNewsRoomid(const std::string& roomId, const std::string& userId) {
@@ -287,7 +168,7 @@ void CommonObject::sendReadedNewsRoomid(const std::string& roomId, const std::st
     auto json = platform::Json::write(
         platform::Value(platform::Dictionary::make({{"roomId", roomId}, {"userId", userId}})));
     if (json.isError()) return;
-    postData(Utils::packageWithBody(platform::toBytes(json.value()), 10018, 1));
+    send(10018, platform::toBytes(json.value()), 1);
 }
 
 void CommonObject::reloadLike() {
@@ -329,70 +210,26 @@ void CommonObject::deleteLikeArray() {
     if (myLikeArray) myLikeArray->removeAllObjects();
 }
 
-// ---- socket callbacks ----
+// ---- the link's callbacks ----
 
-void CommonObject::onSocketDidConnect(platform::TcpClient& socket, const std::string& host,
-                                      uint16_t port) {
-    platform::logf("main link connected to %s:%u", host.c_str(), unsigned(port));
-    connectTimeout_.cancel();
-    retryDelay_ = kFirstRetry;
+void CommonObject::linkDidConnect(Link& link) {
     // A new connection counts its message packets from one.
     ++connection_;
     messagesStored_ = acknowledged_ = 0;
     storeGap_ = false;
-    socket.readData();
-    socket.writeData(identifyPacket()).ignore();
-    initTimer();
-    restore();
-    std::vector<platform::Bytes> waiting;
-    waiting.swap(waitingForConnect_);
-    for (auto& packet : waiting) socket.writeData(std::move(packet)).ignore();
-    setLinkState(LinkState::Connected);
+    link.writeNow(identifyPacket());
+    link.startHeartbeat();
+    restore(link);
 }
 
-void CommonObject::onSocketDidRead(platform::TcpClient& socket, std::span<const uint8_t> bytes) {
+void CommonObject::linkDidReceive(Link&, const Utils::PacketView& package) {
     auto keep = shared_from_this();
-    std::shared_ptr<ReceiveBuffer> buffer = Utils::cacheBuffer();
-    buffer->append(bytes);
-    for (;;) {
-        // The packet is a view into the buffer, read before the next append.
-        Utils::CutView cut = Utils::cutPacket(*buffer, Utils::LinkRules::Main);
-        if (cut.droppedBytes > 0) {
-            platform::logf("main link: %zu bytes that were no packet skipped", cut.droppedBytes);
-        }
-        if (cut.status == Utils::CutStatus::Overflow) {
-            platform::log("main link: a packet longer than the limit was announced; closing");
-            buffer->clear();
-            closeLink("closed");
-            lost();
-            return;
-        }
-        if (cut.status != Utils::CutStatus::Package) break;
-        dispatchPackage(cut.packet);
-        if (reslutDelegate) {
-            auto receiver = reslutDelegate;
-            auto body =
-                std::make_shared<platform::Bytes>(cut.packet.body.begin(), cut.packet.body.end());
-            platform::RunLoop::main().post([receiver, body] { receiver(*body); });
-        }
-        if (!connected_ || sendSocket.get() != &socket) return;  // closed by a handler
-        socket.readData();
+    dispatchPackage(package);
+    if (reslutDelegate) {
+        auto receiver = reslutDelegate;
+        auto body = std::make_shared<platform::Bytes>(package.body.begin(), package.body.end());
+        platform::RunLoop::main().post([receiver, body] { receiver(*body); });
     }
-    socket.readData();
-}
-
-void CommonObject::onSocketDidWrite(platform::TcpClient& socket, long) {
-    socket.readData();
-}
-
-void CommonObject::onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) {
-    platform::logf("main link closing: %s", error.message().c_str());
-    stopTimer();
-}
-
-void CommonObject::onSocketDidDisconnect(platform::TcpClient&) {
-    connected_ = false;
-    lost();
 }
 
 // ---- dispatch ----
@@ -413,15 +250,15 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
             initTimer();
             break;
         case 10002:
-            post("KlineDraw", bytes());
+            post(Notifications::KlineDraw, bytes());
             break;
         case 10005: {
             platform::Dict message = LinkBodies::roomMessage(body);
             if (!message) break;
             const std::string name = LinkBodies::roomNotificationName(
                 message->integerForKey("SendKind"), message->integerForKey("SendCommand"), false);
-            if (name == "RecvVideoData") {
-                post("RecvVideoData");
+            if (name == Notifications::RecvVideoData) {
+                post(Notifications::RecvVideoData);
             } else if (!name.empty()) {
                 post(name.c_str(), message);
             }
@@ -439,39 +276,39 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
             receiveMessage(body, true, true, true);
             break;
         case 10015:
-            post("QiuckNewsPush", LinkBodies::newsFlash(body));
+            post(Notifications::QiuckNewsPush, LinkBodies::newsFlash(body));
             break;
         case 10029:
-            post("ForecastPush", LinkBodies::jsonOfBody(body));
+            post(Notifications::ForecastPush, LinkBodies::jsonOfBody(body));
             break;
         case 10032:
-            post("KLINE_NOWDATA", bytes());
+            post(Notifications::KLINE_NOWDATA, bytes());
             break;
         case 10034:
         case 10035:
-            post("QUOTELISTSDATA", bytes());
+            post(Notifications::QUOTELISTSDATA, bytes());
             break;
         case 10036:
-            if (!body.empty()) post("RecvFsdata", LinkBodies::jsonOfBody(body));
+            if (!body.empty()) post(Notifications::RecvFsdata, LinkBodies::jsonOfBody(body));
             break;
         case 10037:
-            post("RecvPushFsdata", LinkBodies::jsonOfBody(body));
+            post(Notifications::RecvPushFsdata, LinkBodies::jsonOfBody(body));
             break;
         case 10038:
-            post("RecvCallPiece", LinkBodies::jsonOfBody(body));
+            post(Notifications::RecvCallPiece, LinkBodies::jsonOfBody(body));
             break;
         case 10039:
-            post("RecvRedPacket", LinkBodies::jsonOfBody(body));
+            post(Notifications::RecvRedPacket, LinkBodies::jsonOfBody(body));
             break;
         case 10040:
             if (groupManageHandler) groupManageHandler(body);
             break;
         case 20004:
-            post("VIEWPLAYTIME", bytes());
-            post("VIEWPLAYTIMEPAGE", bytes());
+            post(Notifications::VIEWPLAYTIME, bytes());
+            post(Notifications::VIEWPLAYTIMEPAGE, bytes());
             break;
         case 20005:
-            post("KLINECHANGE", bytes());
+            post(Notifications::KLINECHANGE, bytes());
             break;
         case 30001:
             postPicture(body);
@@ -540,9 +377,9 @@ bool CommonObject::storeReceivedMessages() {
     auto keep = shared_from_this();
     for (Received& item : batch) {
         if (item.row)
-            post("RecvMessage",
+            post(Notifications::RecvMessage,
                  platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
-        if (item.show) post("ShowMessage", std::move(item.body));
+        if (item.show) post(Notifications::ShowMessage, std::move(item.body));
     }
     return true;
 }
@@ -550,12 +387,12 @@ bool CommonObject::storeReceivedMessages() {
 // Tells the service how many of this connection's message packets are stored (10012 with the
 // count behind the identity), so that it stops keeping them.
 void CommonObject::acknowledgeStored() {
-    if (messagesStored_ == acknowledged_ || !sendSocket || !sendSocket->isConnected()) return;
+    if (messagesStored_ == acknowledged_ || !link()->isOpen()) return;
     const std::string identity = linkIdentity();
     if (identity.empty()) return;
     platform::Bytes body = Utils::longStringToBytes(identity);
     for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(messagesStored_ >> shift));
-    sendSocket->writeData(Utils::packageWithBody(body, 10012, 1)).ignore();
+    link()->writeNow(Utils::packageWithBody(body, 10012, 1));
     acknowledged_ = messagesStored_;
 }
 
@@ -580,7 +417,8 @@ void CommonObject::postPicture(std::span<const uint8_t> body) {
                                      std::max(1.0, image->size().height * fit)});
         }
         return [image] {
-            post("RecvPicture", image ? platform::Value::object(image) : platform::Value());
+            post(Notifications::RecvPicture,
+                 image ? platform::Value::object(image) : platform::Value());
         };
     });
 }
@@ -588,12 +426,32 @@ void CommonObject::postPicture(std::span<const uint8_t> body) {
 void CommonObject::postHidePicture() {
     // After any picture still being decoded.
     if (!pictures_ || pictures_->pending() == 0) {
-        post("HidePicture");
+        post(Notifications::HidePicture);
         return;
     }
-    pictures_->submit([]() -> std::function<void()> { return [] { post("HidePicture"); }; });
+    pictures_->submit(
+        []() -> std::function<void()> { return [] { post(Notifications::HidePicture); }; });
 }
 
 void CommonObject::finishPictures() {
     pictures_.reset();
 }
+
+// ---- the main link's receive buffer, as the codec names it ----
+
+std::shared_ptr<ReceiveBuffer> CommonObject::receiveBuffer() {
+    return sharedInstance()->link()->receiveBuffer();
+}
+
+namespace Utils {
+
+void pushDataToCache(std::span<const uint8_t> bytes) {
+    CommonObject::receiveBuffer()->append(bytes);
+}
+
+std::shared_ptr<DataPackage> getDataPackage() {
+    CutResult cut = cutPackage(*CommonObject::receiveBuffer(), LinkRules::Main);
+    return cut.status == CutStatus::Package ? cut.package : nullptr;
+}
+
+}  // namespace Utils

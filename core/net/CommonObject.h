@@ -1,10 +1,10 @@
-// CommonObject: the main TCP link to the service. It connects to the address the
-// start-up chain stored ("TCP_KLINE_HOST"/"TCP_KLINE_PORT"), identifies the user
-// (type 10001) after every connect, sends a heartbeat every 15 s, cuts the packets
-// it reads from the application's receive buffer and turns each into a notification
-// or a stored message. It is the one writer of the link: every sender hands its
-// finished packet to postData(). Beside the link it keeps the ids of the analysts
-// the logged-in user follows (request 150060). Process-wide singleton; main thread.
+// CommonObject: the main TCP link to the service. Its Link connects to the address the
+// start-up chain stored ("TCP_KLINE_HOST"/"TCP_KLINE_PORT"); it identifies the user
+// (type 10001) after every connect, sends a heartbeat every 15 s, and turns each packet
+// the Link cuts from its receive buffer into a notification or a stored message. It is
+// the one writer of the link: every sender hands its body to send() (or a finished
+// packet to postData()). Beside the link it keeps the ids of the analysts the logged-in
+// user follows (request 150060). Process-wide singleton; main thread.
 //
 // Notifications (object): 10002 "KlineDraw" (body bytes), 10005 room messages (the
 // dictionary; see LinkBodies::roomNotificationName), 10009-10013/10041 "RecvMessage"
@@ -25,63 +25,56 @@
 //   kFirstRetry, doubling up to kMaxRetry, and restores what the server knew of this client:
 //   the identity, the room it had entered, its quote subscriptions (the last 10034 and the
 //   last 10035 of each request type) and, when a chat had asked before, the 10012.
-//   kLinkStateNotification tells screens when the link is lost and back.
+//   kLinkStateNotification tells screens when the link is lost and back. The waiting,
+//   timing and back-off are the Link's (core/net/Link.h); what is restored is decided here.
 // - Pictures (30001) are decoded on a worker thread (and made to fit kMaxPictureSide);
 //   "RecvPicture" and "HidePicture" keep their order.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "core/net/DataPackage.h"
+#include "core/net/LinkObject.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/PrivateData.h"
-#include "platform/foundation/Timer.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/BackgroundQueue.h"
-#include "platform/net/TcpClient.h"
 
 namespace platform {
 class MediaPlayer;
 }
 
-class CommonObject : public platform::TcpClientDelegate,
-                     public std::enable_shared_from_this<CommonObject> {
+class CommonObject : public LinkObject<CommonObject> {
   public:
-    static constexpr auto kHeartbeatInterval = std::chrono::seconds(15);
-    // Reconnecting after a loss: the first wait, doubled after each failed attempt up to the
-    // last; an attempt that has not connected after kConnectTimeout counts as failed.
-    static constexpr auto kFirstRetry = std::chrono::milliseconds(500);
-    static constexpr auto kMaxRetry = std::chrono::seconds(4);
-    static constexpr auto kConnectTimeout = std::chrono::seconds(10);
+    static constexpr auto kHeartbeatInterval = Link::kHeartbeatInterval;
+    static constexpr auto kFirstRetry = Link::kFirstRetry;
+    static constexpr auto kMaxRetry = Link::kMaxRetry;
+    static constexpr auto kConnectTimeout = Link::kConnectTimeout;
+    static constexpr size_t kMaxWaitingPackets = Link::kMaxWaitingPackets;
     // A store that failed (the file busy, the disk full) is tried again this often.
     static constexpr auto kStoreRetry = std::chrono::seconds(1);
     // A pushed picture is made smaller on its worker to fit this many pixels on each side.
     static constexpr int kMaxPictureSide = 2048;
-    // Packets waiting for the link to come back, at most.
-    static constexpr size_t kMaxWaitingPackets = 1000;
     // Received messages waiting for their store, at most (while the store fails).
     static constexpr size_t kMaxWaitingMessages = 20000;
 
     // Posted (no object) when linkState() changes.
-    static constexpr const char* kLinkStateNotification = "MainLinkStateChanged";
-    enum class LinkState {
-        Closed,        // not wanted: before initTcp, after diconnectSocket
-        Connecting,    // the first connect of initTcp
-        Connected,     // open
-        Reconnecting,  // lost while wanted; trying again
-    };
+    static constexpr const char* kLinkStateNotification = Notifications::MainLinkStateChanged;
+    using LinkState = Link::State;
     static LinkState linkState();
 
-    static std::shared_ptr<CommonObject> sharedInstance();
+    static Link::Rules linkRules();
+    // The main link's receive buffer: its Link's own (the application object holds it).
+    static std::shared_ptr<ReceiveBuffer> receiveBuffer();
     static std::shared_ptr<CommonObject> shareObject() { return sharedInstance(); }
     // Tests: closes the link and forgets the instance (call before the run loop goes).
     static void resetForTesting();
-    // True from a successfully started connect until the link is reported closed.
-    static bool connected();
 
     // Creates the empty followed-analyst list (called once at launch).
     void initArray();
@@ -95,6 +88,8 @@ class CommonObject : public platform::TcpClientDelegate,
     // (logged). Only the packets that make the server's state of this client (the
     // room entered, quote subscriptions, 10012) are sent again after a reconnect.
     void postData(const platform::Bytes& data);
+    // The client data packet of `body` with this type and session id, written as postData().
+    void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
     void sendHart();
     // One heartbeat now, then every 15 s (replacing the running timer).
     void initTimer();
@@ -121,12 +116,10 @@ class CommonObject : public platform::TcpClientDelegate,
     void dispatchPackage(const Utils::PacketView& package);
     void dispatchPackage(const DataPackage& package);
 
-    // Socket callbacks.
-    void onSocketDidConnect(platform::TcpClient&, const std::string& host, uint16_t port) override;
-    void onSocketDidRead(platform::TcpClient&, std::span<const uint8_t> bytes) override;
-    void onSocketDidWrite(platform::TcpClient&, long tag) override;
-    void onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) override;
-    void onSocketDidDisconnect(platform::TcpClient&) override;
+    // The link's callbacks.
+    void linkDidConnect(Link&) override;
+    void linkDidReceive(Link&, const Utils::PacketView& package) override;
+    void linkStateChanged(Link&) override;
 
     // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage",
     // with this turn's batch (storeReceivedMessages).
@@ -147,9 +140,6 @@ class CommonObject : public platform::TcpClientDelegate,
     // Stores a group message like saveMessageData, with "AddTime" as it comes,
     // always type 8 and without a notification.
     void saveGroupMessageData(const platform::Bytes& body);
-    // The outer length of a command-254 packet at the start of the bytes, kept in
-    // bodyCurrentLength; the length kept before when they do not start with one.
-    int32_t returnBodyToData(std::span<const uint8_t> data);
     // Sends one SSDP M-SEARCH for an Internet gateway device over UDP and logs what
     // answers; completeSearch() follows after 5 s. The overload aims elsewhere (tests).
     void discoverDevices();
@@ -164,9 +154,6 @@ class CommonObject : public platform::TcpClientDelegate,
 
     // The media player's shared instance (set by initArray).
     std::shared_ptr<platform::MediaPlayer> mMPayer;
-    // Created by initArray; the main link does not use it.
-    platform::Bytes bodyLengthData;
-    int32_t bodyCurrentLength = 0;
 
   private:
     struct Search;
@@ -178,29 +165,13 @@ class CommonObject : public platform::TcpClientDelegate,
     void receiveMessage(std::span<const uint8_t> body, bool system, bool show, bool counted);
     void scheduleStore(std::chrono::milliseconds delay);
     void acknowledgeStored();
-    void closeLink(const char* why);
-    void stopTimer();
-    void startConnect();
-    void lost();
-    void scheduleReconnect();
-    void setLinkState(LinkState state);
     void remember(const platform::Bytes& packet);
-    void restore();
+    void restore(Link& link);
     void postPicture(std::span<const uint8_t> body);
     void postHidePicture();
 
-    std::shared_ptr<platform::TcpClient> sendSocket;
-    std::shared_ptr<platform::Timer> timer;
     platform::List myLikeArray = platform::Array::make();
-    bool connected_ = false;
-    std::vector<platform::Bytes> waitingForConnect_;
 
-    // Reconnecting.
-    LinkState state_ = LinkState::Closed;
-    bool wanted_ = false;
-    std::chrono::milliseconds retryDelay_ = kFirstRetry;
-    platform::ScheduledCall reconnect_;
-    platform::ScheduledCall connectTimeout_;
     // What the server knows of this client, sent again after a reconnect.
     platform::Bytes roomEnter_;
     std::vector<std::pair<std::string, platform::Bytes>> subscriptions_;  // by kind, oldest first

@@ -1,11 +1,10 @@
 // The operations of the main link that nothing in the program calls: storing a
-// group message, the outer length of a read, the gateway search and the accept stub.
+// group message, the gateway search and the accept stub.
 #include <asio/ip/udp.hpp>
 #include <cstring>
 
 #include "core/net/CommonObject.h"
 #include "core/net/LinkBodies.h"
-#include "core/net/OuterLength.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/Json.h"
@@ -67,11 +66,6 @@ void CommonObject::saveGroupMessageData(const platform::Bytes& body) {
     if (!wines_model::shareObject()->insertOnePrivateMessage(*row, selfId)) {
         platform::log("main link: a group message could not be stored now");
     }
-}
-
-int32_t CommonObject::returnBodyToData(std::span<const uint8_t> data) {
-    if (auto length = LinkBodies::outerLengthOf254(data)) bodyCurrentLength = *length;
-    return bodyCurrentLength;
 }
 
 void CommonObject::discoverDevices() {

@@ -75,7 +75,7 @@ class MainLinkTest : public ::testing::Test {
         peer.send(bytes);
         ASSERT_TRUE(testLoop.loop().runUntil(done));
     }
-    static size_t buffered() { return Utils::cacheBuffer()->size(); }
+    static size_t buffered() { return CommonObject::receiveBuffer()->size(); }
 };
 
 Bytes identify(const std::string& id) {

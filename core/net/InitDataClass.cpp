@@ -5,6 +5,7 @@
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
 #include "core/store/SaveRoom.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -138,7 +139,8 @@ void InitDataClass::requestQuoteKind() {
                 (void)SaveRoom::saveAllKind(reply["Data"].asList());
                 NetReport::loaded();
                 self->stopTimer();
-                platform::NotificationCenter::defaultCenter().postNotificationName("finishLoading");
+                platform::NotificationCenter::defaultCenter().postNotificationName(
+                    Notifications::finishLoading);
             } else {
                 NetReport::loaded();
                 self->stopTimer();

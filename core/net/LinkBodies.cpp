@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/net/UtilsPacket.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/Json.h"
 
 namespace LinkBodies {
@@ -105,27 +106,27 @@ std::string roomNotificationName(int64_t kind, int64_t command, bool secondLink)
     if (kind == 1) {
         switch (command) {
             case 17:
-                return "ZANCOUNTNOT";
+                return Notifications::ZANCOUNTNOT;
             case 18:
-                return "INITPLAYNOW";
+                return Notifications::INITPLAYNOW;
             case 11:
-                return "PLAYCOLOSE";
+                return Notifications::PLAYCOLOSE;
             case 12:
-                return "GROUNTALK_HISTORY";
+                return Notifications::GROUNTALK_HISTORY;
             case 4:
-                return "entryroom";
+                return Notifications::entryroom;
             case 7:
-                return "GROUNTALK";
+                return Notifications::GROUNTALK;
             case 9:
-                return secondLink ? "INITPLAYNOW" : "";
+                return secondLink ? Notifications::INITPLAYNOW : "";
             case 10:
-                return secondLink ? "" : "RecvVideoData";
+                return secondLink ? "" : Notifications::RecvVideoData;
             default:
                 return "";
         }
     }
-    if (kind == 2) return command == 7 ? "GROUNTALK" : "";
-    return command == 12 ? "GROUNTALK_HISTORY" : "";
+    if (kind == 2) return command == 7 ? Notifications::GROUNTALK : "";
+    return command == 12 ? Notifications::GROUNTALK_HISTORY : "";
 }
 
 platform::Value newsFlash(std::span<const uint8_t> body) {

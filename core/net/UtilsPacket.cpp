@@ -96,11 +96,6 @@ struct FrontResult {
     return packet;
 }
 
-std::shared_ptr<ReceiveBuffer>& cacheSlot() {
-    static std::shared_ptr<ReceiveBuffer> buffer;
-    return buffer;
-}
-
 }  // namespace
 
 Bytes packageWithBody(std::span<const uint8_t> body, int32_t requestType, uint32_t sessionId) {
@@ -230,25 +225,6 @@ std::shared_ptr<DataPackage> ownedPackage(const PacketView& packet) {
     package->m_type = packet.m_type;
     package->m_command = packet.m_command;
     return package;
-}
-
-void setCacheBuffer(std::shared_ptr<ReceiveBuffer> buffer) {
-    cacheSlot() = std::move(buffer);
-}
-
-std::shared_ptr<ReceiveBuffer> cacheBuffer() {
-    auto& slot = cacheSlot();
-    if (!slot) slot = std::make_shared<ReceiveBuffer>(10);
-    return slot;
-}
-
-void pushDataToCache(std::span<const uint8_t> bytes) {
-    cacheBuffer()->append(bytes);
-}
-
-std::shared_ptr<DataPackage> getDataPackage() {
-    CutResult cut = cutPackage(*cacheBuffer(), LinkRules::Main);
-    return cut.status == CutStatus::Package ? cut.package : nullptr;
 }
 
 std::shared_ptr<DataPackage> parserWithDataPackage(std::span<const uint8_t> bytes) {

@@ -1,9 +1,9 @@
 // The link packet codec: building the client's packets, cutting the server's
 // packets from the front of a receive buffer, and reading the big-endian
-// fields and length-prefixed strings of packet bodies. Every sender builds its
-// packet with Utils::packageWithBody and writes it through CommonObject's
-// postData; the main link (CommonObject) and the second link (TcpObject) cut
-// what they read with Utils::cutPackage. Main thread only.
+// fields and length-prefixed strings of packet bodies. Every sender hands its
+// body to CommonObject's send (which frames it with Utils::packageWithBody) or a
+// packet it built to postData; each Link (core/net/Link.h) cuts what it reads
+// with Utils::cutPacket. Main thread only.
 //
 // Client data packet (command 1), 23 + n bytes:
 //   0  4  magic CA FE BA BE
@@ -127,10 +127,8 @@ struct CutView {
 // A packet of its own, with a copy of the body.
 [[nodiscard]] std::shared_ptr<DataPackage> ownedPackage(const PacketView& packet);
 
-// The main link's receive buffer, owned by the application object, which
-// installs it at launch; created on first use when nobody did.
-void setCacheBuffer(std::shared_ptr<ReceiveBuffer> buffer);
-[[nodiscard]] std::shared_ptr<ReceiveBuffer> cacheBuffer();
+// The main link's receive buffer is the one its Link owns (CommonObject::receiveBuffer());
+// these two work on it and are defined with CommonObject.
 // Appends bytes just read to the main link's receive buffer.
 void pushDataToCache(std::span<const uint8_t> bytes);
 // The next packet cut from the main link's receive buffer, or null.

@@ -7,6 +7,8 @@
 #include <deque>
 #include <string>
 
+#include "core/net/CommonObject.h"
+
 namespace {
 
 using Utils::Bytes;
@@ -240,7 +242,7 @@ TEST(UtilsPacket, ParserDoesNotConsumeAndLeavesCommandUnset) {
 }
 
 TEST(UtilsPacket, CacheBufferCarriesBytesBetweenReads) {
-    Utils::setCacheBuffer(std::make_shared<ReceiveBuffer>(10));
+    CommonObject::receiveBuffer()->clear();
     const Bytes packet = handPacket(20005, text("k"));
     Utils::pushDataToCache(std::span(packet).first(20));
     EXPECT_FALSE(Utils::getDataPackage());
@@ -249,6 +251,7 @@ TEST(UtilsPacket, CacheBufferCarriesBytesBetweenReads) {
     ASSERT_TRUE(package);
     EXPECT_EQ(package->m_type, 20005);
     EXPECT_FALSE(Utils::getDataPackage());
+    CommonObject::resetForTesting();
 }
 
 TEST(ReceiveBuffer, MatchesASimpleQueue) {

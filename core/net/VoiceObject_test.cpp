@@ -4,6 +4,7 @@
 
 #include "core/net/LinkTestPeer_test.h"
 #include "core/net/TcpObject.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
@@ -67,12 +68,26 @@ TEST_F(AudioHostLinkTest, KlinePacketPostsItsBodyAndOthersNothing) {
 TEST_F(AudioHostLinkTest, PacketOverTwoReadsIsJoined) {
     const platform::Bytes packet = linktest::serverPacket(10002, std::string(40, 'k'));
     peer.send(platform::Bytes(packet.begin(), packet.begin() + 30));
-    ASSERT_TRUE(testLoop.loop().runUntil([&] { return !link->bodyLengthData.empty(); }));
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return !link->link()->receiveBuffer()->empty(); }));
     EXPECT_TRUE(klines.empty());
     peer.send(platform::Bytes(packet.begin() + 30, packet.end()));
     ASSERT_TRUE(testLoop.loop().runUntil([&] { return !klines.empty(); }));
     EXPECT_EQ(klines[0].data().size(), 40u);
-    EXPECT_TRUE(link->bodyLengthData.empty());
+    EXPECT_TRUE(link->link()->receiveBuffer()->empty());
+}
+
+// A packet announced longer than the limit: what was read is dropped and the link reads on.
+TEST_F(AudioHostLinkTest, OverlongAnnounceIsDroppedAndReadingGoesOn) {
+    platform::LogCapture log;
+    platform::Bytes huge = linktest::serverPacket(10002, "x");
+    huge[9] = 0x02;  // an outer length of 32 MiB and more
+    peer.send(huge);
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return log.contains("longer than the limit"); }));
+    EXPECT_TRUE(link->link()->receiveBuffer()->empty());
+    peer.send(linktest::serverPacket(10002, "after"));
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return !klines.empty(); }));
+    EXPECT_EQ(platform::toString(klines[0].data()), "after");
+    EXPECT_TRUE(VoiceObject::connected());
 }
 
 TEST(AudioHostLinkAddress, NoAddressStoredLeavesTheLinkClosed) {

@@ -6,6 +6,7 @@
 #include "core/net/RequestManage.h"
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "platform/foundation/CredentialStore.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -95,7 +96,7 @@ void SetViewController::viewWillAppear(bool animated) {
     stopObserving();
     std::weak_ptr<SetViewController> weak = selfAs<SetViewController>();
     finishObserver_ = platform::NotificationCenter::defaultCenter().addObserver(
-        "finishLoading", [weak](const platform::Notification&) {
+        Notifications::finishLoading, [weak](const platform::Notification&) {
             if (auto self = weak.lock()) self->clearCacheSuccess();
         });
     observing_ = true;
@@ -161,7 +162,7 @@ void SetViewController::didSelectRowAtIndexPath(platform::TableView& table,
     if (ip.row != 3) return;
     clearUserDefault();
     clearCache();
-    platform::NotificationCenter::defaultCenter().postNotificationName("getUserHost");
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::getUserHost);
 }
 
 void SetViewController::sendMessage(platform::Switch* sender) {

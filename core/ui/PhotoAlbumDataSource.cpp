@@ -1,5 +1,6 @@
 #include "core/ui/PhotoAlbumDataSource.h"
 
+#include "core/util/Notifications.h"
 #include "platform/foundation/RunLoop.h"
 
 PhotoAlbumDataSource::~PhotoAlbumDataSource() {
@@ -40,7 +41,8 @@ void PhotoAlbumDataSource::handleDelPic(const platform::Notification& n) {
             self->photos.erase(self->photos.begin() + long(self->delIndex));
         if (self->delIndex < self->imageStrs.size())
             self->imageStrs.erase(self->imageStrs.begin() + long(self->delIndex));
-        platform::NotificationCenter::defaultCenter().postNotificationName("reloadPersonAlbum");
+        platform::NotificationCenter::defaultCenter().postNotificationName(
+            Notifications::reloadPersonAlbum);
         if (self->continuation) self->continuation(true, error);
     });
 }

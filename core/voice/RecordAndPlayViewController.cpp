@@ -5,6 +5,7 @@
 #include <future>
 #include <thread>
 
+#include "core/util/Notifications.h"
 #include "core/util/PCUntilities.h"
 #include "core/voice/AmrFileCodec.h"
 #include "core/voice/VoiceDownload.h"
@@ -143,7 +144,7 @@ void RecordAndPlayViewController::convertAndPublish() {
     converting_ = false;
     auto amr = platform::Files::readFile(outPutFilePath_);
     recordBase64String_ = amr.isOk() ? platform::Base64::encode(amr.value()) : std::string();
-    platform::NotificationCenter::defaultCenter().postNotificationName("RECORDSTOP");
+    platform::NotificationCenter::defaultCenter().postNotificationName(Notifications::RECORDSTOP);
     if (!deferredPlay_.empty()) {
         std::string path = std::move(deferredPlay_);
         deferredPlay_.clear();
@@ -233,8 +234,8 @@ void RecordAndPlayViewController::playAudio(const std::string& path) {
 void RecordAndPlayViewController::audioPlayerDidFinishPlaying(VoicePlayer& player) {
     if (&player != playerAudio_.get()) return;
     auto& center = platform::NotificationCenter::defaultCenter();
-    center.postNotificationName("voice_over_");
-    center.postNotificationName("voiceOver_");
+    center.postNotificationName(Notifications::voice_over_);
+    center.postNotificationName(Notifications::voiceOver_);
     platform::log("播放完成");
     isPlaying_ = false;
     if (auto delegate = recordDelegate_.lock()) delegate->recordOver();

@@ -24,6 +24,7 @@
 
 #include "core/net/JsonHelper.h"
 #include "core/net/UtilsPacket.h"
+#include "core/util/Notifications.h"
 #include "market/data/MarketLink.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
@@ -109,21 +110,23 @@ void DrawLineData::initData() {
 
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<DrawLineData> weak = weak_from_this();
-    observers_.push_back(center.addObserver(weak, "KLINE_NOWDATA", [weak](const auto& n) {
-        if (auto self = weak.lock()) self->klineNowData(n);
-    }));
+    observers_.push_back(
+        center.addObserver(weak, Notifications::KLINE_NOWDATA, [weak](const auto& n) {
+            if (auto self = weak.lock()) self->klineNowData(n);
+        }));
     if (!isQuotes) {
         observeKlineDraw();
-        observers_.push_back(center.addObserver(weak, "KLINECHANGE", [weak](const auto& n) {
-            if (auto self = weak.lock()) self->KlineChange(n);
-        }));
+        observers_.push_back(
+            center.addObserver(weak, Notifications::KLINECHANGE, [weak](const auto& n) {
+                if (auto self = weak.lock()) self->KlineChange(n);
+            }));
     }
 }
 
 void DrawLineData::observeKlineDraw() {
     std::weak_ptr<DrawLineData> weak = weak_from_this();
     observers_.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-        weak, "KlineDraw", [weak](const auto& n) {
+        weak, Notifications::KlineDraw, [weak](const auto& n) {
             if (auto self = weak.lock()) self->KlineDraw(n);
         }));
 }
@@ -143,9 +146,9 @@ void DrawLineData::sendRequest(const Dict& request) {
     auto text = platform::Json::write(Value(request));
     if (!text.isOk()) return;
     const std::string& t = text.value();
-    MarketLink::postData(Utils::packageWithBody(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()), kKlineType,
-        1));
+    MarketLink::send(kKlineType,
+                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()),
+                     1);
 }
 
 void DrawLineData::getKLineWithCycle(int32_t cycle, const std::string& code) {
@@ -199,7 +202,7 @@ void DrawLineData::startPageBackTimer() {
 }
 
 void DrawLineData::KlineDraw(const platform::Notification& n) {
-    handleKlineReply(n.object.data());
+    handleKlineReply(Notifications::packetBody(n));
 }
 
 void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
@@ -252,7 +255,7 @@ void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
 }
 
 void DrawLineData::klineNowData(const platform::Notification& n) {
-    handleLiveBar(n.object.data());
+    handleLiveBar(Notifications::packetBody(n));
 }
 
 void DrawLineData::handleLiveBar(std::span<const uint8_t> body) {

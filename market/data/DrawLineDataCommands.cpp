@@ -13,6 +13,7 @@
 
 #include "core/net/JsonHelper.h"
 #include "core/net/UtilsPacket.h"
+#include "core/util/Notifications.h"
 #include "core/util/Utils.h"
 #include "market/data/DrawLineData.h"
 
@@ -34,7 +35,7 @@ bool lowCount(std::span<const uint8_t> body, size_t at, size_t& count) {
 }  // namespace
 
 void DrawLineData::KlineChange(const platform::Notification& n) {
-    handleChartCommand(n.object.data());
+    handleChartCommand(Notifications::packetBody(n));
 }
 
 int32_t DrawLineData::barIndexOfTime(int64_t time) const {

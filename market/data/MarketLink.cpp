@@ -1,6 +1,7 @@
 #include "market/data/MarketLink.h"
 
 #include "core/net/CommonObject.h"
+#include "core/net/UtilsPacket.h"
 
 namespace MarketLink {
 namespace {
@@ -20,6 +21,14 @@ void postData(const std::vector<uint8_t>& packet) {
         return;
     }
     CommonObject::sharedInstance()->postData(packet);
+}
+
+void send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
+    if (writer()) {
+        writer()(Utils::packageWithBody(body, type, session));
+        return;
+    }
+    CommonObject::sharedInstance()->send(type, body, session);
 }
 
 }  // namespace MarketLink

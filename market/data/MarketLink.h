@@ -1,10 +1,11 @@
-// MarketLink: where the market charts write their packets (K-line and time-sharing
-// requests): the main link, CommonObject::postData, unless a test installs its own writer
+// MarketLink: where the market charts send their requests (K-line and time-sharing): the
+// main link, CommonObject::send, unless a test installs its own writer of the framed packet
 // (setWriter(nullptr) goes back to the main link). Main thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 namespace MarketLink {
@@ -12,7 +13,9 @@ namespace MarketLink {
 using Writer = std::function<void(const std::vector<uint8_t>& packet)>;
 
 void setWriter(Writer writer);
-// Writes one complete link packet (built with Utils::packageWithBody).
+// Writes one complete link packet.
 void postData(const std::vector<uint8_t>& packet);
+// Sends `body` as a client data packet of this type and session id.
+void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
 
 }  // namespace MarketLink

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/net/UtilsPacket.h"
+#include "core/util/Notifications.h"
 #include "market/data/MarketLink.h"
 #include "platform/foundation/Json.h"
 
@@ -69,7 +69,7 @@ FSView::FSView(const Rect& frame) : View(frame) {
         addSubview(v);
     }
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        "RecvFsdata", [this](const platform::Notification& n) { recvFsData(n); });
+        Notifications::RecvFsdata, [this](const platform::Notification& n) { recvFsData(n); });
 }
 
 FSView::~FSView() {
@@ -82,8 +82,8 @@ void FSView::fetchFsData() {
         platform::Json::write(platform::Value(platform::Dictionary::make({{"code", *kindCode}})));
     if (!text.isOk()) return;
     const std::string& t = text.value();
-    MarketLink::postData(Utils::packageWithBody(
-        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 10036, 1));
+    MarketLink::send(
+        10036, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 1);
 }
 
 void FSView::recvFsData(const platform::Notification& n) {

@@ -4,6 +4,7 @@
 
 #include "core/net/RequestManage.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "market/views/KLineUtil.h"
 #include "platform/ui/Gestures.h"
 
@@ -151,7 +152,7 @@ void KlineFsView::setUp() {
     };
     d->observeKlineDraw();
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        weak, "RecvPushFsdata", [weak](const platform::Notification& n) {
+        weak, Notifications::RecvPushFsdata, [weak](const platform::Notification& n) {
             if (auto self = weak.lock()) self->recvPushFsdata(n);
         });
     tradingTimeCall_ = platform::RunLoop::main().schedule(platform::seconds(1), [weak] {
@@ -246,7 +247,7 @@ void KlineFsView::changeZhibiao() {
 }
 
 void KlineFsView::recvPushFsdata(const platform::Notification& n) {
-    const platform::Dict obj = n.object.asDict();
+    const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     fsView->pushData(KlineData::fromPush(obj));
 }

@@ -1,7 +1,7 @@
 // TcpClient: a TCP connection on a run loop (the phone platform's socket client).
 // Connect, read, write and disconnect run on the loop's Asio io_context, so every
 // delegate callback arrives on the loop's thread, between its other events. Used by
-// the two service links (CommonObject, TcpObject). Loop thread only. A client that
+// the service links (core/net/Link). Loop thread only. A client that
 // outlives its loop reports nothing more and may still be closed and destroyed.
 #pragma once
 
