@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -26,6 +27,15 @@ using platform::Value;
 namespace {
 
 constexpr const char* kMarker = "!@#$%^&*";
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+    size_t at = 0;
+    while ((at = text.find(from, at)) != std::string::npos) {
+        text.replace(at, from.size(), to);
+        at += to.size();
+    }
+    return text;
+}
 
 std::string replaceMarkers(std::string text) {
     const std::string marker = kMarker;
@@ -68,22 +78,30 @@ std::string RechargeRoad::returnScheme() {
     return std::string(FL_PAY_MERCHANT_ID) + "0";
 }
 
-void RechargeRoad::sendPayRequest(int32_t payType, const std::string& amount) {
-    WDAlert::shareAlert()->showLodingWithTitle("请稍等");
+void RechargeRoad::lineBreaksAsMarkers(std::string& text) {
+    // A line break is CR LF, LF or CR: each becomes one marker.
+    text = replaceAll(replaceAll(replaceAll(std::move(text), "\r\n", kMarker), "\r", kMarker), "\n",
+                      kMarker);
+}
+
+void RechargeRoad::requestOrder(int32_t payType, const std::string& amount,
+                                RequestManage::Reply reply) {
     auto params = platform::Dictionary::make(
         {{"user_id", Value(platform::UserDefaults::standardUserDefaults().stringForKey("UserId"))},
          {"total_fee", Value(amount)},
          {"channel", Value(payType == 1 ? "ALIPAY_SECURE" : "WEIXIN")},
          {"order_type", Value("LOAD")}});
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), payType == 1 ? "32242" : "32243",
-        [payType](const Value& reply) {
-            WDAlert::shareAlert()->hiddenHUD();
-            orderReply(payType, reply);
-        },
-        [](const platform::Status&) {},
+    RequestManage::send(payType == 1 ? "32242" : "32243", params, std::move(reply),
+                        {RequestManage::endpointURL(), lineBreaksAsMarkers});
+}
+
+void RechargeRoad::sendPayRequest(int32_t payType, const std::string& amount) {
+    WDAlert::shareAlert()->showLodingWithTitle("请稍等");
+    requestOrder(payType, amount, [payType](platform::Result<Value> reply) {
         // Every end (a transport failure, a reply that is not JSON) hides the indicator.
-        [] { WDAlert::shareAlert()->hiddenHUD(); });
+        WDAlert::shareAlert()->hiddenHUD();
+        if (reply.isOk()) orderReply(payType, reply.value());
+    });
 }
 
 void RechargeRoad::orderReply(int32_t payType, const Value& reply) {
