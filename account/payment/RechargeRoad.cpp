@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <string_view>
 #include <vector>
 
 #include "BuildSettings.h"
@@ -27,15 +26,6 @@ using platform::Value;
 namespace {
 
 constexpr const char* kMarker = "!@#$%^&*";
-
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
 
 std::string replaceMarkers(std::string text) {
     const std::string marker = kMarker;
@@ -80,8 +70,17 @@ std::string RechargeRoad::returnScheme() {
 
 void RechargeRoad::lineBreaksAsMarkers(std::string& text) {
     // A line break is CR LF, LF or CR: each becomes one marker.
-    text = replaceAll(replaceAll(replaceAll(std::move(text), "\r\n", kMarker), "\r", kMarker), "\n",
-                      kMarker);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += kMarker;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    text = std::move(out);
 }
 
 void RechargeRoad::requestOrder(int32_t payType, const std::string& amount,
