@@ -7,11 +7,11 @@
 
 #include "app/ScreenWalkFixture.h"
 #include "core/pages/LeaderPageViewController.h"
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 #include "directory/ForCastDetailNewViewController.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SegmentedControl.h"
-#include "platform/net/ImageLoader.h"
 
 namespace {
 

@@ -45,7 +45,7 @@ void BM_InsertOnePrivateMessage(benchmark::State& state) {
         for (int from = 0; ok && from < kRows; from += batch) {
             int to = std::min(kRows, from + batch);
             ok = batch == 1 ? insertRows(from, to)
-                            : db->inTransaction([&] { return insertRows(from, to); });
+                            : db->inTransaction([&] { return insertRows(from, to); }).isOk();
         }
         if (!ok) state.SkipWithError("insert failed");
     }

@@ -2,7 +2,7 @@
 
 #include "core/net/CommonObject.h"
 #include "core/net/PageRequests.h"
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 #include "directory/PersonDeatilViewController.h"
 #include "directory/PlayNewCell.h"
 #include "platform/ui/NavigationController.h"

@@ -1,8 +1,8 @@
 #include "directory/CareofTableView.h"
 
 #include "core/net/RequestManage.h"
+#include "core/ui/ViewGeometry.h"
 #include "core/util/FactoryFunction.h"
-#include "core/util/ViewGeometry.h"
 #include "directory/PersonDeatilViewController.h"
 #include "directory/PlayTableViewCell.h"
 #include "directory/RoomEntry.h"

@@ -1,7 +1,7 @@
 #include "directory/ForcastHeaderView.h"
 
+#include "core/ui/ViewGeometry.h"
 #include "core/util/Utils.h"
-#include "core/util/ViewGeometry.h"
 #include "directory/ForecastText.h"
 #include "directory/PersonDeatilViewController.h"
 #include "platform/ui/NavigationController.h"

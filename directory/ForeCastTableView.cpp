@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/net/PageRequests.h"
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 #include "directory/ForCastDetailNewViewController.h"
 #include "directory/ForecastTableCell.h"
 #include "directory/ForecastText.h"

@@ -123,6 +123,9 @@ TEST_F(ForecastListTest, OneBreakMakesTwoLinesAndTheCountsShow) {
 
 TEST_F(ForecastListTest, ARowOpensItsDetailAndItsHeadTheAnalyst) {
     svc.setCannedReply("190360", forecasts(2));
+    // The detail page asks for its forecast as it opens; an answer without a row leaves it
+    // the list's row, whenever the answer comes.
+    svc.setCannedReply("190362", "{\"Code\":0,\"Data\":[]}");
     list->sentRequest();
     settleRequests();
     list->didSelectRowAtIndexPath(*list, IndexPath{0, 1});

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 #include "directory/NoticePopup.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"

@@ -3,8 +3,8 @@
 #include "core/net/RequestManage.h"
 #include "core/ui/Pages.h"
 #include "core/ui/RoomScreen.h"
+#include "core/ui/ViewGeometry.h"
 #include "core/ui/WDAlert.h"
-#include "core/util/ViewGeometry.h"
 #include "directory/RoomPasswordPanel.h"
 #include "platform/ui/ViewController.h"
 

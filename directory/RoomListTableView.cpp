@@ -1,10 +1,10 @@
 #include "directory/RoomListTableView.h"
 
-#include "core/net/RequestManage.h"
+#include "core/net/PageRequests.h"
 #include "core/ui/Pages.h"
 #include "core/ui/RoomScreen.h"
+#include "core/ui/ViewGeometry.h"
 #include "core/ui/WDAlert.h"
-#include "core/util/ViewGeometry.h"
 #include "directory/PlayNewCell.h"
 #include "directory/RoomEntry.h"
 #include "directory/RoomPasswordPanel.h"
@@ -124,29 +124,14 @@ std::string RoomListTableView::requestFor(const std::string& key, Dict& params) 
 void RoomListTableView::getDataWithKey(const std::string& key) {
     Dict params;
     const std::string code = requestFor(key, params);
-    const uint64_t serial = ++serial_;
     const int page = pages;
-    if (page == 1) firstPageSerial_ = serial;
     if (code.empty()) {
         // Nothing to ask for: end the refresh the first layout started.
-        handleFailure(serial, page);
+        pageRequests_.skip(page);
+        handleFailure(page);
         return;
     }
-    isloading = true;
-    auto weak = weakSelf();
-    // A reply that is not JSON reaches neither block: the complete block ends the load then.
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), code,
-        [weak, serial, page, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, page, false);
-        },
-        nullptr,
-        [weak, serial, page, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial, page);
-        });
+    load(params, code, page, false);
 }
 
 void RoomListTableView::getAnaRoom() {
@@ -155,27 +140,22 @@ void RoomListTableView::getAnaRoom() {
                                     {"KeyQuery", ""},
                                     {"Category", "1,2,3"},
                                     {"AnalystsId", anaId}});
-    const uint64_t serial = ++serial_;
-    firstPageSerial_ = serial;
-    isloading = true;
+    load(params, "131190", 1, true);
+}
+
+void RoomListTableView::load(const Dict& params, const std::string& code, int page, bool anaRooms) {
     auto weak = weakSelf();
-    auto answered = std::make_shared<bool>(false);
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), "131190",
-        [weak, serial, answered](const Value& reply) {
-            *answered = true;
-            if (auto self = weak.lock()) self->handleReply(reply, serial, 1, true);
+    pageRequests_.send(
+        params, code, page,
+        [weak, anaRooms](const Value& reply, int p) {
+            if (auto self = weak.lock()) self->handleReply(reply, p, anaRooms);
         },
-        nullptr,
-        [weak, serial, answered] {
-            if (*answered) return;
-            if (auto self = weak.lock()) self->handleFailure(serial, 1);
+        [weak, page] {
+            if (auto self = weak.lock()) self->handleFailure(page);
         });
 }
 
-void RoomListTableView::handleReply(const Value& reply, uint64_t serial, int page, bool anaRooms) {
-    // A reply to a request that a newer first page has overtaken would mix two lists.
-    if (serial < firstPageSerial_) return;
+void RoomListTableView::handleReply(const Value& reply, int page, bool anaRooms) {
     const bool failed = !anaRooms && checksReplyCode() && reply["Code"].intValue() != 0;
     if (failed) {
         WDAlert::showAlertWithMessage(reply["Des"].string(), kToastSeconds);
@@ -190,14 +170,11 @@ void RoomListTableView::handleReply(const Value& reply, uint64_t serial, int pag
         const size_t got = reply["Data"].count();
         isMore = !anaRooms && got == size_t(kPageSize) && typeList != 1 && typeList != 5;
     }
-    if (serial == serial_) isloading = false;
     finishLater();
 }
 
-void RoomListTableView::handleFailure(uint64_t serial, int page) {
-    if (serial < firstPageSerial_) return;
+void RoomListTableView::handleFailure(int page) {
     if (page > 1 && pages == page) pages = page - 1;
-    if (serial == serial_) isloading = false;
     // A failed load ends the pull-down refresh and the footer's loading state at once, so
     // the user can pull again.
     reloadData();
@@ -208,7 +185,7 @@ void RoomListTableView::finishLater() {
     auto weak = weakSelf();
     RunLoop::main().schedule(secondsF(kDeferredReload), [weak] {
         auto self = weak.lock();
-        if (!self || self->isloading) return;
+        if (!self || self->isLoading()) return;
         self->reloadData();
         self->doneLoadingTableViewData();
     });

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
 #include "core/ui/DazImageMessage.h"
 #include "directory/AssetCell.h"
@@ -45,7 +46,8 @@ class RoomListTableView : public BaseTableView {
     // code is empty for a list kind that asks for nothing.
     virtual std::string requestFor(const std::string& key, platform::Dict& params) const;
 
-    bool isLoading() const { return isloading; }
+    // Whether the latest page request has not ended yet.
+    bool isLoading() const { return pageRequests_.busy(); }
     const std::shared_ptr<DazImageMessage>& placeHolderImage() const { return placeHolder_; }
     int selectIndexpath = -1;
 
@@ -66,16 +68,15 @@ class RoomListTableView : public BaseTableView {
     static std::string ownerId();
 
   private:
-    // A reply to the request numbered `serial` for `page`.
-    void handleReply(const platform::Value& reply, uint64_t serial, int page, bool anaRooms);
-    void handleFailure(uint64_t serial, int page);
+    // Asks for one page; the analyst's rooms (anaRooms) come in one page, unchecked.
+    void load(const platform::Dict& params, const std::string& code, int page, bool anaRooms);
+    void handleReply(const platform::Value& reply, int page, bool anaRooms);
+    void handleFailure(int page);
     void finishLater();
     void askPassword(const platform::Dict& row);
     std::weak_ptr<RoomListTableView> weakSelf();
 
-    bool isloading = false;
     std::shared_ptr<DazImageMessage> placeHolder_;
-    // Numbers the requests; replies to a first page older than the newest one are stale.
-    uint64_t serial_ = 0;
-    uint64_t firstPageSerial_ = 0;
+    // A reply to a page asked before the latest first page is dropped.
+    PageRequests pageRequests_;
 };

@@ -48,7 +48,7 @@ void GroupListTableView::takeReply(const platform::Value& reply) {
     if (dict && !dict->empty() && list) {
         data = list;
         auto store = wines_model::shareObject();
-        store->deleteAllGroup();
+        store->deleteAllGroup().ignore();
         for (size_t i = 0; i < data->count(); ++i) {
             platform::Dict g = (*data)[i].asDict();
             if (!g) continue;

@@ -87,7 +87,7 @@ void notice(const std::shared_ptr<GroupInfo>& info, const std::string& self) {
                 ? replaceName("您被踢出群组%@", name)
                 : replaceName(replaceName("%@解散了群组%@", info->Nick.value_or("")).c_str(), name);
         WDAlert::showAlertWithMessage(text, kToastSeconds);
-        wines_model::shareObject()->deletePrivateMessage(room, self);
+        wines_model::shareObject()->deletePrivateMessage(room, self).ignore();
         announce(Notifications::ResultSuccess, platform::Value::object(info));
         return;
     }

@@ -105,7 +105,7 @@ TEST_F(GroupPackageTest, OwnResults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.type) + " " + c.info);
-        store()->deletePrivateMessage("6002", std::string(kOwn));
+        ASSERT_TRUE(store()->deletePrivateMessage("6002", std::string(kOwn)));
         posted.clear();
         rowsAtResult.clear();
         ui().advance(3);  // earlier toasts gone
@@ -141,7 +141,7 @@ TEST_F(GroupPackageTest, NoticesBecomePendingRows) {
         {6, "拒绝邀请"},     {7, "退出群"},       {12, ""}};
     for (const auto& [type, content] : cases) {
         SCOPED_TRACE(type);
-        store()->deletePrivateMessage("6002", std::string(kOwn));
+        ASSERT_TRUE(store()->deletePrivateMessage("6002", std::string(kOwn)));
         posted.clear();
         receive(packet(type, 100002, R"("7")", R"(,"Time":0)"));
         EXPECT_EQ(posted, std::vector<std::string>{"RecvMessage"});

@@ -229,8 +229,9 @@ void MembersViewController::dealResult(const platform::Notification& note) {
     }
     if (info->GroupId == GroupPages::groupIdOf(groupDict) && value == 2 &&
         (info->Type == kGroupRemove || info->Type == kGroupDissolve)) {
-        wines_model::shareObject()->deletePrivateMessage(std::to_string(info->GroupId),
-                                                         GroupPages::ownId());
+        wines_model::shareObject()
+            ->deletePrivateMessage(std::to_string(info->GroupId), GroupPages::ownId())
+            .ignore();
         if (auto nav = navigationController()) nav->popToRootViewController(true);
     }
 }

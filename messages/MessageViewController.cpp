@@ -190,7 +190,7 @@ void MessageViewController::sentRequest() {
             // An error reply (no "Data") keeps the groups we have.
             if (dict && !dict->empty() && data) {
                 auto store = wines_model::shareObject();
-                store->deleteAllGroup();
+                store->deleteAllGroup().ignore();
                 for (const auto& v : *data) {
                     auto g = v.asDict();
                     if (!g) continue;
@@ -274,7 +274,7 @@ void MessageViewController::agreeAction(platform::Button* sender) {
         platform::Value(std::to_string(row)));
     r.type = 8;
     auto store = wines_model::shareObject();
-    store->deleteMsgWithRoomid(r.roomId.value_or(""), own);
+    store->deleteMsgWithRoomid(r.roomId.value_or(""), own).ignore();
     (void)store->insertOnePrivateMessage(r, own);
 }
 
@@ -286,7 +286,7 @@ void MessageViewController::rejectAction(platform::Button* sender) {
     const PrivateDataPtr r = messageArray[size_t(row)];
     const auto own = listOwner();
     auto store = wines_model::shareObject();
-    store->deleteMsgWithRoomid(r->userid.value_or(""), own);
+    store->deleteMsgWithRoomid(r->userid.value_or(""), own).ignore();
     messageArray.erase(messageArray.begin() + row);
     talkTableView->deleteRowsAtIndexPaths({platform::IndexPath{0, row}},
                                           platform::TableViewRowAnimation::Fade);
@@ -297,7 +297,7 @@ void MessageViewController::rejectAction(platform::Button* sender) {
             ? std::optional(listSettings().stringForKey("NickName"))
             : std::nullopt,
         platform::Value(""));
-    store->deleteMsgWithRoomid(r->roomId.value_or(""), own);
+    store->deleteMsgWithRoomid(r->roomId.value_or(""), own).ignore();
     reloadTable();
 }
 
@@ -386,8 +386,9 @@ void MessageViewController::commitEditingStyle(platform::TableView& table,
                                                const platform::IndexPath& ip) {
     if (style != platform::TableViewCellEditingStyle::Delete) return;
     if (ip.row < 0 || ip.row >= int(messageArray.size())) return;
-    wines_model::shareObject()->deletePrivateMessage(
-        messageArray[size_t(ip.row)]->roomId.value_or(""), listOwner());
+    wines_model::shareObject()
+        ->deletePrivateMessage(messageArray[size_t(ip.row)]->roomId.value_or(""), listOwner())
+        .ignore();
     messageArray.erase(messageArray.begin() + ip.row);
     table.deleteRowsAtIndexPaths({ip}, platform::TableViewRowAnimation::Fade);
 }

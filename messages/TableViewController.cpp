@@ -146,8 +146,10 @@ void TableViewController::didSelectRowAtIndexPath(platform::TableView& table,
 }
 
 void TableViewController::clearHistory() {
-    wines_model::shareObject()->deletePrivateMessage(
-        std::to_string(GroupPages::groupIdOf(groupDict)), GroupPages::ownId());
+    wines_model::shareObject()
+        ->deletePrivateMessage(std::to_string(GroupPages::groupIdOf(groupDict)),
+                               GroupPages::ownId())
+        .ignore();
     WDAlert::showAlertWithMessage("清除聊天记录成功", 2);
     if (auto nav = navigationController()) nav->popToRootViewController(true);
 }
@@ -157,8 +159,10 @@ void TableViewController::leaveGroup() {
 }
 
 void TableViewController::wipeAndLeave() {
-    wines_model::shareObject()->deletePrivateMessage(
-        std::to_string(GroupPages::groupIdOf(groupDict)), GroupPages::ownId());
+    wines_model::shareObject()
+        ->deletePrivateMessage(std::to_string(GroupPages::groupIdOf(groupDict)),
+                               GroupPages::ownId())
+        .ignore();
     if (auto nav = navigationController()) nav->popToRootViewController(true);
 }
 

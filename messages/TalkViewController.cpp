@@ -246,8 +246,9 @@ void TalkViewController::getRoomIdWithTalk() {
             // A reply without a room id leaves the conversation as it is.
             if (!data || data->empty() || (*data)[0].isNil()) return;
             me->roomId = std::to_string((*data)[0].integerValue());
-            wines_model::shareObject()->setRoomIdOfUnplacedRows(me->talkAnaId, me->roomId,
-                                                                me->ownUserId());
+            wines_model::shareObject()
+                ->setRoomIdOfUnplacedRows(me->talkAnaId, me->roomId, me->ownUserId())
+                .ignore();
             me->getTalkArray();
             me->markRead();
         },

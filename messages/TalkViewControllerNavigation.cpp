@@ -136,8 +136,9 @@ void TalkViewController::dealResult(const platform::Notification& note) {
     const int64_t infoValue = ChatMessageBody::integerOfId(info->Info.value_or(""));
     if (groupDict->integerForKey("Id") == info->GroupId && infoValue == 2 &&
         (info->Type == 3 || info->Type == 4)) {
-        wines_model::shareObject()->deletePrivateMessage(
-            std::to_string(groupDict->integerForKey("Id")), ownUserId());
+        wines_model::shareObject()
+            ->deletePrivateMessage(std::to_string(groupDict->integerForKey("Id")), ownUserId())
+            .ignore();
         if (nav) nav->popToRootViewController(true);
     }
 }

@@ -2,12 +2,12 @@
 // tree, and the quote tab chooser inside the quotes tab: the header geometry, adding,
 // deleting, dragging to swap, and the strip after closing.
 #include "core/store/SaveZixuan.h"
+#include "core/ui/AssetView.h"
+#include "core/ui/CandidateCell.h"
+#include "core/ui/CodeListEditor.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
-#include "core/ui/AssetView.h"
 #include "quotes/ChangeZiXuanViewController.h"
-#include "core/ui/CodeListEditor.h"
-#include "quotes/EditorCells.h"
 #include "quotes/QuoteKind.h"
 #include "quotes/QuotesListViewController.h"
 #include "quotes/QuotesTestSupport_test.h"

@@ -1,7 +1,7 @@
 #include "quotes/MengLiaoTable.h"
 
 #include "core/net/PageRequests.h"
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/DetailNewsViewController.h"
 #include "quotes/MengliaoCell.h"

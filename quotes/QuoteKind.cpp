@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/store/SaveRoom.h"
+#include "core/ui/CodeChooser.h"
 
 using platform::Dict;
 using platform::List;
@@ -20,13 +21,7 @@ int64_t QuoteKind::parentCode(const Dict& kind) {
 }
 
 std::vector<Dict> QuoteKind::topLevel(const List& kinds) {
-    std::vector<Dict> out;
-    if (!kinds) return out;
-    for (std::size_t i = 0; i < kinds->count(); ++i) {
-        Dict k = kinds->objectAtIndex(i).asDict();
-        if (k && parentCode(k) == -1) out.push_back(k);
-    }
-    return out;
+    return CodeChooser::topLevelKinds(kinds);
 }
 
 std::vector<Dict> QuoteKind::children(const List& kinds, int64_t c) {

@@ -68,22 +68,39 @@ std::string RechargeRoad::returnScheme() {
     return std::string(FL_PAY_MERCHANT_ID) + "0";
 }
 
-void RechargeRoad::sendPayRequest(int32_t payType, const std::string& amount) {
-    WDAlert::shareAlert()->showLodingWithTitle("请稍等");
+void RechargeRoad::lineBreaksAsMarkers(std::string& text) {
+    // A line break is CR LF, LF or CR: each becomes one marker.
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') {
+            out += text[i];
+            continue;
+        }
+        out += kMarker;
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    }
+    text = std::move(out);
+}
+
+void RechargeRoad::requestOrder(int32_t payType, const std::string& amount,
+                                RequestManage::Reply reply) {
     auto params = platform::Dictionary::make(
         {{"user_id", Value(platform::UserDefaults::standardUserDefaults().stringForKey("UserId"))},
          {"total_fee", Value(amount)},
          {"channel", Value(payType == 1 ? "ALIPAY_SECURE" : "WEIXIN")},
          {"order_type", Value("LOAD")}});
-    RequestManage::requestWithParams(
-        params, RequestManage::endpointURL(), payType == 1 ? "32242" : "32243",
-        [payType](const Value& reply) {
-            WDAlert::shareAlert()->hiddenHUD();
-            orderReply(payType, reply);
-        },
-        [](const platform::Status&) {},
+    RequestManage::send(payType == 1 ? "32242" : "32243", params, std::move(reply),
+                        {RequestManage::endpointURL(), lineBreaksAsMarkers});
+}
+
+void RechargeRoad::sendPayRequest(int32_t payType, const std::string& amount) {
+    WDAlert::shareAlert()->showLodingWithTitle("请稍等");
+    requestOrder(payType, amount, [payType](platform::Result<Value> reply) {
         // Every end (a transport failure, a reply that is not JSON) hides the indicator.
-        [] { WDAlert::shareAlert()->hiddenHUD(); });
+        WDAlert::shareAlert()->hiddenHUD();
+        if (reply.isOk()) orderReply(payType, reply.value());
+    });
 }
 
 void RechargeRoad::orderReply(int32_t payType, const Value& reply) {

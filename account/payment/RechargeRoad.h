@@ -1,6 +1,8 @@
 // RechargeRoad: the payment road of a recharge, which the application delegate offers as its
 // own operations. The recharge-order request (32242 Alipay, 32243 WeChat Pay) goes out with
-// the pay type travelling along; its reply is decrypted (DES-CBC under the build's order key)
+// the pay type travelling along; its reply, whose texts may hold raw line breaks, is read with
+// each line break as the marker "!@#$%^&*", and its order is decrypted (DES-CBC under the
+// build's order key, the markers turned back into line feeds)
 // and the order goes to the payment service's app: for Alipay as an order string signed with
 // RSA-SHA1 under the order's private key, for WeChat Pay as a pay request signed with MD5.
 // The private key, the order's plain text and the payment string are never logged; the key
@@ -12,11 +14,18 @@
 #include <optional>
 #include <string>
 
+#include "core/net/RequestManage.h"
 #include "platform/foundation/Value.h"
 
 class RechargeRoad {
   public:
     static void sendPayRequest(int32_t payType, const std::string& amount);
+    // The recharge-order request of the pay type (1 Alipay, 2 WeChat Pay) for the amount, its
+    // reply read with lineBreaksAsMarkers.
+    static void requestOrder(int32_t payType, const std::string& amount,
+                             RequestManage::Reply reply);
+    // Each line break (CR LF, LF or CR) of a reply's text as the marker "!@#$%^&*".
+    static void lineBreaksAsMarkers(std::string& text);
     // The reply of a recharge-order request (the indicator is hidden by then).
     static void orderReply(int32_t payType, const platform::Value& reply);
     static void aliPayActionByOrderId(const std::string& tradeNo, const std::string& amount,

@@ -1,5 +1,7 @@
 #include "account/payment/RechargeRoad.h"
 
+#include <optional>
+
 #include "BuildSettings.h"
 #include "account/AccountTestSupport_test.h"
 #include "core/ui/WDAlert.h"
@@ -111,6 +113,28 @@ TEST_F(RechargeTest, WeChatRequestCarriesTheMd5SignatureOverItsOwnTimeStamp) {
     std::string expected = platform::Crypto::md5Hex(text);
     for (auto& c : expected) c = char(std::toupper(c));
     EXPECT_EQ(r.sign, expected);
+}
+
+// The order replies carry raw line breaks inside their texts: each arrives as the marker.
+TEST_F(RechargeTest, OrderRepliesKeepTheirLineBreaksAsTheMarker) {
+    const struct {
+        int32_t payType;
+        const char* code;
+        const char* body;
+        const char* data;
+    } cases[] = {{1, "32242", "{\"Data\":\"a\nb\"}", "a!@#$%^&*b"},
+                 {2, "32243", "{\"Data\":\"x\ny\n\"}", "x!@#$%^&*y!@#$%^&*"},
+                 {1, "32242", "{\"Data\":\"c\r\nd\re\"}", "c!@#$%^&*d!@#$%^&*e"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        svc.setCannedReply(c.code, c.body);
+        std::optional<platform::Result<Value>> reply;
+        RechargeRoad::requestOrder(c.payType, "1",
+                                   [&](platform::Result<Value> r) { reply = std::move(r); });
+        ASSERT_TRUE(loop().runUntil([&] { return reply.has_value(); }));
+        ASSERT_TRUE(reply->isOk());
+        EXPECT_EQ(reply->value()["Data"].string(), c.data);
+    }
 }
 
 TEST(RechargeSigning, Md5SignSortsSkipsEmptyAndSignKeys) {

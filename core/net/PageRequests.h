@@ -18,11 +18,17 @@ class PageRequests {
     // `reply` gets the page's reply; `failed` runs when the request ended without one.
     void send(const platform::Dict& params, const std::string& code, int page, Reply reply,
               Failed failed);
+    // A page that asks for nothing: as a first page it still overtakes the requests before it.
+    void skip(int page);
+    // Whether the latest request has not ended yet.
+    bool busy() const { return serials_->latestPending; }
 
   private:
     struct Serials {
         uint64_t last = 0;
         uint64_t firstPage = 0;
+        bool latestPending = false;
     };
+    uint64_t next(int page);
     std::shared_ptr<Serials> serials_ = std::make_shared<Serials>();
 };

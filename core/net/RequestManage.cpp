@@ -12,8 +12,6 @@
 namespace {
 
 constexpr auto kTimeout = std::chrono::seconds(15);
-// The payment-order replies carry raw line feeds inside texts; they travel as this.
-constexpr const char* kLineFeedMarker = "!@#$%^&*";
 
 struct Shared {
     std::string endpoint = FL_ENDPOINT_URL;
@@ -34,69 +32,75 @@ platform::HttpClient& client() {
         &clientKey, [&loop] { return std::make_shared<platform::HttpClient>(loop); });
 }
 
-std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
-    size_t at = 0;
-    while ((at = text.find(from, at)) != std::string::npos) {
-        text.replace(at, from.size(), to);
-        at += to.size();
-    }
-    return text;
-}
-
 }  // namespace
 
-void RequestManage::requestWithParams(const platform::Dict& params, const std::string& url,
-                                      const std::string& methods, FinishBlock finishBlock,
-                                      FailedBlock failedBlock, CompleteBlock completeBlock) {
+void RequestManage::send(const std::string& code, const platform::Dict& params, Reply reply,
+                         SendOptions options) {
     auto json = platform::Json::write(params ? platform::Value(params)
                                              : platform::Value(platform::Dictionary::make()));
     if (json.isError()) {
         // Only a parameter set holding bytes or an object ends here.
-        platform::logf("request %s: parameters cannot be written as JSON", methods.c_str());
-        if (completeBlock) completeBlock();
+        platform::logf("request %s: parameters cannot be written as JSON", code.c_str());
+        if (reply)
+            reply(platform::Status::Error(kErrorParameters,
+                                          "the parameters cannot be written as JSON"));
         return;
     }
     platform::HttpRequest request;
     request.method = "POST";
-    request.url = url;
+    request.url = options.url.empty() ? endpointURL() : std::move(options.url);
     request.timeout = kTimeout;
     request.headers = {{"Content-Type", "application/x-www-form-urlencoded; charset=utf-8"}};
-    request.body = platform::HttpClient::formEncode({{"JSon", json.value()}, {"CMDId", methods}});
-    client().send(std::move(request), [methods, finishBlock = std::move(finishBlock),
-                                       failedBlock = std::move(failedBlock),
-                                       completeBlock = std::move(completeBlock)](
+    request.body = platform::HttpClient::formEncode({{"JSon", json.value()}, {"CMDId", code}});
+    client().send(std::move(request), [code, reply = std::move(reply),
+                                       replyText = std::move(options.replyText)](
                                           platform::Result<platform::HttpResponse> result) {
-        // Whichever way the reply goes, the complete block runs last.
-        struct Completion {
-            const CompleteBlock& block;
-            ~Completion() {
-                if (block) block();
-            }
-        } completion{completeBlock};
         if (result.isError()) {
-            platform::logf("request %s failed: %s", methods.c_str(),
-                           result.error().message().c_str());
-            if (failedBlock) failedBlock(result.error());
+            platform::logf("request %s failed: %s", code.c_str(), result.error().message().c_str());
+            if (reply) reply(result.error());
             return;
         }
         std::string body = std::move(result.value().body);
-        if (methods == "32242" || methods == "32243")
-            // A line break is CR LF, LF or CR: each becomes one marker.
-            body = replaceAll(replaceAll(replaceAll(std::move(body), "\r\n", kLineFeedMarker), "\r",
-                                         kLineFeedMarker),
-                              "\n", kLineFeedMarker);
+        if (replyText) replyText(body);
         // Read in the body's own storage: a large reply is not held twice.
         const size_t bodySize = body.size();
         auto parsed = platform::Json::parseTaking(std::move(body));
         if (parsed.isError() || !(parsed.value().isDict() || parsed.value().isList())) {
             platform::logf(
                 "request %s: the reply is not a JSON object or array (HTTP %ld, %zu bytes)%s%s",
-                methods.c_str(), result.value().status, bodySize, parsed.isError() ? ": " : "",
+                code.c_str(), result.value().status, bodySize, parsed.isError() ? ": " : "",
                 parsed.isError() ? parsed.error().message().c_str() : "");
+            if (reply)
+                reply(platform::Status::Error(kErrorNotJson,
+                                              "the reply is not a JSON object or array"));
             return;
         }
-        if (finishBlock) finishBlock(parsed.value());
+        if (reply) reply(parsed.moveValue());
     });
+}
+
+void RequestManage::requestWithParams(const platform::Dict& params, const std::string& url,
+                                      const std::string& methods, FinishBlock finishBlock,
+                                      FailedBlock failedBlock, CompleteBlock completeBlock) {
+    send(methods, params,
+         [finishBlock = std::move(finishBlock), failedBlock = std::move(failedBlock),
+          completeBlock = std::move(completeBlock)](platform::Result<platform::Value> reply) {
+             // Whichever way the reply goes, the complete block runs last.
+             struct Completion {
+                 const CompleteBlock& block;
+                 ~Completion() {
+                     if (block) block();
+                 }
+             } completion{completeBlock};
+             if (reply.isOk()) {
+                 if (finishBlock) finishBlock(reply.value());
+             } else if (reply.error().code() != kErrorNotJson &&
+                        reply.error().code() != kErrorParameters && failedBlock) {
+                 // Only a transport error reaches the failed block.
+                 failedBlock(reply.error());
+             }
+         },
+         {url, nullptr});
 }
 
 std::string RequestManage::endpointURL() {

@@ -1,8 +1,10 @@
 // RequestManage: every HTTP request of the system goes through here. A request is
 // a form post to the one endpoint with the fields "JSon" (the parameters as compact
 // JSON) and "CMDId" (the decimal request code), a 15 s time-out, and the parsed JSON
-// reply handed back on the main run loop. Called by every subsystem on the main
-// thread; the exchange itself runs on the HTTP client's worker thread.
+// reply handed back on the main run loop. Under the blocks of requestWithParams is one
+// exchange, send(), whose outcome is a Result: the reply, or why there is none. Called
+// by every subsystem on the main thread; the exchange itself runs on the HTTP client's
+// worker thread.
 #pragma once
 
 #include <functional>
@@ -28,9 +30,30 @@ class RequestManage {
     // block: where a loading indicator is hidden.
     using CompleteBlock = std::function<void()>;
 
+    // The outcome of send(): the reply when it is a JSON object or array (mutable
+    // containers), else the failure: a transport error (one of platform::HttpClient's
+    // kError... codes), kErrorNotJson or kErrorParameters.
+    using Reply = std::function<void(platform::Result<platform::Value> reply)>;
+    // A reply that came but is not a JSON object or array.
+    static constexpr int kErrorNotJson = 100;
+    // Parameters that JSON cannot carry (bytes); nothing was sent.
+    static constexpr int kErrorParameters = 101;
+    // Turns the reply's text before it is parsed (a request whose replies carry what JSON
+    // does not allow, such as raw line breaks inside texts).
+    using ReplyText = std::function<void(std::string& body)>;
+    struct SendOptions {
+        std::string url;  // empty: endpointURL()
+        ReplyText replyText;
+    };
+
+    // The exchange under requestWithParams: posts the parameters with the request code and
+    // hands the outcome to `reply` once, on the main run loop.
+    static void send(const std::string& code, const platform::Dict& params, Reply reply,
+                     SendOptions options = {});
+
     // Starts the request and returns at once. `methods` carries the request code.
     // A reply that is not a JSON object or array reaches neither block (only the
-    // complete block).
+    // complete block). The reply's text is parsed as it came.
     static void requestWithParams(const platform::Dict& params, const std::string& url,
                                   const std::string& methods, FinishBlock finishBlock,
                                   FailedBlock failedBlock, CompleteBlock completeBlock = nullptr);

@@ -2,6 +2,7 @@
 // over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 
 #include "core/net/CommonObject.h"
@@ -80,11 +81,10 @@ TEST_F(StandInTest, RepliesReachTheRightBlock) {
     svc.setCannedReply("1", "[{\"a\":1},{\"b\":2}]");
     svc.setCannedReply("2", "not json", 500);
     svc.setCannedReply("3", "42");
-    svc.setCannedReply("32242", "{\"Data\":\"a\nb\"}");
     std::vector<std::pair<std::string, platform::Value>> finished;
     int failed = 0;
     std::vector<std::string> completed;  // the complete block runs for every reply, last
-    for (const char* code : {"1", "2", "3", "32242"}) {
+    for (const char* code : {"1", "2", "3"}) {
         std::string c = code;
         RequestManage::requestWithParams(
             platform::Dictionary::make(), RequestManage::endpointURL(), c,
@@ -99,10 +99,8 @@ TEST_F(StandInTest, RepliesReachTheRightBlock) {
     loop().runUntilIdle();
     EXPECT_EQ(failed, 0);
     std::sort(completed.begin(), completed.end());
-    EXPECT_EQ(completed,
-              (std::vector<std::string>{"1 after finish", "2", "3", "32242 after finish"}));
-    ASSERT_EQ(finished.size(), 2u);
-    std::sort(finished.begin(), finished.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    EXPECT_EQ(completed, (std::vector<std::string>{"1 after finish", "2", "3"}));
+    ASSERT_EQ(finished.size(), 1u);
     EXPECT_EQ(finished[0].first, "1");
     ASSERT_TRUE(finished[0].second.isList());
     EXPECT_EQ(finished[0].second.count(), 2u);
@@ -110,8 +108,42 @@ TEST_F(StandInTest, RepliesReachTheRightBlock) {
     // The reply's containers are mutable.
     finished[0].second.asList()->objectAtIndex(0).asDict()->setObject(3, "c");
     EXPECT_EQ(finished[0].second.objectAtIndex(0)["c"].intValue(), 3);
-    EXPECT_EQ(finished[1].first, "32242");
-    EXPECT_EQ(finished[1].second["Data"].string(), "a!@#$%^&*b");
+}
+
+// The exchange under the blocks: every outcome is a value, and a request may turn the reply's
+// text before it is parsed (a raw line break inside a text is no JSON as it came).
+TEST_F(StandInTest, SendHandsEveryOutcomeAsAResult) {
+    svc.setCannedReply("1", "{\"Data\":\"a\nb\"}");
+    svc.setCannedReply("2", "not json", 500);
+    svc.setCannedReply("3", "{\"Data\":\"a\nb\"}");
+    auto escapeLineFeeds = [](std::string& body) {
+        for (size_t at = 0; (at = body.find('\n', at)) != std::string::npos; at += 2)
+            body.replace(at, 1, "\\n");
+    };
+    std::map<std::string, platform::Result<platform::Value>> outcomes;
+    auto keep = [&outcomes](std::string code) {
+        return [&outcomes, code](platform::Result<platform::Value> r) {
+            outcomes.emplace(code, std::move(r));
+        };
+    };
+    RequestManage::send("1", platform::Dictionary::make(), keep("1"), {{}, escapeLineFeeds});
+    RequestManage::send("2", platform::Dictionary::make(), keep("2"));
+    RequestManage::send("3", platform::Dictionary::make(), keep("3"));
+    auto bytes = platform::Dictionary::make({{"b", platform::Value(platform::Bytes{1, 2})}});
+    RequestManage::send("4", bytes, keep("4"));
+    ASSERT_TRUE(loop().runUntil([&] { return outcomes.size() == 4; }));
+    ASSERT_TRUE(outcomes.at("1").isOk());
+    EXPECT_EQ(outcomes.at("1").value()["Data"].string(), "a\nb");
+    EXPECT_EQ(outcomes.at("2").error().code(), RequestManage::kErrorNotJson);
+    EXPECT_EQ(outcomes.at("3").error().code(), RequestManage::kErrorNotJson);
+    EXPECT_EQ(outcomes.at("4").error().code(), RequestManage::kErrorParameters);
+    EXPECT_EQ(codes().size(), 3u);  // parameters JSON cannot carry are not sent
+    svc.stop();
+    std::optional<platform::Result<platform::Value>> stopped;
+    RequestManage::send("5", platform::Dictionary::make(),
+                        [&](platform::Result<platform::Value> r) { stopped = std::move(r); });
+    ASSERT_TRUE(loop().runUntil([&] { return stopped.has_value(); }));
+    EXPECT_EQ(stopped->error().code(), platform::HttpClient::kErrorNoConnection);
 }
 
 TEST_F(StandInTest, SilentServerTimesOutAfter15Seconds) {
@@ -220,19 +252,6 @@ TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
     EXPECT_FALSE(scope.ui().exists("数据请求超时"));
     scope.loop().advance(std::chrono::seconds(19));
     EXPECT_TRUE(scope.ui().exists("数据请求超时"));
-}
-
-TEST_F(StandInTest, SecondPaymentOrderReplyKeepsItsLineBreaksAsTheMarker) {
-    svc.setCannedReply("32243", "{\"Data\":\"x\ny\n\"}");
-    std::optional<platform::Value> reply;
-    RequestManage::requestWithParams(
-        platform::Dictionary::make(), RequestManage::endpointURL(), "32243",
-        [&](const platform::Value& v) { reply = v; }, nullptr);
-    ASSERT_TRUE(svc.recorder().waitForRequests(1));
-    ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
-    loop().runUntilIdle();
-    ASSERT_TRUE(reply.has_value());
-    EXPECT_EQ((*reply)["Data"].string(), "x!@#$%^&*y!@#$%^&*");
 }
 
 TEST_F(StandInTest, QuoteKindsAsAnArrayEndTheChainWithoutStoringOrPosting) {

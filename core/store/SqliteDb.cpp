@@ -52,8 +52,11 @@ void SqliteStatement::bindInt(int index, int64_t value) {
     if (stmt_) sqlite3_bind_int64(stmt_, index, value);
 }
 
-int SqliteStatement::step() {
-    return stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+platform::Result<SqliteStatement::Step> SqliteStatement::step() {
+    const int rc = stmt_ ? sqlite3_step(stmt_) : SQLITE_MISUSE;
+    if (rc == SQLITE_ROW) return Step::kRow;
+    if (rc == SQLITE_DONE) return Step::kDone;
+    return sqliteStatus(rc);
 }
 
 std::optional<std::string> SqliteStatement::columnText(int index) const {
@@ -76,7 +79,7 @@ SqliteDb::~SqliteDb() {
     close();
 }
 
-int SqliteDb::open(const std::string& path, std::chrono::milliseconds busyWait) {
+platform::Status SqliteDb::open(const std::string& path, std::chrono::milliseconds busyWait) {
     close();
     // The file is the owner's alone; SQLite gives its journals the same mode.
     if (!path.empty() && path != ":memory:" && path.rfind("file:", 0) != 0) {
@@ -88,13 +91,13 @@ int SqliteDb::open(const std::string& path, std::chrono::milliseconds busyWait) 
         sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
         if (db) sqlite3_close(db);
-        return rc;
+        return sqliteStatus(rc);
     }
     // Another connection to the file may hold its write lock for a moment: wait for it
     // rather than fail the statement.
     sqlite3_busy_timeout(db, static_cast<int>(busyWait.count()));
     db_ = db;
-    return SQLITE_OK;
+    return platform::Status::OK();
 }
 
 void SqliteDb::close() {
@@ -104,11 +107,28 @@ void SqliteDb::close() {
     }
 }
 
-int SqliteDb::exec(const char* sql) {
-    if (!db_) return SQLITE_MISUSE;
+platform::Status SqliteDb::exec(const char* sql) {
+    if (!db_) return sqliteStatus(SQLITE_MISUSE);
     int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) platform::log("sqlite: " + errorMessage());
-    return rc;
+    return sqliteStatus(rc);
+}
+
+platform::Result<int> SqliteDb::userVersion() {
+    SqliteStatement s = prepare("PRAGMA user_version");
+    if (!s) {
+        const int rc = db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE;
+        return sqliteStatus(rc == SQLITE_OK ? SQLITE_ERROR : rc);
+    }
+    auto step = s.step();
+    if (step.isError()) return step.error();
+    return step.value() == SqliteStatement::Step::kRow ? static_cast<int>(s.columnInt(0)) : 0;
+}
+
+platform::Status SqliteDb::setUserVersion(int version) {
+    // A pragma takes no bound parameter; the text is made of an integer alone.
+    const std::string sql = "PRAGMA user_version = " + std::to_string(version);
+    return exec(sql.c_str());
 }
 
 SqliteStatement SqliteDb::prepare(const char* sql) {
@@ -126,7 +146,12 @@ std::string SqliteDb::errorMessage() const {
     return db_ ? std::string(sqlite3_errmsg(db_)) : std::string("database not open");
 }
 
-bool sqliteFileDamaged(int rc) {
-    int primary = rc & 0xff;
-    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+platform::Status sqliteStatus(int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE) return platform::Status::OK();
+    return platform::Status::Error(rc, sqlite3_errstr(rc));
+}
+
+bool sqliteFileDamaged(const platform::Status& status) {
+    const int primary = status.code() & 0xff;
+    return status.isError() && (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT);
 }

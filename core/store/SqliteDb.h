@@ -1,6 +1,8 @@
 // A thin owner of one SQLite connection and its prepared statements, used by
 // the message database (wines_model). Values are always bound, never pasted
-// into statement text. One thread at a time (the main thread).
+// into statement text. A failure is a Status whose code is SQLite's (extended)
+// result code and whose message is SQLite's text for it. One thread at a time
+// (the main thread).
 #pragma once
 
 #include <sqlite3.h>
@@ -9,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "platform/foundation/Result.h"
 
 // One prepared statement. Reset and cleared before each use, so a cached
 // statement can be run again with new values.
@@ -33,8 +37,10 @@ class SqliteStatement {
     void bindText(int index, const std::optional<std::string>& value);
     void bindInt(int index, int64_t value);
 
-    // Runs one step: SQLITE_ROW, SQLITE_DONE or an error code.
-    [[nodiscard]] int step();
+    // What one step came to: a row to read, or the end of the statement.
+    enum class Step { kRow, kDone };
+    // Runs one step; the failure when it fails.
+    [[nodiscard]] platform::Result<Step> step();
 
     // Columns are numbered from 0. NULL reads as no text, or 0.
     std::optional<std::string> columnText(int index) const;
@@ -55,13 +61,18 @@ class SqliteDb {
     // with SQLITE_BUSY.
     static constexpr std::chrono::milliseconds kBusyWait{5000};
 
-    // Opens (creating when missing) the file. SQLITE_OK or the error code.
-    [[nodiscard]] int open(const std::string& path, std::chrono::milliseconds busyWait = kBusyWait);
+    // Opens (creating when missing) the file.
+    [[nodiscard]] platform::Status open(const std::string& path,
+                                        std::chrono::milliseconds busyWait = kBusyWait);
     void close();
     bool isOpen() const { return db_ != nullptr; }
 
-    // Runs statements without parameters (schema, pragmas, transactions).
-    [[nodiscard]] int exec(const char* sql);
+    // Runs statements without parameters (schema, pragmas, transactions); a failure is logged.
+    [[nodiscard]] platform::Status exec(const char* sql);
+    // The schema version kept in the file (PRAGMA user_version; 0 in a new file).
+    [[nodiscard]] platform::Result<int> userVersion();
+    // Sets it; inside a transaction it is rolled back with the transaction.
+    [[nodiscard]] platform::Status setUserVersion(int version);
     // Prepares one statement; an empty statement on failure (logged).
     SqliteStatement prepare(const char* sql);
 
@@ -72,5 +83,8 @@ class SqliteDb {
     sqlite3* db_ = nullptr;
 };
 
-// True for the result codes that mean the file is not a usable database.
-bool sqliteFileDamaged(int rc);
+// A Status for an SQLite result code: OK for SQLITE_OK and SQLITE_DONE, else the error with
+// SQLite's text for the code.
+platform::Status sqliteStatus(int rc);
+// True for the failures that mean the file is not a usable database.
+bool sqliteFileDamaged(const platform::Status& status);

@@ -10,7 +10,8 @@ namespace fs = std::filesystem;
 
 int64_t busyWaitOf(SqliteDb& db) {
     SqliteStatement s = db.prepare("PRAGMA busy_timeout");
-    return s.step() == SQLITE_ROW ? s.columnInt(0) : -1;
+    auto step = s.step();
+    return step.isOk() && step.value() == SqliteStatement::Step::kRow ? s.columnInt(0) : -1;
 }
 
 TEST(SqliteDbTest, WaitsForAnotherConnectionsLock) {
@@ -18,10 +19,10 @@ TEST(SqliteDbTest, WaitsForAnotherConnectionsLock) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     SqliteDb db;
-    ASSERT_EQ(db.open((dir / "a.sqlite").string()), SQLITE_OK);
+    ASSERT_TRUE(db.open((dir / "a.sqlite").string()).isOk());
     EXPECT_EQ(busyWaitOf(db), SqliteDb::kBusyWait.count());
     EXPECT_GE(SqliteDb::kBusyWait.count(), 1000);
-    ASSERT_EQ(db.open((dir / "a.sqlite").string(), std::chrono::milliseconds(30)), SQLITE_OK);
+    ASSERT_TRUE(db.open((dir / "a.sqlite").string(), std::chrono::milliseconds(30)).isOk());
     EXPECT_EQ(busyWaitOf(db), 30);
     db.close();
     fs::remove_all(dir);

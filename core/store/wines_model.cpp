@@ -4,28 +4,11 @@
 #include <mutex>
 #include <system_error>
 
+#include "core/store/MessageSchema.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
 namespace {
-
-// The schema, created when the tables are missing (a new installation has an
-// empty file). One index, (selfId, roomid, id), serves every conversation
-// statement: an owner's conversations and their newest rows, one
-// conversation in storing order, and deleting a conversation. The second,
-// (selfId, roomid, createTime), finds a received message stored already.
-const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS user_privateMessage ("
-    " id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT, isSend TEXT, createTime TEXT,"
-    " content TEXT, soundName TEXT, soundTime TEXT, userHeadUrl TEXT, userNickName TEXT,"
-    " isVoice TEXT, selfId TEXT, sendstatus TEXT, roomid TEXT, ownerName TEXT,"
-    " ownerHeadUrl TEXT, type INTEGER, ownerId INTEGER);"
-    "CREATE INDEX IF NOT EXISTS user_privateMessage_owner"
-    " ON user_privateMessage(selfId, roomid, id);"
-    "CREATE INDEX IF NOT EXISTS user_privateMessage_time"
-    " ON user_privateMessage(selfId, roomid, createTime);"
-    "CREATE TABLE IF NOT EXISTS groupInfo (groupId INTEGER, ownerId INTEGER, type INTEGER,"
-    " groupIcon TEXT, groupNick TEXT, ownerNick TEXT, info TEXT);";
 
 // Columns of a message row as the queries select them.
 #define MESSAGE_COLUMNS                                                             \
@@ -69,8 +52,8 @@ const char* const kDeleteGroups = "DELETE FROM groupInfo";
 
 // Failures that may pass: another connection holds the file, the disk is full,
 // the file cannot be opened now, or it was damaged (a new one is started).
-bool mayPassLater(int rc) {
-    switch (rc & 0xff) {
+bool mayPassLater(const platform::Status& status) {
+    switch (status.code() & 0xff) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
         case SQLITE_IOERR:
@@ -81,7 +64,7 @@ bool mayPassLater(int rc) {
         case SQLITE_PROTOCOL:
             return true;
         default:
-            return sqliteFileDamaged(rc);
+            return sqliteFileDamaged(status);
     }
 }
 
@@ -121,25 +104,25 @@ wines_model::~wines_model() {
     m_database.close();
 }
 
-bool wines_model::open() {
-    if (m_database.isOpen()) return true;
+platform::Status wines_model::open() {
+    if (m_database.isOpen()) return platform::Status::OK();
+    platform::Status status;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        int rc = m_database.open(path_, busyWait_);
-        if (rc == SQLITE_OK) {
-            rc = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-            if (rc == SQLITE_OK) rc = m_database.exec(kSchema);
-            if (rc == SQLITE_OK) return true;
-        }
-        platform::log("message database: cannot open " + path_ + ": " + sqlite3_errstr(rc));
+        status = m_database.open(path_, busyWait_);
+        if (status.isOk())
+            status = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        if (status.isOk()) status = MessageSchema::migrate(m_database);
+        if (status.isOk()) return status;
+        platform::log("message database: cannot open " + path_ + ": " + status.message());
         m_database.close();
-        if (!sqliteFileDamaged(rc)) return false;
+        if (!sqliteFileDamaged(status)) return status;
         moveAside();
     }
-    return false;
+    return status;
 }
 
 SqliteStatement* wines_model::statement(const char* sql) {
-    if (!open()) return nullptr;
+    if (open().isError()) return nullptr;
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
         SqliteStatement prepared = m_database.prepare(sql);
@@ -166,32 +149,36 @@ void wines_model::moveAside() {
     platform::log("message database: damaged file kept as " + target);
 }
 
-void wines_model::failed(int rc, const char* what) {
-    platform::log(std::string("message database: ") + what + " failed: " + sqlite3_errstr(rc));
-    if (sqliteFileDamaged(rc)) {
+void wines_model::failed(const platform::Status& status, const char* what) {
+    platform::log(std::string("message database: ") + what + " failed: " + status.message());
+    if (sqliteFileDamaged(status)) {
         statements_.clear();
         m_database.close();
         moveAside();
     }
 }
 
-bool wines_model::insertOnePrivateMessage(const PrivateData& r,
-                                          const std::optional<std::string>& selfId) {
+platform::Status wines_model::insertOnePrivateMessage(const PrivateData& r,
+                                                      const std::optional<std::string>& selfId) {
     // Rows are stored in the order they came: the kept ones first.
-    if (!inTransaction_ && !storeUnstored()) {
-        keep(r, selfId);
-        return false;
+    if (!inTransaction_) {
+        platform::Status waiting = storeUnstored();
+        if (waiting.isError()) {
+            keep(r, selfId);
+            return waiting;
+        }
     }
-    const int rc = insertRow(r, selfId);
-    if (rc == SQLITE_DONE) return true;
-    failed(rc, "storing a message");
-    if (!inTransaction_ && mayPassLater(rc)) keep(r, selfId);
-    return false;
+    platform::Status status = insertRow(r, selfId);
+    if (status.isOk()) return status;
+    failed(status, "storing a message");
+    if (!inTransaction_ && mayPassLater(status)) keep(r, selfId);
+    return status;
 }
 
-int wines_model::insertRow(const PrivateData& r, const std::optional<std::string>& selfId) {
+platform::Status wines_model::insertRow(const PrivateData& r,
+                                        const std::optional<std::string>& selfId) {
     SqliteStatement* stmt = statement(kInsertMessage);
-    if (!stmt) return SQLITE_CANTOPEN;
+    if (!stmt) return sqliteStatus(SQLITE_CANTOPEN);
     SqliteStatement& s = *stmt;
     s.bindTextUntilReset(1, r.userid);
     s.bindTextUntilReset(2, r.issend);
@@ -209,14 +196,15 @@ int wines_model::insertRow(const PrivateData& r, const std::optional<std::string
     s.bindInt(14, r.ownerId);
     s.bindTextUntilReset(15, r.ownerName);
     s.bindTextUntilReset(16, r.ownerHeadUrl);
-    const int rc = s.step();
+    const auto step = s.step();
     s.reset();
-    return rc;
+    return step.isOk() ? platform::Status::OK() : step.error();
 }
 
-int wines_model::findReceived(const PrivateData& r, const std::optional<std::string>& selfId) {
+platform::Result<bool> wines_model::findReceived(const PrivateData& r,
+                                                 const std::optional<std::string>& selfId) {
     SqliteStatement* stmt = statement(kFindReceived);
-    if (!stmt) return SQLITE_CANTOPEN;
+    if (!stmt) return sqliteStatus(SQLITE_CANTOPEN);
     SqliteStatement& s = *stmt;
     s.bindTextUntilReset(1, selfId);
     s.bindTextUntilReset(2, r.roomId);
@@ -224,39 +212,43 @@ int wines_model::findReceived(const PrivateData& r, const std::optional<std::str
     s.bindTextUntilReset(4, r.userid);
     s.bindInt(5, r.type);
     s.bindTextUntilReset(6, r.content);
-    const int rc = s.step();
+    const auto step = s.step();
     s.reset();
-    return rc;
+    if (step.isError()) return step.error();
+    return step.value() == SqliteStatement::Step::kRow;
 }
 
-bool wines_model::storeReceived(const std::vector<ReceivedRow>& rows) {
-    if (rows.empty()) return true;
-    if (!storeUnstored()) return false;
-    return inTransaction([&] {
+platform::Status wines_model::storeReceived(const std::vector<ReceivedRow>& rows) {
+    if (rows.empty()) return platform::Status::OK();
+    if (platform::Status waiting = storeUnstored(); waiting.isError()) return waiting;
+    platform::Status failure;
+    platform::Status committed = inTransaction([&] {
         for (const ReceivedRow& row : rows) {
-            int rc = findReceived(row.record, row.selfId);
-            if (rc == SQLITE_ROW) continue;
-            if (rc == SQLITE_DONE) rc = insertRow(row.record, row.selfId);
-            if (rc != SQLITE_DONE) {
-                failed(rc, "storing received messages");
+            auto found = findReceived(row.record, row.selfId);
+            if (found.isOk() && found.value()) continue;
+            failure = found.isOk() ? insertRow(row.record, row.selfId) : found.error();
+            if (failure.isError()) {
+                failed(failure, "storing received messages");
                 return false;
             }
         }
         return true;
     });
+    return failure.isError() ? failure : committed;
 }
 
-bool wines_model::storeUnstored() {
-    if (unstored_.empty()) return true;
+platform::Status wines_model::storeUnstored() {
+    if (unstored_.empty()) return platform::Status::OK();
     while (!unstored_.empty()) {
         const Unstored& kept = unstored_.front();
-        const int rc = insertRow(kept.record, kept.selfId);
-        if (rc != SQLITE_DONE) {
+        platform::Status status = insertRow(kept.record, kept.selfId);
+        if (status.isError()) {
             // A lock still held was said when the row was kept: not once more per try.
-            if (!mayPassLater(rc) || sqliteFileDamaged(rc)) failed(rc, "storing a kept message");
-            if (mayPassLater(rc)) {
+            if (!mayPassLater(status) || sqliteFileDamaged(status))
+                failed(status, "storing a kept message");
+            if (mayPassLater(status)) {
                 scheduleRetry();
-                return false;
+                return status;
             }
             platform::log("message database: a kept message is dropped");
         }
@@ -265,7 +257,7 @@ bool wines_model::storeUnstored() {
     retry_.cancel();
     droppedUnstored_ = false;
     platform::log("message database: the kept messages are stored");
-    return true;
+    return platform::Status::OK();
 }
 
 void wines_model::keep(const PrivateData& r, const std::optional<std::string>& selfId) {
@@ -284,14 +276,14 @@ void wines_model::scheduleRetry() {
     if (retry_.isPending()) return;
     std::weak_ptr<wines_model> weakSelf = weak_from_this();
     retry_ = platform::RunLoop::main().schedule(kRetryInterval, [weakSelf] {
-        if (auto self = weakSelf.lock()) (void)self->storeUnstored();
+        if (auto self = weakSelf.lock()) self->storeUnstored().ignore();
     });
 }
 
 std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
     std::vector<PrivateDataPtr> rows;
-    int rc;
-    while ((rc = stmt.step()) == SQLITE_ROW) {
+    platform::Result<SqliteStatement::Step> step = SqliteStatement::Step::kDone;
+    while ((step = stmt.step()).isOk() && step.value() == SqliteStatement::Step::kRow) {
         auto r = std::make_shared<PrivateData>();
         r->rowId = static_cast<int32_t>(stmt.columnInt(0));
         r->type = static_cast<int32_t>(stmt.columnInt(1));
@@ -310,8 +302,8 @@ std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool wi
         if (withRoomId) r->roomId = stmt.columnText(14);
         rows.push_back(std::move(r));
     }
-    if (rc != SQLITE_DONE) {
-        failed(rc, "reading messages");
+    if (step.isError()) {
+        failed(step.error(), "reading messages");
         return {};
     }
     return rows;
@@ -337,42 +329,45 @@ std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
     return rows;
 }
 
-bool wines_model::run(const char* sql, const std::function<void(SqliteStatement&)>& bind,
-                      const char* what) {
+platform::Status wines_model::run(const char* sql,
+                                  const std::function<void(SqliteStatement&)>& bind,
+                                  const char* what) {
     SqliteStatement* s = statement(sql);
-    if (!s) return false;
+    if (!s) return sqliteStatus(SQLITE_CANTOPEN);
     bind(*s);
-    int rc = s->step();
+    const auto step = s->step();
     s->reset();
-    if (rc != SQLITE_DONE) {
-        failed(rc, what);
-        return false;
+    if (step.isError()) {
+        failed(step.error(), what);
+        return step.error();
     }
-    return true;
+    return platform::Status::OK();
 }
 
-bool wines_model::inTransaction(const std::function<bool()>& writes) {
-    if (!open()) return false;
-    int rc = m_database.exec("BEGIN");
-    if (rc != SQLITE_OK) {
-        failed(rc, "starting a transaction");
-        return false;
+platform::Status wines_model::inTransaction(const std::function<bool()>& writes) {
+    if (platform::Status opened = open(); opened.isError()) return opened;
+    platform::Status status = m_database.exec("BEGIN");
+    if (status.isError()) {
+        failed(status, "starting a transaction");
+        return status;
     }
     inTransaction_ = true;
-    bool ok = writes();
+    const bool ok = writes();
     inTransaction_ = false;
     if (ok) {
-        rc = m_database.exec("COMMIT");
-        if (rc == SQLITE_OK) return true;
-        failed(rc, "committing a transaction");
+        status = m_database.exec("COMMIT");
+        if (status.isOk()) return status;
+        failed(status, "committing a transaction");
+    } else {
+        status = platform::Status::Error("the writes were rolled back");
     }
-    if (m_database.isOpen()) (void)m_database.exec("ROLLBACK");
-    return false;
+    if (m_database.isOpen()) m_database.exec("ROLLBACK").ignore();
+    return status;
 }
 
-void wines_model::deletePrivateMessage(const std::string& roomId,
-                                       const std::optional<std::string>& selfId) {
-    run(
+platform::Status wines_model::deletePrivateMessage(const std::string& roomId,
+                                                   const std::optional<std::string>& selfId) {
+    return run(
         kDeleteConversation,
         [&](SqliteStatement& s) {
             s.bindText(1, roomId);
@@ -381,12 +376,12 @@ void wines_model::deletePrivateMessage(const std::string& roomId,
         "deleting a conversation");
 }
 
-void wines_model::deleteMsgWithRoomid(const std::string& roomId,
-                                      const std::optional<std::string>& selfId) {
-    deletePrivateMessage(roomId, selfId);
+platform::Status wines_model::deleteMsgWithRoomid(const std::string& roomId,
+                                                  const std::optional<std::string>& selfId) {
+    return deletePrivateMessage(roomId, selfId);
 }
 
-bool wines_model::insertOneGroupInfo(const GroupInfo& g) {
+platform::Status wines_model::insertOneGroupInfo(const GroupInfo& g) {
     return run(
         kInsertGroup,
         [&](SqliteStatement& s) {
@@ -407,8 +402,8 @@ GroupInfoPtr wines_model::fetchGroupInfo(int32_t groupId) {
     SqliteStatement* s = statement(kFetchGroup);
     if (!s) return info;
     s->bindInt(1, groupId);
-    int rc = s->step();
-    if (rc == SQLITE_ROW) {
+    const auto step = s->step();
+    if (step.isOk() && step.value() == SqliteStatement::Step::kRow) {
         info->GroupImage = s->columnText(0);
         info->GroupName = s->columnText(1);
         info->FromId = static_cast<int32_t>(s->columnInt(2));
@@ -417,17 +412,17 @@ GroupInfoPtr wines_model::fetchGroupInfo(int32_t groupId) {
         info->Info = s->columnText(5);
     }
     s->reset();
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) failed(rc, "reading a group");
+    if (step.isError()) failed(step.error(), "reading a group");
     return info;
 }
 
-void wines_model::deleteAllGroup() {
-    run(
+platform::Status wines_model::deleteAllGroup() {
+    return run(
         kDeleteGroups, [](SqliteStatement&) {}, "deleting the groups");
 }
 
-void wines_model::updatePrivateMessage(const PrivateData& record) {
-    run(
+platform::Status wines_model::updatePrivateMessage(const PrivateData& record) {
+    return run(
         kUpdateType,
         [&](SqliteStatement& s) {
             s.bindInt(1, record.type);
@@ -436,11 +431,13 @@ void wines_model::updatePrivateMessage(const PrivateData& record) {
         "updating a message");
 }
 
-void wines_model::setRoomIdOfUnplacedRows(const std::string& userId, const std::string& roomId,
-                                          const std::optional<std::string>& selfId) {
-    if (roomId.empty() || roomId == "0") return;
-    storeUnstored();
-    run(
+platform::Status wines_model::setRoomIdOfUnplacedRows(const std::string& userId,
+                                                      const std::string& roomId,
+                                                      const std::optional<std::string>& selfId) {
+    if (roomId.empty() || roomId == "0") return platform::Status::OK();
+    // The kept rows first, so that they are placed too (those that must still wait are not).
+    storeUnstored().ignore();
+    return run(
         kPlaceRows,
         [&](SqliteStatement& s) {
             s.bindText(1, roomId);

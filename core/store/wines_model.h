@@ -3,8 +3,11 @@
 // stored groups (groupInfo). The main link stores every received message
 // here; the messages screens list, store and delete rows. A row that cannot be
 // stored for a while (another connection holds the file) is kept in memory and
-// stored later. Main thread only; the process-wide instance is created once,
-// under a lock.
+// stored later. The file's schema is brought up to date when it is opened
+// (MessageSchema). A write answers with a Status (a failure is logged here
+// already); a read that fails is logged and gives its empty result, which the
+// screens show as such. Main thread only; the process-wide instance is created
+// once, under a lock.
 #pragma once
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "core/store/GroupInfo.h"
 #include "core/store/PrivateData.h"
 #include "core/store/SqliteDb.h"
+#include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
 
 class wines_model : public std::enable_shared_from_this<wines_model> {
@@ -43,12 +47,12 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     wines_model& operator=(const wines_model&) = delete;
 
     // Stores one message row owned by selfId (no value while nobody is
-    // logged in), after the rows kept earlier. True when stored now; a row
+    // logged in), after the rows kept earlier. OK when stored now; a row
     // that cannot be stored now for a reason that may pass (a lock, a full
     // disk) is kept and stored by a later call or by the retry timer, except
     // inside inTransaction(), whose writes are rolled back together.
-    bool insertOnePrivateMessage(const PrivateData& record,
-                                 const std::optional<std::string>& selfId);
+    platform::Status insertOnePrivateMessage(const PrivateData& record,
+                                             const std::optional<std::string>& selfId);
     // One record per conversation of selfId, its newest row, newest
     // conversation first; roomId is set.
     std::vector<PrivateDataPtr> getTalkUser(const std::optional<std::string>& selfId);
@@ -56,21 +60,23 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     std::vector<PrivateDataPtr> getPrivateOnePerson(const std::string& roomId,
                                                     const std::optional<std::string>& selfId);
     // Deletes the conversation's rows owned by selfId.
-    void deletePrivateMessage(const std::string& roomId, const std::optional<std::string>& selfId);
-    void deleteMsgWithRoomid(const std::string& roomId, const std::optional<std::string>& selfId);
+    platform::Status deletePrivateMessage(const std::string& roomId,
+                                          const std::optional<std::string>& selfId);
+    platform::Status deleteMsgWithRoomid(const std::string& roomId,
+                                         const std::optional<std::string>& selfId);
 
-    bool insertOneGroupInfo(const GroupInfo& info);
+    platform::Status insertOneGroupInfo(const GroupInfo& info);
     // GroupId is always the argument; the rest comes from the group's last
     // stored row, when there is one.
     GroupInfoPtr fetchGroupInfo(int32_t groupId);
-    void deleteAllGroup();
+    platform::Status deleteAllGroup();
 
     // Sets "type" of the row record.rowId.
-    void updatePrivateMessage(const PrivateData& record);
+    platform::Status updatePrivateMessage(const PrivateData& record);
     // Gives roomId to selfId's private rows with the peer userId that were stored before the
     // conversation's room id was known (none, "" or "0").
-    void setRoomIdOfUnplacedRows(const std::string& userId, const std::string& roomId,
-                                 const std::optional<std::string>& selfId);
+    platform::Status setRoomIdOfUnplacedRows(const std::string& userId, const std::string& roomId,
+                                             const std::optional<std::string>& selfId);
     // Rows whose sender is userId and owner selfId, oldest first.
     std::vector<PrivateDataPtr> getGroupWithId(const std::string& userId,
                                                const std::optional<std::string>& selfId);
@@ -82,14 +88,14 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     };
     // Stores a burst of received rows in one transaction, after the rows kept earlier. A row
     // already stored (same owner, conversation, sender, time, type and content: a message
-    // delivered again because its acknowledgement was lost) is left out. True when committed;
-    // on false nothing was stored and the caller tries again later.
-    bool storeReceived(const std::vector<ReceivedRow>& rows);
+    // delivered again because its acknowledgement was lost) is left out. OK when committed;
+    // on a failure nothing was stored and the caller tries again later.
+    platform::Status storeReceived(const std::vector<ReceivedRow>& rows);
 
     // Runs several writes as one transaction (a burst of stored messages costs
-    // one commit instead of one per row). True when committed; on failure the
-    // writes are rolled back.
-    bool inTransaction(const std::function<bool()>& writes);
+    // one commit instead of one per row); `writes` answers whether to commit.
+    // OK when committed; otherwise the writes are rolled back.
+    platform::Status inTransaction(const std::function<bool()>& writes);
 
     const std::string& path() const { return path_; }
     // Rows kept for a later store.
@@ -102,27 +108,27 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
         PrivateData record;
         std::optional<std::string> selfId;
     };
-    // SQLITE_DONE or the failure of one insert.
-    int insertRow(const PrivateData& record, const std::optional<std::string>& selfId);
-    // SQLITE_ROW when a received row like this one is stored, SQLITE_DONE when not, or the
-    // failure.
-    int findReceived(const PrivateData& record, const std::optional<std::string>& selfId);
-    // Stores the kept rows, oldest first; false when one must still wait.
-    bool storeUnstored();
+    platform::Status insertRow(const PrivateData& record, const std::optional<std::string>& selfId);
+    // Whether a received row like this one is stored already.
+    platform::Result<bool> findReceived(const PrivateData& record,
+                                        const std::optional<std::string>& selfId);
+    // Stores the kept rows, oldest first; the failure when one must still wait.
+    platform::Status storeUnstored();
     void keep(const PrivateData& record, const std::optional<std::string>& selfId);
     void scheduleRetry();
 
-    // Opens the file when it is not open yet; false when it cannot be.
-    bool open();
+    // Opens the file when it is not open yet and brings its schema up to date.
+    platform::Status open();
     // Handles a failed statement: a damaged file is moved aside and a new
     // one started on the next operation.
-    void failed(int rc, const char* what);
+    void failed(const platform::Status& status, const char* what);
     void moveAside();
     // The prepared statement of one of the fixed statements, reset; nullptr
     // when the database cannot be opened.
     SqliteStatement* statement(const char* sql);
-    // Runs a statement that returns no rows; false (logged) on failure.
-    bool run(const char* sql, const std::function<void(SqliteStatement&)>& bind, const char* what);
+    // Runs a statement that returns no rows; a failure is logged.
+    platform::Status run(const char* sql, const std::function<void(SqliteStatement&)>& bind,
+                         const char* what);
     std::vector<PrivateDataPtr> readRows(SqliteStatement& stmt, bool withRoomId);
 
     std::string path_;

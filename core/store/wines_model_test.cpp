@@ -8,6 +8,7 @@
 #include <iterator>
 #include <thread>
 
+#include "core/store/MessageSchema.h"
 #include "platform/foundation/TestLoop.h"
 
 namespace fs = std::filesystem;
@@ -71,7 +72,7 @@ TEST_F(WinesModelTest, DatabaseFileIsTheOwnersAlone) {
     fs::remove(path_);
     const mode_t savedMask = ::umask(022);
     db_ = wines_model::createAtPath(path_);
-    const bool inserted = db_->insertOnePrivateMessage(message("12", "secret"), "5");
+    const bool inserted = db_->insertOnePrivateMessage(message("12", "secret"), "5").isOk();
     ::umask(savedMask);
     ASSERT_TRUE(inserted);
     struct stat st {};
@@ -158,12 +159,12 @@ TEST_F(WinesModelTest, OwnersSeeAndDeleteOnlyTheirOwnRows) {
               (std::vector<std::string>{"mine 1", "mine 2"}));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), (std::vector<std::string>{"other"}));
 
-    db_->deletePrivateMessage("12", "5");
+    EXPECT_TRUE(db_->deletePrivateMessage("12", "5"));
     EXPECT_TRUE(db_->getPrivateOnePerson("12", "5").empty());
     EXPECT_TRUE(db_->getTalkUser("5").empty());
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), (std::vector<std::string>{"other"}));
 
-    db_->deleteMsgWithRoomid("12", "6");
+    EXPECT_TRUE(db_->deleteMsgWithRoomid("12", "6"));
     EXPECT_TRUE(db_->getTalkUser("6").empty());
 }
 
@@ -182,7 +183,7 @@ TEST_F(WinesModelTest, UpdateAndSenderLookup) {
     auto rows = db_->getGroupWithId("77", "5");
     ASSERT_EQ(rows.size(), 1u);
     rows[0]->type = 3;
-    db_->updatePrivateMessage(*rows[0]);
+    EXPECT_TRUE(db_->updatePrivateMessage(*rows[0]));
     EXPECT_EQ(db_->getPrivateOnePerson("12", "5")[0]->type, 3);
     EXPECT_TRUE(db_->getGroupWithId("77", "6").empty());
 }
@@ -218,7 +219,7 @@ TEST_F(WinesModelTest, GroupInfoLastStoredRowWins) {
     EXPECT_EQ(got->Info, "i1");
     EXPECT_EQ(got->Time, 0);
 
-    db_->deleteAllGroup();
+    EXPECT_TRUE(db_->deleteAllGroup());
     EXPECT_FALSE(db_->fetchGroupInfo(9)->GroupName.has_value());
 }
 
@@ -399,11 +400,81 @@ TEST_F(WinesModelTest, UnplacedRowsJoinTheirConversation) {
     group.type = 8;
     ASSERT_TRUE(db_->insertOnePrivateMessage(group, "5"));
 
-    db_->setRoomIdOfUnplacedRows("77", "40", "5");
+    EXPECT_TRUE(db_->setRoomIdOfUnplacedRows("77", "40", "5"));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("40", "5")),
               (std::vector<std::string>{"empty", "zero", "none"}));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("31", "5")), std::vector<std::string>{"placed"});
     EXPECT_EQ(contents(db_->getPrivateOnePerson("", "6")), std::vector<std::string>{"other owner"});
     EXPECT_EQ(contents(db_->getPrivateOnePerson("", "5")),
               (std::vector<std::string>{"other peer", "group"}));
+}
+
+namespace {
+
+// What a file holds: its schema version and the names of its indexes.
+struct FileSchema {
+    int version = -1;
+    std::vector<std::string> indexes;
+};
+
+FileSchema schemaOf(const std::string& path) {
+    FileSchema out;
+    SqliteDb db;
+    if (db.open(path).isError()) return out;
+    out.version = db.userVersion().valueOr(-1);
+    SqliteStatement s = db.prepare(
+        "SELECT name FROM sqlite_master WHERE type = 'index' AND name NOT LIKE 'sqlite_%'"
+        " ORDER BY name");
+    for (auto step = s.step(); step.isOk() && step.value() == SqliteStatement::Step::kRow;
+         step = s.step())
+        out.indexes.push_back(s.columnText(0).value_or(""));
+    return out;
+}
+
+}  // namespace
+
+// Files of every earlier layout open with their rows and are brought to the current version;
+// a file of a newer version is used as it is.
+TEST_F(WinesModelTest, SchemaVersionsAreBroughtUpToDate) {
+    const std::string table =
+        "CREATE TABLE user_privateMessage (id INTEGER PRIMARY KEY AUTOINCREMENT, userid TEXT,"
+        " isSend TEXT, createTime TEXT, content TEXT, soundName TEXT, soundTime TEXT,"
+        " userHeadUrl TEXT, userNickName TEXT, isVoice TEXT, selfId TEXT, sendstatus TEXT,"
+        " roomid TEXT, ownerName TEXT, ownerHeadUrl TEXT, type INTEGER, ownerId INTEGER);"
+        "CREATE TABLE groupInfo (groupId INTEGER, ownerId INTEGER, type INTEGER,"
+        " groupIcon TEXT, groupNick TEXT, ownerNick TEXT, info TEXT);"
+        "INSERT INTO user_privateMessage (userid, isSend, content, selfId, roomid, type)"
+        " VALUES ('77', '1', 'old', '5', '12', 0);";
+    const std::string ownerIndex =
+        "CREATE INDEX user_privateMessage_owner ON user_privateMessage(selfId, roomid, id);";
+    const std::vector<std::string> current = {"user_privateMessage_owner",
+                                              "user_privateMessage_time"};
+    struct Case {
+        const char* name;
+        std::string sql;  // the file before it is opened; empty: no file
+        int version;      // expected after
+        std::vector<std::string> indexes;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"new file", "", MessageSchema::kVersion, current, {}},
+        {"version 0, bare tables", table, MessageSchema::kVersion, current, {"old"}},
+        {"version 0, owner index", table + ownerIndex, MessageSchema::kVersion, current, {"old"}},
+        {"newer version", table + "PRAGMA user_version = 7;", 7, {}, {"old"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db_.reset();
+        fs::remove(path_);
+        if (!c.sql.empty()) {
+            SqliteDb file;
+            ASSERT_TRUE(file.open(path_).isOk());
+            ASSERT_TRUE(file.exec(c.sql.c_str()).isOk());
+        }
+        db_ = wines_model::createAtPath(path_);
+        EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), c.rows);
+        db_.reset();
+        const FileSchema after = schemaOf(path_);
+        EXPECT_EQ(after.version, c.version);
+        EXPECT_EQ(after.indexes, c.indexes);
+    }
 }

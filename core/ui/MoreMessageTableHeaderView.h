@@ -1,17 +1,9 @@
-// MoreMessageTableHeaderView: a pull-up twin of the refresh header, meant to
-// sit under the last row: past 65 points of pull beyond the end it offers
-// "松开加载更多...", released there it tells its delegate and holds the list
-// 65 points up while loading ("加载中..."). Kept for lists that want it; no
-// list uses it at present. Main thread only.
+// MoreMessageTableHeaderView: the pull-up twin of the refresh header, meant to sit under the
+// last row: the pull header pulled up (PullHeaderView), asking its delegate. Kept for lists
+// that want it; no list uses it at present. Main thread only.
 #pragma once
 
-#include <memory>
-#include <string>
-
-#include "platform/ui/ActivityIndicator.h"
-#include "platform/ui/ImageView.h"
-#include "platform/ui/Label.h"
-#include "platform/ui/ScrollView.h"
+#include "core/ui/PullHeaderView.h"
 
 class MoreMessageTableHeaderView;
 
@@ -24,36 +16,25 @@ class MoreMessageTableHeaderDelegate {
     virtual double moreTableHeaderDataSourceLastUpdated(MoreMessageTableHeaderView& view) = 0;
 };
 
-class MoreMessageTableHeaderView : public platform::View {
+class MoreMessageTableHeaderView : public PullHeaderView {
   public:
-    enum class State { Normal, Pulling, Loading };
-    static constexpr double kTriggerPull = 65;
-
-    explicit MoreMessageTableHeaderView(const platform::Rect& frame);
+    explicit MoreMessageTableHeaderView(const platform::Rect& frame)
+        : PullHeaderView(frame, Direction::Up) {}
 
     void setDelegate(MoreMessageTableHeaderDelegate* d) { delegate_ = d; }
-    State state() const { return state_; }
-    void setState(State s);
-    void refreshLastUpdatedDate();
-    std::string statusText() const { return statusLabel_->text(); }
-    std::string lastUpdatedText() const { return lastUpdatedLabel_->text(); }
-    // "yyyy/MM/dd hh:mm:a" with "上午"/"下午", in the device's time zone.
-    static std::string formatDate(double unixTime);
 
-    void moreScrollViewDidScroll(platform::ScrollView& scrollView);
-    void moreScrollViewDidEndDragging(platform::ScrollView& scrollView);
-    void moreScrollViewDataSourceDidFinishedLoading(platform::ScrollView& scrollView);
+    void moreScrollViewDidScroll(platform::ScrollView& sv) { didScroll(sv); }
+    void moreScrollViewDidEndDragging(platform::ScrollView& sv) { didEndDragging(sv); }
+    void moreScrollViewDataSourceDidFinishedLoading(platform::ScrollView& sv) {
+        didFinishLoading(sv);
+    }
 
     const char* className() const override { return "MoreMessageTableHeaderView"; }
 
   private:
-    bool loading();
-    double pullPastEnd(platform::ScrollView& sv) const;
+    void triggered() override;
+    bool ownerIsLoading() override;
+    std::optional<double> ownerLastUpdated() override;
 
     MoreMessageTableHeaderDelegate* delegate_ = nullptr;
-    State state_ = State::Normal;
-    std::shared_ptr<platform::Label> lastUpdatedLabel_;
-    std::shared_ptr<platform::Label> statusLabel_;
-    std::shared_ptr<platform::ImageView> arrow_;
-    std::shared_ptr<platform::ActivityIndicator> spinner_;
 };

@@ -20,7 +20,8 @@ class WDAlertTest : public ::testing::Test {
         WDAlert::shareAlert()->HUD = nullptr;
     }
     void TearDown() override {
-        for (auto& a : AlertView::visibleAlerts()) a->dismissWithClickedButtonIndex(0, false);
+        for (auto& a : platform::AlertView::visibleAlerts())
+            a->dismissWithClickedButtonIndex(0, false);
         WDAlert::shareAlert()->HUD = nullptr;
     }
     static std::vector<std::shared_ptr<ProgressHUD>> huds(const View& host) {
@@ -37,7 +38,7 @@ class WDAlertTest : public ::testing::Test {
 
 TEST_F(WDAlertTest, AlertHasTitleMessageAndOneButton) {
     WDAlert::alertWithMessage("网络连接失败");
-    auto alerts = AlertView::visibleAlerts();
+    auto alerts = platform::AlertView::visibleAlerts();
     ASSERT_EQ(alerts.size(), 1u);
     EXPECT_EQ(alerts[0]->title(), "提示");
     EXPECT_EQ(alerts[0]->message(), "网络连接失败");
@@ -45,9 +46,9 @@ TEST_F(WDAlertTest, AlertHasTitleMessageAndOneButton) {
     EXPECT_EQ(alerts[0]->buttonTitleAtIndex(0), "确定");
     EXPECT_TRUE(t_.ui().find("网络连接失败"));
     EXPECT_TRUE(t_.ui().tap("确定"));
-    EXPECT_TRUE(AlertView::visibleAlerts().empty());
+    EXPECT_TRUE(platform::AlertView::visibleAlerts().empty());
     WDAlert::alertWithMessage("正文", "标题");
-    EXPECT_EQ(AlertView::visibleAlerts().back()->title(), "标题");
+    EXPECT_EQ(platform::AlertView::visibleAlerts().back()->title(), "标题");
 }
 
 TEST_F(WDAlertTest, OneLoadingIndicatorAtATime) {

@@ -15,7 +15,6 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/ui/AlertView.h"
 
 namespace {
 
@@ -47,16 +46,6 @@ std::optional<std::string> PCUntilities::getDocumentFolder() {
     if (folder.empty()) return std::nullopt;
     platform::log("doc .. " + folder);
     return folder;
-}
-
-void PCUntilities::alertWithMessage(const std::string& message, const std::string& title) {
-    auto alert = std::make_shared<platform::AlertView>(
-        title, message, std::weak_ptr<platform::AlertViewDelegate>(), "确定");
-    alert->show();
-}
-
-void PCUntilities::alertWithMessage(const std::string& message) {
-    alertWithMessage(message, "提示");
 }
 
 std::string PCUntilities::getFilePathRemote(const std::string& name, const std::string& alias) {

@@ -17,7 +17,8 @@ class PCUntilities {
     // The documents folder (logged as "doc .. <folder>"); none when there is none.
     static std::optional<std::string> getDocumentFolder();
 
-    // A modal alert with the title, the message and the one button "确定"; no delegate.
+    // A modal alert with the title, the message and the one button "确定"; no delegate. Built
+    // with the views (core/ui/PCUntilitiesAlert.cpp): a caller links core_ui.
     static void alertWithMessage(const std::string& message, const std::string& title);
     // The same titled "提示".
     static void alertWithMessage(const std::string& message);

@@ -112,16 +112,8 @@ TEST(PCUntilities, FoldersAndProfile) {
     EXPECT_EQ(platform::CredentialStore::shared().get("USER_TOKEN"), "secret");
 }
 
-TEST(PCUntilities, SpareAlertRemoteAddressAndPicture) {
+TEST(PCUntilities, SpareRemoteAddressAndPicture) {
     platform::UiTestScope scope;
-    PCUntilities::alertWithMessage("已保存");
-    EXPECT_TRUE(scope.ui().exists("提示"));
-    EXPECT_TRUE(scope.ui().exists("已保存"));
-    EXPECT_TRUE(scope.ui().exists("确定"));
-    PCUntilities::alertWithMessage("内容", "标题");
-    EXPECT_TRUE(scope.ui().exists("标题"));
-    EXPECT_TRUE(scope.ui().exists("内容"));
-
     const std::string host = std::string("http://") + FL_FILE_SERVER_HOST + ":7999/qoruBook/";
     const std::pair<std::pair<std::string, std::string>, std::string> addresses[] = {
         {{"a.png", "book1"}, host + "book1/a.png"},

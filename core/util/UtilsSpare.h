@@ -1,9 +1,10 @@
-// The operations of Utils that no screen calls: a view drawn into a picture,
-// text checks and encodings, an id scrambler, a time-left text, the device's
-// like id, the screen size class, picture cropping, a text cut to a width, the
-// signature of a client id, and the helpers of the "MYLike.plist" file in the
-// documents folder. Stateless apart from the tablet answer, which is kept after
-// the first call. Main thread.
+// The operations of Utils that no screen calls: text checks and encodings, an id
+// scrambler, a time-left text, the device's like id, picture cropping, a text cut
+// to a width, the signature of a client id, and the helpers of the "MYLike.plist"
+// file in the documents folder (the two that need the view system, a view drawn
+// into a picture and the screen size class, are in core/ui/UtilsSpareViews.h).
+// Stateless apart from the tablet answer, which is kept after the first call.
+// Main thread.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,8 @@
 #include "platform/render/Geometry.h"
 #include "platform/render/Image.h"
 
-namespace platform {
-class View;
-}
-
 namespace Utils {
 
-// The view and its subviews drawn into a picture of its frame's size (one pixel
-// a point); none for a view of no size.
-platform::ImagePtr getImageFromView(platform::View& view);
 // The picture lookup these two need is not part of this program: the first
 // answers false, the second gives the text back without link markup.
 bool checkImageExist(const std::string& name, const std::string& type);
@@ -57,8 +51,6 @@ void downLoadImageWithUrl(const std::string& url, const std::string& path,
 // ("AA:BB:CC:DD:EE:FF"); of the empty text when there is no Wi-Fi interface.
 std::string likeDeviceId();
 std::string likeDeviceIdOf(const std::string& hardwareAddress);
-// 320 x 568 points on a 640 x 1136 screen, else 320 x 480.
-platform::Size getScreenCGRectSize();
 // The picture scaled to fill the target size and cropped to its centre.
 platform::ImagePtr croppingImageWithSize(const platform::ImagePtr& image,
                                          platform::Size targetSize);

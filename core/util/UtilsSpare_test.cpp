@@ -11,8 +11,6 @@
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/TextMeasure.h"
-#include "platform/ui/Screen.h"
-#include "platform/ui/View.h"
 
 namespace {
 
@@ -73,31 +71,6 @@ TEST(UtilsSpare, TimeLeftAndClientId) {
         EXPECT_EQ(Utils::calcOverTime(std::to_string(1'000'000 + ahead)), text) << ahead;
     }
     EXPECT_EQ(Utils::resultClientId(), "1000000");
-}
-
-TEST(UtilsSpare, ScreenSizeClass) {
-    auto& screen = platform::Screen::main();
-    const auto size = screen.size();
-    const double scale = screen.scale();
-    EXPECT_EQ(Utils::getScreenCGRectSize(), (platform::Size{320, 568}));
-    screen.setSize({320, 480});
-    EXPECT_EQ(Utils::getScreenCGRectSize(), (platform::Size{320, 480}));
-    screen.setSize(size);
-    screen.setScale(scale);
-}
-
-TEST(UtilsSpare, ViewPictureAndCrop) {
-    platform::View view({10, 20, 4, 2});
-    view.setBackgroundColor(platform::Color(1, 0, 0, 1));
-    auto picture = Utils::getImageFromView(view);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->size(), (platform::Size{4, 2}));
-    EXPECT_EQ(picture->bitmap().pixels.size(), 8u);
-
-    auto cropped = Utils::croppingImageWithSize(picture, {2, 2});
-    ASSERT_TRUE(cropped);
-    EXPECT_EQ(cropped->size(), (platform::Size{2, 2}));
-    EXPECT_FALSE(Utils::croppingImageWithSize(nullptr, {2, 2}));
 }
 
 TEST(UtilsSpare, CutStringToWidth) {

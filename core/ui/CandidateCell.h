@@ -1,11 +1,11 @@
-// The candidate cell of the two list editors: one candidate tile (AssetView, style 0) filling
-// the cell, made once per cell. Main thread.
+// CandidateCell: the candidate cell of the code choosers (CodeChooser): one candidate tile
+// (AssetView, style 0) filling the cell, made once per cell. Main thread.
 #pragma once
 
 #include <memory>
 
-#include "platform/ui/CollectionView.h"
 #include "core/ui/AssetView.h"
+#include "platform/ui/CollectionView.h"
 
 class CandidateCell : public platform::CollectionViewCell {
   public:

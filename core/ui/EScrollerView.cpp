@@ -1,4 +1,4 @@
-#include "core/util/EScrollerView.h"
+#include "core/ui/EScrollerView.h"
 
 #include <cmath>
 
@@ -38,9 +38,10 @@ std::shared_ptr<EScrollerView> EScrollerView::create(const Rect& frame,
         else
             iv->setImage(v->imageArray[i]);
         const int tag = int(i);
-        auto tap = std::make_shared<platform::TapGesture>([weak, tag](platform::GestureRecognizer&) {
-            if (auto self = weak.lock()) self->imagePressed(tag);
-        });
+        auto tap =
+            std::make_shared<platform::TapGesture>([weak, tag](platform::GestureRecognizer&) {
+                if (auto self = weak.lock()) self->imagePressed(tag);
+            });
         iv->addGestureRecognizer(tap);
         v->scrollView->addSubview(iv);
     }
@@ -77,8 +78,10 @@ void EScrollerView::scrollViewDidScroll(platform::ScrollView& sv) {
 void EScrollerView::scrollViewDidEndDecelerating(platform::ScrollView& sv) {
     const double w = viewSize.size.width;
     const int n = int(imageArray.size()) - 2;
-    if (currentPageIndex == 0) sv.setContentOffset({double(n) * w, 0});
-    else if (currentPageIndex == n + 1) sv.setContentOffset({w, 0});
+    if (currentPageIndex == 0)
+        sv.setContentOffset({double(n) * w, 0});
+    else if (currentPageIndex == n + 1)
+        sv.setContentOffset({w, 0});
 }
 
 void EScrollerView::imagePressed(int tag) {

@@ -1,4 +1,4 @@
-#include "core/util/AlertView.h"
+#include "core/ui/AlertView.h"
 
 #include "core/util/FactoryFunction.h"
 #include "platform/render/Image.h"
@@ -62,7 +62,8 @@ void AlertView::build(const std::string& title, const std::string& message,
     alertBackImageView->setImage(picture);
     addSubview(alertBackImageView);
 
-    messageLabel->setFrame({card.origin.x + 15, card.origin.y + 40, card.size.width - 20, textHeight});
+    messageLabel->setFrame(
+        {card.origin.x + 15, card.origin.y + 40, card.size.width - 20, textHeight});
     addSubview(messageLabel);
 
     titleLabel = std::make_shared<platform::Label>(
@@ -88,8 +89,8 @@ void AlertView::build(const std::string& title, const std::string& message,
         addSubview(b);
         return b;
     };
-    confirmButton = makeButton(0, card.origin.x, "alet_left_normal1.png", "alert_left_press.png",
-                               confirmTitle);
+    confirmButton =
+        makeButton(0, card.origin.x, "alet_left_normal1.png", "alert_left_press.png", confirmTitle);
     cancelButton = makeButton(1, card.origin.x + 135, "alert_right_normal.png",
                               "alert_right_press.png", cancelTitle);
     cancelButton->titleLabel().setTextColor(normal);

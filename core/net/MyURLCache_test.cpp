@@ -1,12 +1,11 @@
-// The web picture cache and the GET helper; the helper against the local service stand-in.
+// The web picture cache: pictures in files of their own, everything else in the ordinary cache.
+#include "core/net/MyURLCache.h"
+
 #include <gtest/gtest.h>
 
-#include "core/util/MyURLCache.h"
-#include "core/util/RequstDatas.h"
 #include "platform/foundation/Crypto.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/testing/UiTestScope.h"
-#include "service/Service.h"
 
 namespace {
 
@@ -47,31 +46,6 @@ TEST_F(WebCacheTest, OtherAddressesGoToTheOrdinaryCache) {
         ASSERT_TRUE(cached) << url;
         EXPECT_EQ(cached->data, platform::Bytes{9});
     }
-}
-
-TEST_F(WebCacheTest, GetHelperHandsOverTheBodyOrNone) {
-    service::Service svc;
-    ASSERT_TRUE(svc.start().ok());
-    std::vector<std::optional<std::string>> bodies;
-    auto a = std::make_shared<RequstDatas>();
-    a->receiveData = [&](const std::optional<std::string>& body) { bodies.push_back(body); };
-    a->requestDataWithUrl("http://127.0.0.1:" + std::to_string(svc.ports().http) +
-                          "/web/about.html");
-    auto b = std::make_shared<RequstDatas>();
-    b->receiveData = a->receiveData;
-    b->requestDataWithUrl("http://127.0.0.1:1/unreachable");
-    a.reset();
-    b.reset();
-    ASSERT_TRUE(scope.loop().loop().runUntil([&] { return bodies.size() == 2; }));
-    int withBody = 0;
-    for (const auto& body : bodies) {
-        if (body) {
-            ++withBody;
-            EXPECT_NE(body->find("关于我们"), std::string::npos);
-        }
-    }
-    EXPECT_EQ(withBody, 1);
-    svc.stop();
 }
 
 }  // namespace

@@ -2,11 +2,11 @@
 // that never takes the focus.
 #include <gtest/gtest.h>
 
-#include "core/util/AlertView.h"
-#include "core/util/EScrollerView.h"
-#include "core/util/InputTextView.h"
-#include "core/util/LoadingView.h"
-#include "core/util/WineRatingView.h"
+#include "core/ui/AlertView.h"
+#include "core/ui/EScrollerView.h"
+#include "core/ui/InputTextView.h"
+#include "core/ui/LoadingView.h"
+#include "core/ui/WineRatingView.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"

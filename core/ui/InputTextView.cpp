@@ -1,4 +1,4 @@
-#include "core/util/InputTextView.h"
+#include "core/ui/InputTextView.h"
 
 bool InputTextView::becomeFirstResponder() {
     if (noShowKeyboard && tapTextAction) tapTextAction(*this);

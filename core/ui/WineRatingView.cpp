@@ -1,4 +1,4 @@
-#include "core/util/WineRatingView.h"
+#include "core/ui/WineRatingView.h"
 
 using platform::Rect;
 

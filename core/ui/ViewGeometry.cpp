@@ -1,4 +1,4 @@
-#include "core/util/ViewGeometry.h"
+#include "core/ui/ViewGeometry.h"
 
 #include "platform/ui/Screen.h"
 

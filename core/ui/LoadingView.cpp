@@ -1,4 +1,4 @@
-#include "core/util/LoadingView.h"
+#include "core/ui/LoadingView.h"
 
 #include "platform/ui/Screen.h"
 

@@ -1,4 +1,4 @@
-#include "quotes/EditorCells.h"
+#include "core/ui/CandidateCell.h"
 
 CandidateCell::CandidateCell() {
     tile = std::make_shared<AssetView>(bounds(), 0);

@@ -1,4 +1,4 @@
-#include "core/util/MyURLCache.h"
+#include "core/net/MyURLCache.h"
 
 #include <filesystem>
 #include <fstream>
