@@ -108,10 +108,10 @@ double identical(const std::vector<CKLine>& bars) {
     IndicatorSeries want, got;
     PerIndicator(bars).run(&want);
     IndicatorPass::compute(bars.data(), bars.size(), got);
-    for (auto member : {&IndicatorSeries::ma5, &IndicatorSeries::ma10, &IndicatorSeries::dif,
-                        &IndicatorSeries::dea, &IndicatorSeries::bar, &IndicatorSeries::k,
-                        &IndicatorSeries::d, &IndicatorSeries::j, &IndicatorSeries::ub,
-                        &IndicatorSeries::mb, &IndicatorSeries::lb}) {
+    for (auto member :
+         {&IndicatorSeries::ma5, &IndicatorSeries::ma10, &IndicatorSeries::dif,
+          &IndicatorSeries::dea, &IndicatorSeries::bar, &IndicatorSeries::k, &IndicatorSeries::d,
+          &IndicatorSeries::j, &IndicatorSeries::ub, &IndicatorSeries::mb, &IndicatorSeries::lb}) {
         const std::vector<float>& a = want.*member;
         const std::vector<float>& b = got.*member;
         if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)

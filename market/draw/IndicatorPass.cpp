@@ -59,10 +59,10 @@ using F4 = float __attribute__((vector_size(16)));
     __m128d part[4];
     std::memcpy(part, &lo, sizeof lo);
     std::memcpy(part + 2, &hi, sizeof hi);
-    const __m128 a = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(part[0])),
-                                   _mm_cvtpd_ps(_mm_sqrt_pd(part[1])));
-    const __m128 b = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(part[2])),
-                                   _mm_cvtpd_ps(_mm_sqrt_pd(part[3])));
+    const __m128 a =
+        _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(part[0])), _mm_cvtpd_ps(_mm_sqrt_pd(part[1])));
+    const __m128 b =
+        _mm_movelh_ps(_mm_cvtpd_ps(_mm_sqrt_pd(part[2])), _mm_cvtpd_ps(_mm_sqrt_pd(part[3])));
     F8 out;
     std::memcpy(&out, &a, sizeof a);
     std::memcpy(reinterpret_cast<char*>(&out) + sizeof a, &b, sizeof b);
@@ -122,7 +122,7 @@ struct Chains {
 // The block buffers; index kHistory is the block's first bar.
 struct Buffers {
     float c[kBuffer] = {}, h[kBuffer] = {}, l[kBuffer] = {};
-    float sq[kBuffer] = {};  // BOLL: each bar's squared deviation
+    float sq[kBuffer] = {};                      // BOLL: each bar's squared deviation
     float t12[kBuffer] = {}, t26[kBuffer] = {};  // 2c/13, 2c/27
     float rsv[kBuffer] = {};
     int32_t flat[kBuffer] = {};  // KDJ: the window's high equals its low
@@ -219,8 +219,8 @@ void firstBars(const CKLine* bars, int32_t n, const Out& o, Chains& s, Buffers& 
 // One block of len bars from bar `first`. kRound: BOLL's whole-number sum is kept in a float
 // register and cut with a rounding instruction (the same sums, see CKLineIndex.cpp).
 template <bool kRound>
-[[gnu::always_inline]] inline void block(const CKLine* __restrict bars, int32_t first,
-                                         int32_t len, const Out& o, Chains& s, Buffers& b) {
+[[gnu::always_inline]] inline void block(const CKLine* __restrict bars, int32_t first, int32_t len,
+                                         const Out& o, Chains& s, Buffers& b) {
     float* __restrict c = b.c;
     float* __restrict h = b.h;
     float* __restrict l = b.l;
@@ -363,8 +363,7 @@ template <bool kRound>
     }
 
     // The block's last kHistory bars are the next block's history.
-    for (float* v : {b.c, b.h, b.l, b.sq})
-        std::memmove(v, v + len, sizeof(float) * kHistory);
+    for (float* v : {b.c, b.h, b.l, b.sq}) std::memmove(v, v + len, sizeof(float) * kHistory);
 }
 
 template <bool kRound>
@@ -397,8 +396,8 @@ void IndicatorPass::compute(const CKLine* bars, size_t count, IndicatorSeries& o
     const auto n = static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
     out.ma5.resize(n >= kMa1 ? size_t(n) : 0);
     out.ma10.resize(n >= kMa2 ? size_t(n) : 0);
-    for (auto* v : {&out.dif, &out.dea, &out.bar, &out.k, &out.d, &out.j, &out.ub, &out.mb,
-                    &out.lb})
+    for (auto* v :
+         {&out.dif, &out.dea, &out.bar, &out.k, &out.d, &out.j, &out.ub, &out.mb, &out.lb})
         v->resize(size_t(n));
     if (n == 0) return;
     const Out o{out.ma5.empty() ? nullptr : out.ma5.data(),

@@ -291,8 +291,7 @@ TEST(IndicatorsExact, OnePassGivesWhatEachIndicatorGives) {
         const std::vector<CKLine> bars(c.bars->begin(), c.bars->begin() + long(c.count));
         const IndicatorSeries want = perIndicator(bars);
         const IndicatorSeries got = onePass(bars);
-        const char* names[] = {"ma5", "ma10", "dif", "dea", "bar", "k",
-                               "d",   "j",    "ub",  "mb",  "lb"};
+        const char* names[] = {"ma5", "ma10", "dif", "dea", "bar", "k", "d", "j", "ub", "mb", "lb"};
         const std::vector<float>* wants[] = {&want.ma5, &want.ma10, &want.dif, &want.dea,
                                              &want.bar, &want.k,    &want.d,   &want.j,
                                              &want.ub,  &want.mb,   &want.lb};
@@ -301,7 +300,8 @@ TEST(IndicatorsExact, OnePassGivesWhatEachIndicatorGives) {
                                             &got.ub,  &got.mb,   &got.lb};
         for (size_t s = 0; s < std::size(names); ++s) {
             if (c.bars == &odd) {
-                EXPECT_TRUE(sameBits(*gots[s], *wants[s])) << names[s] << " of odd bars, n " << c.count;
+                EXPECT_TRUE(sameBits(*gots[s], *wants[s]))
+                    << names[s] << " of odd bars, n " << c.count;
             } else {
                 ASSERT_EQ(gots[s]->size(), wants[s]->size()) << names[s] << ", n " << c.count;
                 EXPECT_EQ(std::memcmp(gots[s]->data(), wants[s]->data(),

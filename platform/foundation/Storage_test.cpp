@@ -143,7 +143,7 @@ TEST(UserDefaults, ChangesOfOneTurnAreWrittenOnceAtItsEnd) {
         for (int i = 0; i < 20; ++i) ASSERT_TRUE(d.setInteger(i, "RefreshTime"));
         ASSERT_TRUE(d.setObject(Value("12,,,7"), "ShowRoomKind"));
         ASSERT_TRUE(d.synchronize());
-        EXPECT_FALSE(Files::exists(d.path()));  // not before the turn ends
+        EXPECT_FALSE(Files::exists(d.path()));          // not before the turn ends
         EXPECT_EQ(d.integerForKey("RefreshTime"), 19);  // read back from memory meanwhile
     });
     loop.loop().runOnce();

@@ -39,9 +39,9 @@ struct UserDefaults::Impl {
         }
         auto slash = path.rfind('/');
         if (slash != std::string::npos) Files::createDirectories(path.substr(0, slash));
-        Status s = PropertyList::writeFile(
-            Value(values), path, PropertyList::Format::Xml, 0600,
-            durable ? Files::Sync::kFileAndName : Files::Sync::kNone);
+        Status s =
+            PropertyList::writeFile(Value(values), path, PropertyList::Format::Xml, 0600,
+                                    durable ? Files::Sync::kFileAndName : Files::Sync::kNone);
         lastWriteOk = s.isOk();
         if (!lastWriteOk) {
             log("Settings could not be written: " + s.message());
