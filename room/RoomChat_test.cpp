@@ -2,6 +2,7 @@
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
 // upload from the picker through the crop page.
 #include <algorithm>
+#include <map>
 
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
@@ -117,6 +118,39 @@ TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {
     ASSERT_EQ(panel().groupTalkArray.size(), GroupTalkView::kMaxRows);
     EXPECT_EQ(panel().groupTalkArray.front()->recordid, 100);
     EXPECT_EQ(panel().groupTalkArray.back()->recordid, 599);
+    panel().reloadAndScrollToEnd(false);
+
+    // At the limit a record pushed drops the oldest: the table takes the two rows alone, the
+    // bubbles on screen move up with their records, and it ends as a whole reload would.
+    auto& table = *panel().groupTalkTable;
+    std::map<const LiveMessageBody*, std::shared_ptr<TableViewCell>> onScreen;
+    for (const auto& ip : table.indexPathsForVisibleRows())
+        onScreen[panel().groupTalkArray[size_t(ip.row)].get()] = table.cellForRowAtIndexPath(ip);
+    ASSERT_FALSE(onScreen.empty());
+    auto pushed = LiveMessageBody::init();
+    pushed->recordid = 600;
+    pushed->status = "1";
+    pushed->pattern = 1;
+    pushed->chatMsg = "最新";
+    panel().appendRecords({pushed});
+    panel().reloadAndScrollToEnd(false);
+    ASSERT_EQ(table.numberOfRowsInSection(0), int(GroupTalkView::kMaxRows));
+    size_t kept = 0;
+    for (const auto& ip : table.indexPathsForVisibleRows()) {
+        auto found = onScreen.find(panel().groupTalkArray[size_t(ip.row)].get());
+        if (found != onScreen.end() && found->second == table.cellForRowAtIndexPath(ip)) ++kept;
+    }
+    EXPECT_GE(kept, onScreen.size() - 1);
+    ASSERT_FALSE(table.indexPathsForVisibleRows().empty());
+    EXPECT_EQ(table.indexPathsForVisibleRows().back().row, int(GroupTalkView::kMaxRows) - 1);
+    std::vector<Rect> rows;
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+        rows.push_back(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)));
+    const Point offset = table.contentOffset();
+    table.reloadData();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+        EXPECT_EQ(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)), rows[size_t(r)]) << r;
+    EXPECT_EQ(table.contentOffset(), offset);
 }
 
 TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {

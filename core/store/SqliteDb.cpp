@@ -87,8 +87,11 @@ platform::Status SqliteDb::open(const std::string& path, std::chrono::millisecon
             ::close(fd);
     }
     sqlite3* db = nullptr;
+    // One thread uses the connection at a time: SQLite's own lock around every call of it
+    // would only cost time.
     int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (db) sqlite3_close(db);
         return sqliteStatus(rc);

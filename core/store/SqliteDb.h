@@ -2,7 +2,7 @@
 // the message database (wines_model). Values are always bound, never pasted
 // into statement text. A failure is a Status whose code is SQLite's (extended)
 // result code and whose message is SQLite's text for it. One thread at a time
-// (the main thread).
+// (the main thread): the connection is opened without SQLite's own mutex.
 #pragma once
 
 #include <sqlite3.h>

@@ -32,6 +32,10 @@ const char* const kTalkUsers =
 const char* const kConversation = "SELECT " MESSAGE_COLUMNS
                                   " FROM user_privateMessage"
                                   " WHERE roomid = ?1 AND selfId IS ?2 ORDER BY id ASC";
+const char* const kConversationAfter = "SELECT " MESSAGE_COLUMNS
+                                       " FROM user_privateMessage"
+                                       " WHERE roomid = ?1 AND selfId IS ?2 AND id > ?3"
+                                       " ORDER BY id ASC";
 const char* const kBySender = "SELECT " MESSAGE_COLUMNS
                               " FROM user_privateMessage"
                               " WHERE userid = ?1 AND selfId IS ?2 ORDER BY id ASC";
@@ -324,6 +328,18 @@ std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
     if (!s) return {};
     s->bindText(1, roomId);
     s->bindText(2, selfId);
+    auto rows = readRows(*s, false);
+    s->reset();
+    return rows;
+}
+
+std::vector<PrivateDataPtr> wines_model::getPrivateOnePersonAfter(
+    const std::string& roomId, const std::optional<std::string>& selfId, int64_t afterRowId) {
+    SqliteStatement* s = statement(kConversationAfter);
+    if (!s) return {};
+    s->bindText(1, roomId);
+    s->bindText(2, selfId);
+    s->bindInt(3, afterRowId);
     auto rows = readRows(*s, false);
     s->reset();
     return rows;

@@ -59,6 +59,11 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // Every row of one conversation of selfId, oldest first (roomId unset).
     std::vector<PrivateDataPtr> getPrivateOnePerson(const std::string& roomId,
                                                     const std::optional<std::string>& selfId);
+    // The rows of that conversation stored after the row afterRowId, oldest first (roomId
+    // unset): what a chat that shows the rows up to afterRowId has not shown yet.
+    std::vector<PrivateDataPtr> getPrivateOnePersonAfter(const std::string& roomId,
+                                                         const std::optional<std::string>& selfId,
+                                                         int64_t afterRowId);
     // Deletes the conversation's rows owned by selfId.
     platform::Status deletePrivateMessage(const std::string& roomId,
                                           const std::optional<std::string>& selfId);
