@@ -95,7 +95,7 @@ void BM_PrivateChatPush(benchmark::State& state) {
             if (!store->insertOnePrivateMessage(r, std::string(kOwn))) return false;
         }
         return true;
-    });
+    }).isOk();
     if (!filled) {
         state.SkipWithError("the conversation could not be stored");
         return;

@@ -71,6 +71,24 @@ std::optional<std::string> SqliteStatement::columnText(int index) const {
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
+void SqliteStatement::readText(int index, std::optional<std::string>& into) const {
+    if (!stmt_) {
+        into.reset();
+        return;
+    }
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    if (!text) {
+        if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) {
+            into.reset();
+        } else {
+            into.emplace();
+        }
+        return;
+    }
+    const int size = sqlite3_column_bytes(stmt_, index);
+    into.emplace(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
 int64_t SqliteStatement::columnInt(int index) const {
     return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
 }

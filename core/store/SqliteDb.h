@@ -44,6 +44,8 @@ class SqliteStatement {
 
     // Columns are numbered from 0. NULL reads as no text, or 0.
     std::optional<std::string> columnText(int index) const;
+    // columnText into `into`, whose room is reused.
+    void readText(int index, std::optional<std::string>& into) const;
     int64_t columnInt(int index) const;
 
   private:

@@ -1,5 +1,6 @@
 #include "core/store/wines_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -285,26 +286,39 @@ void wines_model::scheduleRetry() {
 }
 
 std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
+    // Records are made in blocks that grow (8, 16, 32 ... 256 rows), each row sharing its
+    // block's one allocation: a conversation read is a few allocations, not one per row.
+    struct Block {
+        std::vector<PrivateData> rows;  // never grown past the room reserved
+    };
+    std::shared_ptr<Block> block;
+    size_t room = 4;
     std::vector<PrivateDataPtr> rows;
     platform::Result<SqliteStatement::Step> step = SqliteStatement::Step::kDone;
     while ((step = stmt.step()).isOk() && step.value() == SqliteStatement::Step::kRow) {
-        auto r = std::make_shared<PrivateData>();
-        r->rowId = static_cast<int32_t>(stmt.columnInt(0));
-        r->type = static_cast<int32_t>(stmt.columnInt(1));
-        r->ownerId = static_cast<int32_t>(stmt.columnInt(2));
-        r->userid = stmt.columnText(3);
-        r->content = stmt.columnText(4);
-        r->issend = stmt.columnText(5);
-        r->soundName = stmt.columnText(6);
-        r->createTime = stmt.columnText(7);
-        r->soundTime = stmt.columnText(8);
-        r->userHeadUrl = stmt.columnText(9);
-        r->userNickName = stmt.columnText(10);
-        r->isvoice = stmt.columnText(11);
-        r->ownerName = stmt.columnText(12);
-        r->ownerHeadUrl = stmt.columnText(13);
-        if (withRoomId) r->roomId = stmt.columnText(14);
-        rows.push_back(std::move(r));
+        if (!block || block->rows.size() == block->rows.capacity()) {
+            room = std::min<size_t>(room * 2, 256);
+            block = std::make_shared<Block>();
+            block->rows.reserve(room);
+            rows.reserve(rows.size() + room);
+        }
+        PrivateData& r = block->rows.emplace_back();
+        r.rowId = static_cast<int32_t>(stmt.columnInt(0));
+        r.type = static_cast<int32_t>(stmt.columnInt(1));
+        r.ownerId = static_cast<int32_t>(stmt.columnInt(2));
+        stmt.readText(3, r.userid);
+        stmt.readText(4, r.content);
+        stmt.readText(5, r.issend);
+        stmt.readText(6, r.soundName);
+        stmt.readText(7, r.createTime);
+        stmt.readText(8, r.soundTime);
+        stmt.readText(9, r.userHeadUrl);
+        stmt.readText(10, r.userNickName);
+        stmt.readText(11, r.isvoice);
+        stmt.readText(12, r.ownerName);
+        stmt.readText(13, r.ownerHeadUrl);
+        if (withRoomId) stmt.readText(14, r.roomId);
+        rows.emplace_back(block, &r);
     }
     if (step.isError()) {
         failed(step.error(), "reading messages");
