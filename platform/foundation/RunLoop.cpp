@@ -248,10 +248,12 @@ RunLoop::~RunLoop() {
     // Drop pending calls before the io_context (their captures may hold timers).
     std::vector<Entry> heap;
     std::deque<std::function<void()>> posted;
+    std::vector<std::function<void()>> endOfTurn;  // dropped unrun
     {
         std::lock_guard<std::mutex> lock(impl_->mu);
         heap.swap(impl_->heap);
         posted.swap(impl_->posted);
+        endOfTurn.swap(impl_->endOfTurn);
     }
     for (auto& e : heap) e.state->take();
 }
