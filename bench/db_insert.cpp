@@ -4,9 +4,9 @@
 // pragmas (opened with SQLite's default flags; BM_SqliteInsertAnchorNoMutex opens it without
 // SQLite's mutex, as the message database does).
 //
-// BM_InsertVsSqlite stores the 100,000 rows in transactions of 1,000 through both in every
-// iteration, in alternating order, and reports both medians and "speed_vs_sqlite" (the
-// anchor's time / ours). Goal: >= 0.95.
+// BM_InsertVsSqlite stores the 100,000 rows in transactions of 1,000 through ours and both
+// anchors, a transaction of each in turn, and reports "speed_vs_sqlite": the median of the
+// anchor's time / ours over the transactions taken side by side. Goal: >= 0.95.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -31,103 +31,114 @@ std::string freshDir(const char* name) {
     return dir;
 }
 
-// Our insert into a new database at dir: rows in transactions of `batch` (1: one commit per
-// row). Seconds, or a negative value when a row failed.
-double oursInsert(const std::string& dir, int batch) {
-    auto db = wines_model::createAtPath(dir + "/userMessage.sqlite");
-    PrivateData r;
-    r.userid = "10086";
-    r.issend = "1";
-    r.isvoice = "1";
-    r.userNickName = "analyst";
-    r.userHeadUrl = "http://127.0.0.1/head/10086.png";
-    r.content = "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
-    // Opened with its schema before the timing, as the anchor's file is.
-    (void)db->getTalkUser(std::string("5"));
-    const auto start = Clock::now();
-    auto insertRows = [&](int from, int to) {
-        for (int i = from; i < to; ++i) {
-            r.roomId = std::to_string(1000 + i % 5000);
-            r.createTime = std::to_string(1700000000000LL + i);
-            if (!db->insertOnePrivateMessage(r, std::string("5"))) return false;
-        }
-        return true;
-    };
-    bool ok = true;
-    for (int from = 0; ok && from < kRows; from += batch) {
-        int to = std::min(kRows, from + batch);
-        ok = batch == 1 ? insertRows(from, to)
-                        : db->inTransaction([&] { return insertRows(from, to); }).isOk();
+// Our insert into a new database at dir, a transaction of rows at a time.
+class Ours {
+  public:
+    explicit Ours(const std::string& dir)
+        : db_(wines_model::createAtPath(dir + "/userMessage.sqlite")) {
+        r_.userid = "10086";
+        r_.issend = "1";
+        r_.isvoice = "1";
+        r_.userNickName = "analyst";
+        r_.userHeadUrl = "http://127.0.0.1/head/10086.png";
+        r_.content = "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
+        // Opened with its schema before the timing, as the anchor's file is.
+        (void)db_->getTalkUser(std::string("5"));
     }
-    db.reset();  // closed inside the timing, as the anchor's is
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return ok ? seconds : -1;
-}
+    // Rows [from, to); batch 1: one commit per row, else one transaction.
+    bool insert(int from, int to, int batch) {
+        auto insertRows = [&](int a, int b) {
+            for (int i = a; i < b; ++i) {
+                r_.roomId = std::to_string(1000 + i % 5000);
+                r_.createTime = std::to_string(1700000000000LL + i);
+                if (!db_->insertOnePrivateMessage(r_, std::string("5"))) return false;
+            }
+            return true;
+        };
+        return batch == 1 ? insertRows(from, to)
+                          : db_->inTransaction([&] { return insertRows(from, to); }).isOk();
+    }
+    void close() { db_.reset(); }
 
-// SQLite by itself: the same rows, bound to one prepared statement, in transactions of
-// 1,000, into a file whose tables and indexes the message database made, with its pragmas.
-double anchorInsert(const std::string& dir, int openFlags) {
-    const std::string path = dir + "/userMessage.sqlite";
-    (void)wines_model::createAtPath(path)->getTalkUser(std::string("5"));  // the schema
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | openFlags, nullptr);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
-                 nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(db,
-                       "INSERT INTO user_privateMessage (userid, isSend, createTime, content,"
-                       " soundName, soundTime, userHeadUrl, userNickName, isVoice, selfId,"
-                       " sendstatus, roomid, type, ownerId, ownerName, ownerHeadUrl)"
-                       " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                       -1, &stmt, nullptr);
-    const std::string content =
-        "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
-    const auto start = Clock::now();
-    bool ok = stmt != nullptr;
-    for (int from = 0; ok && from < kRows; from += kBatch) {
-        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-        for (int i = from; ok && i < std::min(kRows, from + kBatch); ++i) {
+  private:
+    std::shared_ptr<wines_model> db_;
+    PrivateData r_;
+};
+
+// SQLite by itself: the same rows, bound to one prepared statement, in transactions, into a
+// file whose tables and indexes the message database made, with its pragmas.
+class Anchor {
+  public:
+    Anchor(const std::string& dir, int openFlags) {
+        const std::string path = dir + "/userMessage.sqlite";
+        (void)wines_model::createAtPath(path)->getTalkUser(std::string("5"));  // the schema
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | openFlags, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+                     nullptr);
+        sqlite3_prepare_v2(db_,
+                           "INSERT INTO user_privateMessage (userid, isSend, createTime, content,"
+                           " soundName, soundTime, userHeadUrl, userNickName, isVoice, selfId,"
+                           " sendstatus, roomid, type, ownerId, ownerName, ownerHeadUrl)"
+                           " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                           -1, &stmt_, nullptr);
+    }
+    ~Anchor() { close(); }
+    bool insert(int from, int to) {
+        bool ok = stmt_ != nullptr;
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = from; ok && i < to; ++i) {
             const std::string room = std::to_string(1000 + i % 5000);
             const std::string time = std::to_string(1700000000000LL + i);
             auto text = [&](int at, const std::string& v) {
-                sqlite3_bind_text(stmt, at, v.data(), int(v.size()), SQLITE_STATIC);
+                sqlite3_bind_text(stmt_, at, v.data(), int(v.size()), SQLITE_STATIC);
             };
-            sqlite3_bind_text(stmt, 1, "10086", 5, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 2, "1", 1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 1, "10086", 5, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 2, "1", 1, SQLITE_STATIC);
             text(3, time);
-            text(4, content);
-            sqlite3_bind_null(stmt, 5);
-            sqlite3_bind_null(stmt, 6);
-            sqlite3_bind_text(stmt, 7, "http://127.0.0.1/head/10086.png", -1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 8, "analyst", 7, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 9, "1", 1, SQLITE_STATIC);
-            sqlite3_bind_text(stmt, 10, "5", 1, SQLITE_STATIC);
-            sqlite3_bind_null(stmt, 11);
+            text(4, content_);
+            sqlite3_bind_null(stmt_, 5);
+            sqlite3_bind_null(stmt_, 6);
+            sqlite3_bind_text(stmt_, 7, "http://127.0.0.1/head/10086.png", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 8, "analyst", 7, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 9, "1", 1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 10, "5", 1, SQLITE_STATIC);
+            sqlite3_bind_null(stmt_, 11);
             text(12, room);
-            sqlite3_bind_int64(stmt, 13, 0);
-            sqlite3_bind_int64(stmt, 14, 0);
-            sqlite3_bind_null(stmt, 15);
-            sqlite3_bind_null(stmt, 16);
-            ok = sqlite3_step(stmt) == SQLITE_DONE;
-            sqlite3_reset(stmt);
+            sqlite3_bind_int64(stmt_, 13, 0);
+            sqlite3_bind_int64(stmt_, 14, 0);
+            sqlite3_bind_null(stmt_, 15);
+            sqlite3_bind_null(stmt_, 16);
+            ok = sqlite3_step(stmt_) == SQLITE_DONE;
+            sqlite3_reset(stmt_);
         }
-        ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
     }
-    // Closed inside the timing, as the message database is.
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return ok ? seconds : -1;
-}
+    void close() {
+        if (stmt_) sqlite3_finalize(stmt_);
+        if (db_) sqlite3_close(db_);
+        stmt_ = nullptr;
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    const std::string content_ =
+        "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
+};
 
 // batch 1: one commit per row; otherwise rows go in transactions of that size.
 void BM_InsertOnePrivateMessage(benchmark::State& state) {
     const int batch = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = freshDir("bench_db_insert");
+        Ours ours(freshDir("bench_db_insert"));
         state.ResumeTiming();
-        if (oursInsert(dir, batch) < 0) state.SkipWithError("insert failed");
+        bool ok = true;
+        for (int from = 0; ok && from < kRows; from += batch)
+            ok = ours.insert(from, std::min(kRows, from + batch), batch);
+        ours.close();  // inside the timing, as the anchor's
+        if (!ok) state.SkipWithError("insert failed");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert");
@@ -141,9 +152,13 @@ BENCHMARK(BM_InsertOnePrivateMessage)
 void anchorBench(benchmark::State& state, int openFlags) {
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string dir = freshDir("bench_db_insert_anchor");
+        Anchor anchor(freshDir("bench_db_insert_anchor"), openFlags);
         state.ResumeTiming();
-        if (anchorInsert(dir, openFlags) < 0) state.SkipWithError("insert failed");
+        bool ok = true;
+        for (int from = 0; ok && from < kRows; from += kBatch)
+            ok = anchor.insert(from, std::min(kRows, from + kBatch));
+        anchor.close();
+        if (!ok) state.SkipWithError("insert failed");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_anchor");
@@ -165,33 +180,49 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// Ours and the anchor (default flags and without the mutex) in turn, in rotating order.
+// Ours and the anchor (default flags and without the mutex) in turn, a transaction of 1,000
+// rows each, in rotating order, each into its own file: "speed_vs_sqlite" is the median of
+// the anchor's time / ours over the transactions taken side by side.
 void BM_InsertVsSqlite(benchmark::State& state) {
-    std::vector<double> ours, anchor, anchorNoMutex;
+    std::vector<double> ratio, ratioNoMutex, ours, anchor;
     int round = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        Ours o(freshDir("bench_db_insert_vs_ours"));
+        Anchor a(freshDir("bench_db_insert_vs_anchor"), 0);
+        Anchor n(freshDir("bench_db_insert_vs_nomutex"), SQLITE_OPEN_NOMUTEX);
+        state.ResumeTiming();
         double total = 0;
-        for (int k = 0; k < 3; ++k) {
-            const int which = (k + round) % 3;
-            const std::string dir = freshDir("bench_db_insert_vs");
-            const double s = which == 0   ? oursInsert(dir, kBatch)
-                             : which == 1 ? anchorInsert(dir, 0)
-                                          : anchorInsert(dir, SQLITE_OPEN_NOMUTEX);
-            if (s < 0) state.SkipWithError("insert failed");
-            (which == 0 ? ours : which == 1 ? anchor : anchorNoMutex).push_back(s);
-            total += s;
+        bool ok = true;
+        for (int from = 0; from < kRows; from += kBatch, ++round) {
+            const int to = std::min(kRows, from + kBatch);
+            double t[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                const int which = (k + round) % 3;
+                const auto start = Clock::now();
+                ok = (which == 0   ? o.insert(from, to, kBatch)
+                      : which == 1 ? a.insert(from, to)
+                                   : n.insert(from, to)) &&
+                     ok;
+                t[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+            ratio.push_back(t[1] / t[0]);
+            ratioNoMutex.push_back(t[2] / t[0]);
+            ours.push_back(t[0]);
+            anchor.push_back(t[1]);
+            total += t[0] + t[1] + t[2];
         }
-        ++round;
+        if (!ok) state.SkipWithError("insert failed");
         state.SetIterationTime(total);
     }
-    std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_vs");
-    const double o = median(ours), a = median(anchor), n = median(anchorNoMutex);
-    state.counters["ours_rows_per_s"] = kRows / o;
-    state.counters["sqlite_rows_per_s"] = kRows / a;
-    state.counters["speed_vs_sqlite"] = a / o;
-    state.counters["speed_vs_sqlite_nomutex"] = n / o;
+    for (const char* dir : {"ours", "anchor", "nomutex"})
+        std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_vs_" + dir);
+    state.counters["ours_rows_per_s"] = kBatch / median(ours);
+    state.counters["sqlite_rows_per_s"] = kBatch / median(anchor);
+    state.counters["speed_vs_sqlite"] = median(ratio);
+    state.counters["speed_vs_sqlite_nomutex"] = median(ratioNoMutex);
 }
-BENCHMARK(BM_InsertVsSqlite)->UseManualTime()->Iterations(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InsertVsSqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -28,6 +28,10 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+void SqliteStatement::rewind() {
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
 void SqliteStatement::bindTextUntilReset(int index, const std::optional<std::string>& value) {
     if (!stmt_) return;
     if (value) {

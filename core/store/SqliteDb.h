@@ -30,6 +30,8 @@ class SqliteStatement {
 
     // Makes the statement ready to run again; drops earlier bindings.
     void reset();
+    // Makes it ready to run again, keeping its bindings (each use binds every parameter).
+    void rewind();
     // Parameters are numbered from 1. A value with no text binds NULL.
     // Binds the text without copying it: the value must stay unchanged until the
     // statement is stepped and reset.

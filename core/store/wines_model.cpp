@@ -134,7 +134,8 @@ SqliteStatement* wines_model::statement(const char* sql) {
         if (!prepared) return nullptr;
         found = statements_.emplace(sql, std::move(prepared)).first;
     }
-    found->second.reset();
+    // Every use binds all its parameters, so bindings left by the last one do not matter.
+    found->second.rewind();
     return &found->second;
 }
 
@@ -202,7 +203,9 @@ platform::Status wines_model::insertRow(const PrivateData& r,
     s.bindTextUntilReset(15, r.ownerName);
     s.bindTextUntilReset(16, r.ownerHeadUrl);
     const auto step = s.step();
-    s.reset();
+    // Ready for the next row, which binds every parameter again: its bindings are left to be
+    // written over (the statement never runs with the texts bound here).
+    s.rewind();
     return step.isOk() ? platform::Status::OK() : step.error();
 }
 
