@@ -298,18 +298,10 @@ TEST(IndicatorsExact, OnePassGivesWhatEachIndicatorGives) {
         const std::vector<float>* gots[] = {&got.ma5, &got.ma10, &got.dif, &got.dea,
                                             &got.bar, &got.k,    &got.d,   &got.j,
                                             &got.ub,  &got.mb,   &got.lb};
-        for (size_t s = 0; s < std::size(names); ++s) {
-            if (c.bars == &odd) {
-                EXPECT_TRUE(sameBits(*gots[s], *wants[s]))
-                    << names[s] << " of odd bars, n " << c.count;
-            } else {
-                ASSERT_EQ(gots[s]->size(), wants[s]->size()) << names[s] << ", n " << c.count;
-                EXPECT_EQ(std::memcmp(gots[s]->data(), wants[s]->data(),
-                                      sizeof(float) * wants[s]->size()),
-                          0)
-                    << names[s] << ", n " << c.count;
-            }
-        }
+        // The walk has no NaN, so there this is bit for bit throughout.
+        for (size_t s = 0; s < std::size(names); ++s)
+            EXPECT_TRUE(sameBits(*gots[s], *wants[s]))
+                << names[s] << (c.bars == &odd ? " of odd bars" : "") << ", n " << c.count;
     }
     // Series of an earlier pass are written over in place.
     IndicatorSeries reused = onePass(long_);
