@@ -80,13 +80,10 @@ void SqliteStatement::readText(int index, std::optional<std::string>& into) cons
         into.reset();
         return;
     }
+    // No text is an SQL NULL (or, rarely, no memory to convert the value: then no text too).
     const unsigned char* text = sqlite3_column_text(stmt_, index);
     if (!text) {
-        if (sqlite3_column_type(stmt_, index) == SQLITE_NULL) {
-            into.reset();
-        } else {
-            into.emplace();
-        }
+        into.reset();
         return;
     }
     const int size = sqlite3_column_bytes(stmt_, index);

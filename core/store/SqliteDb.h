@@ -46,7 +46,8 @@ class SqliteStatement {
 
     // Columns are numbered from 0. NULL reads as no text, or 0.
     std::optional<std::string> columnText(int index) const;
-    // columnText into `into`, whose room is reused.
+    // columnText into `into`, except that a value SQLite has no memory to turn into text
+    // reads as no text, as NULL does (one call less for each NULL).
     void readText(int index, std::optional<std::string>& into) const;
     int64_t columnInt(int index) const;
 
