@@ -258,8 +258,12 @@ bool TableView::applyRowChanges(std::vector<IndexPath> deleted, std::vector<Inde
             for (const auto& i : inserted)
                 if (i.section == ip.section && i.row <= row) ++row;
         }
-        if (gone || (row != ip.row && asksAgainForMovedRows)) {
+        if (gone) {
             enqueue(cell);
+        } else if (row != ip.row && asksAgainForMovedRows) {
+            // Asked for again, the moved row gets its own cell back (as in a reload).
+            enqueue(cell);
+            shownBefore_[cell.get()] = IndexPath{ip.section, row};
         } else {
             kept.emplace(IndexPath{ip.section, row}, cell);
         }
@@ -324,6 +328,7 @@ bool TableView::applyRowChanges(std::vector<IndexPath> deleted, std::vector<Inde
     }
     setContentSize({bounds().width(), y});
     layoutVisible();
+    shownBefore_.clear();
     return true;
 }
 

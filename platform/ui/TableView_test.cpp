@@ -256,6 +256,8 @@ TEST(TableView, RowChangesLayOutOnlyTheRowsThatChanged) {
 
     // The oldest three dropped and one appended in one update (a chat at its row limit); the
     // rows on screen move up by three, so their cells are asked for again.
+    auto ownCell = table->cellForRowAtIndexPath({0, 31});  // "new2"
+    ASSERT_TRUE(ownCell);
     records->rows.erase(records->rows.begin(), records->rows.begin() + 3);
     records->rows.push_back({"new3", 90});
     records->heightsAsked = 0;
@@ -266,6 +268,7 @@ TEST(TableView, RowChangesLayOutOnlyTheRowsThatChanged) {
     EXPECT_EQ(records->heightsAsked, 1);
     EXPECT_EQ(shown(*table), reference());
     EXPECT_TRUE(t.ui().find("new2@28"));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 28}), ownCell);  // its own cell, asked again
 
     // A row changed in place, and a row inserted in the middle.
     records->rows[28].second = 120;
