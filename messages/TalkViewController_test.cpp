@@ -246,7 +246,8 @@ TEST_F(ChatTest, BurstsWhileTheKeptMessagesComeShowEveryRowOnce) {
     auto chat = open("2001", "80001");  // fetches the kept ones
     ASSERT_TRUE(loop().runUntil([&] { return chat->talkArray.size() > 1; }));
     for (int i = 0; i < kLive; ++i)
-        svc.pushToIdentity(service::Link::kMain, kOwn, {.type = 10013, .body = fromPeer(i, "live")});
+        svc.pushToIdentity(service::Link::kMain, kOwn,
+                           {.type = 10013, .body = fromPeer(i, "live")});
     ASSERT_TRUE(ui().tap(chat->messageTextField));
     ASSERT_TRUE(ui().type("mine"));
     ASSERT_TRUE(ui().tap("发送"));

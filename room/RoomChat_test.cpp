@@ -153,6 +153,58 @@ TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {
     EXPECT_EQ(table.contentOffset(), offset);
 }
 
+// Pushes one after another in a turn, across the row limit, with a history push and a picture
+// replacing its placeholder among them: after each the table has a row for every record, the
+// bubbles in view show their own records, and the rows lie as a whole reload lays them.
+TEST_F(RoomChatTest, TheTableFollowsTheListThroughMixedPushes) {
+    openRoom();
+    auto& table = *panel().groupTalkTable;
+    auto agrees = [&](const char* step) {
+        const auto& list = panel().groupTalkArray;
+        ASSERT_EQ(table.numberOfRowsInSection(0), int(list.size())) << step;
+        for (const auto& ip : table.indexPathsForVisibleRows()) {
+            auto cell = std::dynamic_pointer_cast<GroupTalkCell>(table.cellForRowAtIndexPath(ip));
+            ASSERT_TRUE(cell) << step;
+            EXPECT_EQ(cell->dic, list[size_t(ip.row)]) << step << " row " << ip.row;
+        }
+        std::vector<Rect> rows;
+        for (int r = 0; r < int(list.size()); ++r)
+            rows.push_back(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)));
+        const double height = table.contentSize().height;
+        table.reloadData();
+        EXPECT_EQ(table.contentSize().height, height) << step;
+        for (int r = 0; r < int(list.size()); ++r)
+            ASSERT_EQ(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)), rows[size_t(r)])
+                << step << " row " << r;
+    };
+    for (int i = 0; i < 40; ++i) chatPush(8, std::string(size_t(1 + i % 5) * 12, 'a'));
+    agrees("pushes");
+    chatPush(8, "旧的", "GROUNTALK_HISTORY");
+    for (int i = 0; i < 3; ++i) chatPush(8, "历史之后");
+    agrees("history, then pushes");
+    std::vector<std::shared_ptr<LiveMessageBody>> many;
+    for (int i = 0; i < int(GroupTalkView::kMaxRows) + 7; ++i) {
+        auto r = LiveMessageBody::init();
+        r->status = "1";
+        r->pattern = 1;
+        r->chatMsg = std::string(size_t(1 + i % 3) * 20, 'b');
+        many.push_back(r);
+    }
+    panel().appendRecords(many);
+    panel().reloadAndScrollToEnd(false);
+    for (int i = 0; i < 25; ++i) chatPush(8, "满了之后");
+    agrees("past the limit");
+    auto picture = LiveMessageBody::init();
+    picture->status = "1";
+    picture->pattern = 3;
+    const size_t at = panel().groupTalkArray.size() - 2;
+    panel().groupTalkArray[at] = picture;
+    chatPush(8, "图片之后");
+    agrees("a row replaced, then a push");
+    chatPush(8, "全部换掉", "GROUNTALK_HISTORY");
+    agrees("history again");
+}
+
 TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {
     openRoom();
     auto& table = *panel().groupTalkTable;
