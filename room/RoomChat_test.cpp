@@ -167,6 +167,11 @@ TEST_F(RoomChatTest, TheTableFollowsTheListThroughMixedPushes) {
             ASSERT_TRUE(cell) << step;
             EXPECT_EQ(cell->dic, list[size_t(ip.row)]) << step << " row " << ip.row;
         }
+        // No other bubble is left on the table, where a tap would reach no row.
+        size_t shown = 0;
+        for (const auto& v : table.subviews())
+            shown += std::dynamic_pointer_cast<GroupTalkCell>(v) && !v->isHidden();
+        EXPECT_EQ(shown, table.indexPathsForVisibleRows().size()) << step;
         std::vector<Rect> rows;
         for (int r = 0; r < int(list.size()); ++r)
             rows.push_back(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)));
