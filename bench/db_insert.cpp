@@ -1,123 +1,228 @@
-// Storing message rows through the message database's own insert (WAL
-// journal): one transaction per row, and in transactions of 1,000 rows.
-// Beside it, the anchor: SQLite alone storing the same rows with one prepared
-// statement in a file of the same schema and settings. Goal: >= 450,000 rows/s
-// in transactions.
+// Storing message rows through the message database's own insert (WAL journal): one
+// transaction per row, and in transactions of 1,000 rows. Beside it, the anchor: SQLite alone
+// storing the same rows with one prepared statement in a file of the same schema, index and
+// pragmas (opened with SQLite's default flags; BM_SqliteInsertAnchorNoMutex opens it without
+// SQLite's mutex, as the message database does).
+//
+// BM_InsertVsSqlite stores the 100,000 rows in transactions of 1,000 through ours and both
+// anchors, a transaction of each in turn, and reports "speed_vs_sqlite": the median of the
+// anchor's time / ours over the transactions taken side by side. Goal: >= 0.95.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/store/wines_model.h"
 
 namespace {
 
 constexpr int kRows = 100000;
+constexpr int kBatch = 1000;
+using Clock = std::chrono::steady_clock;
 
-// batch 1: one commit per row; otherwise rows go in transactions of that size.
-void BM_InsertOnePrivateMessage(benchmark::State& state) {
-    const int batch = static_cast<int>(state.range(0));
-    const std::string dir = std::string(FL_BINARY_DIR) + "/bench_db_insert";
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-        auto db = wines_model::createAtPath(dir + "/userMessage.sqlite");
-        PrivateData r;
-        r.userid = "10086";
-        r.issend = "1";
-        r.isvoice = "1";
-        r.userNickName = "analyst";
-        r.userHeadUrl = "http://127.0.0.1/head/10086.png";
-        r.content = "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
-        state.ResumeTiming();
-        auto insertRows = [&](int from, int to) {
-            for (int i = from; i < to; ++i) {
-                r.roomId = std::to_string(1000 + i % 5000);
-                r.createTime = std::to_string(1700000000000LL + i);
-                if (!db->insertOnePrivateMessage(r, std::string("5"))) return false;
+std::string freshDir(const char* name) {
+    const std::string dir = std::string(FL_BINARY_DIR) + "/" + name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Our insert into a new database at dir, a transaction of rows at a time.
+class Ours {
+  public:
+    explicit Ours(const std::string& dir)
+        : db_(wines_model::createAtPath(dir + "/userMessage.sqlite")) {
+        r_.userid = "10086";
+        r_.issend = "1";
+        r_.isvoice = "1";
+        r_.userNickName = "analyst";
+        r_.userHeadUrl = "http://127.0.0.1/head/10086.png";
+        r_.content = "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
+        // Opened with its schema before the timing, as the anchor's file is.
+        (void)db_->getTalkUser(std::string("5"));
+    }
+    // Rows [from, to); batch 1: one commit per row, else one transaction.
+    bool insert(int from, int to, int batch) {
+        auto insertRows = [&](int a, int b) {
+            for (int i = a; i < b; ++i) {
+                r_.roomId = std::to_string(1000 + i % 5000);
+                r_.createTime = std::to_string(1700000000000LL + i);
+                if (!db_->insertOnePrivateMessage(r_, std::string("5"))) return false;
             }
             return true;
         };
-        bool ok = true;
-        for (int from = 0; ok && from < kRows; from += batch) {
-            int to = std::min(kRows, from + batch);
-            ok = batch == 1 ? insertRows(from, to)
-                            : db->inTransaction([&] { return insertRows(from, to); }).isOk();
-        }
-        if (!ok) state.SkipWithError("insert failed");
+        return batch == 1 ? insertRows(from, to)
+                          : db_->inTransaction([&] { return insertRows(from, to); }).isOk();
     }
-    state.SetItemsProcessed(state.iterations() * kRows);
-    std::filesystem::remove_all(dir);
-}
-BENCHMARK(BM_InsertOnePrivateMessage)->Arg(1)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+    void close() { db_.reset(); }
 
-// SQLite by itself: the same rows, bound to one prepared statement, in
-// transactions of 1,000, into a file whose tables and indexes the message
-// database made.
-void BM_SqliteInsertAnchor(benchmark::State& state) {
-    const std::string dir = std::string(FL_BINARY_DIR) + "/bench_db_insert_anchor";
-    const std::string path = dir + "/userMessage.sqlite";
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+  private:
+    std::shared_ptr<wines_model> db_;
+    PrivateData r_;
+};
+
+// SQLite by itself: the same rows, bound to one prepared statement, in transactions, into a
+// file whose tables and indexes the message database made, with its pragmas.
+class Anchor {
+  public:
+    Anchor(const std::string& dir, int openFlags) {
+        const std::string path = dir + "/userMessage.sqlite";
         (void)wines_model::createAtPath(path)->getTalkUser(std::string("5"));  // the schema
-        sqlite3* db = nullptr;
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
-        sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | openFlags, nullptr);
+        sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                      nullptr);
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db,
+        sqlite3_prepare_v2(db_,
                            "INSERT INTO user_privateMessage (userid, isSend, createTime, content,"
                            " soundName, soundTime, userHeadUrl, userNickName, isVoice, selfId,"
                            " sendstatus, roomid, type, ownerId, ownerName, ownerHeadUrl)"
                            " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
-                           -1, &stmt, nullptr);
-        const std::string content =
-            "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
-        state.ResumeTiming();
-        bool ok = stmt != nullptr;
-        for (int from = 0; ok && from < kRows; from += 1000) {
-            sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
-            for (int i = from; ok && i < std::min(kRows, from + 1000); ++i) {
-                const std::string room = std::to_string(1000 + i % 5000);
-                const std::string time = std::to_string(1700000000000LL + i);
-                auto text = [&](int at, const std::string& v) {
-                    sqlite3_bind_text(stmt, at, v.data(), int(v.size()), SQLITE_STATIC);
-                };
-                sqlite3_bind_text(stmt, 1, "10086", 5, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 2, "1", 1, SQLITE_STATIC);
-                text(3, time);
-                text(4, content);
-                sqlite3_bind_null(stmt, 5);
-                sqlite3_bind_null(stmt, 6);
-                sqlite3_bind_text(stmt, 7, "http://127.0.0.1/head/10086.png", -1, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 8, "analyst", 7, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 9, "1", 1, SQLITE_STATIC);
-                sqlite3_bind_text(stmt, 10, "5", 1, SQLITE_STATIC);
-                sqlite3_bind_null(stmt, 11);
-                text(12, room);
-                sqlite3_bind_int64(stmt, 13, 0);
-                sqlite3_bind_int64(stmt, 14, 0);
-                sqlite3_bind_null(stmt, 15);
-                sqlite3_bind_null(stmt, 16);
-                ok = sqlite3_step(stmt) == SQLITE_DONE;
-                sqlite3_reset(stmt);
-            }
-            ok = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+                           -1, &stmt_, nullptr);
+    }
+    ~Anchor() { close(); }
+    bool insert(int from, int to) {
+        bool ok = stmt_ != nullptr;
+        sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr);
+        for (int i = from; ok && i < to; ++i) {
+            const std::string room = std::to_string(1000 + i % 5000);
+            const std::string time = std::to_string(1700000000000LL + i);
+            auto text = [&](int at, const std::string& v) {
+                sqlite3_bind_text(stmt_, at, v.data(), int(v.size()), SQLITE_STATIC);
+            };
+            sqlite3_bind_text(stmt_, 1, "10086", 5, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 2, "1", 1, SQLITE_STATIC);
+            text(3, time);
+            text(4, content_);
+            sqlite3_bind_null(stmt_, 5);
+            sqlite3_bind_null(stmt_, 6);
+            sqlite3_bind_text(stmt_, 7, "http://127.0.0.1/head/10086.png", -1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 8, "analyst", 7, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 9, "1", 1, SQLITE_STATIC);
+            sqlite3_bind_text(stmt_, 10, "5", 1, SQLITE_STATIC);
+            sqlite3_bind_null(stmt_, 11);
+            text(12, room);
+            sqlite3_bind_int64(stmt_, 13, 0);
+            sqlite3_bind_int64(stmt_, 14, 0);
+            sqlite3_bind_null(stmt_, 15);
+            sqlite3_bind_null(stmt_, 16);
+            ok = sqlite3_step(stmt_) == SQLITE_DONE;
+            sqlite3_reset(stmt_);
         }
-        // Closed inside the timing, as the message database is above.
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+        return sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK && ok;
+    }
+    void close() {
+        if (stmt_) sqlite3_finalize(stmt_);
+        if (db_) sqlite3_close(db_);
+        stmt_ = nullptr;
+        db_ = nullptr;
+    }
+
+  private:
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+    const std::string content_ =
+        "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
+};
+
+// batch 1: one commit per row; otherwise rows go in transactions of that size.
+void BM_InsertOnePrivateMessage(benchmark::State& state) {
+    const int batch = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ours ours(freshDir("bench_db_insert"));
+        state.ResumeTiming();
+        bool ok = true;
+        for (int from = 0; ok && from < kRows; from += batch)
+            ok = ours.insert(from, std::min(kRows, from + batch), batch);
+        ours.close();  // inside the timing, as the anchor's
         if (!ok) state.SkipWithError("insert failed");
     }
     state.SetItemsProcessed(state.iterations() * kRows);
-    std::filesystem::remove_all(dir);
+    std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert");
+}
+BENCHMARK(BM_InsertOnePrivateMessage)
+    ->Arg(1)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+void anchorBench(benchmark::State& state, int openFlags) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        Anchor anchor(freshDir("bench_db_insert_anchor"), openFlags);
+        state.ResumeTiming();
+        bool ok = true;
+        for (int from = 0; ok && from < kRows; from += kBatch)
+            ok = anchor.insert(from, std::min(kRows, from + kBatch));
+        anchor.close();
+        if (!ok) state.SkipWithError("insert failed");
+    }
+    state.SetItemsProcessed(state.iterations() * kRows);
+    std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_anchor");
+}
+
+void BM_SqliteInsertAnchor(benchmark::State& state) {
+    anchorBench(state, 0);
 }
 BENCHMARK(BM_SqliteInsertAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_SqliteInsertAnchorNoMutex(benchmark::State& state) {
+    anchorBench(state, SQLITE_OPEN_NOMUTEX);
+}
+BENCHMARK(BM_SqliteInsertAnchorNoMutex)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
+}
+
+// Ours and the anchor (default flags and without the mutex) in turn, a transaction of 1,000
+// rows each, in rotating order, each into its own file: "speed_vs_sqlite" is the median of
+// the anchor's time / ours over the transactions taken side by side.
+void BM_InsertVsSqlite(benchmark::State& state) {
+    std::vector<double> ratio, ratioNoMutex, ours, anchor;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Ours o(freshDir("bench_db_insert_vs_ours"));
+        Anchor a(freshDir("bench_db_insert_vs_anchor"), 0);
+        Anchor n(freshDir("bench_db_insert_vs_nomutex"), SQLITE_OPEN_NOMUTEX);
+        state.ResumeTiming();
+        double total = 0;
+        bool ok = true;
+        for (int from = 0; from < kRows; from += kBatch, ++round) {
+            const int to = std::min(kRows, from + kBatch);
+            double t[3] = {};
+            for (int k = 0; k < 3; ++k) {
+                const int which = (k + round) % 3;
+                const auto start = Clock::now();
+                ok = (which == 0   ? o.insert(from, to, kBatch)
+                      : which == 1 ? a.insert(from, to)
+                                   : n.insert(from, to)) &&
+                     ok;
+                t[which] = std::chrono::duration<double>(Clock::now() - start).count();
+            }
+            ratio.push_back(t[1] / t[0]);
+            ratioNoMutex.push_back(t[2] / t[0]);
+            ours.push_back(t[0]);
+            anchor.push_back(t[1]);
+            total += t[0] + t[1] + t[2];
+        }
+        if (!ok) state.SkipWithError("insert failed");
+        state.SetIterationTime(total);
+    }
+    for (const char* dir : {"ours", "anchor", "nomutex"})
+        std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_vs_" + dir);
+    state.counters["ours_rows_per_s"] = kBatch / median(ours);
+    state.counters["sqlite_rows_per_s"] = kBatch / median(anchor);
+    state.counters["speed_vs_sqlite"] = median(ratio);
+    state.counters["speed_vs_sqlite_nomutex"] = median(ratioNoMutex);
+}
+BENCHMARK(BM_InsertVsSqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 // The K-line indicators over 1,000,000 bars already in memory: MA5, MA10, MACD(12,26,9),
-// KDJ(9,3,3) and BOLL(20,2), the whole set per iteration. Goal: O(n), >= 20 million bars/s.
+// KDJ(9,3,3) and BOLL(20,2), the whole set per iteration: BM_AllIndicators through the one
+// pass the charts use (IndicatorPass, into the series of the iteration before),
+// BM_AllIndicatorsOneByOne through the per-indicator code. Goal: O(n), >= 20 million bars/s.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -7,6 +9,7 @@
 
 #include "market/data/DrawLineData.h"
 #include "market/draw/CKLineIndex.h"
+#include "market/draw/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
 namespace {
@@ -35,6 +38,20 @@ void run(Index& index, std::vector<CKLine>& bars) {
 
 void BM_AllIndicators(benchmark::State& state) {
     const size_t n = size_t(state.range(0));
+    const std::vector<CKLine> bars = makeBars(n);
+    IndicatorSeries series;
+    IndicatorPass::compute(bars.data(), n, series);
+    for (auto _ : state) {
+        IndicatorPass::compute(bars.data(), n, series);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
+    state.SetLabel("items = bars");
+}
+BENCHMARK(BM_AllIndicators)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_AllIndicatorsOneByOne(benchmark::State& state) {
+    const size_t n = size_t(state.range(0));
     std::vector<CKLine> bars = makeBars(n);
     std::vector<float> closes(n);
     for (auto _ : state) {
@@ -53,7 +70,7 @@ void BM_AllIndicators(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(n));
     state.SetLabel("items = bars");
 }
-BENCHMARK(BM_AllIndicators)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllIndicatorsOneByOne)->Arg(1000000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

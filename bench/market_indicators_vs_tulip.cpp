@@ -1,7 +1,10 @@
 // Our K-line indicator set beside Tulip Indicators' matching set over the same 1,000,000 bars,
 // in one process: MA5 + MA10 + MACD(12,26,9) + KDJ(9,3,3) + BOLL(20,2) against
-// SMA5 + SMA10 + MACD(12,26,9) + STOCH(9,3,3) + BBANDS(20,2). Goal: ours at >= 0.8 of Tulip's
-// speed.
+// SMA5 + SMA10 + MACD(12,26,9) + STOCH(9,3,3) + BBANDS(20,2). Ours is the one pass the charts
+// draw through (IndicatorPass), writing into series kept from the iteration before, as Tulip
+// writes into its output arrays. Goal: ours at >= 1.0 of Tulip's speed, every value the same as
+// the per-indicator code gives (checked over the million bars before timing: "identical").
+// BM_PerIndicator times the per-indicator code (one indicator after another) for comparison.
 //
 // Tulip is not part of the build: bench/indicators-vs-tulip fetches it (the npm package
 // tulind), compiles its C sources at -O2 into a shared library and hands its path over in
@@ -16,11 +19,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 #include <vector>
 
 #include "market/data/DrawLineData.h"
 #include "market/draw/CKLineIndex.h"
+#include "market/draw/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
 namespace {
@@ -46,9 +51,22 @@ std::vector<CKLine> makeBars(size_t n) {
 
 struct Ours {
     std::vector<CKLine> bars;
+    IndicatorSeries series;
+
+    explicit Ours(const std::vector<CKLine>& b) : bars(b) {}
+
+    void run() {
+        IndicatorPass::compute(bars.data(), bars.size(), series);
+        benchmark::ClobberMemory();
+    }
+};
+
+// The per-indicator code, one indicator after another.
+struct PerIndicator {
+    std::vector<CKLine> bars;
     std::vector<float> closes;
 
-    explicit Ours(const std::vector<CKLine>& b) : bars(b), closes(b.size()) {}
+    explicit PerIndicator(const std::vector<CKLine>& b) : bars(b), closes(b.size()) {}
 
     template <typename Index>
     void one(Index& index) {
@@ -57,7 +75,8 @@ struct Ours {
         std::swap(index._klines, bars);
     }
 
-    void run() {
+    // The series land in `out` when given (the check of the one pass).
+    void run(IndicatorSeries* out = nullptr) {
         for (size_t i = 0; i < bars.size(); ++i) closes[i] = bars[i].m_nClosePrice;
         auto ma = DrawLineData::movingAverages(closes, 5, 10);
         benchmark::DoNotOptimize(ma[0].data());
@@ -69,8 +88,37 @@ struct Ours {
         CKlineBOLL boll;
         one(boll);
         benchmark::ClobberMemory();
+        if (!out) return;
+        out->ma5 = std::move(ma[0]);
+        out->ma10 = std::move(ma[1]);
+        out->dif = std::move(macd._curves1);
+        out->dea = std::move(macd._curves2);
+        out->bar = std::move(macd._result);
+        out->k = std::move(kdj._curves_k);
+        out->d = std::move(kdj._curves_d);
+        out->j = std::move(kdj._curves_j);
+        out->ub = std::move(boll._resultUB);
+        out->mb = std::move(boll._resultMA);
+        out->lb = std::move(boll._resultLB);
     }
 };
+
+// 1 when the one pass gives every value of the per-indicator code over the bars, bit for bit.
+double identical(const std::vector<CKLine>& bars) {
+    IndicatorSeries want, got;
+    PerIndicator(bars).run(&want);
+    IndicatorPass::compute(bars.data(), bars.size(), got);
+    for (auto member :
+         {&IndicatorSeries::ma5, &IndicatorSeries::ma10, &IndicatorSeries::dif,
+          &IndicatorSeries::dea, &IndicatorSeries::bar, &IndicatorSeries::k, &IndicatorSeries::d,
+          &IndicatorSeries::j, &IndicatorSeries::ub, &IndicatorSeries::mb, &IndicatorSeries::lb}) {
+        const std::vector<float>& a = want.*member;
+        const std::vector<float>& b = got.*member;
+        if (a.size() != b.size() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) != 0)
+            return 0;
+    }
+    return 1;
+}
 
 // ---- Tulip, through its C interface ----
 
@@ -149,7 +197,15 @@ const std::vector<CKLine>& bars() {
 
 void BM_Ours(benchmark::State& state) {
     Ours ours(bars());
+    ours.run();  // the series exist from here on
     for (auto _ : state) ours.run();
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBars));
+    state.counters["identical"] = identical(bars());
+}
+
+void BM_PerIndicator(benchmark::State& state) {
+    PerIndicator per(bars());
+    for (auto _ : state) per.run();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBars));
 }
 
@@ -172,6 +228,7 @@ void BM_OursVsTulip(benchmark::State& state) {
     Tulip* t = tulip();
     t->setBars(bars());
     Ours ours(bars());
+    ours.run();
     using Clock = std::chrono::steady_clock;
     std::vector<double> oursMs, tulipMs;
     bool tulipFirst = false;
@@ -204,6 +261,7 @@ int main(int argc, char** argv) {
     // The app's start-up keeps freed memory for reuse; measure under the same setting.
     platform::keepFreedMemoryForReuse();
     benchmark::RegisterBenchmark("BM_Ours", BM_Ours)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_PerIndicator", BM_PerIndicator)->Unit(benchmark::kMillisecond);
     if (tulip()) {
         benchmark::RegisterBenchmark("BM_Tulip", BM_Tulip)->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_OursVsTulip", BM_OursVsTulip)

@@ -1,5 +1,6 @@
-// One full redraw of the market chart container's K-line chart: the window, the draw list
-// with its indicators, both panels and the label views painted at 2x. Goal: < 4 ms.
+// One full redraw of the market chart container's K-line chart (120 bars in the window of
+// 300): the window, the draw list with its indicators, both panels and the label views
+// painted at 2x. Goal: at most 1.5 ms.
 #include <benchmark/benchmark.h>
 
 #include "market/data/MarketLink.h"

@@ -6,10 +6,17 @@
 // request and the 0.5 s deferred reload after the reply) pass in virtual time and are
 // reported as the counter "designed_delay_s"; the measured time is the real work (network
 // round trips on loopback, parsing, layout, painting). Measured with a cold HTTP client (the
-// tab's requests are the first of the process) and a warm one.
+// tab's requests are the first of the process) and a warm one. The file flushes (fsync and
+// fdatasync) and renames of the process while the page loads are counted: "fsyncs" and
+// "renames" per page load. Goal: at most 3 fsyncs.
 #include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
@@ -22,6 +29,38 @@
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Window.h"
 #include "service/Service.h"
+
+// Every flush and rename of the process goes through these, which count it and call the C
+// library's own. FL_TRACE_RENAMES=1 prints each renamed file.
+namespace {
+std::atomic<long> g_flushes{0};
+std::atomic<long> g_renames{0};
+
+template <typename F>
+F libc(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    static const auto real = libc<int (*)(int)>("fsync");
+    ++g_flushes;
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    static const auto real = libc<int (*)(int)>("fdatasync");
+    ++g_flushes;
+    return real(fd);
+}
+
+extern "C" int rename(const char* from, const char* to) noexcept {
+    static const auto real = libc<int (*)(const char*, const char*)>("rename");
+    static const bool trace = std::getenv("FL_TRACE_RENAMES") != nullptr;
+    ++g_renames;
+    if (trace) std::fprintf(stderr, "rename -> %s\n", to);
+    return real(from, to);
+}
 
 namespace {
 
@@ -44,6 +83,7 @@ void BM_RoomsFirstPage(benchmark::State& state) {
     }
     Reachability::setForcedForTesting(true);
     double designed = 0;
+    long flushes = 0, renames = 0;
     for (auto _ : state) {
         UiTestScope scope;
         TestDataDir dataDir;
@@ -59,6 +99,7 @@ void BM_RoomsFirstPage(benchmark::State& state) {
             (void)scope.loop().loop().runUntil([&done] { return done; });
         }
         const MonoTime virtualStart = scope.loop().clock().now();
+        const long flushesBefore = g_flushes, renamesBefore = g_renames;
         const auto start = std::chrono::steady_clock::now();
 
         scope.show(nav);
@@ -76,6 +117,8 @@ void BM_RoomsFirstPage(benchmark::State& state) {
         benchmark::DoNotOptimize(painted);
 
         const auto end = std::chrono::steady_clock::now();
+        flushes += g_flushes - flushesBefore;
+        renames += g_renames - renamesBefore;
         state.SetIterationTime(std::chrono::duration<double>(end - start).count());
         designed = std::chrono::duration<double>(scope.loop().clock().now() - virtualStart).count();
         if (!firstPageShown(*home)) state.SkipWithError("the first page never came");
@@ -84,6 +127,8 @@ void BM_RoomsFirstPage(benchmark::State& state) {
         RequestManage::resetForTesting();
     }
     state.counters["designed_delay_s"] = designed;
+    state.counters["fsyncs"] = double(flushes) / double(state.iterations());
+    state.counters["renames"] = double(renames) / double(state.iterations());
     Reachability::setForcedForTesting(std::nullopt);
     svc.stop();
 }

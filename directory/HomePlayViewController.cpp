@@ -306,6 +306,9 @@ void HomePlayViewController::initScrollView(double y, const std::vector<int64_t>
     }
     scrollView_->setContentSize({std::max(right, w), h});
     view()->addSubview(scrollView_);
+    // Categories that come after the page's last layout: the next layout fits the lists
+    // above the tab bar (viewDidLayoutSubviews).
+    view()->setNeedsLayout();
 }
 
 void HomePlayViewController::actionTab(Button* sender) {

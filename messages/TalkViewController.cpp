@@ -262,8 +262,29 @@ void TalkViewController::getTalkArray() {
     } else {
         talkArray = wines_model::shareObject()->getPrivateOnePerson(roomId, ownUserId());
     }
+    rowHeights_.assign(talkArray.size(), -1);
     if (!talkTableView) return;
     talkTableView->reloadData();
+    scrollToBottom();
+}
+
+void TalkViewController::appendNewRows() {
+    if (roomId.empty()) {
+        getTalkArray();
+        return;
+    }
+    const int64_t last = talkArray.empty() ? 0 : talkArray.back()->rowId;
+    auto rows = wines_model::shareObject()->getPrivateOnePersonAfter(roomId, ownUserId(), last);
+    const int first = int(talkArray.size());
+    talkArray.insert(talkArray.end(), rows.begin(), rows.end());
+    rowHeights_.resize(talkArray.size(), -1);
+    if (!talkTableView) return;
+    if (!rows.empty()) {
+        std::vector<platform::IndexPath> added;
+        for (int row = first; row < int(talkArray.size()); ++row)
+            added.push_back(platform::IndexPath::forRow(row, 0));
+        talkTableView->insertRowsAtIndexPaths(added, platform::TableViewRowAnimation::None);
+    }
     scrollToBottom();
 }
 
@@ -281,6 +302,9 @@ void TalkViewController::zeroUnread() {
     if (roomId.empty()) return;
     platform::Dict counts = SaveRoom::readUnreadMsg();
     if (!counts) counts = platform::Dictionary::make();
+    // A count at 0 already: the file stays as it is.
+    const platform::Value& stored = counts->objectForKey(roomId);
+    if (stored.isInteger() && stored.integerValue() == 0) return;
     counts->setObject(platform::Value(0), roomId);
     (void)SaveRoom::saveUnreadMsg(counts);
 }
@@ -291,7 +315,7 @@ void TalkViewController::reloadNewMessage(const platform::Notification&) {
     std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
     reloadForMessages_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weak] {
         if (auto me = weak.lock()) {
-            me->getTalkArray();
+            me->appendNewRows();
             me->zeroUnread();
         }
     });
@@ -324,7 +348,7 @@ void TalkViewController::sendMessage() {
     storeOwnRow(row);
     sendServiceWithMessage("message", row);
     messageTextField->setText("");
-    getTalkArray();
+    appendNewRows();
 }
 
 void TalkViewController::sendServiceWithMessage(const std::string& kind, const PrivateData&) {

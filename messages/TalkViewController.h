@@ -3,8 +3,10 @@
 // sends text messages of at most 140 characters and hold-to-record voice messages over the
 // main link (ChatMessageBody), plays voice messages and keeps the conversation's unread
 // count at zero while it is open. Received messages reach it only through the message
-// database: the main link stores them and posts "ShowMessage", and the screen re-reads its
-// room. A private chat opened without a room id asks for it (request 50086) first.
+// database: the main link stores them and posts "ShowMessage", and the screen reads the rows
+// of its room stored since the last one it shows and adds them to its list (a long
+// conversation is not read and laid out again for each message). A private chat opened
+// without a room id asks for it (request 50086) first.
 //
 // Openers make it through Pages ("TalkViewController"), set the TalkScreen fields, hide the
 // bottom bar and push it. The application delegate reads roomId and calls the appearance
@@ -115,6 +117,9 @@ class TalkViewController : public platform::ViewController,
     void getRoomIdWithTalk();
     // Re-reads the room from the message database, reloads and scrolls.
     void getTalkArray();
+    // Reads the room's rows stored after the last one shown, adds them to the list and
+    // scrolls (a room not known yet: getTalkArray).
+    void appendNewRows();
 
     // The level picture's name and height for a linear input level.
     struct LevelBand {
@@ -152,4 +157,7 @@ class TalkViewController : public platform::ViewController,
     bool recording_ = false;
     // The list read again after new messages, once per run-loop turn however many came.
     platform::ScheduledCall reloadForMessages_;
+    // Row heights, by row (negative: not laid out yet), and the cell they are laid out in.
+    std::vector<double> rowHeights_;
+    std::shared_ptr<IntoTalkCell> sizingCell_;
 };

@@ -44,9 +44,14 @@ std::shared_ptr<platform::TableViewCell> TalkViewController::cellForRowAtIndexPa
 double TalkViewController::heightForRowAtIndexPath(platform::TableView&,
                                                    const platform::IndexPath& ip) {
     if (ip.row < 0 || ip.row >= int(talkArray.size())) return 10;
-    auto cell = IntoTalkCell::load();
-    cell->configure(*talkArray[size_t(ip.row)], ip.row, isGroup);
-    return cell->frame().size.height + 10;
+    // Each row is laid out once, in a cell kept for that.
+    if (rowHeights_.size() != talkArray.size()) rowHeights_.assign(talkArray.size(), -1);
+    double& height = rowHeights_[size_t(ip.row)];
+    if (height >= 0) return height;
+    if (!sizingCell_) sizingCell_ = IntoTalkCell::load();
+    sizingCell_->configure(*talkArray[size_t(ip.row)], ip.row, isGroup);
+    height = sizingCell_->frame().size.height + 10;
+    return height;
 }
 
 std::shared_ptr<IntoTalkCell> TalkViewController::cellOfRow(int row) const {
@@ -124,7 +129,7 @@ void TalkViewController::sendVoice() {
     row.isvoice = "2";
     storeOwnRow(row);
     sendServiceWithMessage("voice", row);
-    getTalkArray();
+    appendNewRows();
     alert->hiddenHUD();
 }
 

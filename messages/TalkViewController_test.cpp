@@ -1,7 +1,12 @@
 #include "messages/TalkViewController.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+
 #include "core/store/GroupInfo.h"
 #include "core/store/SaveRoom.h"
+#include "messages/ChatMessageBody.h"
 #include "messages/MessagesTestSupport_test.h"
 #include "platform/ui/AlertView.h"
 #include "service/handlers/Handlers.h"
@@ -166,6 +171,103 @@ TEST_F(ChatTest, ShowMessageRereadsTheRoom) {
     EXPECT_EQ(contents(chat->talkArray), std::vector<std::string>{"new"});
     EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80001"), 0);
     EXPECT_EQ(SaveRoom::readUnreadMsg()->intForKey("80009"), 2);
+}
+
+// A pushed message adds the rows stored since the last one shown to the list, leaving the
+// rows read before as they are: the list and its layout are those of a whole re-read. The
+// unread file is not written again while the room's count is 0.
+TEST_F(ChatTest, PushedMessagesAreAddedToTheRowsShown) {
+    for (int i = 0; i < 40; ++i) {
+        PrivateData row = storedRow("80001", "2001", i % 3 ? "1" : "0",
+                                    std::string(size_t(1 + i % 7) * 9, 'x') + std::to_string(i));
+        if (i % 5 == 0) {
+            row.isvoice = "2";
+            row.soundTime = std::to_string(1 + i % 9);
+        }
+        ASSERT_TRUE(store()->insertOnePrivateMessage(row, kOwn));
+    }
+    auto chat = open("2001", "80001");
+    ASSERT_EQ(chat->talkArray.size(), 40u);
+    const std::vector<PrivateDataPtr> before = chat->talkArray;
+    struct stat unread {};
+    ASSERT_EQ(::stat(SaveRoom::getPathUnread().c_str(), &unread), 0);
+
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "new 1"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80009", "2009", "1", "other"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "new 2"), kOwn));
+    platform::NotificationCenter::defaultCenter().postNotificationName("ShowMessage");
+    ui().advance(1);
+    ASSERT_EQ(chat->talkArray.size(), 42u);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_EQ(chat->talkArray[i], before[i]) << i;
+    EXPECT_EQ(contents(chat->talkArray), contents(store()->getPrivateOnePerson("80001", kOwn)));
+    ASSERT_TRUE(ui().find("new 2"));  // scrolled to it
+    struct stat after {};
+    ASSERT_EQ(::stat(SaveRoom::getPathUnread().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, unread.st_ino);
+
+    // A message sent is added the same way.
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("mine"));
+    ASSERT_TRUE(ui().tap("发送"));
+    ui().advance(1);
+    ASSERT_EQ(chat->talkArray.size(), 43u);
+    EXPECT_EQ(chat->talkArray[0], before[0]);
+    EXPECT_EQ(chat->talkArray.back()->content, "mine");
+
+    // The same rows read whole lay out the same.
+    auto& table = *chat->talkTableView;
+    std::vector<platform::Rect> added;
+    for (int row = 0; row < 43; ++row) added.push_back(table.rectForRowAtIndexPath({0, row}));
+    const double bottom = table.contentSize().height;
+    chat->getTalkArray();
+    EXPECT_EQ(table.contentSize().height, bottom);
+    for (int row = 0; row < 43; ++row)
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, row}), added[size_t(row)]) << row;
+}
+
+// Messages kept by the service come in a burst when the chat opens (its fetch), live messages
+// come while that burst is stored, and the user sends in between: every row shows once, in
+// the order stored, and the table has a row for each.
+TEST_F(ChatTest, BurstsWhileTheKeptMessagesComeShowEveryRowOnce) {
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "2001", "1", "stored"), kOwn));
+    auto fromPeer = [](int i, const std::string& text) {
+        ChatMessageBody::Message m;
+        m.userId = "2001";
+        m.nickName = "分析师2001";
+        m.addTime = 1700000000000 + i;
+        m.roomId = 80001;
+        m.content = text + std::to_string(i);
+        const platform::Bytes body = ChatMessageBody::body(m, kOwn);
+        return std::string(body.begin(), body.end());
+    };
+    constexpr int kKept = 150, kLive = 60;
+    for (int i = 0; i < kKept; ++i)
+        svc.messages().add(kOwn, 10013, fromPeer(i, "kept"), {}, [](auto...) {});
+    auto chat = open("2001", "80001");  // fetches the kept ones
+    ASSERT_TRUE(loop().runUntil([&] { return chat->talkArray.size() > 1; }));
+    for (int i = 0; i < kLive; ++i)
+        svc.pushToIdentity(service::Link::kMain, kOwn,
+                           {.type = 10013, .body = fromPeer(i, "live")});
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("mine"));
+    ASSERT_TRUE(ui().tap("发送"));
+    const size_t total = 1 + kKept + kLive + 1;
+    ASSERT_TRUE(loop().runUntil([&] { return chat->talkArray.size() >= total; }));
+    loop().runUntilIdle();
+    ui().advance(1);
+
+    const auto stored = store()->getPrivateOnePerson("80001", kOwn);
+    ASSERT_EQ(stored.size(), total);
+    EXPECT_EQ(contents(chat->talkArray), contents(stored));
+    for (size_t i = 1; i < chat->talkArray.size(); ++i)
+        ASSERT_LT(chat->talkArray[i - 1]->rowId, chat->talkArray[i]->rowId) << i;
+    EXPECT_EQ(chat->talkTableView->numberOfRowsInSection(0), int(total));
+    for (const char* text : {"kept0", "kept149", "live0", "live59", "mine"})
+        EXPECT_EQ(std::count_if(chat->talkArray.begin(), chat->talkArray.end(),
+                                [&](const PrivateDataPtr& r) { return r->content == text; }),
+                  1)
+            << text;
+    ASSERT_TRUE(ui().find(contents(stored).back()));  // the newest is in view
 }
 
 // Removed from the group (Type 3, Info 2) while its chat is open: the rows go and the

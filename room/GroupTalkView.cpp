@@ -58,6 +58,8 @@ void GroupTalkView::build() {
     groupTalkTable = std::make_shared<TableView>(Rect{0, 0, W, H - kInputBarHeight});
     groupTalkTable->setBackgroundColor(Color::clear());
     groupTalkTable->separatorStyle = TableViewCellSeparatorStyle::None;
+    // A bubble shows its record alone: rows moved up by the ones dropped keep their cells.
+    groupTalkTable->asksAgainForMovedRows = false;
     groupTalkTable->setDataSource(std::weak_ptr<TableViewDataSource>(self));
     groupTalkTable->setDelegate(std::weak_ptr<TableViewDelegate>(self));
     addSubview(groupTalkTable);
@@ -180,10 +182,45 @@ void GroupTalkView::reloadAndScrollToEnd(bool animated) {
             if (auto it = heights_.find(r.get()); it != heights_.end()) kept.insert(*it);
         heights_.swap(kept);
     }
-    groupTalkTable->reloadData();
+    syncTable();
     if (groupTalkArray.size() >= 2)
         groupTalkTable->scrollToRowAtIndexPath(IndexPath::forRow(int(groupTalkArray.size()) - 1, 0),
                                                TableViewScrollPosition::Bottom, animated);
+}
+
+void GroupTalkView::syncTable() {
+    const auto& now = groupTalkArray;
+    const auto& was = shownRows_;
+    // Where the list now starts among the rows shown: the rows above it were dropped.
+    size_t dropped = was.size();
+    if (!now.empty()) {
+        auto at = std::find(was.begin(), was.end(), now.front());
+        dropped = size_t(at - was.begin());
+    }
+    if (!groupTalkTable->hasLoadedData() ||
+        (!now.empty() && dropped == was.size() && !was.empty())) {
+        // Not shown yet, or a list that starts with none of the rows shown.
+        groupTalkTable->reloadData();
+        shownRows_ = now;
+        return;
+    }
+    std::vector<IndexPath> gone, added;
+    for (size_t i = 0; i < dropped; ++i) gone.push_back(IndexPath::forRow(int(i), 0));
+    const size_t stayed = was.size() - dropped;
+    for (size_t i = 0; i < std::min(stayed, now.size()); ++i) {
+        if (was[dropped + i] == now[i]) continue;
+        // Replaced in place (a picture's placeholder by the picture).
+        gone.push_back(IndexPath::forRow(int(dropped + i), 0));
+        added.push_back(IndexPath::forRow(int(i), 0));
+    }
+    for (size_t i = now.size(); i < stayed; ++i)
+        gone.push_back(IndexPath::forRow(int(dropped + i), 0));
+    for (size_t i = stayed; i < now.size(); ++i) added.push_back(IndexPath::forRow(int(i), 0));
+    groupTalkTable->beginUpdates();
+    groupTalkTable->deleteRowsAtIndexPaths(gone, TableViewRowAnimation::None);
+    groupTalkTable->insertRowsAtIndexPaths(added, TableViewRowAnimation::None);
+    groupTalkTable->endUpdates();
+    shownRows_ = now;
 }
 
 // --- Table ---

@@ -45,7 +45,9 @@ class GroupTalkView : public platform::View,
     std::vector<std::shared_ptr<LiveMessageBody>> groupTalkArray;
     // Appends records, dropping the oldest past kMaxRows.
     void appendRecords(const std::vector<std::shared_ptr<LiveMessageBody>>& records);
-    // Reloads the table; scrolls to the last row when there are two rows or more.
+    // Brings the table up to the list; scrolls to the last row when there are two rows or
+    // more. Rows appended, rows dropped at the top and rows replaced in place are laid out
+    // alone; a list replaced whole (the history) reloads the table.
     void reloadAndScrollToEnd(bool animated);
 
     std::shared_ptr<platform::TableView> groupTalkTable;
@@ -126,6 +128,10 @@ class GroupTalkView : public platform::View,
     std::shared_ptr<GroupTalkCell> cellFor(int row);
 
     bool recording_ = false;
+    // Tells the table which rows changed since it last saw the list.
+    void syncTable();
+    // The list as the table last saw it.
+    std::vector<std::shared_ptr<LiveMessageBody>> shownRows_;
     // Row heights by record: a row is laid out once, not on every reload. The weak pointer
     // tells a live record from a freed one whose address came back.
     struct RowHeight {

@@ -2,6 +2,7 @@
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
 // upload from the picker through the crop page.
 #include <algorithm>
+#include <map>
 
 #include "core/net/RequestManage.h"
 #include "core/ui/LoginPage.h"
@@ -117,6 +118,96 @@ TEST_F(RoomChatTest, TheListKeepsItsLastRowsOnly) {
     ASSERT_EQ(panel().groupTalkArray.size(), GroupTalkView::kMaxRows);
     EXPECT_EQ(panel().groupTalkArray.front()->recordid, 100);
     EXPECT_EQ(panel().groupTalkArray.back()->recordid, 599);
+    panel().reloadAndScrollToEnd(false);
+
+    // At the limit a record pushed drops the oldest: the table takes the two rows alone, the
+    // bubbles on screen move up with their records, and it ends as a whole reload would.
+    auto& table = *panel().groupTalkTable;
+    std::map<const LiveMessageBody*, std::shared_ptr<TableViewCell>> onScreen;
+    for (const auto& ip : table.indexPathsForVisibleRows())
+        onScreen[panel().groupTalkArray[size_t(ip.row)].get()] = table.cellForRowAtIndexPath(ip);
+    ASSERT_FALSE(onScreen.empty());
+    auto pushed = LiveMessageBody::init();
+    pushed->recordid = 600;
+    pushed->status = "1";
+    pushed->pattern = 1;
+    pushed->chatMsg = "最新";
+    panel().appendRecords({pushed});
+    panel().reloadAndScrollToEnd(false);
+    ASSERT_EQ(table.numberOfRowsInSection(0), int(GroupTalkView::kMaxRows));
+    size_t kept = 0;
+    for (const auto& ip : table.indexPathsForVisibleRows()) {
+        auto found = onScreen.find(panel().groupTalkArray[size_t(ip.row)].get());
+        if (found != onScreen.end() && found->second == table.cellForRowAtIndexPath(ip)) ++kept;
+    }
+    EXPECT_GE(kept, onScreen.size() - 1);
+    ASSERT_FALSE(table.indexPathsForVisibleRows().empty());
+    EXPECT_EQ(table.indexPathsForVisibleRows().back().row, int(GroupTalkView::kMaxRows) - 1);
+    std::vector<Rect> rows;
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+        rows.push_back(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)));
+    const Point offset = table.contentOffset();
+    table.reloadData();
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r)
+        EXPECT_EQ(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)), rows[size_t(r)]) << r;
+    EXPECT_EQ(table.contentOffset(), offset);
+}
+
+// Pushes one after another in a turn, across the row limit, with a history push and a picture
+// replacing its placeholder among them: after each the table has a row for every record, the
+// bubbles in view show their own records, and the rows lie as a whole reload lays them.
+TEST_F(RoomChatTest, TheTableFollowsTheListThroughMixedPushes) {
+    openRoom();
+    auto& table = *panel().groupTalkTable;
+    auto agrees = [&](const char* step) {
+        const auto& list = panel().groupTalkArray;
+        ASSERT_EQ(table.numberOfRowsInSection(0), int(list.size())) << step;
+        for (const auto& ip : table.indexPathsForVisibleRows()) {
+            auto cell = std::dynamic_pointer_cast<GroupTalkCell>(table.cellForRowAtIndexPath(ip));
+            ASSERT_TRUE(cell) << step;
+            EXPECT_EQ(cell->dic, list[size_t(ip.row)]) << step << " row " << ip.row;
+        }
+        // No other bubble is left on the table, where a tap would reach no row.
+        size_t shown = 0;
+        for (const auto& v : table.subviews())
+            shown += std::dynamic_pointer_cast<GroupTalkCell>(v) && !v->isHidden();
+        EXPECT_EQ(shown, table.indexPathsForVisibleRows().size()) << step;
+        std::vector<Rect> rows;
+        for (int r = 0; r < int(list.size()); ++r)
+            rows.push_back(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)));
+        const double height = table.contentSize().height;
+        table.reloadData();
+        EXPECT_EQ(table.contentSize().height, height) << step;
+        for (int r = 0; r < int(list.size()); ++r)
+            ASSERT_EQ(table.rectForRowAtIndexPath(IndexPath::forRow(r, 0)), rows[size_t(r)])
+                << step << " row " << r;
+    };
+    for (int i = 0; i < 40; ++i) chatPush(8, std::string(size_t(1 + i % 5) * 12, 'a'));
+    agrees("pushes");
+    chatPush(8, "旧的", "GROUNTALK_HISTORY");
+    for (int i = 0; i < 3; ++i) chatPush(8, "历史之后");
+    agrees("history, then pushes");
+    std::vector<std::shared_ptr<LiveMessageBody>> many;
+    for (int i = 0; i < int(GroupTalkView::kMaxRows) + 7; ++i) {
+        auto r = LiveMessageBody::init();
+        r->status = "1";
+        r->pattern = 1;
+        r->chatMsg = std::string(size_t(1 + i % 3) * 20, 'b');
+        many.push_back(r);
+    }
+    panel().appendRecords(many);
+    panel().reloadAndScrollToEnd(false);
+    for (int i = 0; i < 25; ++i) chatPush(8, "满了之后");
+    agrees("past the limit");
+    auto picture = LiveMessageBody::init();
+    picture->status = "1";
+    picture->pattern = 3;
+    const size_t at = panel().groupTalkArray.size() - 2;
+    panel().groupTalkArray[at] = picture;
+    chatPush(8, "图片之后");
+    agrees("a row replaced, then a push");
+    chatPush(8, "全部换掉", "GROUNTALK_HISTORY");
+    agrees("history again");
 }
 
 TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {

@@ -112,7 +112,8 @@ bool PlistFile::write(const std::string& path, const platform::Value& value) {
     platform::Status status = bytes.isError() ? bytes.error()
                               : bytes.value().size() > kMaxFileBytes
                                   ? platform::Status::Error("larger than a stored file may be")
-                                  : platform::Files::writeAtomically(path, bytes.value());
+                                  : platform::Files::writeAtomically(path, bytes.value(), 0600,
+                                                                     platform::Files::Sync::kFile);
     if (status.isError()) {
         platform::log("cannot write " + path + ": " + status.message());
         return false;

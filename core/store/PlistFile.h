@@ -4,7 +4,10 @@
 //
 // - A missing file reads as nothing; a damaged one is logged, moved aside
 //   (kept beside the original as "<name>.damaged") and reads as nothing.
-// - Writes are atomic; a damaged file in the way is moved aside first.
+// - Writes are atomic: the new bytes are flushed to the disk before they
+//   replace the old file, so a crash leaves one or the other (the rename
+//   itself is left to the system to flush). A damaged file in the way is
+//   moved aside first.
 // - Property lists have no null: a JSON null inside a dictionary is left
 //   out (it reads back as a missing key, which every reader treats alike)
 //   and one inside an array is written as the empty text.

@@ -28,6 +28,10 @@ void SqliteStatement::reset() {
     sqlite3_clear_bindings(stmt_);
 }
 
+void SqliteStatement::rewind() {
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
 void SqliteStatement::bindTextUntilReset(int index, const std::optional<std::string>& value) {
     if (!stmt_) return;
     if (value) {
@@ -71,6 +75,21 @@ std::optional<std::string> SqliteStatement::columnText(int index) const {
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
+void SqliteStatement::readText(int index, std::optional<std::string>& into) const {
+    if (!stmt_) {
+        into.reset();
+        return;
+    }
+    // No text is an SQL NULL (or, rarely, no memory to convert the value: then no text too).
+    const unsigned char* text = sqlite3_column_text(stmt_, index);
+    if (!text) {
+        into.reset();
+        return;
+    }
+    const int size = sqlite3_column_bytes(stmt_, index);
+    into.emplace(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
+}
+
 int64_t SqliteStatement::columnInt(int index) const {
     return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
 }
@@ -87,8 +106,11 @@ platform::Status SqliteDb::open(const std::string& path, std::chrono::millisecon
             ::close(fd);
     }
     sqlite3* db = nullptr;
+    // One thread uses the connection at a time: SQLite's own lock around every call of it
+    // would only cost time.
     int rc =
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         if (db) sqlite3_close(db);
         return sqliteStatus(rc);

@@ -2,7 +2,7 @@
 // the message database (wines_model). Values are always bound, never pasted
 // into statement text. A failure is a Status whose code is SQLite's (extended)
 // result code and whose message is SQLite's text for it. One thread at a time
-// (the main thread).
+// (the main thread): the connection is opened without SQLite's own mutex.
 #pragma once
 
 #include <sqlite3.h>
@@ -30,6 +30,8 @@ class SqliteStatement {
 
     // Makes the statement ready to run again; drops earlier bindings.
     void reset();
+    // Makes it ready to run again, keeping its bindings (each use binds every parameter).
+    void rewind();
     // Parameters are numbered from 1. A value with no text binds NULL.
     // Binds the text without copying it: the value must stay unchanged until the
     // statement is stepped and reset.
@@ -44,6 +46,9 @@ class SqliteStatement {
 
     // Columns are numbered from 0. NULL reads as no text, or 0.
     std::optional<std::string> columnText(int index) const;
+    // columnText into `into`, except that a value SQLite has no memory to turn into text
+    // reads as no text, as NULL does (one call less for each NULL).
+    void readText(int index, std::optional<std::string>& into) const;
     int64_t columnInt(int index) const;
 
   private:

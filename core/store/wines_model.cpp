@@ -1,5 +1,6 @@
 #include "core/store/wines_model.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -32,6 +33,10 @@ const char* const kTalkUsers =
 const char* const kConversation = "SELECT " MESSAGE_COLUMNS
                                   " FROM user_privateMessage"
                                   " WHERE roomid = ?1 AND selfId IS ?2 ORDER BY id ASC";
+const char* const kConversationAfter = "SELECT " MESSAGE_COLUMNS
+                                       " FROM user_privateMessage"
+                                       " WHERE roomid = ?1 AND selfId IS ?2 AND id > ?3"
+                                       " ORDER BY id ASC";
 const char* const kBySender = "SELECT " MESSAGE_COLUMNS
                               " FROM user_privateMessage"
                               " WHERE userid = ?1 AND selfId IS ?2 ORDER BY id ASC";
@@ -129,7 +134,8 @@ SqliteStatement* wines_model::statement(const char* sql) {
         if (!prepared) return nullptr;
         found = statements_.emplace(sql, std::move(prepared)).first;
     }
-    found->second.reset();
+    // Every use binds all its parameters, so bindings left by the last one do not matter.
+    found->second.rewind();
     return &found->second;
 }
 
@@ -197,7 +203,9 @@ platform::Status wines_model::insertRow(const PrivateData& r,
     s.bindTextUntilReset(15, r.ownerName);
     s.bindTextUntilReset(16, r.ownerHeadUrl);
     const auto step = s.step();
-    s.reset();
+    // Ready for the next row, which binds every parameter again: its bindings are left to be
+    // written over (the statement never runs with the texts bound here).
+    s.rewind();
     return step.isOk() ? platform::Status::OK() : step.error();
 }
 
@@ -281,26 +289,39 @@ void wines_model::scheduleRetry() {
 }
 
 std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
+    // Records are made in blocks that grow (8, 16, 32 ... 256 rows), each row sharing its
+    // block's one allocation: a conversation read is a few allocations, not one per row.
+    struct Block {
+        std::vector<PrivateData> rows;  // never grown past the room reserved
+    };
+    std::shared_ptr<Block> block;
+    size_t room = 4;
     std::vector<PrivateDataPtr> rows;
     platform::Result<SqliteStatement::Step> step = SqliteStatement::Step::kDone;
     while ((step = stmt.step()).isOk() && step.value() == SqliteStatement::Step::kRow) {
-        auto r = std::make_shared<PrivateData>();
-        r->rowId = static_cast<int32_t>(stmt.columnInt(0));
-        r->type = static_cast<int32_t>(stmt.columnInt(1));
-        r->ownerId = static_cast<int32_t>(stmt.columnInt(2));
-        r->userid = stmt.columnText(3);
-        r->content = stmt.columnText(4);
-        r->issend = stmt.columnText(5);
-        r->soundName = stmt.columnText(6);
-        r->createTime = stmt.columnText(7);
-        r->soundTime = stmt.columnText(8);
-        r->userHeadUrl = stmt.columnText(9);
-        r->userNickName = stmt.columnText(10);
-        r->isvoice = stmt.columnText(11);
-        r->ownerName = stmt.columnText(12);
-        r->ownerHeadUrl = stmt.columnText(13);
-        if (withRoomId) r->roomId = stmt.columnText(14);
-        rows.push_back(std::move(r));
+        if (!block || block->rows.size() == block->rows.capacity()) {
+            room = std::min<size_t>(room * 2, 256);
+            block = std::make_shared<Block>();
+            block->rows.reserve(room);
+            rows.reserve(rows.size() + room);
+        }
+        PrivateData& r = block->rows.emplace_back();
+        r.rowId = static_cast<int32_t>(stmt.columnInt(0));
+        r.type = static_cast<int32_t>(stmt.columnInt(1));
+        r.ownerId = static_cast<int32_t>(stmt.columnInt(2));
+        stmt.readText(3, r.userid);
+        stmt.readText(4, r.content);
+        stmt.readText(5, r.issend);
+        stmt.readText(6, r.soundName);
+        stmt.readText(7, r.createTime);
+        stmt.readText(8, r.soundTime);
+        stmt.readText(9, r.userHeadUrl);
+        stmt.readText(10, r.userNickName);
+        stmt.readText(11, r.isvoice);
+        stmt.readText(12, r.ownerName);
+        stmt.readText(13, r.ownerHeadUrl);
+        if (withRoomId) stmt.readText(14, r.roomId);
+        rows.emplace_back(block, &r);
     }
     if (step.isError()) {
         failed(step.error(), "reading messages");
@@ -324,6 +345,18 @@ std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
     if (!s) return {};
     s->bindText(1, roomId);
     s->bindText(2, selfId);
+    auto rows = readRows(*s, false);
+    s->reset();
+    return rows;
+}
+
+std::vector<PrivateDataPtr> wines_model::getPrivateOnePersonAfter(
+    const std::string& roomId, const std::optional<std::string>& selfId, int64_t afterRowId) {
+    SqliteStatement* s = statement(kConversationAfter);
+    if (!s) return {};
+    s->bindText(1, roomId);
+    s->bindText(2, selfId);
+    s->bindInt(3, afterRowId);
     auto rows = readRows(*s, false);
     s->reset();
     return rows;

@@ -59,6 +59,11 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // Every row of one conversation of selfId, oldest first (roomId unset).
     std::vector<PrivateDataPtr> getPrivateOnePerson(const std::string& roomId,
                                                     const std::optional<std::string>& selfId);
+    // The rows of that conversation stored after the row afterRowId, oldest first (roomId
+    // unset): what a chat that shows the rows up to afterRowId has not shown yet.
+    std::vector<PrivateDataPtr> getPrivateOnePersonAfter(const std::string& roomId,
+                                                         const std::optional<std::string>& selfId,
+                                                         int64_t afterRowId);
     // Deletes the conversation's rows owned by selfId.
     platform::Status deletePrivateMessage(const std::string& roomId,
                                           const std::optional<std::string>& selfId);
@@ -123,8 +128,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // one started on the next operation.
     void failed(const platform::Status& status, const char* what);
     void moveAside();
-    // The prepared statement of one of the fixed statements, reset; nullptr
-    // when the database cannot be opened.
+    // The prepared statement of one of the fixed statements, ready to run;
+    // nullptr when the database cannot be opened. The caller binds every
+    // parameter.
     SqliteStatement* statement(const char* sql);
     // Runs a statement that returns no rows; a failure is logged.
     platform::Status run(const char* sql, const std::function<void(SqliteStatement&)>& bind,

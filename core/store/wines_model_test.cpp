@@ -168,6 +168,25 @@ TEST_F(WinesModelTest, OwnersSeeAndDeleteOnlyTheirOwnRows) {
     EXPECT_TRUE(db_->getTalkUser("6").empty());
 }
 
+TEST_F(WinesModelTest, RowsAfterAGivenRowAreTheConversationsNewerOnes) {
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "a"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "b"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("30", "elsewhere"), "5"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "not mine"), "6"));
+    ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "c"), "5"));
+    const auto all = db_->getPrivateOnePerson("12", "5");
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(contents(db_->getPrivateOnePersonAfter("12", "5", 0)), contents(all));
+    const auto newer = db_->getPrivateOnePersonAfter("12", "5", all[0]->rowId);
+    EXPECT_EQ(contents(newer), (std::vector<std::string>{"b", "c"}));
+    ASSERT_EQ(newer.size(), 2u);
+    EXPECT_EQ(newer[1]->rowId, all[2]->rowId);
+    EXPECT_FALSE(newer[0]->roomId);  // as the whole conversation reads
+    EXPECT_TRUE(db_->getPrivateOnePersonAfter("12", "5", all[2]->rowId).empty());
+    EXPECT_EQ(contents(db_->getPrivateOnePersonAfter("12", std::nullopt, 0)),
+              std::vector<std::string>{});
+}
+
 TEST_F(WinesModelTest, RowsWithoutOwnerAreFoundOnlyWithoutOwner) {
     ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "guest"), std::nullopt));
     ASSERT_TRUE(db_->insertOnePrivateMessage(message("12", "user"), "5"));

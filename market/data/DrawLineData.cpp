@@ -49,11 +49,6 @@ Dict barAt(const List& bars, size_t i) {
     return bars->objectAtIndex(i).asDict();
 }
 
-float barFloat(const List& bars, size_t i, const char* key) {
-    const Dict d = barAt(bars, i);
-    return d ? d->objectForKey(key).floatValue() : 0.0f;
-}
-
 int64_t barTime(const List& bars, size_t i) {
     const Dict d = barAt(bars, i);
     return d ? d->objectForKey("time").integerValue() : 0;
@@ -310,9 +305,10 @@ void DrawLineData::redrawWithLeft(float left, float right) {
     if (window->count() == 0) return;
     winMax = 0;
     winMin = 999999;
-    for (size_t i = 0; i < window->count(); ++i) {
-        winMax = std::max(winMax, barFloat(window, i, "high"));
-        winMin = std::min(winMin, barFloat(window, i, "low"));
+    const KlineNumbers& numbers = this->numbers();
+    for (int32_t i = startViewNum; i <= endViewNum; ++i) {
+        winMax = std::max(winMax, numbers.at(size_t(i)).m_nMaxPrice);
+        winMin = std::min(winMin, numbers.at(size_t(i)).m_nMinPrice);
     }
     auto cut = [this](const std::string& t) -> std::string {
         const std::string full = getTime(t);
@@ -331,14 +327,19 @@ void DrawLineData::redrawWithLeft(float left, float right) {
     if (isQuotes) drawKLineQuote();
 }
 
-namespace {
+KlineNumbers& DrawLineData::numbers() const {
+    numbers_.sync(KLineLoaclSaveArray);
+    return numbers_;
+}
 
-std::vector<float> closesOf(const List& bars) {
-    const auto count = static_cast<int32_t>(bars->count());
-    std::vector<float> last(count);
-    for (int32_t i = 0; i < count; ++i) last[i] = barFloat(bars, size_t(i), "last");
+std::vector<float> DrawLineData::closes() const {
+    const KlineNumbers& n = numbers();
+    std::vector<float> last(n.count());
+    for (size_t i = 0; i < n.count(); ++i) last[i] = n.at(i).m_nClosePrice;
     return last;
 }
+
+namespace {
 
 // One average's sum moved on by one bar and its value there.
 inline void slide(const float* in, float* out, int32_t i, int32_t k, float divisor, float& sum) {
@@ -350,11 +351,18 @@ inline void slide(const float* in, float* out, int32_t i, int32_t k, float divis
 }  // namespace
 
 std::vector<float> DrawLineData::getMa(int32_t n) const {
-    return movingAverage(closesOf(KLineLoaclSaveArray), n);
+    return movingAverage(closes(), n);
 }
 
 void DrawLineData::computeAverages() {
-    auto averages = movingAverages(closesOf(KLineLoaclSaveArray), 5, 10);
+    KlineNumbers& n = numbers();
+    if (n.bars().size() == n.count()) {
+        // Every place holds a bar: the one pass has the averages of these closes.
+        ma5Arr = n.series().ma5;
+        ma10Arr = n.series().ma10;
+        return;
+    }
+    auto averages = movingAverages(closes(), 5, 10);
     ma5Arr = std::move(averages[0]);
     ma10Arr = std::move(averages[1]);
 }

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "market/data/KlineNumbers.h"
 #include "market/draw/CKLine.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/ParamObject.h"
@@ -128,15 +129,15 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
     void recentre();
     int32_t barIndexOfTime(int64_t time) const;
     void appendIndicatorItems();
-    // ma5Arr and ma10Arr from the bars' closes, read once for both.
+    // ma5Arr and ma10Arr from the bars' closes.
     void computeAverages();
-    // The bars as CKLines for the indicators and drawn lines of a draw list: while one is
-    // being built (drawKLine, drawKLineQuote), converted once and shared.
-    const std::vector<CKLine>& indicatorBars();
+    // The numbers of KLineLoaclSaveArray's bars, brought up to it (each bar is read from its
+    // dictionary once).
+    KlineNumbers& numbers() const;
+    // The closes of every place of KLineLoaclSaveArray (0 where it holds no bar).
+    std::vector<float> closes() const;
 
-    std::vector<CKLine> indicatorBars_;
-    bool buildingDrawList_ = false;
-    bool indicatorBarsReady_ = false;
+    mutable KlineNumbers numbers_;
     std::vector<platform::NotificationCenter::ObserverId> observers_;
     platform::ScheduledCall pageBackTimeout_;
     platform::Dict reloadRequest_;

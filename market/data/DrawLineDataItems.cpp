@@ -32,7 +32,8 @@ void DrawLineData::drawKLineView(std::vector<PointList> points, const std::strin
         if (kind) {
             auto index = KLineHelper::CreateKLineIndexWithType(kind);
             index->set_LineWidth(width);
-            index->setKlines(indicatorBars());
+            KlineNumbers& n = numbers();
+            index->takeSeries(n.bars(), n.series());
             index->setShowRange(startViewNum, endViewNum);
             item->klineIndex = index;
         }
@@ -40,49 +41,13 @@ void DrawLineData::drawKLineView(std::vector<PointList> points, const std::strin
             auto overlay = IndexLineHelper::CreatIndexLineHelper();
             overlay->clearIndexLine();
             overlay->setKlineWidth(width);
-            overlay->setKlines(indicatorBars());
+            overlay->setKlines(numbers().bars());
             overlay->setShowRange(startViewNum, endViewNum);
             (void)overlay->updateIndexLine(lineDictionary);
             item->lineIndex = overlay;
         }
     }
     drawArray.push_back(item);
-}
-
-namespace {
-
-// Marks a draw list being built: its indicators share one conversion of the bars, which goes
-// when the list is done.
-class BuildingDrawList {
-  public:
-    BuildingDrawList(bool& building, bool& ready, std::vector<CKLine>& bars)
-        : building_(building), ready_(ready), bars_(bars) {
-        building_ = true;
-        ready_ = false;
-    }
-    ~BuildingDrawList() {
-        building_ = false;
-        ready_ = false;
-        bars_ = {};
-    }
-    BuildingDrawList(const BuildingDrawList&) = delete;
-    BuildingDrawList& operator=(const BuildingDrawList&) = delete;
-
-  private:
-    bool& building_;
-    bool& ready_;
-    std::vector<CKLine>& bars_;
-};
-
-}  // namespace
-
-const std::vector<CKLine>& DrawLineData::indicatorBars() {
-    if (!buildingDrawList_ || !indicatorBarsReady_) {
-        indicatorBars_.clear();
-        CKLineIndex::appendKlines(KLineLoaclSaveArray, indicatorBars_);
-        indicatorBarsReady_ = buildingDrawList_;
-    }
-    return indicatorBars_;
 }
 
 void DrawLineData::appendIndicatorItems() {
@@ -117,15 +82,14 @@ void DrawLineData::appendIndicatorItems() {
 
 void DrawLineData::drawKLine() {
     if (isQuotes) return;
-    BuildingDrawList building(buildingDrawList_, indicatorBarsReady_, indicatorBars_);
     if (drawCount > 0) kLineWidth = float(topFrame.width()) / drawCount;
     redrawWithLeft(float(startViewNum), float(endViewNum));
     drawArray.clear();
     if (KLineLoaclSaveArray->count() == 0) return;
     drawKLineView({}, "BACKLINE", 91001);
-    drawKLineView(KLineUtil::resultKlineQuoteArrayWithArray(KLineLoaclSaveArray, *chart1Frame,
-                                                            startViewNum, endViewNum),
-                  "KLINE", 90010);
+    drawKLineView(
+        KLineUtil::resultKlineQuoteArrayWithBars(numbers(), *chart1Frame, startViewNum, endViewNum),
+        "KLINE", 90010);
     appendIndicatorItems();
     if (ishasLine) {
         drawKLineView({}, "linePoint", 90020);
@@ -138,10 +102,9 @@ void DrawLineData::drawKLine() {
 }
 
 void DrawLineData::drawKLineQuote() {
-    BuildingDrawList building(buildingDrawList_, indicatorBarsReady_, indicatorBars_);
     drawArray.clear();
-    auto candles = KLineUtil::resultKlineQuoteArrayWithArray(KLineLoaclSaveArray, *chart1Frame,
-                                                             startViewNum, endViewNum);
+    auto candles =
+        KLineUtil::resultKlineQuoteArrayWithBars(numbers(), *chart1Frame, startViewNum, endViewNum);
     if (candles.size() >= 2 && !candles[0].empty() && !candles[1].empty())
         kLineWidth = float(candles[1][0].x - candles[0][0].x);
     else

@@ -248,7 +248,8 @@ TEST_F(DrawLineDataTest, DrawItemCatalogueByIndexType) {
 }
 
 // The indicators of one draw list get the bars as each would have converted them itself,
-// an entry that is no dictionary skipped, and a later draw list sees bars added since.
+// an entry that is no dictionary skipped, and a later draw list sees bars added or replaced
+// since; their series are the ones each would have computed itself.
 TEST_F(DrawLineDataTest, IndicatorsShareTheConvertedBars) {
     auto d = quotesModel();
     DrawList got;
@@ -271,18 +272,53 @@ TEST_F(DrawLineDataTest, IndicatorsShareTheConvertedBars) {
         }
         return true;
     };
-    for (int round = 0; round < 2; ++round) {
-        d->indexType = 4;  // MACD and BOLL
+    // The series an indicator computes itself from the list's bars.
+    auto ownSeries = [&](const CKLineIndex& shown) {
+        std::shared_ptr<CKLineIndex> own = KLineHelper::CreateKLineIndexWithType(
+            dynamic_cast<const CKlineMACD*>(&shown)  ? "macd"
+            : dynamic_cast<const CKlineKDJ*>(&shown) ? "kdj"
+                                                     : "boll");
+        own->setData(d->KLineLoaclSaveArray);
+        return own;
+    };
+    auto sameSeries = [](const CKLineIndex& a, const CKLineIndex& b) {
+        if (auto m = dynamic_cast<const CKlineMACD*>(&a)) {
+            auto n = dynamic_cast<const CKlineMACD*>(&b);
+            return m->_curves1 == n->_curves1 && m->_curves2 == n->_curves2 &&
+                   m->_result == n->_result;
+        }
+        if (auto k = dynamic_cast<const CKlineKDJ*>(&a)) {
+            auto l = dynamic_cast<const CKlineKDJ*>(&b);
+            return k->_curves_k == l->_curves_k && k->_curves_d == l->_curves_d &&
+                   k->_curves_j == l->_curves_j;
+        }
+        auto u = dynamic_cast<const CKlineBOLL*>(&a);
+        auto v = dynamic_cast<const CKlineBOLL*>(&b);
+        return u->_resultUB == v->_resultUB && u->_resultMA == v->_resultMA &&
+               u->_resultLB == v->_resultLB;
+    };
+    for (int round = 0; round < 3; ++round) {
+        d->indexType = round == 2 ? 5 : 4;  // MACD and BOLL, then KDJ and BOLL
         d->redrawWithLeft(0, 39);
         int indicators = 0;
         for (auto& item : got) {
             if (!item->klineIndex) continue;
             ++indicators;
             EXPECT_TRUE(same(item->klineIndex->_klines, expected())) << item->status;
+            EXPECT_TRUE(sameSeries(*item->klineIndex, *ownSeries(*item->klineIndex)))
+                << item->status << " in round " << round;
         }
         EXPECT_EQ(indicators, 2);
-        d->KLineLoaclSaveArray->addObject(d->KLineLoaclSaveArray->objectAtIndex(3));
+        if (round == 0) {
+            d->KLineLoaclSaveArray->addObject(d->KLineLoaclSaveArray->objectAtIndex(3));
+        } else {
+            // A bar replaced by another dictionary (as a live bar replaces the last one).
+            auto moved = d->KLineLoaclSaveArray->objectAtIndex(5).dictValue()->mutableCopy();
+            moved->setObject(platform::Value("1234.5"), "last");
+            d->KLineLoaclSaveArray->replaceObjectAtIndex(5, platform::Value(moved));
+        }
     }
+    ASSERT_FALSE(got.empty());
 }
 
 // The indicators take the bar width in whole points, held within 32 bits after a huge zoom.

@@ -12,6 +12,7 @@
 #include "market/draw/CIndexExpMA.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/GraphicHelper.h"
+#include "market/draw/IndicatorPass.h"
 #include "platform/ui/View.h"
 
 namespace {
@@ -195,6 +196,15 @@ bool CKLineIndex::setKlines(const std::vector<CKLine>& bars) {
     return calculateAll();
 }
 
+bool CKLineIndex::takeSeries(const std::vector<CKLine>& bars, const IndicatorSeries& series) {
+    if (!_klines.empty() || series.dif.size() != bars.size()) return setKlines(bars);
+    _klines = bars;
+    if (_klines.empty() || !adoptSeries(series)) return calculateAll();
+    _nStartPos = 0;
+    m_nShowCount = static_cast<int32_t>(_klines.size());
+    return true;
+}
+
 bool CKLineIndex::calculateAll() {
     _nStartPos = 0;
     m_nShowCount = static_cast<int32_t>(_klines.size());
@@ -259,6 +269,13 @@ bool CKlineMACD::calculate() {
         _curves2.push_back(dea);
         _result.push_back(dif - dea);
     }
+    return true;
+}
+
+bool CKlineMACD::adoptSeries(const IndicatorSeries& s) {
+    _curves1 = s.dif;
+    _curves2 = s.dea;
+    _result = s.bar;
     return true;
 }
 
@@ -390,6 +407,13 @@ bool CKlineKDJ::calculate() {
     return true;
 }
 
+bool CKlineKDJ::adoptSeries(const IndicatorSeries& s) {
+    _curves_k = s.k;
+    _curves_d = s.d;
+    _curves_j = s.j;
+    return true;
+}
+
 void CKlineKDJ::setShowRange(int32_t start, int32_t end) {
     if (!clampRange(start, end) || _curves_k.size() < _klines.size()) return;
     _max = _min = _curves_k[_nStartPos];
@@ -513,6 +537,16 @@ bool CKlineBOLL::onePass(int32_t period) {
 #else
     fullWindows<kPeriod, false>(pass, N, growing, n);
 #endif
+    return true;
+}
+
+bool CKlineBOLL::adoptSeries(const IndicatorSeries& s) {
+    // The pass computes the usual band (20 bars, 2 deviations, simple average) only; the
+    // series are appended to, so only empty ones are taken.
+    if (m_BOLL_K != 2 || m_nPeriod != 20 || m_Curves_type != 1 || !_resultMA.empty()) return false;
+    _resultUB = s.ub;
+    _resultMA = s.mb;
+    _resultLB = s.lb;
     return true;
 }
 

@@ -18,6 +18,7 @@ namespace platform {
 class View;
 }
 class ChartFrame;
+struct IndicatorSeries;
 
 class CKLineIndex {
   public:
@@ -28,6 +29,10 @@ class CKLineIndex {
     // The same from bars already converted (by appendKlines): a redraw converts its bars once
     // for all its indicators.
     bool setKlines(const std::vector<CKLine>& bars);
+    // The same bars with the series the one pass computed over them (IndicatorPass): the
+    // indicator takes its series from there instead of computing them again. Computes them as
+    // setKlines does when they do not fit (bars held already, other settings).
+    bool takeSeries(const std::vector<CKLine>& bars, const IndicatorSeries& series);
     // Appends one CKLine per bar dictionary ("last", "open", "high", "low", "time").
     void originalDataToKline(const platform::List& bars);
     // Appends to `out` one CKLine per bar dictionary; entries that are no dictionary are
@@ -51,6 +56,8 @@ class CKLineIndex {
     std::vector<CKLine> _klines;
 
   protected:
+    // Copies this indicator's series from the one pass's; false when they are not its own.
+    virtual bool adoptSeries(const IndicatorSeries&) { return false; }
     // Clamps the range; false when there are no bars (nothing to scale).
     bool clampRange(int32_t start, int32_t end);
     // The second half of setData, once _klines holds the bars.
@@ -73,6 +80,9 @@ class CKlineMACD : public CKLineIndex {
     std::vector<float> _curves2;  // DEA
     std::vector<float> _result;   // BAR
     float m_nMax = 0, m_nMax1 = 0, m_nMin1 = 0;
+
+  protected:
+    bool adoptSeries(const IndicatorSeries& s) override;
 };
 
 class CKlineKDJ : public CKLineIndex {
@@ -86,6 +96,9 @@ class CKlineKDJ : public CKLineIndex {
 
     std::vector<float> _curves_k, _curves_d, _curves_j;
     float _max = 0, _min = 0;
+
+  protected:
+    bool adoptSeries(const IndicatorSeries& s) override;
 };
 
 class CKlineBOLL : public CKLineIndex {
@@ -103,6 +116,9 @@ class CKlineBOLL : public CKLineIndex {
     int32_t m_Curves_type = 1;
     float m_ScalesOfBOLL[3] = {0, 0, 0};
     std::vector<float> _resultUB, _resultMA, _resultLB;
+
+  protected:
+    bool adoptSeries(const IndicatorSeries& s) override;
 
   private:
     bool calculateOnePass();

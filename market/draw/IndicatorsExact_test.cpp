@@ -11,14 +11,15 @@
 #include "market/data/DrawLineData.h"
 #include "market/draw/CIndexExpMA.h"
 #include "market/draw/CKLineIndex.h"
+#include "market/draw/IndicatorPass.h"
 
 namespace {
 
-// 3,000 bars of a walk in cents from a linear congruential generator: the prices are exact
-// whatever the platform's maths library. Every 50th run of bars stands still, so flat KDJ
-// windows occur too.
-std::vector<CKLine> walk() {
-    std::vector<CKLine> bars(3000);
+// 3,000 bars (or `count`) of a walk in cents from a linear congruential generator: the prices
+// are exact whatever the platform's maths library. Every 50th run of bars stands still, so flat
+// KDJ windows occur too.
+std::vector<CKLine> walk(size_t count = 3000) {
+    std::vector<CKLine> bars(count);
     uint32_t seed = 20140101;
     int32_t cents = 180000;
     auto next = [&seed] {
@@ -56,10 +57,55 @@ struct Digest {
     }
 };
 
+// The series as the per-indicator code computes them.
+IndicatorSeries perIndicator(const std::vector<CKLine>& bars) {
+    IndicatorSeries s;
+    std::vector<float> closes;
+    for (const CKLine& k : bars) closes.push_back(k.m_nClosePrice);
+    s.ma5 = DrawLineData::movingAverage(closes, 5);
+    s.ma10 = DrawLineData::movingAverage(closes, 10);
+    if (bars.empty()) return s;  // no indicator computes without bars
+    CKlineMACD macd;
+    CKlineKDJ kdj;
+    CKlineBOLL boll;
+    for (CKLineIndex* index : std::initializer_list<CKLineIndex*>{&macd, &kdj, &boll}) {
+        index->_klines = bars;
+        EXPECT_TRUE(index->calculate());
+    }
+    s.dif = macd._curves1;
+    s.dea = macd._curves2;
+    s.bar = macd._result;
+    s.k = kdj._curves_k;
+    s.d = kdj._curves_d;
+    s.j = kdj._curves_j;
+    s.ub = boll._resultUB;
+    s.mb = boll._resultMA;
+    s.lb = boll._resultLB;
+    return s;
+}
+
+IndicatorSeries onePass(const std::vector<CKLine>& bars) {
+    IndicatorSeries s;
+    IndicatorPass::compute(bars.data(), bars.size(), s);
+    return s;
+}
+
 TEST(IndicatorsExact, SeriesAreBitForBit) {
     const std::vector<CKLine> bars = walk();
     std::vector<float> closes;
     for (const CKLine& k : bars) closes.push_back(k.m_nClosePrice);
+
+    // The one pass gives the same digests.
+    const IndicatorSeries pass = onePass(bars);
+    Digest passMa, passMacd, passKdj, passBoll;
+    for (const auto* v : {&pass.ma5, &pass.ma10}) passMa.add(*v);
+    for (const auto* v : {&pass.dif, &pass.dea, &pass.bar}) passMacd.add(*v);
+    for (const auto* v : {&pass.k, &pass.d, &pass.j}) passKdj.add(*v);
+    for (const auto* v : {&pass.ub, &pass.mb, &pass.lb}) passBoll.add(*v);
+    EXPECT_EQ(passMa.hash, 16688448045852519547ull);
+    EXPECT_EQ(passMacd.hash, 10330002892195886549ull);
+    EXPECT_EQ(passKdj.hash, 14883076528276808713ull);
+    EXPECT_EQ(passBoll.hash, 596247925470763722ull);
 
     Digest ma;
     ma.add(DrawLineData::movingAverage(closes, 5));
@@ -225,6 +271,42 @@ TEST(IndicatorsExact, OddValuesGiveWhatThePlainArithmeticGives) {
         EXPECT_TRUE(sameBits(boll._resultUB, up)) << period;
         EXPECT_TRUE(sameBits(boll._resultLB, low)) << period;
     }
+}
+
+// Every series of the one pass against the per-indicator code, over the lengths where the
+// pass changes step (the first bars one by one, then blocks of 256) and over many blocks.
+TEST(IndicatorsExact, OnePassGivesWhatEachIndicatorGives) {
+    const std::vector<CKLine> odd = oddBars();
+    const std::vector<CKLine> long_ = walk(40000);
+    struct Case {
+        const std::vector<CKLine>* bars;
+        size_t count;
+    };
+    std::vector<Case> cases;
+    for (size_t n = 0; n <= 70; ++n) cases.push_back({&long_, n});
+    for (size_t n : {287u, 288u, 289u, 290u, 543u, 544u, 545u, 3001u, 40000u})
+        cases.push_back({&long_, n});
+    for (size_t n = 0; n <= odd.size(); ++n) cases.push_back({&odd, n});
+    for (const Case& c : cases) {
+        const std::vector<CKLine> bars(c.bars->begin(), c.bars->begin() + long(c.count));
+        const IndicatorSeries want = perIndicator(bars);
+        const IndicatorSeries got = onePass(bars);
+        const char* names[] = {"ma5", "ma10", "dif", "dea", "bar", "k", "d", "j", "ub", "mb", "lb"};
+        const std::vector<float>* wants[] = {&want.ma5, &want.ma10, &want.dif, &want.dea,
+                                             &want.bar, &want.k,    &want.d,   &want.j,
+                                             &want.ub,  &want.mb,   &want.lb};
+        const std::vector<float>* gots[] = {&got.ma5, &got.ma10, &got.dif, &got.dea,
+                                            &got.bar, &got.k,    &got.d,   &got.j,
+                                            &got.ub,  &got.mb,   &got.lb};
+        // The walk has no NaN, so there this is bit for bit throughout.
+        for (size_t s = 0; s < std::size(names); ++s)
+            EXPECT_TRUE(sameBits(*gots[s], *wants[s]))
+                << names[s] << (c.bars == &odd ? " of odd bars" : "") << ", n " << c.count;
+    }
+    // Series of an earlier pass are written over in place.
+    IndicatorSeries reused = onePass(long_);
+    IndicatorPass::compute(long_.data(), 500, reused);
+    EXPECT_EQ(reused.k, perIndicator({long_.begin(), long_.begin() + 500}).k);
 }
 
 }  // namespace

@@ -26,6 +26,27 @@ std::vector<PointList> KLineUtil::resultKlineQuoteArrayWithArray(const platform:
     return out;
 }
 
+std::vector<PointList> KLineUtil::resultKlineQuoteArrayWithBars(const KlineNumbers& bars,
+                                                                const ChartFrame& f, int32_t start,
+                                                                int32_t end) {
+    std::vector<PointList> out;
+    if (end < start) return out;
+    const auto n = static_cast<int32_t>(bars.count());
+    const int32_t from = std::max(start, 0);
+    const int32_t to = std::min(end, n - 1);
+    if (to >= from) out.reserve(size_t(to - from + 1));
+    for (int32_t i = from; i <= to; ++i) {
+        if (!bars.isBar(size_t(i))) continue;
+        const CKLine& k = bars.at(size_t(i));
+        const double x = f.getX(float(i));
+        out.push_back({{x, f.getY(k.m_nMaxPrice)},
+                       {x, f.getY(k.m_nMinPrice)},
+                       {x, f.getY(k.m_nOpenPrice)},
+                       {x, f.getY(k.m_nClosePrice)}});
+    }
+    return out;
+}
+
 PointList KLineUtil::resultMAWithArray(const std::vector<float>& values, const ChartFrame& f,
                                        int32_t start, int32_t end, int32_t) {
     PointList out;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "market/data/KlineNumbers.h"
 #include "market/draw/ChartFrame.h"
 #include "market/draw/ParamObject.h"
 #include "platform/foundation/Value.h"
@@ -18,6 +19,10 @@ class KLineUtil {
     static std::vector<PointList> resultKlineQuoteArrayWithArray(const platform::List& bars,
                                                                  const ChartFrame& frame,
                                                                  int32_t start, int32_t end);
+    // The same from the bars' numbers, read once (places without a bar are left out).
+    static std::vector<PointList> resultKlineQuoteArrayWithBars(const KlineNumbers& bars,
+                                                                const ChartFrame& frame,
+                                                                int32_t start, int32_t end);
     // (getX(i), getY(value i)) for i from start to end; `space` has no effect.
     static PointList resultMAWithArray(const std::vector<float>& values, const ChartFrame& frame,
                                        int32_t start, int32_t end, int32_t space);

@@ -191,6 +191,17 @@ TEST_F(ViewsTest, PointHelpersAndNames) {
     EXPECT_EQ(one[0][0], platform::Point(35, 0));
     EXPECT_EQ(one[0][1], platform::Point(35, 100));
     EXPECT_EQ(one[0][3], platform::Point(35, 75));
+    // The same points from the bars' numbers read once; a place without a bar is left out.
+    bars->replaceObjectAtIndex(4, platform::Value("not a bar"));
+    bars->replaceObjectAtIndex(
+        6, platform::Value(platform::Dictionary::make({{"high", 19.5}, {"low", "10.25"}})));
+    KlineNumbers numbers;
+    numbers.sync(bars);
+    for (auto [from, to] : {std::pair{0, 11}, {3, 5}, {-2, 20}, {10, 9}})
+        EXPECT_EQ(KLineUtil::resultKlineQuoteArrayWithBars(numbers, f, from, to),
+                  KLineUtil::resultKlineQuoteArrayWithArray(bars, f, from, to))
+            << from << ".." << to;
+    EXPECT_EQ(KLineUtil::resultKlineQuoteArrayWithBars(numbers, f, 0, 11).size(), 11u);
     EXPECT_EQ(KLineUtil::resultMAWithArray({}, f, 0, 3, 5).size(), 0u);
     EXPECT_EQ(KLineUtil::resultKlineTime("7"), "4小时线");
     EXPECT_EQ(KLineUtil::resultKlineTime("8"), "");

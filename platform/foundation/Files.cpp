@@ -23,6 +23,15 @@ std::string parentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// Makes the names in the folder of path durable (a rename into it).
+void flushFolderOf(const std::string& path) {
+    int dfd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
 }  // namespace
 
 Result<Bytes> Files::readFile(const std::string& path) {
@@ -47,7 +56,8 @@ Result<Bytes> Files::readFile(const std::string& path) {
     return out;
 }
 
-Status Files::writeAtomically(const std::string& path, std::string_view bytes, unsigned mode) {
+Status Files::writeAtomically(const std::string& path, std::string_view bytes, unsigned mode,
+                              Sync sync) {
     std::string tmp = path + ".tmp-" + std::to_string(::getpid());
     int fd =
         ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
@@ -66,7 +76,7 @@ Status Files::writeAtomically(const std::string& path, std::string_view bytes, u
         }
         off += static_cast<size_t>(n);
     }
-    if (::fsync(fd) != 0) {
+    if (sync != Sync::kNone && ::fsync(fd) != 0) {
         Status s = Status::Error(errnoText("cannot flush", tmp));
         ::close(fd);
         ::unlink(tmp.c_str());
@@ -78,17 +88,25 @@ Status Files::writeAtomically(const std::string& path, std::string_view bytes, u
         ::unlink(tmp.c_str());
         return s;
     }
-    int dfd = ::open(parentOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    if (sync == Sync::kFileAndName) flushFolderOf(path);
     return Status::OK();
 }
 
-Status Files::writeAtomically(const std::string& path, const Bytes& bytes, unsigned mode) {
+Status Files::writeAtomically(const std::string& path, const Bytes& bytes, unsigned mode,
+                              Sync sync) {
     return writeAtomically(
-        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode);
+        path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), mode,
+        sync);
+}
+
+Status Files::flush(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Status::Error(errnoText("cannot open", path));
+    const int rc = ::fsync(fd);
+    ::close(fd);
+    if (rc != 0) return Status::Error(errnoText("cannot flush", path));
+    flushFolderOf(path);
+    return Status::OK();
 }
 
 bool Files::exists(const std::string& path) {

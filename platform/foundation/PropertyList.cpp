@@ -203,10 +203,10 @@ Result<Bytes> PropertyList::write(const Value& v, Format format) {
 }
 
 Status PropertyList::writeFile(const Value& v, const std::string& path, Format format,
-                               unsigned mode) {
+                               unsigned mode, Files::Sync sync) {
     auto bytes = write(v, format);
     if (bytes.isError()) return bytes.error();
-    return Files::writeAtomically(path, bytes.value(), mode);
+    return Files::writeAtomically(path, bytes.value(), mode, sync);
 }
 
 }  // namespace platform

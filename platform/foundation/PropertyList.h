@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/foundation/Files.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/Value.h"
 
@@ -18,9 +19,10 @@ class PropertyList {
     [[nodiscard]] static Result<Value> parse(const Bytes& bytes);
     [[nodiscard]] static Result<Value> readFile(const std::string& path);
     [[nodiscard]] static Result<Bytes> write(const Value& v, Format format = Format::Xml);
-    // Written atomically (see Files::writeAtomically).
+    // Writes the file atomically (Files::writeAtomically, flushed as `sync` says).
     [[nodiscard]] static Status writeFile(const Value& v, const std::string& path,
-                                          Format format = Format::Xml, unsigned mode = 0600);
+                                          Format format = Format::Xml, unsigned mode = 0600,
+                                          Files::Sync sync = Files::Sync::kFileAndName);
 };
 
 }  // namespace platform

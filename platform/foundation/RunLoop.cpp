@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/RunLoopAsio.h"
@@ -85,6 +86,9 @@ struct RunLoop::Impl {
     std::vector<Entry> heap;
     uint64_t nextSeq = 0;
     std::atomic<bool> stopRequested{false};
+    // Calls for the end of the turn (guarded by mu), and the thread that last turned the loop.
+    std::vector<std::function<void()>> endOfTurn;
+    std::atomic<std::thread::id> turningThread{};
 
     // Activity (loop thread only): calls run by drainPosted() and fireDue(), plus the Asio
     // handlers run, less those of the loop's own (the drain, wake-ups, stop). A handler is
@@ -175,6 +179,18 @@ struct RunLoop::Impl {
 
     ScheduledCall add(MonoTime when, std::function<void()> fn, bool quiet);
 
+    // Runs the calls given for the end of this turn.
+    void endTurn() {
+        turningThread = std::this_thread::get_id();
+        std::vector<std::function<void()>> calls;
+        {
+            std::lock_guard<std::mutex> lock(mu);
+            if (endOfTurn.empty()) return;
+            calls.swap(endOfTurn);
+        }
+        for (auto& fn : calls) fn();
+    }
+
     // Real clocks: make the io_context wake up when the next timer is due.
     void armWaker() {
         if (clock.isVirtual()) return;
@@ -232,10 +248,12 @@ RunLoop::~RunLoop() {
     // Drop pending calls before the io_context (their captures may hold timers).
     std::vector<Entry> heap;
     std::deque<std::function<void()>> posted;
+    std::vector<std::function<void()>> endOfTurn;  // dropped unrun
     {
         std::lock_guard<std::mutex> lock(impl_->mu);
         heap.swap(impl_->heap);
         posted.swap(impl_->posted);
+        endOfTurn.swap(impl_->endOfTurn);
     }
     for (auto& e : heap) e.state->take();
 }
@@ -312,14 +330,27 @@ ScheduledCall RunLoop::Impl::add(MonoTime when, std::function<void()> fn, bool q
     return ScheduledCall(state);
 }
 
+void RunLoop::atEndOfTurn(std::function<void()> fn) {
+    bool wake = false;
+    {
+        std::lock_guard<std::mutex> lock(impl_->mu);
+        wake = impl_->endOfTurn.empty() && impl_->turningThread != std::this_thread::get_id();
+        impl_->endOfTurn.push_back(std::move(fn));
+    }
+    // Another thread: a loop waiting for events turns once more.
+    if (wake) impl_->postInternal(nullptr);
+}
+
 void RunLoop::run() {
     impl_->stopRequested = false;
     while (!impl_->stopRequested) {
         impl_->fireDue();
+        impl_->endTurn();
         if (impl_->stopRequested) break;
         impl_->armWaker();
         impl_->ioHandlersRun += impl_->io.run_one();
     }
+    impl_->endTurn();
     impl_->stopRequested = false;
 }
 
@@ -332,6 +363,7 @@ size_t RunLoop::runOnce() {
     size_t n = impl_->fireDue();
     n += impl_->drainPosted();
     n += impl_->pollIo();
+    impl_->endTurn();
     return n;
 }
 
@@ -354,6 +386,7 @@ bool RunLoop::runUntil(const std::function<bool()>& done, Duration realTimeout) 
         impl_->armWaker();
         impl_->ioHandlersRun +=
             impl_->io.run_one_for(std::min<Duration>(end - now, std::chrono::milliseconds(50)));
+        impl_->endTurn();
     }
     return true;
 }

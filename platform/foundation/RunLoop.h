@@ -114,6 +114,13 @@ class RunLoop {
     // pump): it does not count in activityCount().
     ScheduledCall scheduleQuiet(Duration delay, std::function<void()> fn);
 
+    // Runs fn once at the end of the current turn, after the timers, posted calls and socket
+    // handlers of the turn (run(): the one handler it waited for; runOnce(): everything it
+    // ran), before the loop waits again: work that many changes in one turn ask for (saving
+    // the settings) is done once. Not counted in activityCount(). Calls run in the order they
+    // were given; one given while they run waits for the end of the next turn. Any thread.
+    void atEndOfTurn(std::function<void()> fn);
+
     // Number of handlers run so far that did work: posted calls, scheduled calls and timers
     // (quiet ones excepted), and the handlers of sockets on the loop — not the loop's own
     // wake-ups. Something that changes what the app shows runs in one of them, so a window

@@ -184,6 +184,51 @@ TEST(RunLoop, RunOnceNestedInsideARunningLoop) {
     EXPECT_EQ(log[0], "job");
 }
 
+TEST(RunLoop, EndOfTurnCallsRunOnceAfterTheTurnsHandlers) {
+    TestLoop t;
+    std::vector<std::string> log;
+    t.loop().post([&] {
+        log.push_back("a");
+        t.loop().atEndOfTurn([&] {
+            log.push_back("end 1");
+            // Given while the calls run: the end of the next turn.
+            t.loop().atEndOfTurn([&] { log.push_back("next end"); });
+        });
+        t.loop().atEndOfTurn([&] { log.push_back("end 2"); });
+    });
+    t.loop().post([&] { log.push_back("b"); });
+    t.loop().runOnce();
+    EXPECT_EQ(log, (std::vector<std::string>{"a", "b", "end 1", "end 2"}));
+    t.loop().runOnce();
+    EXPECT_EQ(log.back(), "next end");
+    const uint64_t activity = t.loop().activityCount();
+    t.loop().atEndOfTurn([] {});
+    t.runUntilIdle();
+    EXPECT_EQ(t.loop().activityCount(), activity);  // not counted as work
+}
+
+TEST(RunLoop, EndOfTurnCallFromAnotherThreadWakesRun) {
+    RunLoop loop;  // real clock
+    std::atomic<bool> turning{false}, ran{false}, timedOut{false};
+    loop.post([&] { turning = true; });
+    // Only bounds a hang: the call must come long before.
+    loop.schedule(seconds(30), [&] {
+        timedOut = true;
+        loop.stop();
+    });
+    std::thread worker([&] {
+        while (!turning) std::this_thread::yield();
+        loop.atEndOfTurn([&] {
+            ran = true;
+            loop.stop();
+        });
+    });
+    loop.run();
+    worker.join();
+    EXPECT_TRUE(ran.load());
+    EXPECT_FALSE(timedOut.load());
+}
+
 TEST(RunLoop, RunUntilWaitsForACondition) {
     RunLoop loop;
     int n = 0;

@@ -93,6 +93,7 @@ TEST(PropertyList, DamagedInputIsAnErrorNotACrash) {
 }
 
 TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
+    TestLoop loop;
     TestDataDir dir;
     LogCapture logs;
     auto& d = UserDefaults::standardUserDefaults();
@@ -101,6 +102,7 @@ TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
     EXPECT_TRUE(d.setInteger(8080, "TCP_KLINE_PORT"));
     EXPECT_TRUE(d.setBool(true, "isFirstKey"));
     EXPECT_TRUE(d.setObject(Value(Dictionary::make({{"a", Value::null()}, {"b", 1}})), "Row"));
+    loop.loop().runOnce();
     // A fresh store on the same file sees everything (no explicit synchronize).
     UserDefaults again(d.path());
     EXPECT_EQ(again.stringForKey("UserId"), "123");
@@ -117,6 +119,7 @@ TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
     // Removing a key and storing null.
     EXPECT_TRUE(d.removeObjectForKey("UserId"));
     EXPECT_TRUE(d.setObject(Value::null(), "TCP_KLINE_PORT"));
+    loop.loop().runOnce();
     UserDefaults third(d.path());
     EXPECT_FALSE(third.hasKey("UserId"));
     EXPECT_FALSE(third.hasKey("TCP_KLINE_PORT"));
@@ -124,6 +127,63 @@ TEST(UserDefaults, WritesEveryChangeAndReadsItBack) {
     for (auto& e : std::filesystem::directory_iterator(Paths::preferences())) {
         EXPECT_EQ(e.path().filename(), "finlive.plist");
     }
+}
+
+// The file's identity: every atomic write makes a new one.
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST(UserDefaults, ChangesOfOneTurnAreWrittenOnceAtItsEnd) {
+    TestLoop loop;
+    TestDataDir dir;
+    auto& d = UserDefaults::standardUserDefaults();
+    loop.loop().post([&] {
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(d.setInteger(i, "RefreshTime"));
+        ASSERT_TRUE(d.setObject(Value("12,,,7"), "ShowRoomKind"));
+        ASSERT_TRUE(d.synchronize());
+        EXPECT_FALSE(Files::exists(d.path()));          // not before the turn ends
+        EXPECT_EQ(d.integerForKey("RefreshTime"), 19);  // read back from memory meanwhile
+    });
+    loop.loop().runOnce();
+    const ino_t first = inodeOf(d.path());
+    ASSERT_NE(first, 0u);
+    EXPECT_EQ(UserDefaults(d.path()).integerForKey("RefreshTime"), 19);
+    // A turn without changes writes nothing; removing a missing key is no change.
+    EXPECT_TRUE(d.removeObjectForKey("Missing"));
+    loop.runUntilIdle();
+    EXPECT_EQ(inodeOf(d.path()), first);
+    ASSERT_TRUE(d.removeObjectForKey("ShowRoomKind"));
+    loop.runUntilIdle();
+    EXPECT_NE(inodeOf(d.path()), first);
+    EXPECT_FALSE(UserDefaults(d.path()).hasKey("ShowRoomKind"));
+}
+
+TEST(UserDefaults, PendingChangesAreWrittenAtOnceWhenAskedAndWhenTheStoreCloses) {
+    TestLoop loop;
+    TestDataDir dir;
+    const std::string path = Paths::join(Paths::preferences(), "finlive.plist");
+    ASSERT_TRUE(UserDefaults::standardUserDefaults().setObject(Value("5"), "UserId"));
+    UserDefaults::writePendingChangesOfStandardUserDefaults();  // background, quit
+    EXPECT_EQ(UserDefaults(path).stringForKey("UserId"), "5");
+    {
+        UserDefaults own(path);
+        ASSERT_TRUE(own.setObject(Value("6"), "UserId"));
+    }  // closed before its turn ended
+    EXPECT_EQ(UserDefaults(path).stringForKey("UserId"), "6");
+    loop.runUntilIdle();  // the closed store's call finds nothing to do
+    EXPECT_EQ(UserDefaults(path).stringForKey("UserId"), "6");
+    // A store whose loop went away unturned asks the next loop.
+    UserDefaults::resetStandardUserDefaults();
+    {
+        TestLoop gone;
+        ASSERT_TRUE(UserDefaults::standardUserDefaults().setObject(Value("7"), "UserId"));
+    }
+    ASSERT_TRUE(UserDefaults::standardUserDefaults().setObject(Value("8"), "NickName"));
+    loop.runUntilIdle();
+    EXPECT_EQ(UserDefaults(path).stringForKey("UserId"), "7");
+    EXPECT_EQ(UserDefaults(path).stringForKey("NickName"), "8");
 }
 
 TEST(UserDefaults, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
@@ -140,6 +200,7 @@ TEST(UserDefaults, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     }
     EXPECT_TRUE(aside);
     EXPECT_TRUE(d.setObject(Value(1), "k"));
+    EXPECT_TRUE(d.writePendingChanges());
     EXPECT_EQ(UserDefaults(path).integerForKey("k"), 1);
 }
 

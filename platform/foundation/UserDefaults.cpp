@@ -9,12 +9,48 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/PropertyList.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 
 struct UserDefaults::Impl {
+    explicit Impl(std::string p) : path(std::move(p)) {}
+
+    const std::string path;
     mutable std::mutex mu;
     Dict values = Dictionary::make();
+    bool dirty = false;       // changes not yet in the file
+    bool unflushed = false;   // the file was written but not flushed to the disk
+    bool lastWriteOk = true;  // the last write succeeded
+    // Alive while a write is asked for at the end of a turn: the call holds it, so it goes
+    // when the call has run, or when a loop that goes away drops it unrun.
+    std::weak_ptr<int> writeAsked;
+
+    // Writes the values when they changed (mutex held). `durable`: the file is on the disk
+    // when it returns (background, quit, close); otherwise the end of a turn writes it
+    // atomically and leaves the flushing to the system, and a later durable call flushes it.
+    bool writeLocked(bool durable) {
+        if (!dirty) {
+            if (!durable || !unflushed) return true;
+            Status s = Files::flush(path);
+            if (s.isError()) log("Settings could not be flushed: " + s.message());
+            unflushed = !s.isOk();
+            return s.isOk();
+        }
+        auto slash = path.rfind('/');
+        if (slash != std::string::npos) Files::createDirectories(path.substr(0, slash));
+        Status s =
+            PropertyList::writeFile(Value(values), path, PropertyList::Format::Xml, 0600,
+                                    durable ? Files::Sync::kFileAndName : Files::Sync::kNone);
+        lastWriteOk = s.isOk();
+        if (!lastWriteOk) {
+            log("Settings could not be written: " + s.message());
+            return false;
+        }
+        dirty = false;
+        unflushed = !durable;
+        return true;
+    }
 };
 
 namespace {
@@ -70,8 +106,13 @@ void UserDefaults::resetStandardUserDefaults() {
     g_standard.reset();
 }
 
+void UserDefaults::writePendingChangesOfStandardUserDefaults() {
+    std::lock_guard<std::mutex> lock(g_mu);
+    if (g_standard) (void)g_standard->writePendingChanges();
+}
+
 UserDefaults::UserDefaults(std::string path)
-    : path_(std::move(path)), impl_(std::make_unique<Impl>()) {
+    : path_(std::move(path)), impl_(std::make_shared<Impl>(path_)) {
     if (!Files::exists(path_)) return;
     auto v = PropertyList::readFile(path_);
     if (v.isOk() && v.value().isDict()) {
@@ -87,7 +128,9 @@ UserDefaults::UserDefaults(std::string path)
     }
 }
 
-UserDefaults::~UserDefaults() = default;
+UserDefaults::~UserDefaults() {
+    (void)writePendingChanges();
+}
 
 Value UserDefaults::objectForKey(std::string_view key) const {
     std::lock_guard<std::mutex> lock(impl_->mu);
@@ -140,42 +183,53 @@ bool UserDefaults::setObject(const Value& value, std::string_view key) {
     }
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->values->setObject(std::move(stored), key);
-    return writeLocked();
+    return changedLocked();
 }
 
 bool UserDefaults::removeObjectForKey(std::string_view key) {
     std::lock_guard<std::mutex> lock(impl_->mu);
     if (!impl_->values->hasKey(key)) return true;
     impl_->values->removeObjectForKey(key);
-    return writeLocked();
+    return changedLocked();
+}
+
+bool UserDefaults::changedLocked() {
+    impl_->dirty = true;
+    if (impl_->writeAsked.expired()) {
+        auto asked = std::make_shared<int>(0);
+        impl_->writeAsked = asked;
+        std::weak_ptr<Impl> weak = impl_;
+        RunLoop::main().atEndOfTurn([weak, asked] {
+            if (auto impl = weak.lock()) {
+                std::lock_guard<std::mutex> lock(impl->mu);
+                impl->writeAsked.reset();
+                (void)impl->writeLocked(false);
+            }
+        });
+    }
+    return impl_->lastWriteOk;
 }
 
 bool UserDefaults::synchronize() {
     std::lock_guard<std::mutex> lock(impl_->mu);
-    return writeLocked();
+    return impl_->lastWriteOk;
+}
+
+bool UserDefaults::writePendingChanges() {
+    std::lock_guard<std::mutex> lock(impl_->mu);
+    return impl_->writeLocked(true);
 }
 
 bool UserDefaults::removePersistentDomain() {
     std::lock_guard<std::mutex> lock(impl_->mu);
     impl_->values->removeAllObjects();
+    impl_->dirty = impl_->unflushed = false;
     return Files::removeAll(path_);
 }
 
 Dict UserDefaults::dictionaryRepresentation() const {
     std::lock_guard<std::mutex> lock(impl_->mu);
     return impl_->values->deepCopy();
-}
-
-bool UserDefaults::writeLocked() {
-    auto slash = path_.rfind('/');
-    if (slash != std::string::npos) Files::createDirectories(path_.substr(0, slash));
-    Status s =
-        PropertyList::writeFile(Value(impl_->values), path_, PropertyList::Format::Xml, 0600);
-    if (s.isError()) {
-        log("Settings could not be written: " + s.message());
-        return false;
-    }
-    return true;
 }
 
 }  // namespace platform

@@ -132,6 +132,9 @@ class Value {
     // The shared container, or nullptr when this is not one.
     Dict asDict() const;
     List asList() const;
+    // The dictionary itself without a reference to it (nullptr when this is none), for telling
+    // one dictionary from another.
+    const Dictionary* dictPtr() const;
     // The shared container, or a new empty one when this is not one (never nullptr).
     Dict dictValue() const;
     List listValue() const;
@@ -162,7 +165,6 @@ class Value {
         std::shared_ptr<const void> ptr;
         const std::type_info* type;
     };
-    const Dictionary* dictPtr() const;
     const Array* listPtr() const;
     static bool holdsRef(Type t) {
         return t == Type::Data || t == Type::Dict || t == Type::List || t == Type::Object;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <unordered_map>
 
 #include "platform/render/PangoText.h"
 
@@ -159,15 +162,49 @@ void CairoGraphicsContext::strokePath() {
     cairo_stroke(cr_);
 }
 
+namespace {
+
+// A plain text laid out for drawing, with its size.
+struct LaidOut {
+    std::unique_ptr<detail::PreparedText> text;
+    Size size;
+};
+
+// The layouts of the plain texts drawn lately, per thread: screens draw the same labels and
+// values on every frame, and a layout drawn again paints what a new one would.
+const LaidOut& laidOut(std::string_view text, const Font& font, const TextLayoutOptions& o) {
+    constexpr size_t kKept = 512;
+    thread_local std::unordered_map<std::string, LaidOut> kept;
+    std::string key;
+    key.reserve(text.size() + font.family.size() + 48);
+    key.append(text).push_back('\0');
+    key.append(font.family).push_back('\0');
+    auto bytes = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    bytes(font.size);
+    bytes(font.bold);
+    bytes(o.box.width);
+    bytes(o.box.height);
+    bytes(o.lineBreak);
+    bytes(o.numberOfLines);
+    bytes(o.alignment);
+    if (auto it = kept.find(key); it != kept.end()) return it->second;
+    if (kept.size() >= kKept) kept.clear();
+    auto prepared = std::make_unique<detail::PreparedText>(text, font, o);
+    const Size size = prepared->metrics().size;
+    return kept.emplace(std::move(key), LaidOut{std::move(prepared), size}).first->second;
+}
+
+}  // namespace
+
 Size CairoGraphicsContext::drawText(std::string_view text, Point at, const Font& font,
                                     const Color& color) {
     if (text.empty()) return {};
-    detail::PreparedText t(text, font, TextLayoutOptions{});
+    const LaidOut& t = laidOut(text, font, TextLayoutOptions{});
     setSource(color);
     cairo_move_to(cr_, at.x, at.y);
-    pango_cairo_show_layout(cr_, t.layout());
+    pango_cairo_show_layout(cr_, t.text->layout());
     cairo_new_path(cr_);
-    return t.metrics().size;
+    return t.size;
 }
 
 namespace {
@@ -191,10 +228,10 @@ Size CairoGraphicsContext::drawText(std::string_view text, const Rect& rect, con
                                     const Color& color, TextAlignment alignment, LineBreakMode mode,
                                     int numberOfLines) {
     if (text.empty()) return {};
-    detail::PreparedText t(text, font, {rect.size, mode, numberOfLines, alignment});
+    const LaidOut& t = laidOut(text, font, {rect.size, mode, numberOfLines, alignment});
     setSource(color);
-    showPrepared(cr_, t, rect);
-    return t.metrics().size;
+    showPrepared(cr_, *t.text, rect);
+    return t.size;
 }
 
 Size CairoGraphicsContext::drawText(const AttributedText& text, const Rect& rect,

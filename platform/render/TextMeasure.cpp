@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "platform/render/PangoText.h"
 
@@ -225,7 +227,26 @@ TextMetrics PreparedText::metrics() const {
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBreakMode mode,
                        int numberOfLines) {
-    return layout(text, font, {box, mode, numberOfLines, TextAlignment::Left}).size;
+    // Screens measure the same texts on every layout and redraw (labels, axis values): the
+    // sizes are kept per thread, each the one a fresh layout gives.
+    constexpr size_t kKept = 4096;
+    thread_local std::unordered_map<std::string, Size> kept;
+    std::string key;
+    key.reserve(text.size() + font.family.size() + 48);
+    key.append(text).push_back('\0');
+    key.append(font.family).push_back('\0');
+    auto bytes = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    bytes(font.size);
+    bytes(font.bold);
+    bytes(box.width);
+    bytes(box.height);
+    bytes(mode);
+    bytes(numberOfLines);
+    if (auto it = kept.find(key); it != kept.end()) return it->second;
+    const Size measured = layout(text, font, {box, mode, numberOfLines, TextAlignment::Left}).size;
+    if (kept.size() >= kKept) kept.clear();
+    kept.emplace(std::move(key), measured);
+    return measured;
 }
 
 Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,

@@ -1,6 +1,7 @@
 #include "platform/ui/Application.h"
 
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -45,6 +46,8 @@ void Application::enterBackground() {
     resignActive();
     state_ = State::Background;
     if (delegate_) delegate_->didEnterBackground(*this);
+    // The settings changed in this turn are written now, not at its end.
+    UserDefaults::writePendingChangesOfStandardUserDefaults();
 }
 
 void Application::enterForeground() {
@@ -62,6 +65,7 @@ void Application::becomeActive() {
 
 void Application::terminate() {
     if (delegate_) delegate_->willTerminate(*this);
+    UserDefaults::writePendingChangesOfStandardUserDefaults();
     state_ = State::NotRunning;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/ui/TableView.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/ui/Gestures.h"
@@ -170,6 +171,165 @@ void TableView::reloadData() {
     computeLayout();
     layoutVisible();
     shownBefore_.clear();
+}
+
+void TableView::reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+    // A reloaded row is the old row taken out and a new one put in its place.
+    if (updateDepth_ > 0) {
+        updateReloads_ = true;  // mixed with other changes: the whole table
+        return;
+    }
+    changeRows(paths, paths);
+}
+
+void TableView::insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+    if (updateDepth_ > 0) {
+        pendingInserted_.insert(pendingInserted_.end(), paths.begin(), paths.end());
+        return;
+    }
+    changeRows({}, paths);
+}
+
+void TableView::deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation) {
+    if (updateDepth_ > 0) {
+        pendingDeleted_.insert(pendingDeleted_.end(), paths.begin(), paths.end());
+        return;
+    }
+    changeRows(paths, {});
+}
+
+void TableView::endUpdates() {
+    if (updateDepth_ == 0 || --updateDepth_ > 0) return;
+    std::vector<IndexPath> deleted, inserted;
+    deleted.swap(pendingDeleted_);
+    inserted.swap(pendingInserted_);
+    if (std::exchange(updateReloads_, false)) {
+        reloadData();
+        return;
+    }
+    changeRows(std::move(deleted), std::move(inserted));
+}
+
+void TableView::changeRows(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted) {
+    auto keep = selfAs<TableView>();
+    if (!applyRowChanges(std::move(deleted), std::move(inserted))) reloadData();
+}
+
+bool TableView::applyRowChanges(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted) {
+    auto ds = dataSource_.lock();
+    auto dl = delegate_.lock();
+    if (!loaded_ || !ds || selected_ || swiped_) return false;
+    std::sort(deleted.begin(), deleted.end());
+    deleted.erase(std::unique(deleted.begin(), deleted.end()), deleted.end());
+    std::sort(inserted.begin(), inserted.end());
+    inserted.erase(std::unique(inserted.begin(), inserted.end()), inserted.end());
+    if (deleted.empty() && inserted.empty()) return true;
+    if (std::max(0, ds->numberOfSectionsInTableView(*this)) != int(sections_.size())) return false;
+    // Each section's rows must add up, and every index must be a row.
+    for (size_t si = 0; si < sections_.size(); ++si) {
+        const int section = int(si);
+        auto inSection = [section](const IndexPath& ip) { return ip.section == section; };
+        const int gone = int(std::count_if(deleted.begin(), deleted.end(), inSection));
+        const int added = int(std::count_if(inserted.begin(), inserted.end(), inSection));
+        const int before = int(sections_[si].rowTops.size());
+        const int after = std::max(0, ds->numberOfRowsInSection(*this, section));
+        if (after != before - gone + added) return false;
+        for (const auto& ip : deleted)
+            if (ip.section == section && (ip.row < 0 || ip.row >= before)) return false;
+        for (const auto& ip : inserted)
+            if (ip.section == section && (ip.row < 0 || ip.row >= after)) return false;
+    }
+    for (const auto& ip : deleted)
+        if (ip.section < 0 || size_t(ip.section) >= sections_.size()) return false;
+    for (const auto& ip : inserted)
+        if (ip.section < 0 || size_t(ip.section) >= sections_.size()) return false;
+
+    // Cells on screen: those of deleted rows go to the pool, the others keep their cell when
+    // their index stays and are asked for again when it moves.
+    std::map<IndexPath, std::shared_ptr<TableViewCell>> kept;
+    for (auto& [ip, cell] : visible_) {
+        const bool gone = std::binary_search(deleted.begin(), deleted.end(), ip);
+        int row = ip.row;
+        if (!gone) {
+            // Old index -> new: less the deleted rows before it, plus the inserted rows up
+            // to it.
+            for (const auto& d : deleted)
+                if (d.section == ip.section && d.row < ip.row) --row;
+            for (const auto& i : inserted)
+                if (i.section == ip.section && i.row <= row) ++row;
+        }
+        if (gone) {
+            enqueue(cell);
+        } else if (row != ip.row && asksAgainForMovedRows) {
+            // Asked for again, the moved row gets its own cell back (as in a reload).
+            enqueue(cell);
+            shownBefore_[cell.get()] = IndexPath{ip.section, row};
+        } else {
+            kept.emplace(IndexPath{ip.section, row}, cell);
+        }
+    }
+    visible_.swap(kept);
+
+    double shift = 0;  // how far the rows after the changes move
+    for (size_t si = 0; si < sections_.size(); ++si) {
+        Section& s = sections_[si];
+        const int section = int(si);
+        if (shift != 0) {
+            s.top += shift;
+            s.bottom += shift;
+            for (double& top : s.rowTops) top += shift;
+        }
+        std::vector<int> gone, added;
+        for (const auto& ip : deleted)
+            if (ip.section == section) gone.push_back(ip.row);
+        for (const auto& ip : inserted)
+            if (ip.section == section) added.push_back(ip.row);
+        if (gone.empty() && added.empty()) continue;
+        // The first row whose place changes; the rows before it stay as they are.
+        int first = int(s.rowTops.size());
+        if (!gone.empty()) first = std::min(first, gone.front());
+        if (!added.empty()) first = std::min(first, added.front());
+        std::vector<double> heights(s.rowHeights.begin(), s.rowHeights.begin() + first);
+        size_t g = 0, a = 0;
+        int old = first;
+        const int after = int(s.rowTops.size()) - int(gone.size()) + int(added.size());
+        heights.reserve(size_t(after));
+        for (int row = first; row < after; ++row) {
+            if (a < added.size() && added[a] == row) {
+                double h = dl ? dl->heightForRowAtIndexPath(*this, {section, row}) : -1;
+                heights.push_back(h < 0 ? rowHeight : h);
+                ++a;
+                continue;
+            }
+            while (g < gone.size() && gone[g] == old) {
+                ++g;
+                ++old;
+            }
+            heights.push_back(s.rowHeights[size_t(old++)]);
+        }
+        double y = first > 0 ? s.rowTops[size_t(first - 1)] + s.rowHeights[size_t(first - 1)]
+                             : s.top + s.headerHeight;
+        s.rowTops.resize(size_t(after));
+        for (int row = first; row < after; ++row) {
+            s.rowTops[size_t(row)] = y;
+            y += heights[size_t(row)];
+        }
+        s.rowHeights = std::move(heights);
+        const double bottom = y + s.footerHeight;
+        shift += bottom - s.bottom;
+        s.bottom = bottom;
+    }
+    const double end = sections_.empty() ? (headerView_ ? headerView_->frame().height() : 0)
+                                         : sections_.back().bottom;
+    double y = end;
+    if (footerView_) {
+        footerView_->setFrame({0, y, bounds().width(), footerView_->frame().height()});
+        y += footerView_->frame().height();
+    }
+    setContentSize({bounds().width(), y});
+    layoutVisible();
+    shownBefore_.clear();
+    return true;
 }
 
 void TableView::layoutVisible() {

@@ -76,6 +76,10 @@ class TableView : public ScrollView {
     Color separatorColor = Color::rgb(200, 199, 204);
     EdgeInsets separatorInset{0, 15, 0, 0};
     bool allowsSelection = true;
+    // Whether a row change asks again for the cells on screen of the rows it moves (cells that
+    // show their row's index, in tags, need it). A data source whose cells show their record
+    // alone turns it off: such cells then just move with their rows.
+    bool asksAgainForMovedRows = true;
 
     void setTableHeaderView(std::shared_ptr<View> v);
     void setTableFooterView(std::shared_ptr<View> v);
@@ -85,18 +89,19 @@ class TableView : public ScrollView {
 
     // Asks the data source again for everything and shows the rows on screen.
     virtual void reloadData();
-    void reloadRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) {
-        reloadData();
-    }
-    void insertRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) {
-        reloadData();
-    }
-    void deleteRowsAtIndexPaths(const std::vector<IndexPath>&, TableViewRowAnimation) {
-        reloadData();
-    }
+    // Row changes the data source has made: only those rows are asked for (their heights, and
+    // their cells when on screen), the rows after them move, and the cells on screen of rows
+    // whose index changed are asked for again (see asksAgainForMovedRows). Deleted and reloaded
+    // rows are named by their index before the change, inserted ones by their index after it.
+    // Between beginUpdates and endUpdates the changes are made together at endUpdates. When
+    // the counts do not add up, or a row is selected or shows its delete button, the whole
+    // table is reloaded instead. No animation is played.
+    void reloadRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation);
+    void insertRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation);
+    void deleteRowsAtIndexPaths(const std::vector<IndexPath>& paths, TableViewRowAnimation);
     void reloadSections(const std::vector<int>&, TableViewRowAnimation) { reloadData(); }
-    void beginUpdates() {}
-    void endUpdates() { reloadData(); }
+    void beginUpdates() { ++updateDepth_; }
+    void endUpdates();
     bool hasLoadedData() const { return loaded_; }
 
     // A cell put aside for reuse under the identifier, or null.
@@ -149,6 +154,10 @@ class TableView : public ScrollView {
         std::shared_ptr<View> footerView;
     };
     void computeLayout();
+    // Applies deleted (indices before) and inserted (indices after) rows; false when it
+    // could not (the caller reloads).
+    bool applyRowChanges(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted);
+    void changeRows(std::vector<IndexPath> deleted, std::vector<IndexPath> inserted);
     void layoutVisible();
     void enqueue(const std::shared_ptr<TableViewCell>& c);
     void tapped(TableViewCell& cell);
@@ -176,6 +185,10 @@ class TableView : public ScrollView {
     bool loaded_ = false;
     bool editing_ = false;
     bool inLayout_ = false;
+    // Changes waiting for endUpdates.
+    int updateDepth_ = 0;
+    bool updateReloads_ = false;
+    std::vector<IndexPath> pendingDeleted_, pendingInserted_;
 };
 
 }  // namespace platform

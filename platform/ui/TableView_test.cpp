@@ -179,3 +179,125 @@ TEST(TableView, TapThatSpansAReloadSelectsTheRowItBeganOn) {
     t.ui().runUntilIdle();
     EXPECT_EQ(rows->selected, (std::vector<IndexPath>{{0, 3}}));
 }
+
+namespace {
+// Rows named by the data source's list, each with its own height; counts what is asked.
+class Records : public TableViewDataSource, public TableViewDelegate {
+  public:
+    std::vector<std::pair<std::string, double>> rows;
+    int cellsAsked = 0;
+    int heightsAsked = 0;
+
+    int numberOfRowsInSection(TableView&, int) override { return int(rows.size()); }
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& t,
+                                                         const IndexPath& ip) override {
+        ++cellsAsked;
+        auto c = t.dequeueReusableCell("r");
+        if (!c) c = std::make_shared<TableViewCell>(TableViewCellStyle::Default, "r");
+        c->textLabel().setText(rows[size_t(ip.row)].first + "@" + std::to_string(ip.row));
+        return c;
+    }
+    double heightForRowAtIndexPath(TableView&, const IndexPath& ip) override {
+        ++heightsAsked;
+        return rows[size_t(ip.row)].second;
+    }
+};
+
+// The layout and the cells on screen, as text.
+std::string shown(const TableView& table) {
+    std::string out = "h" + std::to_string(int(table.contentSize().height));
+    for (int r = 0; r < table.numberOfRowsInSection(0); ++r) {
+        const Rect f = table.rectForRowAtIndexPath({0, r});
+        out += " " + std::to_string(int(f.y())) + "+" + std::to_string(int(f.height()));
+    }
+    for (const auto& ip : table.indexPathsForVisibleRows())
+        out += " [" + table.cellForRowAtIndexPath(ip)->textLabel().text() + "]";
+    return out;
+}
+}  // namespace
+
+// Inserted, deleted and reloaded rows give the table a reload gives, asking only for the rows
+// that changed; a cell on screen stays when its row keeps its index.
+TEST(TableView, RowChangesLayOutOnlyTheRowsThatChanged) {
+    UiTestScope t;
+    auto records = std::make_shared<Records>();
+    for (int i = 0; i < 30; ++i) records->rows.push_back({"r" + std::to_string(i), 40.0 + i % 3});
+    auto table = std::make_shared<TableView>(Rect{0, 0, 320, 300});
+    table->setDataSource(records);
+    table->setDelegate(records);
+    t.window().addSubview(table);
+    t.window().layoutIfNeeded();
+    auto reference = [&] {
+        auto fresh = std::make_shared<TableView>(Rect{0, 0, 320, 300});
+        fresh->setDataSource(records);
+        fresh->setDelegate(records);
+        t.window().addSubview(fresh);
+        fresh->reloadData();
+        fresh->setContentOffset(table->contentOffset());
+        const std::string s = shown(*fresh);
+        fresh->removeFromSuperview();
+        return s;
+    };
+    auto firstCell = table->cellForRowAtIndexPath({0, 0});
+    ASSERT_TRUE(firstCell);
+
+    // Two rows appended at the end.
+    records->rows.push_back({"new1", 70});
+    records->rows.push_back({"new2", 45});
+    records->heightsAsked = records->cellsAsked = 0;
+    table->insertRowsAtIndexPaths({{0, 30}, {0, 31}}, TableViewRowAnimation::None);
+    EXPECT_EQ(records->heightsAsked, 2);
+    EXPECT_EQ(records->cellsAsked, 0);  // none of them on screen
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}), firstCell);
+    EXPECT_EQ(shown(*table), reference());
+    table->scrollToRowAtIndexPath({0, 31}, TableViewScrollPosition::Bottom, false);
+    EXPECT_TRUE(t.ui().find("new2@31"));
+    EXPECT_EQ(shown(*table), reference());
+
+    // The oldest three dropped and one appended in one update (a chat at its row limit); the
+    // rows on screen move up by three, so their cells are asked for again.
+    auto ownCell = table->cellForRowAtIndexPath({0, 31});  // "new2"
+    ASSERT_TRUE(ownCell);
+    records->rows.erase(records->rows.begin(), records->rows.begin() + 3);
+    records->rows.push_back({"new3", 90});
+    records->heightsAsked = 0;
+    table->beginUpdates();
+    table->deleteRowsAtIndexPaths({{0, 0}, {0, 1}, {0, 2}}, TableViewRowAnimation::None);
+    table->insertRowsAtIndexPaths({{0, 29}}, TableViewRowAnimation::None);
+    table->endUpdates();
+    EXPECT_EQ(records->heightsAsked, 1);
+    EXPECT_EQ(shown(*table), reference());
+    EXPECT_TRUE(t.ui().find("new2@28"));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 28}), ownCell);  // its own cell, asked again
+
+    // A row changed in place, and a row inserted in the middle.
+    records->rows[28].second = 120;
+    table->reloadRowsAtIndexPaths({{0, 28}}, TableViewRowAnimation::None);
+    EXPECT_EQ(shown(*table), reference());
+    records->rows.insert(records->rows.begin() + 27, {"mid", 33});
+    table->insertRowsAtIndexPaths({{0, 27}}, TableViewRowAnimation::None);
+    EXPECT_EQ(shown(*table), reference());
+    EXPECT_TRUE(t.ui().find("new2@29"));
+
+    // Cells that show their record alone move with their rows instead.
+    table->asksAgainForMovedRows = false;
+    auto moving = table->cellForRowAtIndexPath(table->indexPathsForVisibleRows().back());
+    const int movingRow = table->indexPathsForVisibleRows().back().row;
+    const std::string text = moving->textLabel().text();
+    records->rows.erase(records->rows.begin());
+    records->cellsAsked = 0;
+    table->deleteRowsAtIndexPaths({{0, 0}}, TableViewRowAnimation::None);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, movingRow - 1}), moving);
+    EXPECT_EQ(moving->textLabel().text(), text);
+    EXPECT_EQ(moving->frame(), table->rectForRowAtIndexPath({0, movingRow - 1}));
+    EXPECT_LE(records->cellsAsked, 1);  // at most the row that came on screen
+    table->asksAgainForMovedRows = true;
+    table->reloadData();
+
+    // Counts that do not add up: the whole table is reloaded.
+    records->rows.push_back({"unannounced", 50});
+    records->heightsAsked = 0;
+    table->insertRowsAtIndexPaths({{0, 0}, {0, 1}}, TableViewRowAnimation::None);
+    EXPECT_EQ(records->heightsAsked, int(records->rows.size()));
+    EXPECT_EQ(shown(*table), reference());
+}

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -142,4 +143,32 @@ TEST(View, ConstructorsMayBuildSubviewsGesturesAndActions) {
     t.ui().tapAt({200, 150});
     EXPECT_EQ(p->presses, 1);
     EXPECT_EQ(p->taps, 1);
+}
+
+// The window's own background is left out under a first view that covers it with an opaque
+// colour; any other first view lets it show.
+TEST(Window, BackgroundUnderAnOpaqueFullViewIsNotPainted) {
+    struct Case {
+        Rect frame;
+        Color color;
+        double radius;
+        bool windowFill;
+    } cases[] = {{{0, 0, 320, 568}, Color::white(), 0, false},
+                 {{-10, -10, 400, 600}, Color::black(), 0, false},
+                 {{0, 0, 320, 560}, Color::white(), 0, true},
+                 {{0, 0, 320, 568}, Color(1, 1, 1, 0.5), 0, true},
+                 {{0, 0, 320, 568}, Color::white(), 8, true}};
+    for (const auto& c : cases) {
+        Window w(Rect{0, 0, 320, 568});
+        auto v = std::make_shared<View>(c.frame);
+        v->setBackgroundColor(c.color);
+        v->setCornerRadius(c.radius);
+        w.addSubview(v);
+        RecordingGraphicsContext g;
+        w.paint(g);
+        const auto fills = g.fills();
+        ASSERT_FALSE(fills.empty());
+        EXPECT_EQ(fills.size(), c.windowFill ? 2u : 1u) << c.frame.width() << " " << c.radius;
+        EXPECT_EQ(fills.back().color, c.color);
+    }
 }

@@ -310,8 +310,17 @@ void Window::paintView(View& v, GraphicsContext& g) {
 void Window::paint(GraphicsContext& g) {
     layoutIfNeeded();
     g.save();
-    g.fillRect(bounds(), backgroundColor().isClear() ? Color::black() : backgroundColor());
     auto subs = subviews();
+    // A first view that fills the whole window with an opaque colour paints over every pixel
+    // of the window's own background, which is then left out.
+    const bool covered = !subs.empty() && [&] {
+        const View& v = *subs.front();
+        return !v.isHidden() && v.presentationAlpha() >= 1 && v.transform().isIdentity() &&
+               v.backgroundColor().a >= 1 && v.cornerRadius() <= 0 &&
+               v.presentationFrame().contains(bounds());
+    }();
+    if (!covered)
+        g.fillRect(bounds(), backgroundColor().isClear() ? Color::black() : backgroundColor());
     for (auto& s : subs) paintView(*s, g);
     g.setDrawingOwner(nullptr);
     g.restore();
