@@ -10,6 +10,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -90,9 +91,16 @@ inline const std::string kHeartbeat("\xCA\xFE\xBA\xBE\x02\x00\x00\x00\x01\x00\x0
 inline bool postRequest(int port, const std::string& code, const std::string& json, JsonDoc& reply,
                         int readTimeoutMs = 30000) {
     httplib::Client client("127.0.0.1", port);
+    // A loaded test machine can take longer than the library's 300 ms to connect.
+    client.set_connection_timeout(10, 0);
+    client.set_write_timeout(10, 0);
     client.set_read_timeout(readTimeoutMs / 1000, (readTimeoutMs % 1000) * 1000);
     auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", code}, {"JSon", json}});
-    if (!res) return false;
+    if (!res) {
+        std::fprintf(stderr, "request %s: no reply (%s)\n", code.c_str(),
+                     httplib::to_string(res.error()).c_str());
+        return false;
+    }
     return parseJson(res->body, reply);
 }
 
