@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "market/data/DrawLineData.h"
-#include "market/draw/CKLineIndex.h"
-#include "market/draw/IndicatorPass.h"
+#include "market/data/CKLineIndex.h"
+#include "market/data/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
 namespace {

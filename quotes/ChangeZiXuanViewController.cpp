@@ -5,7 +5,7 @@
 #include "core/store/SaveZixuan.h"
 #include "core/ui/BackButton.h"
 #include "core/util/Notifications.h"
-#include "market/views/KLineUtil.h"
+#include "market/data/KLineUtil.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/ui/Label.h"

@@ -20,7 +20,7 @@
 #include "core/ui/LoginPage.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
 #include "core/ui/RoomScreen.h"
-#include "market/draw/ParamObject.h"
+#include "market/data/ParamObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"

@@ -5,7 +5,7 @@
 #include "market/data/DrawLineData.h"
 #include "market/draw/ChartAllView.h"
 #include "market/views/DrawTextView.h"
-#include "market/views/KLineUtil.h"
+#include "market/data/KLineUtil.h"
 #include "platform/render/Color.h"
 #include "room/LookLineNewViewController.h"
 #include "room/TopAndBottomView.h"

@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "market/data/CKLine.h"
+#include "market/data/ChartFrame.h"
 #include "market/data/KlineNumbers.h"
-#include "market/draw/CKLine.h"
-#include "market/draw/ChartFrame.h"
-#include "market/draw/ParamObject.h"
+#include "market/data/ParamObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Value.h"

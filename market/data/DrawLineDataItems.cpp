@@ -2,10 +2,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "market/data/CKLineIndex.h"
 #include "market/data/DrawLineData.h"
 #include "market/data/IndexLineHelper.h"
-#include "market/draw/CKLineIndex.h"
-#include "market/views/KLineUtil.h"
+#include "market/data/KLineUtil.h"
 
 void DrawLineData::drawKLineView(std::vector<PointList> points, const std::string& status,
                                  int32_t tag) {

@@ -6,7 +6,7 @@
 #include "market/data/IndexLineHelper.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
-#include "market/draw/CKLineIndex.h"
+#include "market/data/CKLineIndex.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"

@@ -1,20 +1,15 @@
 // IndexLineHelper: the overlay of the analyst's drawn lines (straight line, golden section,
 // Gann fan) on the room chart's price panel. The K-line model makes one per drawn-line draw
-// item, loads it from the latest chart command that held lines, and the price panel asks it
-// to draw. Main thread.
+// item, loads it from the latest chart command that held lines, and the price panel draws it
+// (IndexLineDrawing, market/draw). Main thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "market/draw/CKLine.h"
+#include "market/data/CKLine.h"
 #include "platform/foundation/Value.h"
-
-namespace platform {
-class View;
-}
-class ChartFrame;
 
 struct IndexLine {
     int32_t _indexLineType = 0;  // 1 golden section, 2 Gann fan, 3 straight line
@@ -44,9 +39,6 @@ class IndexLineHelper {
     void setKlines(const std::vector<CKLine>& bars) { klines = bars; }
     // Appends the lines of a parsed chart command; false without states.
     bool updateIndexLine(const platform::Dict& command);
-    // Draws every line into the view being painted (the two values are not used).
-    void draw(const platform::View& view, float maxScale, float minScale, const ChartFrame& f);
-
     // The bar index of a point (see the lookup rule in the .cpp).
     int32_t barIndex(int32_t index, int64_t time) const;
 

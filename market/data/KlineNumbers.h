@@ -10,8 +10,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "market/draw/CKLine.h"
-#include "market/draw/IndicatorPass.h"
+#include "market/data/CKLine.h"
+#include "market/data/IndicatorPass.h"
 #include "platform/foundation/Value.h"
 
 class KlineNumbers {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "market/data/CKLineIndex.h"
 #include "market/data/IndexLineHelper.h"
-#include "market/draw/CKLineIndex.h"
 #include "market/draw/ChartPaint.h"
+#include "market/draw/IndexLineDrawing.h"
+#include "market/draw/IndicatorDrawing.h"
 
 using platform::Color;
 using platform::Point;
@@ -80,11 +82,12 @@ void ChartAllView::paintItem(ChartPaint& p, const ParamObject& item) {
             if (item.klineIndex) {
                 const float max = std::max(item.klineIndex->maxScale(), item.maxKline);
                 const float min = std::min(item.klineIndex->minScale(), item.minKline);
-                item.klineIndex->drawBody(*this, max, min, *chartFrame_);
+                IndicatorDrawing::drawBody(*item.klineIndex, *this, max, min, *chartFrame_);
             }
         } else if (s == "huangjin" || s == "linePoint" || s == "JIANGENLINE") {
             if (item.lineIndex)
-                item.lineIndex->draw(*this, item.maxKline, item.minKline, *chartFrame_);
+                IndexLineDrawing::draw(*item.lineIndex, *this, item.maxKline, item.minKline,
+                                       *chartFrame_);
         }
         return;
     }
@@ -95,8 +98,8 @@ void ChartAllView::paintItem(ChartPaint& p, const ParamObject& item) {
     } else if (item.klineIndex) {
         const float max = item.klineIndex->maxScale();
         const float min = item.klineIndex->minScale();
-        item.klineIndex->drawHead(*this, max, min);
-        item.klineIndex->drawBody(*this, max, min, *chartFrame_);
+        IndicatorDrawing::drawHead(*item.klineIndex, *this, max, min);
+        IndicatorDrawing::drawBody(*item.klineIndex, *this, max, min, *chartFrame_);
     }
 }
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "market/draw/ChartFrame.h"
-#include "market/draw/ParamObject.h"
+#include "market/data/ChartFrame.h"
+#include "market/data/ParamObject.h"
 #include "platform/ui/View.h"
 
 class ChartPaint;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "market/draw/CKLineIndex.h"
+#include "market/data/CKLineIndex.h"
 #include "platform/render/RecordingGraphicsContext.h"
 
 using platform::Color;

@@ -3,8 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "market/draw/CKLineIndex.h"
+#include "market/data/CKLineIndex.h"
 #include "market/draw/ChartPaint.h"
+#include "market/draw/IndicatorDrawing.h"
 #include "platform/render/TextMeasure.h"
 
 using platform::Color;
@@ -73,7 +74,7 @@ void drawAxisLabels(platform::View& view, const AxisLabels& l, bool isFenshi, co
         for (const auto& item : items) {
             if (!item || item->status == "BACKLINE" || item->status == "UP" || !item->klineIndex)
                 continue;
-            item->klineIndex->drawHead(view, item->klineIndex->maxScale(),
+            IndicatorDrawing::drawHead(*item->klineIndex, view, item->klineIndex->maxScale(),
                                        item->klineIndex->minScale());
         }
     }

@@ -5,7 +5,7 @@
 #include "core/net/RequestManage.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
-#include "market/views/KLineUtil.h"
+#include "market/data/KLineUtil.h"
 #include "platform/ui/Gestures.h"
 
 using platform::Color;

@@ -1,4 +1,4 @@
-#include "market/draw/IndicatorPass.h"
+#include "market/data/IndicatorPass.h"
 
 #include <algorithm>
 #include <cmath>

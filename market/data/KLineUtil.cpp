@@ -1,4 +1,4 @@
-#include "market/views/KLineUtil.h"
+#include "market/data/KLineUtil.h"
 
 #include <algorithm>
 #include <map>

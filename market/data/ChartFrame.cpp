@@ -1,4 +1,4 @@
-#include "market/draw/ChartFrame.h"
+#include "market/data/ChartFrame.h"
 
 float ChartFrame::getX(float index) const {
     const float span = right - left;

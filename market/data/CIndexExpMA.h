@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "market/draw/CKLine.h"
+#include "market/data/CKLine.h"
 
 class CIndexExpMA {
   public:

@@ -1,19 +1,15 @@
-#include "market/draw/CKLineIndex.h"
+#include "market/data/CKLineIndex.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "market/draw/CIndexExpMA.h"
-#include "market/draw/ChartFrame.h"
-#include "market/draw/GraphicHelper.h"
-#include "market/draw/IndicatorPass.h"
-#include "platform/ui/View.h"
+#include "market/data/CIndexExpMA.h"
+#include "market/data/IndicatorPass.h"
 
 namespace {
 
@@ -54,21 +50,6 @@ constexpr int32_t kPrefetchAhead = 64;
 inline void prefetchAhead(const CKLine* bars, int32_t i) {
     const uintptr_t ahead = reinterpret_cast<uintptr_t>(bars + i) + kPrefetchAhead * sizeof(CKLine);
     __builtin_prefetch(reinterpret_cast<const void*>(ahead));
-}
-
-std::string format2(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.02f", double(v));
-    return buf;
-}
-
-// Segments between consecutive bars of a series over the range.
-void drawSeries(GraphicHelper& h, const ChartFrame& f, const std::vector<float>& s, int32_t from,
-                int32_t to) {
-    const int32_t last = std::min<int32_t>(to, static_cast<int32_t>(s.size()) - 1);
-    for (int32_t i = from; i < last; ++i) {
-        h.drawLine(f.getX(float(i)), f.getY(s[i]), f.getX(float(i + 1)), f.getY(s[i + 1]));
-    }
 }
 
 // A BOLL pass over the bars with full windows (CKlineBOLL::onePass): the bars, the three
@@ -298,41 +279,6 @@ float CKlineMACD::minScale() const {
     return std::min(m_nMin1, -m_nMax);
 }
 
-void CKlineMACD::drawHead(const platform::View& v, float max, float min) {
-    GraphicHelper h;
-    if (!h.valid()) return;
-    const double H = v.frame().height();
-    h.drawString(format2(max), 0, 1, v);
-    if (min < 0) h.drawString(format2(0), 0, H - (0 - min) * H / (max - min) - 5, v);
-    h.drawString(format2(min), 0, H - 12, v);
-}
-
-void CKlineMACD::drawBody(const platform::View& v, float max, float min, ChartFrame& f) {
-    GraphicHelper h;
-    f.top = max;
-    f.bottom = min;
-    if (!h.valid()) return;
-    const double H = v.frame().height();
-    const double W = v.frame().width();
-    if (min < 0) {
-        h.setColorWithcolor(platform::Color::brown());
-        const double y = H - (0 - min) * H / (max - min);
-        h.drawLine(0, y, W, y);
-    }
-    if (m_nShowCount < 2) return;
-    const int32_t last = std::min<int32_t>(_nEndPos, static_cast<int32_t>(_result.size()) - 1);
-    const double y0 = f.getY(0);
-    for (int32_t i = _nStartPos; i <= last; ++i) {
-        h.setColorWithcolor(_result[i] > 0 ? platform::Color::red() : platform::Color::green());
-        const double x = f.getX(float(i));
-        h.drawLine(x, y0, x, f.getY(_result[i]));
-    }
-    h.setColorWithcolor(platform::Color::white());
-    drawSeries(h, f, _curves1, _nStartPos, _nEndPos);
-    h.setColorWithcolor(platform::Color::yellow());
-    drawSeries(h, f, _curves2, _nStartPos, _nEndPos);
-}
-
 // ---- KDJ ----
 
 bool CKlineKDJ::calculate() {
@@ -422,41 +368,6 @@ void CKlineKDJ::setShowRange(int32_t start, int32_t end) {
         _min = std::min({_min, _curves_k[i], _curves_d[i], _curves_j[i]});
     }
     if (_max == _min) _max = _min + 1;
-}
-
-void CKlineKDJ::drawHead(const platform::View& v, float max, float min) {
-    GraphicHelper h;
-    if (!h.valid()) return;
-    const double H = v.frame().height();
-    auto level = [&](float value) {
-        h.drawString(format2(value), 0, H - (value - min) * H / (max - min) - 5, v);
-    };
-    if (max >= 100) level(100);
-    if (max >= 50) level(50);
-    if (min < 0) level(0);
-}
-
-void CKlineKDJ::drawBody(const platform::View& v, float max, float min, ChartFrame& f) {
-    GraphicHelper h;
-    f.top = max;
-    f.bottom = min;
-    if (!h.valid()) return;
-    const double H = v.frame().height();
-    const double W = v.frame().width();
-    if (m_nShowCount > 1) {
-        h.setColorWithcolor(platform::Color::brown());
-        h.drawLine(0, H * 0.5, W, H * 0.5);
-        h.setColorWithcolor(platform::Color::yellow());
-        drawSeries(h, f, _curves_k, _nStartPos, _nEndPos);
-        h.setColorWithcolor(platform::Color::blue());
-        drawSeries(h, f, _curves_d, _nStartPos, _nEndPos);
-        h.setColorWithcolor(platform::Color::purple());
-        drawSeries(h, f, _curves_j, _nStartPos, _nEndPos);
-    }
-    h.setColorWithcolor(platform::Color::darkGray());
-    if (max >= 100) h.drawDashedLine(0, f.getY(100), W, f.getY(100));
-    if (max >= 50) h.drawDashedLine(0, f.getY(50), W, f.getY(50));
-    if (min < 0) h.drawDashedLine(0, f.getY(0), W, f.getY(0));
 }
 
 // ---- BOLL ----
@@ -563,20 +474,6 @@ void CKlineBOLL::setShowRange(int32_t start, int32_t end) {
         lo = std::min({lo, _klines[i].m_nMaxPrice, _klines[i].m_nMinPrice});
     }
     for (int k = 0; k < 3; ++k) m_ScalesOfBOLL[k] = lo + (hi - lo) * 0.5f * float(k);
-}
-
-void CKlineBOLL::drawBody(const platform::View&, float max, float min, ChartFrame& f) {
-    GraphicHelper h;
-    f.top = max;
-    f.bottom = min;
-    if (!h.valid()) return;
-    if (m_ScalesOfBOLL[2] == m_ScalesOfBOLL[0] || m_nShowCount <= 1) return;
-    h.setColorWithcolor(UBColor);
-    drawSeries(h, f, _resultUB, _nStartPos, _nEndPos);
-    h.setColorWithcolor(MAColor);
-    drawSeries(h, f, _resultMA, _nStartPos, _nEndPos);
-    h.setColorWithcolor(LBColor);
-    drawSeries(h, f, _resultLB, _nStartPos, _nEndPos);
 }
 
 // ---- factory ----

@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-#include "market/draw/CKLine.h"
+#include "market/data/CKLine.h"
 
 struct IndicatorSeries {
     // DrawLineData::movingAverage of the closes over 5 and 10 bars: no entry when there are

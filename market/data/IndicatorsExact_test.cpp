@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "market/data/DrawLineData.h"
-#include "market/draw/CIndexExpMA.h"
-#include "market/draw/CKLineIndex.h"
-#include "market/draw/IndicatorPass.h"
+#include "market/data/CIndexExpMA.h"
+#include "market/data/CKLineIndex.h"
+#include "market/data/IndicatorPass.h"
 
 namespace {
 

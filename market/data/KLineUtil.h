@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "market/data/ChartFrame.h"
 #include "market/data/KlineNumbers.h"
-#include "market/draw/ChartFrame.h"
-#include "market/draw/ParamObject.h"
+#include "market/data/ParamObject.h"
 #include "platform/foundation/Value.h"
 
 class KLineUtil {

@@ -1,4 +1,4 @@
-#include "market/draw/CIndexExpMA.h"
+#include "market/data/CIndexExpMA.h"
 
 #include <algorithm>
 #include <cmath>

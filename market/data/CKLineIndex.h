@@ -1,8 +1,8 @@
 // The K-line indicators: MACD(12, 26, 9) and KDJ(9, 3, 3) for the indicator panel, BOLL(20, 2)
 // over the candles. For every redraw the K-line model asks KLineHelper for a new indicator,
 // feeds it all bars (setData), tells it the visible range (setShowRange), and the panels ask it
-// for its scale and to paint its head labels and its body. Main thread (computing is pure and
-// may run anywhere).
+// for its scale; its head labels and its body are painted by IndicatorDrawing (market/draw).
+// Main thread (computing is pure and may run anywhere).
 #pragma once
 
 #include <cstdint>
@@ -10,14 +10,10 @@
 #include <string_view>
 #include <vector>
 
-#include "market/draw/CKLine.h"
+#include "market/data/CKLine.h"
 #include "platform/foundation/Value.h"
 #include "platform/render/Color.h"
 
-namespace platform {
-class View;
-}
-class ChartFrame;
 struct IndicatorSeries;
 
 class CKLineIndex {
@@ -44,8 +40,6 @@ class CKLineIndex {
     virtual void setShowRange(int32_t start, int32_t end);
     virtual float maxScale() const { return 0; }
     virtual float minScale() const { return 0; }
-    virtual void drawHead(const platform::View&, float, float) {}
-    virtual void drawBody(const platform::View&, float, float, ChartFrame&) {}
 
     int32_t _LineWidth() const { return lineWidth_; }
     void set_LineWidth(int32_t w) { lineWidth_ = w; }
@@ -73,8 +67,6 @@ class CKlineMACD : public CKLineIndex {
     void setShowRange(int32_t start, int32_t end) override;
     float maxScale() const override;
     float minScale() const override;
-    void drawHead(const platform::View& v, float max, float min) override;
-    void drawBody(const platform::View& v, float max, float min, ChartFrame& f) override;
 
     std::vector<float> _curves1;  // DIF
     std::vector<float> _curves2;  // DEA
@@ -91,8 +83,6 @@ class CKlineKDJ : public CKLineIndex {
     void setShowRange(int32_t start, int32_t end) override;
     float maxScale() const override { return _max; }
     float minScale() const override { return _min; }
-    void drawHead(const platform::View& v, float max, float min) override;
-    void drawBody(const platform::View& v, float max, float min, ChartFrame& f) override;
 
     std::vector<float> _curves_k, _curves_d, _curves_j;
     float _max = 0, _min = 0;
@@ -108,7 +98,6 @@ class CKlineBOLL : public CKLineIndex {
     void setShowRange(int32_t start, int32_t end) override;
     float maxScale() const override { return m_ScalesOfBOLL[2]; }
     float minScale() const override { return m_ScalesOfBOLL[0]; }
-    void drawBody(const platform::View& v, float max, float min, ChartFrame& f) override;
 
     platform::Color UBColor, MAColor, LBColor;
     int32_t m_BOLL_K = 2;

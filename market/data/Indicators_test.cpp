@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "market/draw/CIndexExpMA.h"
-#include "market/draw/CKLineIndex.h"
-#include "market/draw/ChartFrame.h"
+#include "market/data/CIndexExpMA.h"
+#include "market/data/CKLineIndex.h"
+#include "market/data/ChartFrame.h"
 
 namespace {
 
