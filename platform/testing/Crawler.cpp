@@ -645,13 +645,17 @@ void Crawler::visit(const Screen& s) {
         if (!r1.byOwner.count(owner)) moving.insert(owner);
 
     for (const auto& planned : todo) {
-        if (actions_ >= options_.maxActions) return;
+        if (actions_ >= options_.maxActions) {
+            cutShort_.insert(s.key);
+            return;
+        }
         std::string triedKey = planned.page + "|" + planned.key;
         if (tried_.count(triedKey)) continue;
         if (options_.skip && options_.skip(planned.page, planned.key)) continue;
         tried_.insert(triedKey);
         if (!restore(s)) {
             report("unreachable", "-", s.chain, failure_, s.path);
+            cutShort_.insert(s.key);
             return;
         }
         // Find it again: a restore may have rebuilt the screen; else from a fresh launch.
@@ -787,7 +791,8 @@ void Crawler::run() {
     for (const auto& [page, back] : wayBack_) {
         if (back) continue;
         const Screen& s = chainAt_[page];
-        if (!visited_.count(s.key)) continue;  // not all of it was tried
+        // Only a screen whose every control was tried can be said to have no way back.
+        if (!visited_.count(s.key) || cutShort_.count(s.key)) continue;
         report("no way back", page, s.chain, "no control leads back and no tab bar shows", s.path);
     }
     gPath[0] = 0;

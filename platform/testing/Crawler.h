@@ -141,6 +141,7 @@ class Crawler {
     std::shared_ptr<Window> window_;
     std::vector<Screen> queue_;
     std::set<std::string> visited_;
+    std::set<std::string> cutShort_;  // visited, but left before all its controls were tried
     std::set<std::string> seenStates_;
     std::set<std::string> tried_;
     std::set<std::string> pages_;
