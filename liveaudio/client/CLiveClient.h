@@ -36,8 +36,8 @@ class CLiveClient : public ILiveClient,
 
     // ILiveClient
     uint32_t GetMmId() const override { return m_userId; }
-    bool Open(const char* host, uint16_t port, uint32_t roomId, const char* passwordSuffix,
-              int ssl, const char* localIp) override;
+    bool Open(const char* host, uint16_t port, uint32_t roomId, const char* passwordSuffix, int ssl,
+              const char* localIp) override;
     void Close() override;
     bool SetEncoder(uint8_t codecType, uint32_t captureRate) override;
     bool SetDecoder(uint8_t codecType, uint32_t playRate) override;
@@ -83,8 +83,9 @@ class CLiveClient : public ILiveClient,
   private:
     ~CLiveClient() override;
 
-    bool IsInitialised() const { return m_observer != nullptr && m_reactor != nullptr &&
-                                        m_task != nullptr; }
+    bool IsInitialised() const {
+        return m_observer != nullptr && m_reactor != nullptr && m_task != nullptr;
+    }
     void BuildInfo(RtpSessionInfo& info) const;
     // A new wrapper for the remembered connection; mutex held.
     CRtpSessionWrapper* CreateWrapperLocked();
@@ -105,6 +106,8 @@ class CLiveClient : public ILiveClient,
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;
     std::list<IProFunctorCommand*> m_commands;
+    // Wakes the pump: a command was queued, audio arrived, or the client is finishing.
+    CProThreadMutexCondition m_pumpWake;
     uint32_t m_sessionCount = 0;
     uint32_t m_receivedPackets = 0;
 
