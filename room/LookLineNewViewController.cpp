@@ -5,6 +5,7 @@
 #include "BuildSettings.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
+#include "core/net/ServiceAddress.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/AppShell.h"
@@ -74,12 +75,8 @@ std::string LookLineNewViewController::videoBaseURL() {
 }
 
 std::string LookLineNewViewController::videoBaseOfEndpoint(const std::string& endpoint) {
-    const size_t scheme = endpoint.find("://");
-    if (scheme == std::string::npos || scheme == 0) return {};
-    const size_t path = endpoint.find_first_of("/?#", scheme + 3);
-    const std::string origin = endpoint.substr(0, path);
-    if (origin.size() == scheme + 3) return {};
-    return origin + "/live/";
+    const std::string origin = ServiceAddress::origin(endpoint);
+    return origin.empty() ? std::string() : origin + "/live/";
 }
 
 std::string LookLineNewViewController::streamAddress(const std::string& base,
