@@ -433,6 +433,11 @@ uint32_t CLiveClient::GetBufferedBytesForTest() const {
     return m_renderer != nullptr ? m_renderer->GetDataSize() : 0;
 }
 
+int CLiveClient::GetPlayoutModeForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_renderer != nullptr ? m_renderer->GetMode() : -1;
+}
+
 uint32_t CLiveClient::GetSessionCountForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_sessionCount;
