@@ -24,6 +24,7 @@
 #include "platform/kits/WeChatPayKit.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Screen.h"
+#include "room/LookLineNewViewController.h"
 
 using platform::Application;
 using platform::UserDefaults;
@@ -67,11 +68,13 @@ AppDelegate::~AppDelegate() {
 }
 
 bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
-    // The request endpoint given on the command line, if any.
+    // The request endpoint and the video streams' base given on the command line, if any.
     const std::string& endpoint = platform::currentShellOptions().endpoint;
     if (!endpoint.empty()) RequestManage::setEndpointURL(endpoint);
     // The messaging app's pay server (a stand-in) reports paid orders to the service.
     platform::WeChatPayKit::setNotifyURL(ServiceAddress::follow(FL_WXPAY_NOTIFY_URL));
+    const std::string& videoBase = platform::currentShellOptions().videoBase;
+    if (!videoBase.empty()) LookLineNewViewController::setVideoBaseURL(videoBase);
 
     // The pages that subsystems open in each other, and how the network reports.
     registerPages();

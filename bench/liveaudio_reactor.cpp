@@ -1,18 +1,32 @@
 // Frames per second through one live-audio reactor task (2 + 2 I/O reactors,
 // as the live client makes it) over raw TCP transports on 127.0.0.1, with 1, 4
-// and 100 connections; and the wake-ups of an idle reactor task per second.
+// and 100 connections; the wake-ups of an idle reactor task per second; and the
+// wake-ups of an idle live-audio link (the room's link to the stand-in's audio
+// server while nothing is broadcast): every thread the link starts, counted by
+// the kernel's context switches.
 #include <benchmark/benchmark.h>
+#include <dirent.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
+#include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "liveaudio/client/AudioLiveManager.h"
 #include "liveaudio/transport/ProNet.h"
 #include "liveaudio/transport/ProRefCount.h"
 #include "liveaudio/transport/ProTpReactorTask.h"
+#include "platform/audio/AudioOutput.h"
+#include "platform/foundation/TestLoop.h"
+#include "platform/foundation/UserDefaults.h"
+#include "service/AudioServer.h"
+#include "service/Service.h"
 
 namespace {
 
@@ -183,6 +197,95 @@ void BM_IdleReactorWakeups(benchmark::State& state) {
     state.counters["timer_passes_per_s"] = static_cast<double>(passes) / seconds;
 }
 BENCHMARK(BM_IdleReactorWakeups)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime();
+
+// Context switches (voluntary and not) of each thread of the process: a thread that
+// wakes up and sleeps again counts one.
+std::map<int, uint64_t> ThreadSwitches() {
+    std::map<int, uint64_t> out;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return out;
+    }
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        std::string line;
+        uint64_t n = 0;
+        while (std::getline(status, line)) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
+                line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
+                n += std::stoull(line.substr(line.find(':') + 1));
+            }
+        }
+        out[std::atoi(e->d_name)] = n;
+    }
+    closedir(dir);
+    return out;
+}
+
+// An audio room's link to the stand-in's audio server while nothing is broadcast (the
+// server accepts the link and sends nothing): wake-ups per second of every thread the
+// link started (reactors, timers, the pump, the audio output).
+void BM_IdleLiveLinkWakeups(benchmark::State& state) {
+    platform::TestDataDir data;
+    const platform::AudioOutputConfig saved = platform::AudioOutputQueue::defaultConfig();
+    platform::AudioOutputConfig audio;
+    audio.kind = platform::AudioSinkKind::WavPaced;
+    platform::AudioOutputQueue::setDefaultConfig(audio);
+    service::Service svc;
+    if (!svc.start().ok()) {
+        state.SkipWithError("the stand-in did not start");
+        return;
+    }
+    svc.audio().setSilent(true);
+    auto& defaults = platform::UserDefaults::standardUserDefaults();
+    defaults.setObject(platform::Value(std::string("127.0.0.1")), "TCP_AUDIO_HOST");
+    defaults.setObject(platform::Value(std::to_string(svc.ports().audio)), "TCP_AUDIO_PORT");
+    AudioLiveManager::initAudioLive();
+    std::set<int> before;
+    for (const auto& [tid, n] : ThreadSwitches()) {
+        before.insert(tid);
+    }
+    auto link = AudioLiveManager::openAudioLiveForPlay(50001, 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (link && svc.audio().acceptedSessions() == 0 &&
+           std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!link || svc.audio().acceptedSessions() == 0) {
+        state.SkipWithError("the link did not open");
+        return;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
+    double seconds = 0;
+    uint64_t wakeups = 0;
+    size_t threads = 0;
+    for (auto _ : state) {
+        const auto s0 = ThreadSwitches();
+        const auto t0 = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto s1 = ThreadSwitches();
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        threads = 0;
+        for (const auto& [tid, n] : s1) {
+            if (before.count(tid) != 0) {
+                continue;
+            }
+            ++threads;
+            const auto was = s0.find(tid);
+            wakeups += n - (was != s0.end() ? was->second : 0);
+        }
+    }
+    state.counters["link_wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
+    state.counters["link_threads"] = static_cast<double>(threads);
+    AudioLiveManager::deleteAudioLive(link);
+    link.reset();
+    svc.stop();
+    platform::AudioOutputQueue::setDefaultConfig(saved);
+}
+BENCHMARK(BM_IdleLiveLinkWakeups)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

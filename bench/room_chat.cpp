@@ -1,9 +1,10 @@
 // The landscape live room with its chat panel open, fed 200 chat messages a second (text, with
 // a voice every 10th and a picture every 25th) for a minute of frames at 60 frames a second:
-// each iteration is one frame, its 3 or 4 "GROUNTALK" pushes and the paint of the whole screen
-// at 2x (1136 x 640 pixels). Counters: the slowest frame, the resident memory growth once the
-// chat list holds its row limit, and the rows lost (the list must end with the last message
-// sent and hold exactly its limit).
+// each iteration is one frame, its 3 or 4 "GROUNTALK" pushes and the paint of what changed at
+// 2x (1136 x 640 pixels), as the desktop window paints it. Counters: the mean and the slowest
+// frame, the share of the screen painted, the resident memory growth once the chat list holds
+// its row limit, and the rows lost (the list must end with the last message sent and hold
+// exactly its limit).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -80,8 +81,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
     scope.ui().settle();
 
     Surface surface(1136, 640, 2.0);
-    auto ctx = surface.context();
-    scope.window().paint(*ctx);
+    (void)scope.window().paintChanges(surface, true);
     auto& center = NotificationCenter::defaultCenter();
     long sent = 0;
     double slowestMs = 0;
@@ -89,23 +89,28 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
     long frame = 0;
     std::vector<double> paints;
     paints.reserve(4000);
+    double totalMs = 0;
+    double paintedPixels = 0;
     for (auto _ : state) {
         const long due = ++frame * 200 / 60;
         auto start = std::chrono::steady_clock::now();
         while (sent < due) center.postNotificationName("GROUNTALK", chatEnvelope(++sent));
         const auto painting = std::chrono::steady_clock::now();
-        surface.clear(Color::black());
-        scope.window().paint(*ctx);
+        for (const Rect& r : scope.window().paintChanges(surface))
+            paintedPixels += r.width() * r.height();
         benchmark::DoNotOptimize(surface.data());
         const auto end = std::chrono::steady_clock::now();
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
         slowestMs = std::max(slowestMs, ms);
+        totalMs += ms;
         paints.push_back(std::chrono::duration<double, std::milli>(end - painting).count());
         if (!rssAtLimit && sent >= long(GroupTalkView::kMaxRows) * 2) rssAtLimit = residentKb();
     }
     const auto& rows = room->groupTalkTable->groupTalkArray;
     std::sort(paints.begin(), paints.end());
+    state.counters["mean_frame_ms"] = frame > 0 ? totalMs / double(frame) : 0;
     state.counters["slowest_frame_ms"] = slowestMs;
+    state.counters["painted_share"] = frame > 0 ? paintedPixels / (1136.0 * 640.0) / frame : 0;
     state.counters["paint_p99_ms"] = paints.empty() ? 0 : paints[paints.size() * 99 / 100];
     state.counters["paint_max_ms"] = paints.empty() ? 0 : paints.back();
     state.counters["rss_growth_kb"] = double(rssAtLimit ? residentKb() - rssAtLimit : 0);

@@ -35,9 +35,15 @@ set(FL_LIVEAUDIO_DH_PRIME "FFFFFFFFFFFFFFFFC90FDAA22168C234C4C6628B80DC1CD129024
 set(FL_DES_DECRYPT_IV "0102030405060708" CACHE STRING "DES-CBC decryption vector (16 hex digits)")
 set(FL_DES_ENCRYPT_IV "0807060504030201" CACHE STRING "DES-CBC encryption vector (16 hex digits)")
 # Live room: the room service's domain carried in every room packet, and the base address of
-# the rooms' video streams (the room number is appended after one "/").
+# the rooms' video streams (the room number is appended after one "/"); empty: "/live/" on the
+# request endpoint's host and port.
 set(FL_ROOM_DOMAIN "live.finlive.local" CACHE STRING "room service domain sent in room packets")
-set(FL_VIDEO_BASE_URL "http://127.0.0.1:18080/live/" CACHE STRING "base address of the rooms' video streams")
+set(FL_VIDEO_BASE_URL "" CACHE STRING "base address of the rooms' video streams (empty: /live/ on the endpoint's host)")
+# A build folder configured before holds the old default, which named the endpoint's default
+# host and port: it means the same as empty.
+if(FL_VIDEO_BASE_URL STREQUAL "http://127.0.0.1:18080/live/")
+  set_property(CACHE FL_VIDEO_BASE_URL PROPERTY VALUE "")
+endif()
 # News-flash tab: the app's page in the platform's app store, where the calendar invites a rating.
 set(FL_APP_STORE_URL "http://127.0.0.1:18080/appstore" CACHE STRING "the app's page in the app store")
 

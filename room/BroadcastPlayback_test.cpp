@@ -1,14 +1,20 @@
 // A video room plays the stand-in's stream (a test pattern with a 440 Hz tone) through the
-// media player: pictures reach the carrier view, the tone reaches the audio output, and the
-// end of the stream resets the player.
+// media player: pictures reach the carrier view, the tone reaches the audio output, the
+// stream stays live past the clip's length, a stream that ends or cannot be opened says so
+// on the stage, and entering the room again plays again. Every wait is for the event the
+// test asserts on (the stream runs in real time on the stand-in's threads).
 #include <cmath>
 
+#include "BuildSettings.h"
+#include "core/net/RequestManage.h"
 #include "platform/ui/ImageView.h"
 #include "room/RoomTestSupport_test.h"
 
 using namespace platform;
 
 namespace {
+
+constexpr auto kStreamWait = std::chrono::seconds(90);
 
 // Zero crossings per second of a mono 16-bit signal.
 double crossingsPerSecond(const std::vector<int16_t>& pcm, int rate) {
@@ -17,49 +23,66 @@ double crossingsPerSecond(const std::vector<int16_t>& pcm, int rate) {
     return double(n) * rate / double(pcm.size());
 }
 
-TEST_F(RoomTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
+class BroadcastTest : public RoomTest {
+  protected:
+    std::shared_ptr<MediaPlayer> player = MediaPlayer::sharedInstance();
+
+    std::string streamBase(const char* path) const {
+        return "http://127.0.0.1:" + std::to_string(svc.ports().http) + path;
+    }
+    bool waitFor(const std::function<bool()>& done) { return loop().runUntil(done, kStreamWait); }
+    // The room leaves through its leave confirmation.
+    void leave() {
+        room->exitRoom();
+        loop().runUntilIdle();
+    }
+};
+
+TEST_F(BroadcastTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
     MediaPlayer::setRealTimeForTesting(false);
     MediaPlayer::setCaptureAudioForTesting(true);
-    auto player = MediaPlayer::sharedInstance();
     open(row(1), "50002");
-    EXPECT_EQ(player->dataSource(),
-              "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/live/50002");
+    EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
     // Until the stream is prepared the loading layer shows (on a fast machine it may be
     // prepared already).
     if (!player->isPrepared()) {
         EXPECT_FALSE(room->topHDImgView->isHidden());
     }
     // Prepared: started, the loading and picture layers go.
-    ASSERT_TRUE(loop().runUntil([&] { return player->isPrepared(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return player->isPrepared(); }));
     EXPECT_TRUE(room->topHDImgView->isHidden());
     EXPECT_TRUE(room->topImgView->isHidden());
-    // Played to the end: the room resets the player.
-    ASSERT_TRUE(loop().runUntil([&] { return !player->isPrepared(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(player->dataSource(), "");
-    EXPECT_GE(player->framesDecoded(), 25u);  // 3 s at 10 frames a second
+    EXPECT_TRUE(room->stageNotice->isHidden());
+    // 2.5 s of the stream: pictures at 10 a second and the tone.
+    ASSERT_TRUE(waitFor([&] {
+        return player->framesDecoded() >= 25 && player->audioSamplesDecoded() >= 22050u * 5 / 2;
+    }));
     EXPECT_GE(player->framesShown(), 1u);
     EXPECT_EQ(player->videoView()->superview(), room->vPlayer);
-
-    // The tone: about 3 s of 22050 Hz samples crossing zero 880 times a second.
-    EXPECT_GE(player->audioSamplesDecoded(), 22050u * 5 / 2);
-    // The output drains its queue on its own thread: every decoded sample is played.
-    EXPECT_TRUE(loop().runUntil(
-        [&] { return audioOutputTotals().playedSamples >= player->audioSamplesDecoded(); },
-        std::chrono::seconds(30)));
+    // The output drains its queue on its own thread: what was decoded gets played.
+    const uint64_t decoded = player->audioSamplesDecoded();
+    ASSERT_TRUE(waitFor([&] { return audioOutputTotals().playedSamples >= decoded; }));
     const auto played = player->capturedAudio();
     ASSERT_GE(played.size(), 22050u * 2);
     const std::vector<int16_t> middle(played.begin() + 22050 / 2, played.begin() + 22050 * 2);
     EXPECT_NEAR(crossingsPerSecond(middle, 22050), 880.0, 20.0);
 }
 
-TEST_F(RoomTest, VideoPictureIsTheTestPattern) {
-    // At the stream's own pace: the short clip cannot end (and the room reset the player) in
-    // the turn that shows its first picture.
-    MediaPlayer::setRealTimeForTesting(true);
-    auto player = MediaPlayer::sharedInstance();
+TEST_F(BroadcastTest, TheStreamStaysLivePastTheClipsLength) {
+    MediaPlayer::setRealTimeForTesting(false);
     open(row(1), "50002");
+    // The clip is 3 s (30 pictures): a live broadcast goes on into its next round.
     ASSERT_TRUE(
-        loop().runUntil([&] { return player->framesShown() > 0; }, std::chrono::seconds(60)));
+        waitFor([&] { return player->framesDecoded() >= 45 || !room->stageNotice->isHidden(); }));
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
+    EXPECT_TRUE(room->stageNotice->isHidden());
+}
+
+TEST_F(BroadcastTest, VideoPictureIsTheTestPattern) {
+    MediaPlayer::setRealTimeForTesting(false);
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
     auto frame = player->lastFrame();
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size().width, 160);
@@ -68,11 +91,82 @@ TEST_F(RoomTest, VideoPictureIsTheTestPattern) {
     EXPECT_EQ(player->videoView()->image(), frame);
 }
 
-TEST_F(RoomTest, BecomingInactivePausesAndHidesTheVideoAndTheForegroundLeaves) {
-    auto player = MediaPlayer::sharedInstance();
+TEST_F(BroadcastTest, AStreamThatEndsResetsThePlayerAndSaysSo) {
+    MediaPlayer::setRealTimeForTesting(false);
+    LookLineNewViewController::setVideoBaseURL(streamBase("/clip/"));
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return player->isPrepared(); }));
+    ASSERT_TRUE(waitFor([&] { return !room->stageNotice->isHidden(); }));
+    EXPECT_EQ(room->stageNotice->text(), LookLineNewViewController::kStreamEndedText);
+    EXPECT_FALSE(player->isPrepared());
+    EXPECT_EQ(player->dataSource(), "");
+    EXPECT_GE(player->framesDecoded(), 25u);  // the clip was played through
+    EXPECT_TRUE(room->topHDImgView->isHidden());
+}
+
+TEST_F(BroadcastTest, AStreamThatCannotBeOpenedSaysSoAndEnteringAgainPlays) {
+    LookLineNewViewController::setVideoBaseURL(streamBase("/nothing/"));
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return !player->isPreparing(); }));
+    EXPECT_FALSE(player->isPrepared());
+    EXPECT_EQ(player->framesShown(), 0u);
+    EXPECT_FALSE(room->stageNotice->isHidden());
+    EXPECT_EQ(room->stageNotice->text(), LookLineNewViewController::kStreamUnavailableText);
+    EXPECT_TRUE(room->topHDImgView->isHidden());
+    auto shown = ui().find(LookLineNewViewController::kStreamUnavailableText);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisibleOnScreen());
+
+    // The stream is back: entering the room again plays it.
+    leave();
+    LookLineNewViewController::setVideoBaseURL(streamBase("/live/"));
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+    EXPECT_TRUE(room->stageNotice->isHidden());
+    EXPECT_EQ(player->videoView()->superview(), room->vPlayer);
+}
+
+TEST_F(BroadcastTest, EnteringAVideoRoomAgainPlaysAgain) {
+    MediaPlayer::setRealTimeForTesting(false);
+    for (int visit = 0; visit < 3; ++visit) {
+        open(row(1), "50002");
+        ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; })) << "visit " << visit;
+        EXPECT_EQ(player->videoView()->superview(), room->vPlayer) << "visit " << visit;
+        EXPECT_TRUE(player->videoView()->isVisibleOnScreen()) << "visit " << visit;
+        EXPECT_TRUE(room->topHDImgView->isHidden());
+        leave();
+        EXPECT_FALSE(player->isPrepared());
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+}
+
+TEST_F(BroadcastTest, TheStreamAddressFollowsTheEndpointWhenNoBaseIsSet) {
+    // An endpoint on any host and port; the build setting is empty in a default build.
+    struct Case {
+        const char* endpoint;
+        const char* base;
+    } cases[] = {
+        {"http://127.0.0.1:18080/req.aspx", "http://127.0.0.1:18080/live/"},
+        {"https://api.example.com/svc/req.aspx?x=1", "https://api.example.com/live/"},
+        {"http://10.0.0.7:9000", "http://10.0.0.7:9000/live/"},
+        {"not a url", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(LookLineNewViewController::videoBaseOfEndpoint(c.endpoint), c.base) << c.endpoint;
+
+    if (std::string(FL_VIDEO_BASE_URL).empty()) {
+        LookLineNewViewController::setVideoBaseURL("");
+        RequestManage::setEndpointURL(svc.endpoint());
+        open(row(1), "50002");
+        EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
+        ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+    }
+}
+
+TEST_F(BroadcastTest, BecomingInactivePausesAndHidesTheVideoAndTheForegroundLeaves) {
     Application::shared().launch();
     open(row(1), "50002");
-    ASSERT_TRUE(loop().runUntil([&] { return player->isPlaying(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));
     Application::shared().resignActive();
     EXPECT_FALSE(player->isPlaying());
     EXPECT_FALSE(player->isVideoShown());
@@ -83,11 +177,10 @@ TEST_F(RoomTest, BecomingInactivePausesAndHidesTheVideoAndTheForegroundLeaves) {
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
-TEST_F(RoomTest, AfterTheRoomWasFirstCoveredBecomingInactiveNoLongerPauses) {
-    auto player = MediaPlayer::sharedInstance();
+TEST_F(BroadcastTest, AfterTheRoomWasFirstCoveredBecomingInactiveNoLongerPauses) {
     Application::shared().launch();
     open(row(1), "50002");
-    ASSERT_TRUE(loop().runUntil([&] { return player->isPlaying(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying(); }));
     auto cover = std::make_shared<ViewController>();
     room->presentViewController(cover, false);
     cover->dismissViewController(false);
@@ -95,18 +188,6 @@ TEST_F(RoomTest, AfterTheRoomWasFirstCoveredBecomingInactiveNoLongerPauses) {
     Application::shared().resignActive();
     EXPECT_TRUE(player->isPlaying());
     EXPECT_TRUE(player->isVideoShown());
-}
-
-TEST_F(RoomTest, StreamThatCannotBeOpenedKeepsTheLoadingLayer) {
-    LookLineNewViewController::setVideoBaseURL(
-        "http://127.0.0.1:" + std::to_string(svc.ports().http) + "/nothing/");
-    auto player = MediaPlayer::sharedInstance();
-    open(row(1), "50002");
-    ASSERT_TRUE(loop().runUntil([&] { return !player->isPreparing(); }, std::chrono::seconds(60)));
-    EXPECT_FALSE(player->isPrepared());
-    EXPECT_EQ(player->framesShown(), 0u);
-    EXPECT_FALSE(room->topHDImgView->isHidden());
-    EXPECT_FALSE(room->topImgView->isHidden());
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 
 #include "BuildSettings.h"
 #include "core/net/CommonObject.h"
+#include "core/net/RequestManage.h"
+#include "core/net/ServiceAddress.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/AppShell.h"
@@ -30,8 +32,9 @@ using namespace platform;
 
 namespace {
 
-std::string& videoBase() {
-    static std::string base = FL_VIDEO_BASE_URL;
+// The base given by setVideoBaseURL ("" when none).
+std::string& givenVideoBase() {
+    static std::string base;
     return base;
 }
 
@@ -62,11 +65,18 @@ LookLineNewViewController::~LookLineNewViewController() {
 }
 
 void LookLineNewViewController::setVideoBaseURL(const std::string& base) {
-    videoBase() = base;
+    givenVideoBase() = base;
 }
 
 std::string LookLineNewViewController::videoBaseURL() {
-    return videoBase();
+    if (!givenVideoBase().empty()) return givenVideoBase();
+    if (*FL_VIDEO_BASE_URL != '\0') return FL_VIDEO_BASE_URL;
+    return videoBaseOfEndpoint(RequestManage::endpointURL());
+}
+
+std::string LookLineNewViewController::videoBaseOfEndpoint(const std::string& endpoint) {
+    const std::string origin = ServiceAddress::origin(endpoint);
+    return origin.empty() ? std::string() : origin + "/live/";
 }
 
 std::string LookLineNewViewController::streamAddress(const std::string& base,
@@ -139,6 +149,14 @@ void LookLineNewViewController::initView() {
         topHDImgView = loadingLayer(stage);
         topHDImgView->setHidden(true);
         view()->addSubview(topHDImgView);
+        stageNotice = std::make_shared<Label>(stage);
+        stageNotice->setBackgroundColor(Color::black());
+        stageNotice->setTextColor(Color::white());
+        stageNotice->setFont(Font::system(16));
+        stageNotice->setTextAlignment(TextAlignment::Center);
+        stageNotice->setNumberOfLines(0);
+        stageNotice->setHidden(true);
+        view()->addSubview(stageNotice);
     }
 
     playMovies();
@@ -443,7 +461,7 @@ void LookLineNewViewController::hindenbtn(Button& sender) {
 void LookLineNewViewController::playMovies() {
     if (isVideoRoom()) {
         if (mMPayer) {
-            mMPayer->setDataSource(streamAddress(videoBase(), roomId_));
+            mMPayer->setDataSource(streamAddress(videoBaseURL(), roomId_));
             mMPayer->prepareAsync();
         }
         if (vPlayer) vPlayer->setHidden(false);
@@ -452,7 +470,9 @@ void LookLineNewViewController::playMovies() {
             MendView->soundButton->setHidden(true);
         }
         if (topHDImgView) topHDImgView->setHidden(false);
+        if (stageNotice) stageNotice->setHidden(true);
     } else {
+        if (stageNotice) stageNotice->setHidden(true);
         if (MendView) {
             MendView->playNowTime->setHidden(false);
             MendView->soundButton->setHidden(false);
@@ -499,9 +519,23 @@ void LookLineNewViewController::mediaPlayerPrepared(MediaPlayer& player) {
 
 void LookLineNewViewController::mediaPlayerPlaybackComplete(MediaPlayer& player) {
     player.reset();
+    showStageNotice(kStreamEndedText);
 }
 
-void LookLineNewViewController::mediaPlayerError(MediaPlayer&, int) {}
+void LookLineNewViewController::mediaPlayerError(MediaPlayer& player, int) {
+    // A stream that could not be opened, or broke off: say so instead of loading for ever.
+    // Entering the room again tries anew.
+    const bool played = player.framesShown() > 0;
+    player.reset();
+    showStageNotice(played ? kStreamEndedText : kStreamUnavailableText);
+}
+
+void LookLineNewViewController::showStageNotice(const std::string& text) {
+    if (!isVideoRoom() || !stageNotice) return;
+    if (topHDImgView) topHDImgView->setHidden(true);
+    stageNotice->setText(text);
+    stageNotice->setHidden(false);
+}
 
 void LookLineNewViewController::applicationWillResignActive() {
     if (mMPayer && mMPayer->isPlaying()) {

@@ -69,9 +69,13 @@ class LookLineNewViewController : public platform::ViewController,
     void setDicts(const platform::Dict& dicts) override { dicts_ = dicts; }
     const platform::Dict& dicts() const { return dicts_; }
 
-    // The base address of the video streams (a build setting; tests point it elsewhere).
+    // The base address of the video streams: the one given (the app's --video-base, tests),
+    // else the build setting when it is set, else "/live/" on the request endpoint's scheme,
+    // host and port. Empty gives back the choice to the build setting and the endpoint.
     static void setVideoBaseURL(const std::string& base);
     static std::string videoBaseURL();
+    // "/live/" on an endpoint's scheme, host and port ("" when it is not a URL).
+    [[nodiscard]] static std::string videoBaseOfEndpoint(const std::string& endpoint);
     // The stream address of a room: the base and the room number joined by one "/".
     [[nodiscard]] static std::string streamAddress(const std::string& base,
                                                    const std::string& roomId);
@@ -303,6 +307,11 @@ class LookLineNewViewController : public platform::ViewController,
     std::shared_ptr<platform::View> vPlayer;
     std::shared_ptr<platform::ImageView> topImgView;
     std::shared_ptr<platform::ImageView> topHDImgView;
+    // Over the stage of a video room whose stream could not be opened or has ended.
+    std::shared_ptr<platform::Label> stageNotice;
+    static constexpr const char* kStreamEndedText = "直播已经结束";
+    static constexpr const char* kStreamUnavailableText = "视频暂时无法播放，请稍后再进入直播间";
+    void showStageNotice(const std::string& text);
     std::shared_ptr<KlineFsView> klineFsView;
     std::shared_ptr<platform::Button> hiddenButton;
     std::shared_ptr<platform::Button> modeButton;  // the watch-mode button

@@ -1,5 +1,6 @@
 // The room's actions from the bottom bar: following the analyst, collecting the room and
 // sharing it. Following needs a logged-in user; collecting is open to guests.
+#include <algorithm>
 #include <cstdio>
 
 #include "BuildSettings.h"
@@ -102,9 +103,16 @@ void LookLineNewViewController::shareAction(Button&) {
 void LookLineNewViewController::shareQucik(const std::string& text) {
     const ShareContent content = ShareContent::news(text, kAppDisplayName, FL_APP_DOWNLOAD_URL);
     std::weak_ptr<View> weakView = view();
-    ShareSheet::show(content, true, [weakView](const std::string&, ShareState state) {
+    std::weak_ptr<TopAndBottomView> weakBar = MendView;
+    ShareSheet::show(content, true, [weakView, weakBar](const std::string&, ShareState state) {
         if (state == ShareState::Success) {
             log("分享成功");
+            // The share count follows at once, as the like count does.
+            if (auto bar = weakBar.lock()) {
+                const int shares =
+                    Value(bar->shareButton->titleForState(ControlStateNormal)).intValue();
+                bar->shareButton->setTitle(" " + std::to_string(std::max(shares, 0) + 1));
+            }
         } else if (state == ShareState::Fail) {
             log("分享失败,错误码:-1,错误描述:share failed");
         } else if (auto v = weakView.lock()) {

@@ -126,4 +126,34 @@ TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
     EXPECT_EQ(room->view()->frame(), (Rect{0, 0, 568, 320}));
 }
 
+TEST_F(RoomActionsTest, TheShareCountFollowsASuccessfulShareOnly) {
+    open(row(0));
+    auto share = room->MendView->shareButton;
+    // The room's statistics on entering bring the service's count.
+    ASSERT_TRUE(loop().runUntil([&] { return share->titleForState(ControlStateNormal) == " 0"; }));
+    const std::string before = " 0";
+    struct Step {
+        ShareState result;
+        const char* title;  // after it; null: unchanged
+    } steps[] = {{ShareState::Fail, nullptr},
+                 {ShareState::Cancel, nullptr},
+                 {ShareState::Success, " 1"},
+                 {ShareState::Success, " 2"}};
+    for (const Step& step : steps) {
+        tapAndSettle(share);
+        ASSERT_TRUE(ShareSheet::showing());
+        ShareSheet::deliverResult(step.result);
+        ui().settle();
+        EXPECT_EQ(share->titleForState(ControlStateNormal), step.title ? step.title : before);
+        if (step.title) {
+            EXPECT_TRUE(ui().exists(step.title));
+        }
+    }
+    // The room's statistics count on from the service's figure.
+    share->setTitle(" 4");
+    tapAndSettle(share);
+    ShareSheet::deliverResult(ShareState::Success);
+    EXPECT_EQ(share->titleForState(ControlStateNormal), " 5");
+}
+
 }  // namespace

@@ -71,6 +71,7 @@ void LookLineNewViewController::playClose(const Notification& n) {
         if (mMPayer && mMPayer->isPlaying()) {
             mMPayer->pause();
             mMPayer->reset();
+            showStageNotice(kStreamEndedText);
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "core/net/TcpObject.h"
 #include "room/RoomTestSupport_test.h"
 #include "service/PacketWriter.h"
+#include "service/handlers/Handlers.h"
 
 using namespace platform;
 
@@ -101,6 +102,27 @@ TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
     room->MendView->listenPersonCount->setText("0");
     listener(102);
     EXPECT_EQ(count(), "0");
+}
+
+TEST_F(RoomPushTest, TheStandInPushesThePlayTimeOfARoomOnAir) {
+    // Room 50001 is on air ("Status" 103) and has been for "LiveTime" 86400 s.
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] {
+        (void)service::pushPlayTimes(svc);
+        loop().runUntilIdle();
+        return room->MendView->playNowTime->text() != "00:00:00";
+    }));
+    const std::string shown = room->MendView->playNowTime->text();
+    EXPECT_GE(shown, "24:00:00");
+    EXPECT_EQ(shown.size(), 8u);
+    EXPECT_EQ(service::playTimeText(86400 + 3600 + 61), "25:01:01");
+    EXPECT_EQ(service::playTimeText(360000), "100:00:00");
+}
+
+TEST_F(RoomPushTest, NoPlayTimeForARoomThatIsNotOnAir) {
+    // Room 50004 has not started ("Status" 101).
+    open(row(0), "50004");
+    EXPECT_EQ(service::pushPlayTimes(svc), 0u);
 }
 
 TEST_F(RoomPushTest, PlayTimeOfThisRoomOnly) {

@@ -1,5 +1,10 @@
 // The live room screen against the service stand-in: set-up, the enter and leave commands,
 // the bars, observing only while on screen, the live audio and the watch mode.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <optional>
+
 #include "BuildSettings.h"
 #include "core/ui/LoginPage.h"
 #include "market/views/KlineFsView.h"
@@ -313,3 +318,48 @@ TEST(RoomStreamAddress, JoinsBaseAndRoomWithExactlyOneSlash) {
 }
 
 }  // namespace
+
+// A machine without a sound device (or with SDL's dummy driver): the live audio starts and
+// stops again and again — mute and unmute, a voice message, a second room — and the room
+// goes on reacting; the SDL event subsystem that the desktop window reads its input from
+// stays up.
+TEST_F(RoomTest, LiveAudioStartsAndStopsAgainAndAgainWithoutASoundDevice) {
+    struct Env {
+        const char* name;
+        std::optional<std::string> was;
+        explicit Env(const char* n) : name(n) {
+            if (const char* v = std::getenv(n)) was = v;
+        }
+        ~Env() {
+            if (was)
+                ::setenv(name, was->c_str(), 1);
+            else
+                ::unsetenv(name);
+        }
+    } headless("FL_HEADLESS"), driver("SDL_AUDIODRIVER");
+    ::unsetenv("FL_HEADLESS");
+    AudioOutputQueue::setDefaultConfig(AudioOutputConfig{});  // SDL when a device opens
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);         // the window's share of SDL
+    for (const char* name : {"dummy", "null"}) {
+        ::setenv("SDL_AUDIODRIVER", name, 1);
+        open(row(0));
+        ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; })) << name;
+        auto mute = room->MendView->soundButton;
+        for (int round = 0; round < 4; ++round) {
+            ASSERT_TRUE(ui().tap(mute)) << name << " round " << round;
+            EXPECT_FALSE(room->kLines);
+            ASSERT_TRUE(ui().tap(mute));
+            ASSERT_TRUE(room->kLines);
+            EXPECT_TRUE(room->kLines->isPlaying()) << name << " round " << round;
+        }
+        room->deleteVoice();  // as a voice message does, then its end opens the audio again
+        room->openVoice();
+        ASSERT_TRUE(room->kLines);
+        EXPECT_TRUE(room->kLines->isPlaying());
+        EXPECT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u) << name;
+        room->exitRoom();
+        ui().settle();
+        EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
+}

@@ -59,6 +59,7 @@ class RoomTest : public ::testing::Test {
     void TearDown() override {
         if (room && room->kLines) room->deleteVoice();
         platform::MediaPlayer::sharedInstance()->unSetupPlayer();
+        LookLineNewViewController::setVideoBaseURL("");
         platform::MediaPlayer::setRealTimeForTesting(true);
         platform::MediaPlayer::setCaptureAudioForTesting(false);
         platform::Application::resetForTesting();

@@ -71,6 +71,10 @@ HttpFront::~HttpFront() {
 
 Status HttpFront::bind(const std::string& host, int port, const std::string& webDir) {
     server_ = std::make_unique<httplib::Server>();
+    {
+        std::lock_guard lock(feedsMutex_);
+        feedsStopping_ = false;
+    }
     // Held (silent) requests each keep a thread; leave room for the rest and the control routes.
     server_->new_task_queue = [] { return new httplib::ThreadPool(kThreads); };
     // Clients keep their connections for further requests; stop() ends idle ones at once.
@@ -151,8 +155,27 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                      }
                      res.set_content(*png, "image/png");
                  });
-    // A video room's stream: "/live/<room number>".
-    server_->Get(R"(/live/(\w+))", [](const httplib::Request&, httplib::Response& res) {
+    // A video room's stream, "/live/<room number>": live for as long as the client reads.
+    server_->Get(R"(/live/(\w+))", [this](const httplib::Request&, httplib::Response& res) {
+        auto clip = liveVideoClip();
+        if (!clip) {
+            res.status = 503;
+            return;
+        }
+        auto feed = std::make_shared<VideoFeed>(clip);
+        res.set_chunked_content_provider(
+            "video/x-flv", [this, feed](size_t, httplib::DataSink& sink) {
+                std::string bytes;
+                feed->take(VideoFeed::Clock::now(), bytes);
+                if (!bytes.empty() && !sink.write(bytes.data(), bytes.size())) return false;
+                // Until the next tag is due; false ends the connection when stopping.
+                std::unique_lock lock(feedsMutex_);
+                return !feedsChanged_.wait_until(lock, feed->nextDue(),
+                                                 [this] { return feedsStopping_; });
+            });
+    });
+    // The same clip once, "/clip/<room number>": a stream that ends.
+    server_->Get(R"(/clip/(\w+))", [](const httplib::Request&, httplib::Response& res) {
         auto clip = liveVideoStream();
         if (!clip) {
             res.status = 503;
@@ -217,6 +240,11 @@ void HttpFront::serve() {
 
 void HttpFront::stop() {
     if (!server_) return;
+    {
+        std::lock_guard lock(feedsMutex_);
+        feedsStopping_ = true;
+    }
+    feedsChanged_.notify_all();  // the live streams end
     server_->stop();
     if (port_ > 0) shutDownConnectionsOn(port_);
     if (thread_.joinable()) thread_.join();

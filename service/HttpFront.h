@@ -1,11 +1,13 @@
 // The stand-in's HTTP server (cpp-httplib): "/req.aspx" for the request endpoint, "/web/..."
 // for the web pages of the data folder, "/pictures/..." for the pictures its replies name
-// (Pictures.h), "/control/..." for tests. Runs its own thread pool;
-// owned by Service.
+// (Pictures.h), "/live/..." and "/clip/..." for the video rooms' streams (VideoStream.h),
+// "/control/..." for tests. Runs its own thread pool; owned by Service.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -38,6 +40,10 @@ class HttpFront {
     std::atomic<bool> listenEnded_{false};
     int port_ = 0;
     int listenFd_ = -1;  // the listening socket while bound
+    // The live video streams wait on this between their tags; stop() ends them.
+    std::mutex feedsMutex_;
+    std::condition_variable feedsChanged_;
+    bool feedsStopping_ = false;
 };
 
 }  // namespace service

@@ -180,16 +180,26 @@ TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
     }
 }
 
-TEST_F(RoomLinkTest, VideoRoomStreamIsAnFlvClip) {
+TEST_F(RoomLinkTest, VideoRoomStreamIsLiveAndTheClipEnds) {
     httplib::Client client("127.0.0.1", svc.ports().http);
     client.set_read_timeout(60, 0);
-    auto res = client.Get("/live/50002");
-    ASSERT_TRUE(res);
-    ASSERT_EQ(res->status, 200);
-    EXPECT_EQ(res->get_header_value("Content-Type"), "video/x-flv");
-    EXPECT_EQ(res->body.substr(0, 3), "FLV");
-    EXPECT_GT(res->body.size(), 10000u);
-    EXPECT_LT(res->body.size(), 200000u);
+    auto clip = client.Get("/clip/50002");
+    ASSERT_TRUE(clip);
+    ASSERT_EQ(clip->status, 200);
+    EXPECT_EQ(clip->get_header_value("Content-Type"), "video/x-flv");
+    EXPECT_EQ(clip->body.substr(0, 3), "FLV");
+    EXPECT_GT(clip->body.size(), 10000u);
+    EXPECT_LT(clip->body.size(), 200000u);
+
+    // The live stream goes on past the clip: the reader stops it.
+    std::string live;
+    auto res = client.Get("/live/50002", [&](const char* data, size_t n) {
+        live.append(data, n);
+        return live.size() < clip->body.size() + 1000;
+    });
+    EXPECT_FALSE(res);  // cancelled by the reader
+    EXPECT_EQ(live.substr(0, 3), "FLV");
+    EXPECT_GE(live.size(), clip->body.size() + 1000);
 }
 
 }  // namespace

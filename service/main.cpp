@@ -1,6 +1,6 @@
 // service: the local stand-in of the service's servers. Prints the ports it listens on, one
 // line each ("http N", "main N", "second N"), and runs until SIGINT or SIGTERM, pushing
-// the clients' quote subscriptions and news flashes meanwhile.
+// the rooms' play times, the clients' quote subscriptions and news flashes meanwhile.
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
@@ -72,11 +72,14 @@ int main(int argc, char** argv) {
     std::cout << "http " << ports.http << "\nmain " << ports.main << "\nsecond " << ports.second
               << std::endl;
 
-    // Quote subscriptions are pushed every 2 s, a news flash every 20 s and a robot's call every
-    // 30 s until a signal.
-    const timespec every{2, 0};
-    for (long round = 1;; ++round) {
+    // Each second the rooms on air push their play time; quote subscriptions are pushed every
+    // 2 s, a news flash every 20 s and a robot's call every 30 s, until a signal.
+    const timespec every{1, 0};
+    for (long tick = 1;; ++tick) {
         if (sigtimedwait(&signals, nullptr, &every) > 0) break;
+        (void)service::pushPlayTimes(svc);
+        if (tick % 2 != 0) continue;
+        const long round = tick / 2;
         (void)service::pushQuoteRound(svc);
         if (round % 10 == 0) (void)service::pushNewsFlash(svc);
         if (round % 15 == 0) (void)service::pushCallPiece(svc);

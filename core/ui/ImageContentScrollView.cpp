@@ -80,6 +80,7 @@ std::shared_ptr<ImageContentScrollView> ImageContentScrollView::create(
         auto self = weak.lock();
         if (!self || !image) return;  // no picture: the ring stays
         self->progressView->progress = 1;
+        self->progressView->setNeedsDisplay();
         self->showPicture(image);
     };
     page->tempImageView->setImageWithURL(url, nullptr, platform::ImageLoadRetryFailed, shown);

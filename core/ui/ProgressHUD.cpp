@@ -29,6 +29,7 @@ ProgressHUD::~ProgressHUD() {
 
 void ProgressHUD::show(bool animated) {
     hiding_ = false;
+    setNeedsDisplay();  // its texts and mode were set since it was added
     if (mode == Mode::Indeterminate && !turning_ && !finished_) {
         turning_ = true;
         Animation::beginClockDrawing();

@@ -61,6 +61,10 @@ class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
     bool isPlaying() const { return _isPlaying; }
     // Tests: the live client while playing (null when stopped).
     ILiveClient* GetClientForTest() const { return _liveClient; }
+    // Tests: the player while playing (null when stopped).
+    CMyPlayer* GetPlayerForTest() const {
+        return _liveCallback != nullptr ? _liveCallback->GetPlayer() : nullptr;
+    }
 
   private:
     bool _isPlaying = false;

@@ -10,6 +10,7 @@
 #include "liveaudio/client/AudioResample.h"
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
+#include "liveaudio/client/MyPlayer.h"
 #include "liveaudio/transport/ProTime.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/foundation/Log.h"
@@ -23,10 +24,12 @@
 namespace {
 
 constexpr uint64_t kT0 = 7'000'000'000;
-// Reads stretched while the first burst lands shift the output by a fraction of a
+// Reads stretched before the first burst has landed shift the output by a fraction of a
 // sample that whole-sample alignment cannot take out: about 17 dB at worst on speech
-// (42 dB measured on an idle machine, 28 dB under ThreadSanitizer).
+// (42 dB measured, idle or under ThreadSanitizer on two loaded cores).
 constexpr double kMinSnrDb = 15.0;
+// The server's first burst on a link, in 20 ms packets.
+constexpr uint32_t kBurst = 150;
 
 class AudioLiveTest : public ::testing::Test {
   protected:
@@ -151,41 +154,67 @@ TEST_F(AudioLiveTest, UnresolvableHostEndsTheLink) {
               1);
 }
 
+// The device is played by the test, 20 ms at a time and each time once the pump has queued
+// every buffer of the player, and the server sends its bursts only: what is played, and
+// in which mode the playout buffer reads it, does not depend on how fast the machine is.
 TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
+    platform::AudioOutputConfig manual;
+    manual.kind = platform::AudioSinkKind::WavManual;
+    manual.capture = true;
+    platform::AudioOutputQueue::setDefaultConfig(manual);
     ProSetTestTickCount(kT0);
-    svc.audio().setInitialBurst(150);  // 3 s at once: the playout buffer runs in normal mode
+    svc.audio().setPaused(true);
+    svc.audio().setInitialBurst(kBurst);
     auto link = AudioLiveManager::openAudioLiveForPlay(8, 0);
     ASSERT_NE(link, nullptr);
-    ASSERT_TRUE(WaitUntil([] { return platform::audioOutputTotals().playedSamples >= 38400; }));
+    auto* live = static_cast<CLiveClient*>(link->GetClientForTest());
+    ASSERT_NE(live, nullptr);
+    CMyPlayer* player = link->GetPlayerForTest();
+    ASSERT_NE(player, nullptr);
+    platform::AudioOutputQueue* device = player->GetQueueForTest();
+    ASSERT_NE(device, nullptr);
+    // Plays until `samples` have been played, in 20 ms steps.
+    auto playUntil = [&](uint64_t samples) {
+        while (device->playedSamples() < samples) {
+            if (!WaitUntil([&] { return player->GetFreeBufferCountForTest() == 0; }))
+                return testing::AssertionFailure() << "the pump left the device's queue short at "
+                                                   << device->playedSamples() << " samples";
+            device->play(20);
+        }
+        return testing::AssertionSuccess();
+    };
 
-    const auto totals = platform::audioOutputTotals();
+    // 3 s at once: once they have landed the playout buffer reads in normal mode (only the
+    // reads the player's buffers take before that may be stretched).
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= kBurst; }));
+    constexpr size_t kStart = 6400, kLength = 16000;
+    ASSERT_TRUE(playUntil(kStart + kLength));
+    EXPECT_EQ(live->GetPlayoutModeForTest(), 1);
+
+    const std::vector<int16_t> played = device->captured();
     const std::vector<int16_t> ref = Reference();
     int lag = 0;
-    const double snr = AlignedSnr(totals.captured, 6400, 16000, ref, &lag);
+    const double snr = AlignedSnr(played, kStart, kLength, ref, &lag);
     std::printf(
-        "played %llu samples, underruns %llu, SNR %.1f dB against the decoded source "
+        "played %zu samples, underruns %llu, SNR %.1f dB against the decoded source "
         "(lag %d samples)\n",
-        (unsigned long long)totals.playedSamples, (unsigned long long)totals.underruns, snr, lag);
+        played.size(), (unsigned long long)device->underruns(), snr, lag);
     EXPECT_GE(snr, kMinSnrDb);
-    EXPECT_LE(totals.underruns, 1u);
+    EXPECT_EQ(device->underruns(), 0u);
 
     // The server drops the link; the client's next attempt comes 5 s after its last one.
     // The clock moves once the client has seen the link close: a tick that finds the
     // link still there makes no attempt, and no later tick would come.
-    auto* live = static_cast<CLiveClient*>(link->GetClientForTest());
-    ASSERT_NE(live, nullptr);
     svc.audio().dropAll();
     ASSERT_TRUE(WaitUntil([&] { return svc.audio().openSessions() == 0; }));
     ASSERT_TRUE(WaitUntil([&] { return !live->HasSessionForTest(); }));
-    const uint64_t sentBefore = svc.audio().packetsSent();
     ProSetTestTickCount(kT0 + 4000);
     ProSetTestTickCount(kT0 + 5000);
     ASSERT_TRUE(WaitUntil([&] { return svc.audio().acceptedSessions() == 2; }));
-    ASSERT_TRUE(WaitUntil([&] { return svc.audio().packetsSent() >= sentBefore + 150; }));
-    const uint64_t playedBefore = platform::audioOutputTotals().playedSamples;
-    ASSERT_TRUE(WaitUntil(
-        [&] { return platform::audioOutputTotals().playedSamples >= playedBefore + 3200; }));
-    EXPECT_LE(platform::audioOutputTotals().underruns, 1u);
+    // The new link's burst reaches the client, and the device plays on without running dry.
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 2 * kBurst; }));
+    ASSERT_TRUE(playUntil(device->playedSamples() + 3200));
+    EXPECT_EQ(device->underruns(), 0u);
     EXPECT_TRUE(AudioLiveManager::deleteAudioLive(link));
 }
 

@@ -36,8 +36,8 @@ class CLiveClient : public ILiveClient,
 
     // ILiveClient
     uint32_t GetMmId() const override { return m_userId; }
-    bool Open(const char* host, uint16_t port, uint32_t roomId, const char* passwordSuffix,
-              int ssl, const char* localIp) override;
+    bool Open(const char* host, uint16_t port, uint32_t roomId, const char* passwordSuffix, int ssl,
+              const char* localIp) override;
     void Close() override;
     bool SetEncoder(uint8_t codecType, uint32_t captureRate) override;
     bool SetDecoder(uint8_t codecType, uint32_t playRate) override;
@@ -71,10 +71,12 @@ class CLiveClient : public ILiveClient,
     // IProOnTimer: reconnect timer and send pump.
     void OnTimer(uint32_t timerId) override;
 
-    // Tests: bytes waiting in the playout buffer; the number of sessions made; whether
+    // Tests: bytes waiting in the playout buffer and the mode of its last read (as
+    // CAudioRendererBuffer::GetMode; -1 without one); the number of sessions made; whether
     // a session is there (connecting or open: none between a close and the next
     // attempt); the packets the open session has handed in (decoded or not).
     uint32_t GetBufferedBytesForTest() const;
+    int GetPlayoutModeForTest() const;
     uint32_t GetSessionCountForTest() const;
     bool HasSessionForTest() const;
     uint32_t GetReceivedPacketsForTest() const;
@@ -83,8 +85,9 @@ class CLiveClient : public ILiveClient,
   private:
     ~CLiveClient() override;
 
-    bool IsInitialised() const { return m_observer != nullptr && m_reactor != nullptr &&
-                                        m_task != nullptr; }
+    bool IsInitialised() const {
+        return m_observer != nullptr && m_reactor != nullptr && m_task != nullptr;
+    }
     void BuildInfo(RtpSessionInfo& info) const;
     // A new wrapper for the remembered connection; mutex held.
     CRtpSessionWrapper* CreateWrapperLocked();
@@ -105,6 +108,8 @@ class CLiveClient : public ILiveClient,
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;
     std::list<IProFunctorCommand*> m_commands;
+    // Wakes the pump: a command was queued, audio arrived, or the client is finishing.
+    CProThreadMutexCondition m_pumpWake;
     uint32_t m_sessionCount = 0;
     uint32_t m_receivedPackets = 0;
 

@@ -12,6 +12,8 @@
 namespace {
 
 constexpr uint64_t kReconnectSpanMs = 1000;
+// The pump's longest idle sleep: one 20 ms playout step.
+constexpr uint32_t kPumpIdleWaitMs = 20;
 constexpr int64_t kRetryAfterMs = 5000;
 constexpr uint32_t kConnectTimeoutSeconds = 30;
 constexpr long kEventOk = 1;
@@ -135,6 +137,7 @@ void CLiveClient::Fini() {
         std::swap(reactor, m_reactor);
         std::swap(observer, m_observer);
     }
+    m_pumpWake.Signal();  // the pump sees the client finished and leaves its loop
     task->Stop();
     delete task;
     ReleaseAudioDecoder(decoder);
@@ -187,8 +190,8 @@ CRtpSessionWrapper* CLiveClient::CreateWrapperLocked() {
     return wrapper;
 }
 
-bool CLiveClient::Open(const char* host, uint16_t port, uint32_t roomId,
-                       const char* passwordSuffix, int ssl, const char* localIp) {
+bool CLiveClient::Open(const char* host, uint16_t port, uint32_t roomId, const char* passwordSuffix,
+                       int ssl, const char* localIp) {
     if (host == nullptr || *host == '\0' || port == 0) return false;
     // Host names are resolved on the timer thread: the caller (the main thread) never
     // waits for the resolver.
@@ -290,17 +293,18 @@ void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
         out == nullptr || outSamples == 0)
         return;
     m_renderer->Put(out, outSamples * 2);
+    m_pumpWake.Signal();
 }
 
 void CLiveClient::QueueEvent(long kind, long code) {
     const long args[2] = {kind, code};
     m_commands.push_back(Command::CreateInstance(*this, &CLiveClient::DeliverEvent, args));
+    m_pumpWake.Signal();
 }
 
 void CLiveClient::OnOkSession(IRtpSession* session) {
     CProThreadMutexGuard guard(m_mutex);
-    if (!IsInitialised() || session == nullptr ||
-        session != static_cast<IRtpSession*>(m_session))
+    if (!IsInitialised() || session == nullptr || session != static_cast<IRtpSession*>(m_session))
         return;
     QueueEvent(kEventOk, 0);
 }
@@ -366,8 +370,10 @@ void CLiveClient::PumpLoop(long*) {
         }
         if (pcm != nullptr && bytes != 0) {
             observer->OnAudio(this, pcm, bytes, rate);
-        } else {
-            ProSleep(1);
+        } else if (command == nullptr) {
+            // Nothing to hand out: sleep until audio or a command arrives, at most one
+            // playout step.
+            (void)m_pumpWake.WaitFor(nullptr, kPumpIdleWaitMs);
         }
     }
     if (observer != nullptr) {
@@ -425,6 +431,11 @@ void CLiveClient::OnTimer(uint32_t timerId) {
 uint32_t CLiveClient::GetBufferedBytesForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_renderer != nullptr ? m_renderer->GetDataSize() : 0;
+}
+
+int CLiveClient::GetPlayoutModeForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_renderer != nullptr ? m_renderer->GetMode() : -1;
 }
 
 uint32_t CLiveClient::GetSessionCountForTest() const {

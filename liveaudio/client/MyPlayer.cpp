@@ -36,8 +36,7 @@ bool CMyPlayer::Start(uint32_t rendererFrequency) {
     assert(m_queue == nullptr);
     if (m_queue != nullptr) return false;
     auto queue = platform::AudioOutputQueue::create(
-        int(rendererFrequency),
-        [this](platform::AudioOutputQueue* q, platform::AudioBuffer* b) {
+        int(rendererFrequency), [this](platform::AudioOutputQueue* q, platform::AudioBuffer* b) {
             AudioQueueOutputCallback_c(this, q, b);
         });
     if (!queue) return false;
@@ -109,4 +108,9 @@ void CMyPlayer::AudioQueueOutputCallback_cpp(platform::AudioOutputQueue* inAQ,
 platform::AudioOutputQueue* CMyPlayer::GetQueueForTest() {
     CProThreadMutexGuard guard(m_mutex);
     return m_queue;
+}
+
+size_t CMyPlayer::GetFreeBufferCountForTest() {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_freeList.size();
 }

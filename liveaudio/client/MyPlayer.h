@@ -39,6 +39,8 @@ class CMyPlayer {
 
     // The queue while playing (tests drive a manual sink through it); null when stopped.
     platform::AudioOutputQueue* GetQueueForTest();
+    // Buffers not queued on the device (0: every buffer is queued and a push waits).
+    size_t GetFreeBufferCountForTest();
 
   private:
     // The queue lives here; m_queue points at it while playing. A stopped queue is

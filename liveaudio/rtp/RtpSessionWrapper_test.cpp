@@ -118,12 +118,14 @@ class WrapperTest : public ::testing::Test {
         accepted.DeleteSessions();
         ProDeleteReactor(reactor);
     }
-    CRtpSessionWrapper* Make(const char* password) {
+    // A wrapper for the listener, or for another port and observer.
+    CRtpSessionWrapper* Make(const char* password, uint16_t port = 0,
+                             IRtpSessionObserver* observer = nullptr) {
         RtpSessionCreateArgs args{};
-        args.observer = &owner;
+        args.observer = observer != nullptr ? observer : &owner;
         args.reactor = reactor;
         std::strcpy(args.tcpclientEx.remoteIp, "127.0.0.1");
-        args.tcpclientEx.remotePort = listener->GetPort();
+        args.tcpclientEx.remotePort = port != 0 ? port : listener->GetPort();
         std::strcpy(args.tcpclientEx.password, password);
         args.tcpclientEx.timeoutInSeconds = 30;
         RtpSessionInfo info{};
@@ -146,11 +148,23 @@ class WrapperTest : public ::testing::Test {
 }  // namespace
 
 TEST_F(WrapperTest, ReceivesInOrderCountsAndSends) {
-    wrapper = Make(FL_LIVEAUDIO_PASSWORD);
-    ASSERT_NE(wrapper, nullptr);
     IRtpPacket* early = Sized(10, 1);
     early->SetMmId(12);
-    EXPECT_FALSE(wrapper->SendPacket(early));  // before the session's OK
+    {
+        // Before the session's OK nothing goes out: a peer that takes the connection and
+        // says nothing holds the session there.
+        RawPeer quiet;
+        RecordingObserver waiting;
+        CRtpSessionWrapper* held = Make(FL_LIVEAUDIO_PASSWORD, quiet.port, &waiting);
+        ASSERT_NE(held, nullptr);
+        ASSERT_TRUE(quiet.Accept());
+        EXPECT_FALSE(held->IsReady());
+        EXPECT_FALSE(held->SendPacket(early));
+        DeleteRtpSessionWrapper(held);
+        EXPECT_TRUE(waiting.WaitRefs(1));  // the wrapper let go of it
+    }
+    wrapper = Make(FL_LIVEAUDIO_PASSWORD);
+    ASSERT_NE(wrapper, nullptr);
     ASSERT_TRUE(owner.WaitOk());
     EXPECT_EQ(owner.Read<IRtpSession*>([&] { return owner.okSession; }), wrapper);
     EXPECT_TRUE(wrapper->IsReady());

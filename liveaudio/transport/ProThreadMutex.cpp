@@ -1,5 +1,7 @@
 #include "liveaudio/transport/ProThreadMutex.h"
 
+#include <chrono>
+
 CProThreadMutex::CProThreadMutex() : m_impl(new CProThreadMutexImpl) {}
 
 CProThreadMutex::~CProThreadMutex() {
@@ -32,6 +34,32 @@ void CProThreadMutexConditionImpl::Wait(CProThreadMutex* mutex) {
     }
 }
 
+bool CProThreadMutexConditionImpl::WaitFor(CProThreadMutex* mutex, uint32_t milliseconds) {
+    if (mutex != nullptr) {
+        mutex->Unlock();
+    }
+    bool signalled = false;
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+        std::unique_lock<std::mutex> lock(m_mutex.Native());
+        while (!m_signalled) {
+            ++m_waiters;
+            const std::cv_status status = m_cond.wait_until(lock, deadline);
+            --m_waiters;
+            if (status == std::cv_status::timeout) {
+                break;
+            }
+        }
+        signalled = m_signalled;
+        m_signalled = false;
+    }
+    if (mutex != nullptr) {
+        mutex->Lock();
+    }
+    return signalled;
+}
+
 void CProThreadMutexConditionImpl::Signal() {
     std::lock_guard<std::mutex> lock(m_mutex.Native());
     m_signalled = true;
@@ -48,6 +76,10 @@ CProThreadMutexCondition::~CProThreadMutexCondition() {
 
 void CProThreadMutexCondition::Wait(CProThreadMutex* mutex) {
     m_impl->Wait(mutex);
+}
+
+bool CProThreadMutexCondition::WaitFor(CProThreadMutex* mutex, uint32_t milliseconds) {
+    return m_impl->WaitFor(mutex, milliseconds);
 }
 
 void CProThreadMutexCondition::Signal() {

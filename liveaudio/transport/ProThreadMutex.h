@@ -45,6 +45,7 @@ class CProThreadMutexGuard : public CProCopyDisabled {
 class CProThreadMutexConditionImpl : public CProCopyDisabled {
   public:
     void Wait(CProThreadMutex* mutex);
+    bool WaitFor(CProThreadMutex* mutex, uint32_t milliseconds);
     void Signal();
 
   private:
@@ -64,6 +65,9 @@ class CProThreadMutexCondition : public CProCopyDisabled {
     // Waits until the event is set, then clears it. A given mutex is unlocked
     // for the wait and locked again before returning.
     void Wait(CProThreadMutex* mutex);
+    // The same, giving up after the milliseconds (real time) have passed: true when the
+    // event was set (and is now cleared), false on the time-out.
+    bool WaitFor(CProThreadMutex* mutex, uint32_t milliseconds);
     void Signal();
 
   private:

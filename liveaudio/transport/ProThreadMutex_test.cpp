@@ -59,3 +59,16 @@ TEST(ProThreadMutexCondition, OneSignalReleasesOneOfTwoWaiters) {
     b.join();
     EXPECT_EQ(released.load(), 2);
 }
+
+TEST(ProThreadMutexCondition, TimedWaitTakesASignalOrGivesUp) {
+    CProThreadMutexCondition event;
+    CProThreadMutex mutex;
+    event.Signal();
+    mutex.Lock();
+    EXPECT_TRUE(event.WaitFor(&mutex, 60000));  // set before: at once, and cleared
+    EXPECT_FALSE(event.WaitFor(&mutex, 1));     // nothing set: gives up
+    std::thread other([&] { event.Signal(); });
+    EXPECT_TRUE(event.WaitFor(&mutex, 60000));
+    mutex.Unlock();
+    other.join();
+}

@@ -94,3 +94,7 @@ void ProAdvanceTestTickCount(uint64_t milliseconds) {
 void ProClearTestTickCount() {
     g_testClockOn.store(false, std::memory_order_release);
 }
+
+bool ProIsTestTickCount() {
+    return g_testClockOn.load(std::memory_order_acquire);
+}

@@ -28,3 +28,6 @@ void ProSetTestTickCount(uint64_t nowMs);
 void ProAdvanceTestTickCount(uint64_t milliseconds);
 // Returns to the real clock.
 void ProClearTestTickCount();
+// True while the virtual clock is in use (a waiter then looks at it every millisecond,
+// since nothing tells it when the clock moves).
+bool ProIsTestTickCount();

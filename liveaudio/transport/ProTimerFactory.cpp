@@ -1,5 +1,6 @@
 #include "liveaudio/transport/ProTimerFactory.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "liveaudio/transport/ProTime.h"
@@ -142,12 +143,19 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
             }
             if (m_timers.empty()) {
                 m_wake.Wait(&m_mutex);
-                if (m_stopping) {
-                    return;
-                }
+                continue;
+            }
+            const uint64_t now = ProGetTickCount();
+            const uint64_t first = m_timers.begin()->first.first;
+            if (first > now) {
+                // Sleep until the earliest expiry, or until a set-up or a stop wakes the
+                // loop. On the virtual clock, look again every millisecond.
+                const uint64_t wait = ProIsTestTickCount() ? 1 : first - now;
+                (void)m_wake.WaitFor(&m_mutex,
+                                     static_cast<uint32_t>(std::min<uint64_t>(wait, 0x7FFFFFFFu)));
+                continue;
             }
             ++m_passes;
-            const uint64_t now = ProGetTickCount();
             walked.clear();
             for (auto it = m_timers.begin();
                  it != m_timers.end() && it->first.first <= now && walked.size() < kMaxFiredPerPass;
@@ -173,7 +181,6 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
             d.observer->OnTimer(d.id);
             d.observer->Release();
         }
-        ProSleep(1);
     }
 }
 

@@ -2,9 +2,10 @@
 // Each reactor task owns two (normal, and multimedia at real-time priority);
 // users reach them through IProReactor. Timer ids are process-wide, never 0:
 // the normal series is odd (1, 3, ...), the multimedia series even (2, 4, ...).
-// Set-up and cancel from any thread. Expiry uses ProGetTickCount, so a test
-// clock drives timers without sleeping: the loop polls it every millisecond
-// while any timer exists.
+// Set-up and cancel from any thread. The loop sleeps until the earliest expiry
+// (a set-up wakes it to look again) and not at all while no timer exists.
+// Expiry uses ProGetTickCount, so a test clock drives timers without sleeping:
+// on the virtual clock the loop looks at it every millisecond.
 #pragma once
 
 #include <cstdint>

@@ -20,11 +20,20 @@ class ChartAllView : public platform::View {
 
     const ChartFramePtr& chartFrame() const { return chartFrame_; }
     bool isKlineView() const { return isKlineView_; }
-    void setIsKlineView(bool v) { isKlineView_ = v; }
+    void setIsKlineView(bool v) {
+        isKlineView_ = v;
+        setNeedsDisplay();
+    }
     bool isFenshi() const { return isFenshi_; }
-    void setIsFenshi(bool v) { isFenshi_ = v; }
+    void setIsFenshi(bool v) {
+        isFenshi_ = v;
+        setNeedsDisplay();
+    }
     const DrawList& drawLineDataArray() const { return drawLineDataArray_; }
-    void setDrawLineDataArray(DrawList list) { drawLineDataArray_ = std::move(list); }
+    void setDrawLineDataArray(DrawList list) {
+        drawLineDataArray_ = std::move(list);
+        setNeedsDisplay();
+    }
 
     float normalLineWidth = 1;
     // The points of the item being painted: its pointArray, shared with the item (none
@@ -33,6 +42,10 @@ class ChartAllView : public platform::View {
     float lineWidth = 0;
 
     void draw(platform::GraphicsContext& g, const platform::Rect& rect) override;
+    // Axis texts and line ends may reach a little past the chart.
+    platform::Rect drawingExtent() const override { return bounds().inset(-30, -20); }
+    // Hundreds of strokes: kept as a picture until the chart changes.
+    bool keepsDrawing() const override { return true; }
     const char* className() const override { return "ChartAllView"; }
 
   protected:

@@ -28,6 +28,9 @@ class KView : public platform::View {
   public:
     using View::View;
     DrawList drawLineDataArray;
+    // Axis texts may reach a little past the view.
+    platform::Rect drawingExtent() const override { return bounds().inset(-30, -20); }
+    bool keepsDrawing() const override { return true; }
 };
 
 class DrawTextView : public KView {

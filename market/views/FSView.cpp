@@ -173,4 +173,10 @@ void FSView::reDraw() {
         middeoView->labels.midTime = std::string();
         middeoView->labels.endTime = dicTimeCount->objectForKey("CloseingTime").description();
     }
+    for (platform::View* v :
+         {static_cast<platform::View*>(kLinetopView.get()),
+          static_cast<platform::View*>(kLineendView.get()),
+          static_cast<platform::View*>(topText.get()), static_cast<platform::View*>(endText.get()),
+          static_cast<platform::View*>(middeoView.get())})
+        v->setNeedsDisplay();
 }

@@ -263,4 +263,10 @@ void KlineFsView::reDraw() {
     middeoView->labels.startTime = d->startTime;
     middeoView->labels.midTime = d->middoTime;
     middeoView->labels.endTime = d->endTime;
+    for (platform::View* v :
+         {static_cast<platform::View*>(kLinetopView.get()),
+          static_cast<platform::View*>(kLineendView.get()),
+          static_cast<platform::View*>(topText.get()), static_cast<platform::View*>(endText.get()),
+          static_cast<platform::View*>(middeoView.get())})
+        v->setNeedsDisplay();
 }

@@ -2,11 +2,12 @@
 
 #include <SDL.h>
 
+#include <condition_variable>
 #include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <optional>
 
+#include "platform/audio/SdlAudio.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace platform {
@@ -100,17 +101,13 @@ class WavSource final : public AudioInput {
 // SDL2 capture: the device callback appends to a buffer that read() empties.
 class SdlSource final : public AudioInput {
   public:
-    explicit SdlSource(int rate) : rate_(rate) {}
+    explicit SdlSource(int rate) : rate_(rate), pacer_(rate) {}
     ~SdlSource() override {
-        if (device_ != 0) {
-            SDL_CloseAudioDevice(device_);
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        }
+        stop();
+        detail::closeSdlAudioDevice(device_);
     }
 
     bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        const char* driver = SDL_GetCurrentAudioDriver();
         SDL_AudioSpec want{};
         want.freq = rate_;
         want.format = AUDIO_S16SYS;
@@ -119,29 +116,34 @@ class SdlSource final : public AudioInput {
         want.callback = &SdlSource::fill;
         want.userdata = this;
         SDL_AudioSpec have{};
-        if (driver != nullptr && std::strcmp(driver, "dummy") != 0 &&
-            std::strcmp(driver, "disk") != 0)
-            device_ = SDL_OpenAudioDevice(nullptr, 1, &want, &have, 0);
-        if (device_ == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        return true;
+        device_ = detail::openSdlAudioDevice(detail::SdlDirection::Capture, want, &have);
+        return device_ != 0;
     }
 
     bool start() override {
-        running_ = true;
+        {
+            std::lock_guard lock(mutex_);
+            running_ = true;
+        }
         SDL_PauseAudioDevice(device_, 0);
         return true;
     }
     void stop() override {
-        running_ = false;
+        {
+            std::lock_guard lock(mutex_);
+            if (!running_) return;
+            running_ = false;
+        }
+        cv_.notify_all();  // a callback held by the pacer returns at once
         SDL_PauseAudioDevice(device_, 1);
         // Waits for a running callback; none follows.
         SDL_LockAudioDevice(device_);
         SDL_UnlockAudioDevice(device_);
     }
-    bool isRunning() const override { return running_; }
+    bool isRunning() const override {
+        std::lock_guard lock(mutex_);
+        return running_;
+    }
     std::vector<int16_t> read() override {
         std::lock_guard lock(mutex_);
         std::vector<int16_t> out = std::move(captured_);
@@ -155,14 +157,20 @@ class SdlSource final : public AudioInput {
     static void fill(void* userdata, Uint8* stream, int len) {
         auto* self = static_cast<SdlSource*>(userdata);
         const auto* samples = reinterpret_cast<const int16_t*>(stream);
-        std::lock_guard lock(self->mutex_);
+        std::unique_lock lock(self->mutex_);
+        if (!self->running_) return;
         self->captured_.insert(self->captured_.end(), samples, samples + len / 2);
+        // A device that never blocks hands out silence as fast as it is taken: hold it to
+        // the audio's rate.
+        self->pacer_.pace(uint32_t(len / 2), lock, self->cv_, [self] { return !self->running_; });
     }
 
     const int rate_;
     SDL_AudioDeviceID device_ = 0;
     bool running_ = false;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    detail::RealTimePacer pacer_;
     std::vector<int16_t> captured_;
 };
 
@@ -187,7 +195,8 @@ std::unique_ptr<AudioInput> AudioInput::create(int sampleRate, const AudioInputC
     if (!validRate(sampleRate)) return nullptr;
     if (config.kind == AudioSourceKind::Auto || config.kind == AudioSourceKind::Sdl) {
         const char* headless = std::getenv("FL_HEADLESS");
-        if (headless == nullptr || *headless == '\0') {
+        if ((headless == nullptr || *headless == '\0') &&
+            !detail::sdlAudioDeviceMissing(detail::SdlDirection::Capture)) {
             auto sdl = std::make_unique<SdlSource>(sampleRate);
             if (sdl->open()) return sdl;
         }

@@ -1,7 +1,5 @@
 #include "platform/audio/AudioOutput.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/audio/SdlAudio.h"
 #include "platform/foundation/Files.h"
 
 namespace platform {
@@ -248,21 +247,13 @@ class WavQueue final : public QueueBase {
 class SdlQueue final : public QueueBase {
   public:
     SdlQueue(int rate, Callback done, const AudioOutputConfig& config)
-        : QueueBase(rate, std::move(done), config) {}
+        : QueueBase(rate, std::move(done), config), pacer_(rate) {}
     ~SdlQueue() override {
         stop();
-        if (device_ != 0) SDL_CloseAudioDevice(device_);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        detail::closeSdlAudioDevice(device_);
     }
 
     bool open() {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
-        const char* driver = SDL_GetCurrentAudioDriver();
-        if (driver == nullptr || std::strcmp(driver, "dummy") == 0 ||
-            std::strcmp(driver, "disk") == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
         SDL_AudioSpec want{};
         want.freq = rate_;
         want.format = AUDIO_S16SYS;
@@ -271,12 +262,8 @@ class SdlQueue final : public QueueBase {
         want.callback = &SdlQueue::fill;
         want.userdata = this;
         SDL_AudioSpec have{};
-        device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-        if (device_ == 0) {
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
-            return false;
-        }
-        return true;
+        device_ = detail::openSdlAudioDevice(detail::SdlDirection::Output, want, &have);
+        return device_ != 0;
     }
 
     bool start() override {
@@ -293,6 +280,8 @@ class SdlQueue final : public QueueBase {
             stopped_ = true;
             queued_.clear();
         }
+        cv_.notify_all();  // a callback held by the pacer returns at once
+        if (device_ == 0) return;
         // Waits for a running fill callback; none follows.
         SDL_PauseAudioDevice(device_, 1);
         SDL_LockAudioDevice(device_);
@@ -332,9 +321,13 @@ class SdlQueue final : public QueueBase {
             if (stopped_) finished.clear();
         }
         for (AudioBuffer* b : finished) done_(this, b);
+        // A device that never blocks comes straight back: hold it to the audio's rate.
+        std::unique_lock lock(mutex_);
+        if (!stopped_) pacer_.pace(len / 2, lock, cv_, [this] { return stopped_; });
     }
 
     SDL_AudioDeviceID device_ = 0;
+    detail::RealTimePacer pacer_;
 };
 
 std::unique_ptr<AudioOutputQueue> makeWav(int rate, AudioOutputQueue::Callback done,
@@ -370,7 +363,8 @@ std::unique_ptr<AudioOutputQueue> AudioOutputQueue::create(int sampleRate, Callb
     if (!validRate(sampleRate) || !done) return nullptr;
     if (config.kind == AudioSinkKind::Auto || config.kind == AudioSinkKind::Sdl) {
         const char* headless = std::getenv("FL_HEADLESS");
-        if (headless == nullptr || *headless == '\0') {
+        if ((headless == nullptr || *headless == '\0') &&
+            !detail::sdlAudioDeviceMissing(detail::SdlDirection::Output)) {
             auto sdl = std::make_unique<SdlQueue>(sampleRate, done, config);
             if (sdl->open()) return sdl;
         }

@@ -33,6 +33,8 @@ constexpr int kAudioBuffers = 8;
 constexpr uint32_t kAudioBufferBytes = 4096;
 // A stalled server ends the read after this long (FFmpeg counts microseconds).
 constexpr const char* kReadTimeoutMicros = "10000000";
+// How much of a stream is read to find its streams before playing.
+constexpr const char* kAnalyzeMicros = "1000000";
 
 using WallClock = std::chrono::steady_clock;
 
@@ -220,6 +222,10 @@ void MediaPlayer::Session::run() {
     input->interrupt_callback = {&Session::interrupted, this};
     AVDictionary* options = nullptr;
     av_dict_set(&options, "rw_timeout", kReadTimeoutMicros, 0);
+    // A live stream comes in real time: start from its first second, and take the frame
+    // rate from the stream's header rather than from frames still to come.
+    av_dict_set(&options, "analyzeduration", kAnalyzeMicros, 0);
+    av_dict_set(&options, "fpsprobesize", "0", 0);
     code = avformat_open_input(&input, url.c_str(), nullptr, &options);
     av_dict_free(&options);
     if (code < 0) {

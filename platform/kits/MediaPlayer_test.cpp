@@ -1,5 +1,6 @@
-// The media player on FFmpeg against the stand-in's video stream: callbacks on the main run
-// loop, reset in the middle of a preparation, a stream that does not open, pause and start.
+// The media player on FFmpeg against the stand-in's video streams (its live one, and the clip
+// once as a stream that ends): callbacks on the main run loop, reset in the middle of a
+// preparation, a stream that does not open, pause and start.
 #include "platform/kits/MediaPlayer.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ class MediaPlayerTest : public ::testing::Test {
 };
 
 TEST_F(MediaPlayerTest, PlaysToTheEndThenReportsCompletion) {
-    player->setDataSource(url("/live/1"));
+    player->setDataSource(url("/clip/1"));
     player->prepareAsync();
     player->prepareAsync();  // a second call while preparing does nothing
     EXPECT_TRUE(player->isPreparing());
@@ -71,7 +72,7 @@ TEST_F(MediaPlayerTest, PlaysToTheEndThenReportsCompletion) {
     player->reset();
     EXPECT_EQ(player->dataSource(), "");
     EXPECT_FALSE(player->lastFrame());
-    player->setDataSource(url("/live/1"));
+    player->setDataSource(url("/clip/1"));
     EXPECT_EQ(player->framesDecoded(), 0u);
     player->prepareAsync();
     ASSERT_TRUE(runUntil([&] { return delegate->completed > 1; }));
@@ -101,7 +102,7 @@ TEST_F(MediaPlayerTest, StreamThatDoesNotOpenReportsAnError) {
 
 TEST_F(MediaPlayerTest, NothingPlaysBeforeStartAndPauseStops) {
     delegate->startOnPrepared = false;
-    player->setDataSource(url("/live/1"));
+    player->setDataSource(url("/clip/1"));
     player->prepareAsync();
     ASSERT_TRUE(runUntil([&] { return player->isPrepared(); }));
     EXPECT_FALSE(player->isPlaying());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <list>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -276,16 +277,17 @@ void paintPart(cairo_t* cr, cairo_surface_t* img, const Rect& src, const Rect& d
 
 }  // namespace
 
-void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
+namespace {
+
+// Paints a picture (stretched between its caps when it has them) filling rect.
+void paintPicture(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
     const Bitmap& bm = image.bitmap();
-    if (bm.width <= 0 || bm.height <= 0 || rect.isEmpty()) return;
     cairo_surface_t* s = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bm.pixels.data())),
         CAIRO_FORMAT_ARGB32, bm.width, bm.height, bm.width * 4);
-    double alpha = state_.alpha;
     Rect whole(0, 0, bm.width, bm.height);
     if (!image.isStretchable()) {
-        paintPart(cr_, s, whole, rect, alpha);
+        paintPart(cr, s, whole, rect, alpha);
     } else {
         // Nine parts: the caps keep their size in points, the middle stretches. Caps wider than
         // the destination shrink in proportion.
@@ -308,11 +310,177 @@ void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
                     src = Rect(std::max(0.0, sxs[i] - 1), src.y(), 1, src.height());
                 if (src.height() <= 0 && dst.height() > 0)
                     src = Rect(src.x(), std::max(0.0, sys[j] - 1), src.width(), 1);
-                paintPart(cr_, s, src, dst, alpha);
+                paintPart(cr, s, src, dst, alpha);
             }
         }
     }
     cairo_surface_destroy(s);
+}
+
+// Pictures as last drawn at a size in pixels (scaled, or stretched between their caps), so
+// that a picture drawn again at the same size is copied rather than filtered anew. Per
+// thread; the entries used last, within a budget of bytes.
+class ScaledPictures {
+  public:
+    static constexpr size_t kBudgetBytes = 24u << 20;
+
+    ~ScaledPictures() {
+        for (auto& e : entries_) cairo_surface_destroy(e.surface);
+    }
+    // The picture filling w x h pixels at sx x sy pixels per point (made now when not kept):
+    // what drawing it into a rect of that size in points gives.
+    cairo_surface_t* get(const Image& image, int w, int h, double sx, double sy) {
+        const Bitmap* pixels = image.sharedBitmap().get();
+        for (auto it = entries_.begin(); it != entries_.end(); ++it) {
+            if (it->pixels == pixels && !it->owner.expired() && it->w == w && it->h == h &&
+                it->sx == sx && it->sy == sy && it->caps == image.capInsets() &&
+                it->scale == image.scale()) {
+                entries_.splice(entries_.begin(), entries_, it);
+                return entries_.front().surface;
+            }
+        }
+        cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        cairo_t* cr = cairo_create(made);
+        cairo_scale(cr, sx, sy);
+        paintPicture(cr, image, {0, 0, w / sx, h / sy}, 1.0);
+        cairo_destroy(cr);
+        entries_.push_front(
+            {pixels, image.sharedBitmap(), w, h, sx, sy, image.capInsets(), image.scale(), made});
+        bytes_ += size_t(w) * size_t(h) * 4;
+        while (bytes_ > kBudgetBytes && entries_.size() > 1) {
+            bytes_ -= size_t(entries_.back().w) * size_t(entries_.back().h) * 4;
+            cairo_surface_destroy(entries_.back().surface);
+            entries_.pop_back();
+        }
+        return made;
+    }
+
+  private:
+    struct Entry {
+        const Bitmap* pixels;
+        std::weak_ptr<const Bitmap> owner;  // an address reused by other pixels is no match
+        int w, h;
+        double sx, sy;
+        EdgeInsets caps;
+        double scale;
+        cairo_surface_t* surface;
+    };
+    std::list<Entry> entries_;
+    size_t bytes_ = 0;
+};
+
+ScaledPictures& scaledPictures() {
+    thread_local ScaledPictures pictures;
+    return pictures;
+}
+
+bool whole(double v) {
+    return std::abs(v - std::round(v)) < 1e-6;
+}
+
+}  // namespace
+
+namespace {
+
+// A kept drawing: its pixels and where they fit.
+struct CairoKept final : KeptDrawing {
+    ~CairoKept() override {
+        if (surface) cairo_surface_destroy(surface);
+    }
+    cairo_surface_t* surface = nullptr;
+    int w = 0, h = 0;
+    double sx = 0, sy = 0;
+};
+
+}  // namespace
+
+void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fresh,
+                                    const Rect& box,
+                                    const std::function<void(GraphicsContext&)>& draw) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double x0 = box.x(), y0 = box.y(), x1 = box.maxX(), y1 = box.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    const int w = int(std::lround(x1 - x0)), h = int(std::lround(y1 - y0));
+    const bool copyable = usesKept_ && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 &&
+                          whole(x0) && whole(y0) && whole(x1) && whole(y1) && w > 0 && h > 0 &&
+                          int64_t(w) * h <= (1 << 22);
+    if (!copyable) {
+        draw(*this);
+        return;
+    }
+    auto* k = dynamic_cast<CairoKept*>(kept.get());
+    if (!k || !fresh || k->w != w || k->h != h || k->sx != m.xx || k->sy != m.yy) {
+        if (!k) {
+            kept = std::make_unique<CairoKept>();
+            k = static_cast<CairoKept*>(kept.get());
+        }
+        if (k->surface && (k->w != w || k->h != h)) {
+            cairo_surface_destroy(k->surface);
+            k->surface = nullptr;
+        }
+        if (!k->surface) k->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+        k->w = w;
+        k->h = h;
+        k->sx = m.xx;
+        k->sy = m.yy;
+        cairo_t* cr = cairo_create(k->surface);
+        cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        cairo_paint(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+        cairo_scale(cr, m.xx, m.yy);
+        cairo_translate(cr, -box.x(), -box.y());
+        {
+            CairoGraphicsContext inner(cr);
+            draw(inner);
+        }
+        cairo_destroy(cr);
+        fresh = true;
+    }
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, k->surface, std::round(x0), std::round(y0));
+    cairo_rectangle(cr_, std::round(x0), std::round(y0), w, h);
+    if (state_.alpha >= 1) {
+        cairo_fill(cr_);
+    } else {
+        cairo_clip(cr_);
+        cairo_paint_with_alpha(cr_, state_.alpha);
+    }
+    cairo_restore(cr_);
+}
+
+void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
+    const Bitmap& bm = image.bitmap();
+    if (bm.width <= 0 || bm.height <= 0 || rect.isEmpty()) return;
+    const double alpha = state_.alpha;
+    // On whole pixels, without turning or mirroring: a copy kept at that size is copied as it
+    // is (filtered, or stretched between its caps, once).
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    double x0 = rect.x(), y0 = rect.y(), x1 = rect.maxX(), y1 = rect.maxY();
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    const int w = int(std::lround(x1 - x0)), h = int(std::lround(y1 - y0));
+    const bool plain = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && whole(x0) && whole(y0) &&
+                       whole(x1) && whole(y1) && w > 0 && h > 0 && int64_t(w) * h <= (1 << 22);
+    if (!plain) {
+        paintPicture(cr_, image, rect, alpha);
+        return;
+    }
+    cairo_surface_t* copy = scaledPictures().get(image, w, h, m.xx, m.yy);
+    cairo_save(cr_);
+    cairo_identity_matrix(cr_);
+    cairo_set_source_surface(cr_, copy, std::round(x0), std::round(y0));
+    cairo_rectangle(cr_, std::round(x0), std::round(y0), w, h);
+    if (alpha >= 1) {
+        cairo_fill(cr_);
+    } else {
+        cairo_clip(cr_);
+        cairo_paint_with_alpha(cr_, alpha);
+    }
+    cairo_restore(cr_);
 }
 
 }  // namespace platform

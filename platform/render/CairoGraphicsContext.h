@@ -58,6 +58,9 @@ class CairoGraphicsContext final : public GraphicsContext {
                   LineBreakMode mode = LineBreakMode::WordWrap, int numberOfLines = 0) override;
 
     using GraphicsContext::drawImage;
+    void drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fresh, const Rect& box,
+                  const std::function<void(GraphicsContext&)>& draw) override;
+    void setUsesKeptDrawings(bool on) override { usesKept_ = on; }
     void drawImage(const Image& image, const Rect& rect) override;
 
   private:
@@ -71,6 +74,7 @@ class CairoGraphicsContext final : public GraphicsContext {
     cairo_t* cr_;
     State state_;
     std::vector<State> saved_;
+    bool usesKept_ = true;
 };
 
 }  // namespace platform

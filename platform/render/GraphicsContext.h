@@ -8,6 +8,8 @@
 // fillPath()/strokePath(). Text is drawn with Pango in the given font and colour.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +23,11 @@
 namespace platform {
 
 enum class LineCap { Butt, Round, Square };
+
+// A drawing kept between paints by a context that can keep one (see drawKept).
+struct KeptDrawing {
+    virtual ~KeptDrawing() = default;
+};
 enum class LineJoin { Miter, Round, Bevel };
 
 class GraphicsContext {
@@ -95,6 +102,21 @@ class GraphicsContext {
     void drawImage(const ImagePtr& image, const Rect& rect) {
         if (image) drawImage(*image, rect);
     }
+
+    // --- kept drawings ---
+    // Draws what `draw` draws within `box` (current coordinates) through a copy kept in
+    // `kept`: drawn afresh into it when `fresh` is false (then set) or the copy does not fit,
+    // else only copied. A context that keeps nothing (the default), or a box it cannot copy
+    // to whole pixels, just draws.
+    virtual void drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fresh, const Rect& box,
+                          const std::function<void(GraphicsContext&)>& draw) {
+        (void)kept;
+        (void)fresh;
+        (void)box;
+        draw(*this);
+    }
+    // Off: drawKept draws directly and keeps nothing (a reference picture to compare with).
+    virtual void setUsesKeptDrawings(bool on) { (void)on; }
 };
 
 }  // namespace platform

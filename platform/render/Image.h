@@ -84,6 +84,8 @@ class Image {
     int pixelWidth() const { return bitmap_->width; }
     int pixelHeight() const { return bitmap_->height; }
     const Bitmap& bitmap() const { return *bitmap_; }
+    // The pixels, shared with the stretchable and scaled copies of the same picture.
+    const std::shared_ptr<const Bitmap>& sharedBitmap() const { return bitmap_; }
     const std::string& name() const { return name_; }
     bool isPlaceholder() const { return placeholder_; }
     const EdgeInsets& capInsets() const { return capInsets_; }

@@ -21,9 +21,12 @@ void setCurrentShellOptions(const ShellOptions& o) {
 
 std::string commandLineUsage(const std::string& program) {
     return "usage: " + program +
-           " [--endpoint URL] [--data-dir DIR] [--headless] [--shots DIR] [--script FILE]\n"
-           "       [--screen WxH] [--scale N] [--verbose] [--pay-answer pay|cancel]\n"
+           " [--endpoint URL] [--video-base URL] [--data-dir DIR] [--headless] [--shots DIR]\n"
+           "       [--script FILE] [--screen WxH] [--scale N] [--verbose] [--pay-answer "
+           "pay|cancel]\n"
            "  --endpoint URL   HTTP request endpoint (default: the build setting)\n"
+           "  --video-base URL where the rooms' video streams are, the room number follows\n"
+           "                   (default: the build setting, else /live/ on the endpoint's host)\n"
            "  --data-dir DIR   the app's sandbox: settings, credentials, Documents, caches\n"
            "  --headless       run without a window\n"
            "  --shots DIR      write a PNG of every screen shown into DIR\n"
@@ -64,6 +67,12 @@ Result<ShellOptions> parseCommandLine(int argc, const char* const* argv) {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0)
                 return Status::Error("--endpoint must be an http:// or https:// URL: " + value);
             o.endpoint = value;
+        } else if (name == "--video-base") {
+            if (!takeValue() || value.empty()) return needs("a URL");
+            if (value.find("://") == std::string::npos)
+                return Status::Error("--video-base must be a URL (rtmp://, http://, ...): " +
+                                     value);
+            o.videoBase = value;
         } else if (name == "--data-dir") {
             if (!takeValue() || value.empty()) return needs("a folder");
             o.dataDir = value;

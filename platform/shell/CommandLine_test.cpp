@@ -14,7 +14,8 @@ Result<ShellOptions> parse(std::vector<const char*> args) {
 TEST(CommandLine, ReadsEveryOption) {
     auto r = parse({"--endpoint", "http://127.0.0.1:9/req.aspx", "--data-dir", "/tmp/d",
                     "--headless", "--shots=/tmp/s", "--script", "run.txt", "--screen", "375x667",
-                    "--scale", "1", "--verbose", "--pay-answer", "cancel"});
+                    "--scale", "1", "--verbose", "--pay-answer", "cancel", "--video-base",
+                    "rtmp://media.example/live/"});
     ASSERT_TRUE(r) << r.error().message();
     const ShellOptions& o = r.value();
     EXPECT_EQ(o.endpoint, "http://127.0.0.1:9/req.aspx");
@@ -26,6 +27,7 @@ TEST(CommandLine, ReadsEveryOption) {
     EXPECT_EQ(o.scale, 1);
     EXPECT_TRUE(o.verbose);
     EXPECT_EQ(o.payAnswer, "cancel");
+    EXPECT_EQ(o.videoBase, "rtmp://media.example/live/");
 }
 
 TEST(CommandLine, DefaultsAndErrors) {
@@ -39,11 +41,17 @@ TEST(CommandLine, DefaultsAndErrors) {
         std::vector<const char*> args;
         const char* message;
     } bad[] = {
-        {{"--endpoint"}, "--endpoint needs"},   {{"--endpoint", "ftp://x"}, "http://"},
-        {{"--data-dir"}, "--data-dir needs"},   {{"--shots="}, "--shots needs"},
-        {{"--screen", "320"}, "WxH"},           {{"--screen", "10x10"}, "between"},
-        {{"--scale", "abc"}, "--scale"},        {{"--frobnicate"}, "unknown option: --frobnicate"},
-        {{"--headless=yes"}, "unknown option"}, {{"--pay-answer", "maybe"}, "pay or cancel"},
+        {{"--endpoint"}, "--endpoint needs"},
+        {{"--endpoint", "ftp://x"}, "http://"},
+        {{"--data-dir"}, "--data-dir needs"},
+        {{"--shots="}, "--shots needs"},
+        {{"--screen", "320"}, "WxH"},
+        {{"--screen", "10x10"}, "between"},
+        {{"--scale", "abc"}, "--scale"},
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"--headless=yes"}, "unknown option"},
+        {{"--pay-answer", "maybe"}, "pay or cancel"},
+        {{"--video-base", "live"}, "must be a URL"},
     };
     for (const Case& c : bad) {
         auto r = parse(c.args);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Surface.h"
@@ -22,9 +23,8 @@ struct DesktopWindow::Impl {
     bool mouseDown = false;
     bool minimised = false;
     bool sdlStarted = false;
-    bool damaged = true;           // input or the desktop asks for a paint
-    uint64_t paintedActivity = 0;  // the main loop's activity at the last paint
-    MonoTime paintedAt{};
+    bool damaged = true;  // the desktop asks for the whole window
+    MonoTime turnedAt{};  // the last step of a turning wheel
     int paints = 0;
 
     // Follows the key window's size; true when it changed.
@@ -38,34 +38,52 @@ struct DesktopWindow::Impl {
         return true;
     }
 
-    bool mayHaveChanged(RunLoop& loop) const {
-        if (damaged || Animation::runningCount() > 0) return true;
-        if (loop.activityCount() != paintedActivity) return true;
-        // A turning wheel steps with the clock.
-        return Animation::clockDrawingCount() > 0 &&
-               loop.clock().now() - paintedAt >= Animation::kClockStep;
+    // A turning wheel alone is painted at its steps only (the window paints everything while
+    // it turns); true when this frame waits for the next step.
+    bool waitsForStep(RunLoop& loop) {
+        const bool turning = Animation::clockDrawingCount() > 0 && Animation::runningCount() == 0;
+        if (!turning || damaged) return false;
+        if (loop.clock().now() - turnedAt < Animation::kClockStep) return true;
+        turnedAt = loop.clock().now();
+        return false;
     }
 
-    void paint(Window& win, RunLoop& loop) {
+    // Paints what changed (everything when asked) and shows those parts in the window.
+    void paint(Window& win, bool everything) {
+        const std::vector<Rect> parts = win.paintChanges(*surface, everything);
         damaged = false;
-        paintedActivity = loop.activityCount();
-        paintedAt = loop.clock().now();
+        if (parts.empty()) return;
         ++paints;
-        surface->clear(Color::black());
-        {
-            auto ctx = surface->context();
-            win.paint(*ctx);
-        }
         // The window's own surface: no renderer, so no GL driver is loaded. After a resize
         // it may keep the old size until the desktop has done it; copy what fits.
         SDL_Surface* screen = SDL_GetWindowSurface(window);
         if (!screen) return;
-        int w = std::min(pixelW, screen->w), h = std::min(pixelH, screen->h);
+        const int w = std::min(pixelW, screen->w), h = std::min(pixelH, screen->h);
         if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) return;
-        SDL_ConvertPixels(w, h, SDL_PIXELFORMAT_ARGB8888, surface->data(), surface->stride(),
-                          screen->format->format, screen->pixels, screen->pitch);
+        std::vector<SDL_Rect> shown;
+        const int bpp = screen->format->BytesPerPixel;
+        const bool sameLayout = screen->format->format == SDL_PIXELFORMAT_ARGB8888 ||
+                                screen->format->format == SDL_PIXELFORMAT_RGB888;
+        for (const Rect& part : parts) {
+            const int x0 = std::clamp(int(part.x()), 0, w), y0 = std::clamp(int(part.y()), 0, h);
+            const int x1 = std::clamp(int(part.maxX()), 0, w);
+            const int y1 = std::clamp(int(part.maxY()), 0, h);
+            if (x1 <= x0 || y1 <= y0) continue;
+            const uint8_t* from = surface->data() + y0 * surface->stride() + x0 * 4;
+            uint8_t* to = static_cast<uint8_t*>(screen->pixels) + y0 * screen->pitch + x0 * bpp;
+            if (sameLayout) {
+                // The picture is opaque: the alpha byte the window ignores is all there is
+                // between the two layouts.
+                for (int y = y0; y < y1; ++y, from += surface->stride(), to += screen->pitch)
+                    std::memcpy(to, from, size_t(x1 - x0) * 4);
+            } else {
+                SDL_ConvertPixels(x1 - x0, y1 - y0, SDL_PIXELFORMAT_ARGB8888, from,
+                                  surface->stride(), screen->format->format, to, screen->pitch);
+            }
+            shown.push_back(SDL_Rect{x0, y0, x1 - x0, y1 - y0});
+        }
         if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-        SDL_UpdateWindowSurface(window);
+        if (!shown.empty()) SDL_UpdateWindowSurfaceRects(window, shown.data(), int(shown.size()));
     }
 
     Point toPoints(int x, int y) const { return {x / scale, y / scale}; }
@@ -138,29 +156,24 @@ void DesktopWindow::pump() {
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.button == SDL_BUTTON_LEFT && win) {
                     d.mouseDown = true;
-                    d.damaged = true;
                     win->touchBegan(1, d.toPoints(e.button.x, e.button.y));
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (d.mouseDown && win) {
-                    d.damaged = true;
                     win->touchMoved(1, d.toPoints(e.motion.x, e.motion.y));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (e.button.button == SDL_BUTTON_LEFT && d.mouseDown && win) {
                     d.mouseDown = false;
-                    d.damaged = true;
                     win->touchEnded(1, d.toPoints(e.button.x, e.button.y));
                 }
                 break;
             case SDL_TEXTINPUT:
-                d.damaged = true;
                 if (d.callbacks.text) d.callbacks.text(e.text.text);
                 break;
             case SDL_KEYDOWN:
-                d.damaged = true;
                 if (e.key.keysym.sym == SDLK_BACKSPACE && d.callbacks.key)
                     d.callbacks.key(kBackspace);
                 if ((e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER) &&
@@ -195,7 +208,9 @@ void DesktopWindow::pump() {
     int w = int(std::lround(pts.width * d.scale)), h = int(std::lround(pts.height * d.scale));
     if (w <= 0 || h <= 0) return;
     RunLoop& loop = RunLoop::main();
-    if (d.resizeTo(w, h) || d.mayHaveChanged(loop)) d.paint(*win, loop);
+    const bool resized = d.resizeTo(w, h);
+    if (!resized && d.waitsForStep(loop)) return;
+    d.paint(*win, resized || d.damaged);
 }
 
 }  // namespace platform

@@ -121,7 +121,7 @@ TEST_F(DesktopWindowTest, MinimiseRestoreAndClose) {
     EXPECT_EQ(quits_, 1);
 }
 
-TEST_F(DesktopWindowTest, PaintsOnlyWhenSomethingMayHaveChanged) {
+TEST_F(DesktopWindowTest, PaintsOnlyWhenSomethingChanged) {
     desktop_.pump();
     EXPECT_EQ(desktop_.paintCount(), 1);
     for (int i = 0; i < 5; ++i) {
@@ -136,12 +136,25 @@ TEST_F(DesktopWindowTest, PaintsOnlyWhenSomethingMayHaveChanged) {
     desktop_.pump();
     desktop_.pump();
     EXPECT_EQ(desktop_.paintCount(), 2);
+    // Work on the loop that shows nothing new paints nothing.
+    loop_.loop().post([] {});
+    loop_.runUntilIdle();
+    desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 2);
 
-    // Input, and the desktop showing the window again.
+    // A press on blank ground changes nothing; on the button it lights the button up and
+    // back. The desktop showing the window again has it painted.
     mouse(SDL_MOUSEBUTTONDOWN, 20, 20);
     desktop_.pump();
     mouse(SDL_MOUSEBUTTONUP, 20, 20);
     desktop_.pump();
+    EXPECT_EQ(desktop_.paintCount(), 2);
+    mouse(SDL_MOUSEBUTTONDOWN, 300, 240);
+    desktop_.pump();
+    mouse(SDL_MOUSEBUTTONUP, 300, 240);
+    desktop_.pump();
+    EXPECT_EQ(taps_, 1);
+    EXPECT_EQ(desktop_.paintCount(), 4);
     windowEvent(SDL_WINDOWEVENT_EXPOSED);
     desktop_.pump();
     desktop_.pump();

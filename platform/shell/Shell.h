@@ -25,6 +25,7 @@ class Window;
 
 struct ShellOptions {
     std::string endpoint;    // --endpoint URL (empty: the build setting)
+    std::string videoBase;   // --video-base URL (empty: the build setting, else the endpoint's)
     std::string dataDir;     // --data-dir DIR (empty: the default sandbox)
     bool headless = false;   // --headless
     std::string shotsDir;    // --shots DIR

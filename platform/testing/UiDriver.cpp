@@ -5,6 +5,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
+#include "platform/testing/DamageCheck.h"
 #include "platform/ui/Responder.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/Window.h"
@@ -43,6 +44,14 @@ void collect(const std::shared_ptr<View>& v, const Window& w,
 }  // namespace
 
 UiDriver::UiDriver(std::shared_ptr<Window> window) : explicitWindow_(std::move(window)) {}
+
+UiDriver::~UiDriver() = default;
+
+void UiDriver::checkDamage() {
+    if (!DamageCheck::enabledByEnvironment()) return;
+    if (!damageCheck_) damageCheck_ = std::make_unique<DamageCheck>();
+    (void)damageCheck_->check(window());
+}
 
 Window& UiDriver::window() const {
     if (explicitWindow_) return *explicitWindow_;
@@ -223,10 +232,12 @@ void UiDriver::advance(double seconds) {
         auto until = loop.clock().now() + secondsF(seconds);
         (void)loop.runUntil([&] { return loop.clock().now() >= until; }, secondsF(seconds + 1));
     }
+    checkDamage();
 }
 
 void UiDriver::runUntilIdle() {
     RunLoop::main().runUntilIdle();
+    checkDamage();
 }
 
 bool UiDriver::snapshot(const std::string& path, double scale) {

@@ -24,11 +24,13 @@
 namespace platform {
 
 class Window;
+class DamageCheck;
 
 class UiDriver {
   public:
     // Drives the given window, or the key window when none.
     explicit UiDriver(std::shared_ptr<Window> window = nullptr);
+    ~UiDriver();
 
     Window& window() const;
 
@@ -96,7 +98,9 @@ class UiDriver {
     std::string dump() const;
 
   private:
+    void checkDamage();
     std::shared_ptr<Window> explicitWindow_;
+    std::unique_ptr<DamageCheck> damageCheck_;
     std::map<int, Point> fingers_;
 };
 

@@ -28,12 +28,14 @@ void ActivityIndicator::startAnimating() {
     if (!animating_) Animation::beginClockDrawing();  // the wheel turns with the clock
     animating_ = true;
     setHidden(false);
+    setNeedsDisplay();
 }
 
 void ActivityIndicator::stopAnimating() {
     if (animating_) Animation::endClockDrawing();
     animating_ = false;
     if (hidesWhenStopped) setHidden(true);
+    setNeedsDisplay();
 }
 
 void ActivityIndicator::draw(GraphicsContext& g, const Rect&) {

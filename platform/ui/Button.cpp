@@ -16,6 +16,9 @@ Button::Button(const Rect& frame) : Control(frame) {
     titleLabel_->setTextAlignment(TextAlignment::Center);
     imageView_ = std::make_shared<ImageView>();
     imageView_->setContentMode(ContentMode::Center);
+    // Their style changes show in this button.
+    titleLabel_->setDisplayOwner(this);
+    imageView_->setDisplayOwner(this);
     titleColors_[ControlStateNormal] = Color::white();
 }
 
@@ -44,13 +47,17 @@ const T* Button::lookup(const std::map<unsigned, T>& m, unsigned state) {
 }
 
 void Button::setTitle(const std::string& title, unsigned state) {
+    setNeedsDisplay();  // where the old title reached
     titles_[state] = title;
+    setNeedsDisplay();
 }
 void Button::setTitleColor(const Color& color, unsigned state) {
     titleColors_[state] = color;
+    setNeedsDisplay();
 }
 void Button::setTitleShadowColor(const Color& color, unsigned state) {
     titleShadowColors_[state] = color;
+    setNeedsDisplay();
 }
 namespace {
 void put(std::map<unsigned, ImagePtr>& pictures, unsigned state, ImagePtr image) {
@@ -63,11 +70,15 @@ void put(std::map<unsigned, ImagePtr>& pictures, unsigned state, ImagePtr image)
 
 void Button::setImage(ImagePtr image, unsigned state) {
     imageLoads_.erase(state);
+    setNeedsDisplay();
     put(images_, state, std::move(image));
+    setNeedsDisplay();
 }
 void Button::setBackgroundImage(ImagePtr image, unsigned state) {
     backgroundLoads_.erase(state);
+    setNeedsDisplay();
     put(backgrounds_, state, std::move(image));
+    setNeedsDisplay();
 }
 void Button::loadURL(std::map<unsigned, URLLoad>& loads, std::map<unsigned, ImagePtr>& pictures,
                      const std::string& url, unsigned state, ImagePtr placeholder) {
@@ -75,10 +86,17 @@ void Button::loadURL(std::map<unsigned, URLLoad>& loads, std::map<unsigned, Imag
         it != loads.end() && it->second.url == url && it->second.handle.isLoading())
         return;
     loads.erase(state);
+    setNeedsDisplay();
     put(pictures, state, std::move(placeholder));
+    setNeedsDisplay();
     auto* shown = &pictures;
     auto handle = loadImageForView(
-        *this, url, 0, [shown, state](const ImagePtr& image) { put(*shown, state, image); },
+        *this, url, 0,
+        [this, shown, state](const ImagePtr& image) {
+            setNeedsDisplay();
+            put(*shown, state, image);
+            setNeedsDisplay();
+        },
         nullptr);
     if (handle.isLoading()) loads[state] = URLLoad{url, std::move(handle)};
 }
@@ -94,6 +112,14 @@ void Button::setImage(const std::string& name, unsigned state) {
 }
 void Button::setBackgroundImage(const std::string& name, unsigned state) {
     setBackgroundImage(name.empty() ? nullptr : Image::named(name), state);
+}
+
+Rect Button::drawingExtent() const {
+    // A picture or a title larger than the button reaches past it.
+    Rect r = bounds();
+    if (currentImage()) r = r.unionWith(imageRect());
+    if (!currentTitle().empty()) r = r.unionWith(titleRect());
+    return r;
 }
 
 std::string Button::titleForState(unsigned state) const {

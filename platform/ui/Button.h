@@ -77,6 +77,7 @@ class Button : public Control {
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& g, const Rect& rect) override;
+    Rect drawingExtent() const override;
     std::string displayText() const override { return currentTitle(); }
     const char* className() const override { return "Button"; }
 

@@ -27,9 +27,15 @@ class CollectionViewCell : public View {
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
     View& contentView() { return *contentView_; }
     bool isSelected() const { return selected_; }
-    virtual void setSelected(bool s) { selected_ = s; }
+    virtual void setSelected(bool s) {
+        if (s != selected_) setNeedsDisplay();
+        selected_ = s;
+    }
     bool isHighlighted() const { return highlighted_; }
-    virtual void setHighlighted(bool h) { highlighted_ = h; }
+    virtual void setHighlighted(bool h) {
+        if (h != highlighted_) setNeedsDisplay();
+        highlighted_ = h;
+    }
     virtual void prepareForReuse() {}
     void layoutSubviews() override;
     void touchesBegan(const TouchList&) override { setHighlighted(true); }

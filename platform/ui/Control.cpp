@@ -37,16 +37,19 @@ bool Control::hasActions(unsigned events) const {
 void Control::setEnabled(bool e) {
     if (enabled_ == e) return;
     enabled_ = e;
+    setNeedsDisplay();
     stateDidChange();
 }
 void Control::setSelected(bool s) {
     if (selected_ == s) return;
     selected_ = s;
+    setNeedsDisplay();
     stateDidChange();
 }
 void Control::setHighlighted(bool h) {
     if (highlighted_ == h) return;
     highlighted_ = h;
+    setNeedsDisplay();
     stateDidChange();
 }
 

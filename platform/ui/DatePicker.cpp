@@ -21,6 +21,7 @@ double DatePicker::clampDate(double d) const {
 
 void DatePicker::setDate(double unixTime, bool) {
     date_ = clampDate(unixTime);
+    setNeedsDisplay();
 }
 
 int DatePicker::numberOfColumns() const {
@@ -62,6 +63,7 @@ void DatePicker::stepColumn(int column, int delta) {
     }
     // Out-of-range fields roll over through the date arithmetic.
     date_ = clampDate(Dates::fromComponents(c));
+    setNeedsDisplay();
 }
 
 void DatePicker::touchesEnded(const TouchList& touches) {

@@ -23,7 +23,10 @@ ImageView::~ImageView() {
 void ImageView::setImage(ImagePtr image) {
     imageLoad_.cancel();
     imageURL_.clear();
+    if (image == image_) return;
+    setNeedsDisplay();  // where the old picture reached
     image_ = std::move(image);
+    setNeedsDisplay();
 }
 
 void ImageView::setImage(const std::string& name) {
@@ -36,7 +39,12 @@ void ImageView::setImageWithURL(const std::string& url, ImagePtr placeholder, un
     setImage(std::move(placeholder));
     imageURL_ = url;
     imageLoad_ = loadImageForView(
-        *this, url, options, [this](const ImagePtr& image) { image_ = image; },
+        *this, url, options,
+        [this](const ImagePtr& image) {
+            setNeedsDisplay();
+            image_ = image;
+            setNeedsDisplay();
+        },
         std::move(completed));
 }
 
@@ -51,6 +59,7 @@ void ImageView::startAnimating() {
     timer_ = Timer::scheduledTimer(secondsF(step), true, [self] {
         self->frameIndex_ = (self->frameIndex_ + 1) % self->frames_.size();
         ++self->framesShown_;
+        self->setNeedsDisplay();
         if (self->repeatCount_ > 0 &&
             self->framesShown_ > long(self->frames_.size()) * self->repeatCount_) {
             self->stopAnimating();
@@ -59,7 +68,10 @@ void ImageView::startAnimating() {
 }
 
 void ImageView::stopAnimating() {
-    if (timer_) timer_->invalidate();
+    if (timer_) {
+        timer_->invalidate();
+        setNeedsDisplay();
+    }
     timer_.reset();
     frameIndex_ = 0;
 }
@@ -99,6 +111,14 @@ Rect contentRect(ContentMode mode, const Rect& box, Size c) {
             return {box.x(), box.y() + (box.height() - c.height) / 2, c.width, c.height};
     }
     return box;
+}
+
+Rect ImageView::drawingExtent() const {
+    // A picture filling past the view (aspect fill, centred) reaches beyond its bounds.
+    auto img = displayedImage();
+    if (!img) return bounds();
+    ContentMode m = img->isStretchable() ? ContentMode::ScaleToFill : contentMode();
+    return bounds().unionWith(contentRect(m, bounds(), img->size()));
 }
 
 void ImageView::draw(GraphicsContext& g, const Rect&) {

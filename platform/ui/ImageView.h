@@ -42,9 +42,16 @@ class ImageView : public View {
     // The address of the last setImageWithURL ("" after setImage).
     const std::string& imageURL() const { return imageURL_; }
     const ImagePtr& highlightedImage() const { return highlightedImage_; }
-    void setHighlightedImage(ImagePtr image) { highlightedImage_ = std::move(image); }
+    void setHighlightedImage(ImagePtr image) {
+        highlightedImage_ = std::move(image);
+        if (highlighted_) setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) {
+        if (h == highlighted_) return;
+        highlighted_ = h;
+        setNeedsDisplay();
+    }
 
     // Frame animation: the pictures in turn over `duration` seconds, repeated
     // `repeatCount` times (0: until stopped).
@@ -60,6 +67,7 @@ class ImageView : public View {
 
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& g, const Rect& rect) override;
+    Rect drawingExtent() const override;
     const char* className() const override { return "ImageView"; }
 
   private:

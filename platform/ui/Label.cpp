@@ -13,13 +13,24 @@ Label::Label(const Rect& frame) : View(frame) {
 }
 
 void Label::setText(std::string t) {
+    if (t == text_ && !attributed_) return;
     text_ = std::move(t);
     attributed_.reset();
+    measured_.reset();
+    setNeedsDisplay();
 }
 
 void Label::setAttributedText(const AttributedText& t) {
     attributed_ = t;
     text_ = t.text();
+    measured_.reset();
+    setNeedsDisplay();
+}
+
+Rect Label::drawingExtent() const {
+    const Rect b = bounds();
+    if (textShadowColor_.isClear()) return b;
+    return b.unionWith(b.offset(textShadowOffset_.width, textShadowOffset_.height));
 }
 
 double Label::effectiveFontSize() const {
@@ -48,8 +59,15 @@ void Label::draw(GraphicsContext& g, const Rect& rect) {
     // Centred vertically, as the platform's label does.
     Size box{b.width(), b.height()};
     LineBreakMode mode = lineBreak_;
-    Size used = attributed_ ? TextMeasure::size(*attributed_, {box.width, kUnbounded}, mode, lines_)
-                            : TextMeasure::size(text_, f, {box.width, kUnbounded}, mode, lines_);
+    // The text's size is kept while what it depends on stays the same (it is drawn often).
+    if (!measured_ || measured_->width != box.width || measured_->font != f ||
+        measured_->mode != mode || measured_->lines != lines_) {
+        const Size size =
+            attributed_ ? TextMeasure::size(*attributed_, {box.width, kUnbounded}, mode, lines_)
+                        : TextMeasure::size(text_, f, {box.width, kUnbounded}, mode, lines_);
+        measured_ = Measured{box.width, f, mode, lines_, size};
+    }
+    const Size used = measured_->size;
     double h = std::min(used.height, b.height());
     Rect r{b.x(), b.y() + (b.height() - h) / 2, b.width(), h + 0.5};
     if (attributed_) {

@@ -21,38 +21,74 @@ class Label : public View {
     const std::string& text() const { return text_; }
     void setText(std::string t);
     const Font& font() const { return font_; }
-    void setFont(const Font& f) { font_ = f; }
+    void setFont(const Font& f) {
+        font_ = f;
+        setNeedsDisplay();
+    }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(const Color& c) { textColor_ = c; }
+    void setTextColor(const Color& c) {
+        if (c == textColor_) return;
+        textColor_ = c;
+        setNeedsDisplay();
+    }
     const Color& highlightedTextColor() const { return highlightedTextColor_; }
-    void setHighlightedTextColor(const Color& c) { highlightedTextColor_ = c; }
+    void setHighlightedTextColor(const Color& c) {
+        highlightedTextColor_ = c;
+        setNeedsDisplay();
+    }
     bool isHighlighted() const { return highlighted_; }
-    void setHighlighted(bool h) { highlighted_ = h; }
+    void setHighlighted(bool h) {
+        if (h == highlighted_) return;
+        highlighted_ = h;
+        setNeedsDisplay();
+    }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a) {
+        alignment_ = a;
+        setNeedsDisplay();
+    }
     // 1 by default; 0: as many lines as the height allows.
     int numberOfLines() const { return lines_; }
-    void setNumberOfLines(int n) { lines_ = n; }
+    void setNumberOfLines(int n) {
+        lines_ = n;
+        setNeedsDisplay();
+    }
     LineBreakMode lineBreakMode() const { return lineBreak_; }
-    void setLineBreakMode(LineBreakMode m) { lineBreak_ = m; }
+    void setLineBreakMode(LineBreakMode m) {
+        lineBreak_ = m;
+        setNeedsDisplay();
+    }
     // Single line text shrinks down to minimumFontSize to fit the width.
     bool adjustsFontSizeToFitWidth() const { return shrink_; }
-    void setAdjustsFontSizeToFitWidth(bool s) { shrink_ = s; }
+    void setAdjustsFontSizeToFitWidth(bool s) {
+        shrink_ = s;
+        setNeedsDisplay();
+    }
     double minimumFontSize() const { return minimumFontSize_; }
-    void setMinimumFontSize(double s) { minimumFontSize_ = s; }
+    void setMinimumFontSize(double s) {
+        minimumFontSize_ = s;
+        setNeedsDisplay();
+    }
     // The text with attribute ranges; setting it replaces text(); setText() drops it.
     const std::optional<AttributedText>& attributedText() const { return attributed_; }
     void setAttributedText(const AttributedText& t);
     // Shadow of the text.
     void setTextShadow(const Color& c, Size offset) {
+        setNeedsDisplay();
         textShadowColor_ = c;
         textShadowOffset_ = offset;
+        setNeedsDisplay();
     }
 
     // The font size the text is drawn with (smaller when shrunk to fit).
     double effectiveFontSize() const;
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& g, const Rect& rect) override;
+    Rect drawingExtent() const override;
+    // A label far wider than a screen (a crawling ticker) keeps its drawing: moving it then
+    // copies what is seen rather than laying out its whole text again.
+    bool keepsDrawing() const override { return bounds().width() > kKeptWidth; }
+    static constexpr double kKeptWidth = 1200;
     std::string displayText() const override { return text_; }
     const char* className() const override { return "Label"; }
 
@@ -70,6 +106,15 @@ class Label : public View {
     double minimumFontSize_ = 0;
     Color textShadowColor_ = Color::clear();
     Size textShadowOffset_{0, -1};
+    // The text's size as last drawn, and what it was measured for.
+    struct Measured {
+        double width;
+        Font font;
+        LineBreakMode mode;
+        int lines;
+        Size size;
+    };
+    mutable std::optional<Measured> measured_;
 };
 
 }  // namespace platform

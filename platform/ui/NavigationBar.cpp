@@ -12,6 +12,7 @@ NavigationBar::NavigationBar()
 
 void NavigationBar::setBackgroundImage(const std::string& name) {
     backgroundImage_ = name.empty() ? nullptr : Image::named(name);
+    setNeedsDisplay();
 }
 
 void NavigationBar::setTitleTextColor(const Color& c) {

@@ -21,10 +21,16 @@ class NavigationBar : public View {
     NavigationBar();
     static constexpr double kHeight = 44;
 
-    void setBackgroundImage(ImagePtr image) { backgroundImage_ = std::move(image); }
+    void setBackgroundImage(ImagePtr image) {
+        backgroundImage_ = std::move(image);
+        setNeedsDisplay();
+    }
     void setBackgroundImage(const std::string& name);
     const ImagePtr& backgroundImage() const { return backgroundImage_; }
-    void setBarTintColor(const Color& c) { barTint_ = c; }
+    void setBarTintColor(const Color& c) {
+        barTint_ = c;
+        setNeedsDisplay();
+    }
     const Color& barTintColor() const { return barTint_; }
     void setTintColor(const Color& c) { tint_ = c; }
     const Color& tintColor() const { return tint_; }
@@ -46,6 +52,10 @@ class NavigationBar : public View {
 
     void layoutSubviews() override;
     void draw(GraphicsContext& g, const Rect& rect) override;
+    // The background also covers the status bar above the bar.
+    Rect drawingExtent() const override {
+        return {0, -frame().y(), bounds().width(), bounds().height() + frame().y()};
+    }
     const char* className() const override { return "NavigationBar"; }
 
   private:

@@ -12,6 +12,7 @@ void PageControl::setNumberOfPages(int n) {
 
 void PageControl::setCurrentPage(int p) {
     current_ = pages_ == 0 ? 0 : std::clamp(p, 0, pages_ - 1);
+    setNeedsDisplay();
 }
 
 void PageControl::touchesEnded(const TouchList& touches) {

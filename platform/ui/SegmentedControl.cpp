@@ -18,21 +18,25 @@ std::string SegmentedControl::titleForSegmentAtIndex(int i) const {
 
 void SegmentedControl::setTitle(const std::string& title, int segment) {
     if (segment >= 0 && size_t(segment) < items_.size()) items_[size_t(segment)] = title;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::insertSegmentWithTitle(const std::string& title, int segment) {
     size_t at = size_t(std::clamp(segment, 0, int(items_.size())));
     items_.insert(items_.begin() + long(at), title);
     if (selected_ >= int(at)) ++selected_;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::removeAllSegments() {
     items_.clear();
     selected_ = kNoSegment;
+    setNeedsDisplay();
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int i) {
     selected_ = i >= 0 && size_t(i) < items_.size() ? i : kNoSegment;
+    setNeedsDisplay();
 }
 
 Rect SegmentedControl::segmentRect(int i) const {
@@ -50,6 +54,7 @@ void SegmentedControl::touchesEnded(const TouchList& touches) {
     int i = std::clamp(int(p.x / segmentRect(0).width()), 0, int(items_.size()) - 1);
     if (!momentary && i == selected_) return;
     selected_ = i;
+    setNeedsDisplay();
     sendActions(ControlEventValueChanged);
     if (momentary) selected_ = kNoSegment;
 }

@@ -9,7 +9,9 @@ Switch::Switch() : Switch(Rect{0, 0, 51, 31}) {}
 Switch::Switch(const Rect& frame) : Control(Rect{frame.origin, Size{51, 31}}) {}
 
 void Switch::setOn(bool on, bool) {
+    if (on == on_) return;
     on_ = on;
+    setNeedsDisplay();
 }
 
 void Switch::touchesEnded(const TouchList& touches) {
@@ -18,6 +20,7 @@ void Switch::touchesEnded(const TouchList& touches) {
     if (!tracking || touches.empty() || !isEnabled()) return;
     if (!isTouchInside(touches[0]->locationInView(this))) return;
     on_ = !on_;
+    setNeedsDisplay();
     sendActions(ControlEventValueChanged);
 }
 

@@ -18,11 +18,23 @@ class TabBar : public View {
     TabBar();
 
     const std::vector<TabBarItem*>& items() const { return items_; }
-    void setItems(std::vector<TabBarItem*> items) { items_ = std::move(items); }
+    void setItems(std::vector<TabBarItem*> items) {
+        items_ = std::move(items);
+        setNeedsDisplay();
+    }
     int selectedIndex() const { return selected_; }
-    void setSelectedIndex(int i) { selected_ = i; }
-    void setBackgroundImage(ImagePtr image) { background_ = std::move(image); }
-    void setSelectedTintColor(const Color& c) { tint_ = c; }
+    void setSelectedIndex(int i) {
+        if (i != selected_) setNeedsDisplay();
+        selected_ = i;
+    }
+    void setBackgroundImage(ImagePtr image) {
+        background_ = std::move(image);
+        setNeedsDisplay();
+    }
+    void setSelectedTintColor(const Color& c) {
+        tint_ = c;
+        setNeedsDisplay();
+    }
     // Called with the item index when the user taps an item.
     std::function<void(int)> onSelect;
 

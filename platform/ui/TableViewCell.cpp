@@ -36,10 +36,12 @@ void TableViewCell::setBackgroundView(std::shared_ptr<View> v) {
 }
 
 void TableViewCell::setSelected(bool s, bool) {
+    if (s != selected_) setNeedsDisplay();
     selected_ = s;
 }
 
 void TableViewCell::setHighlighted(bool h, bool) {
+    if (h != highlighted_) setNeedsDisplay();
     highlighted_ = h;
     textLabel_->setHighlighted(h);
     detailTextLabel_->setHighlighted(h);

@@ -71,6 +71,8 @@ class TableViewCell : public View {
 
     // Set by the table: the line under the row.
     void setSeparator(bool show, const Color& color, double left) {
+        if (show != separatorShown_ || color != separatorColor_ || left != separatorLeft_)
+            setNeedsDisplay();
         separatorShown_ = show;
         separatorColor_ = color;
         separatorLeft_ = left;

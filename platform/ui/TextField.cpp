@@ -28,6 +28,8 @@ bool TextField::becomeFirstResponder() {
     bool ok = Responder::becomeFirstResponder();
     text_editing::switchingFocus() = false;
     if (!ok) return false;
+    setNeedsDisplay();  // the caret
+    setNeedsLayout();
     Keyboard::show(keyboardType);
     if (auto d = delegate_.lock()) d->textFieldDidBeginEditing(*this);
     sendActions(ControlEventEditingDidBegin);
@@ -40,6 +42,8 @@ bool TextField::resignFirstResponder() {
     if (auto d = delegate_.lock())
         if (!d->textFieldShouldEndEditing(*this)) return false;
     Responder::resignFirstResponder();
+    setNeedsDisplay();
+    setNeedsLayout();
     if (!text_editing::switchingFocus()) Keyboard::hide();
     if (auto d = delegate_.lock()) d->textFieldDidEndEditing(*this);
     sendActions(ControlEventEditingDidEnd);
@@ -51,6 +55,7 @@ bool TextField::replaceRange(TextRange range, const std::string& replacement) {
     if (auto d = delegate_.lock())
         if (!d->shouldChangeCharactersInRange(*this, range, replacement)) return false;
     text_ = replaceUtf16Range(text_, range.location, range.length, replacement);
+    setNeedsDisplay();
     sendActions(ControlEventEditingChanged);
     NotificationCenter::defaultCenter().postNotificationName(kTextFieldTextDidChangeNotification);
     return true;
@@ -83,6 +88,7 @@ void TextField::clear() {
     if (auto d = delegate_.lock())
         if (!d->textFieldShouldClear(*this)) return;
     text_.clear();
+    setNeedsDisplay();
     sendActions(ControlEventEditingChanged);
 }
 

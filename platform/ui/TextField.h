@@ -49,9 +49,15 @@ class TextField : public Control, public TextInput {
     explicit TextField(const Rect& frame);
 
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t) {
+        text_ = std::move(t);
+        setNeedsDisplay();
+    }
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    void setPlaceholder(std::string p) {
+        placeholder_ = std::move(p);
+        setNeedsDisplay();
+    }
     Font font = Font::system(17);
     Color textColor = Color::black();
     Color placeholderColor = Color::white(0.7);

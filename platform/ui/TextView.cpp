@@ -21,6 +21,7 @@ void TextView::setDelegate(std::weak_ptr<TextViewDelegate> d) {
 void TextView::setText(std::string t) {
     text_ = std::move(t);
     updateContentSize();
+    setNeedsDisplay();
 }
 
 void TextView::updateContentSize() {
@@ -42,6 +43,7 @@ bool TextView::becomeFirstResponder() {
     bool ok = Responder::becomeFirstResponder();
     text_editing::switchingFocus() = false;
     if (!ok) return false;
+    setNeedsDisplay();  // the caret
     Keyboard::show(keyboardType);
     if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
     return true;
@@ -53,6 +55,7 @@ bool TextView::resignFirstResponder() {
     if (auto d = delegate_.lock())
         if (!d->textViewShouldEndEditing(*this)) return false;
     Responder::resignFirstResponder();
+    setNeedsDisplay();
     if (!text_editing::switchingFocus()) Keyboard::hide();
     if (auto d = delegate_.lock()) d->textViewDidEndEditing(*this);
     return true;
@@ -64,6 +67,7 @@ bool TextView::replaceRange(TextRange range, const std::string& replacement) {
         if (!d->shouldChangeTextInRange(*this, range, replacement)) return false;
     text_ = replaceUtf16Range(text_, range.location, range.length, replacement);
     updateContentSize();
+    setNeedsDisplay();
     if (auto d = delegate_.lock()) d->textViewDidChange(*this);
     return true;
 }

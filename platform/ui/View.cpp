@@ -1,7 +1,10 @@
 #include "platform/ui/View.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
+#include "platform/render/GraphicsContext.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/ViewController.h"
@@ -10,6 +13,117 @@
 namespace platform {
 
 View::View() = default;
+
+namespace {
+
+// The bounding box of r (in the superview's bounds coordinates) after a view's transform about
+// the centre of its frame f, as the window paints it.
+Rect transformedBox(const Rect& r, const Rect& f, const ViewTransform& t) {
+    const double cx = f.midX(), cy = f.midY();
+    const double c = std::cos(t.rotation), s = std::sin(t.rotation);
+    double x0 = std::numeric_limits<double>::max(), y0 = x0;
+    double x1 = std::numeric_limits<double>::lowest(), y1 = x1;
+    for (const Point p : {Point{r.minX(), r.minY()}, Point{r.maxX(), r.minY()},
+                          Point{r.minX(), r.maxY()}, Point{r.maxX(), r.maxY()}}) {
+        const double qx = (p.x - cx) * t.scaleX, qy = (p.y - cy) * t.scaleY;
+        const double x = cx + t.tx + qx * c - qy * s, y = cy + t.ty + qx * s + qy * c;
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// r in v's bounds coordinates, moved into v's superview's bounds coordinates.
+Rect toSuperview(const View& v, Rect r) {
+    const Rect b = v.bounds(), f = v.frame();
+    r = r.offset(f.x() - b.x(), f.y() - b.y());
+    if (!v.transform().isIdentity()) r = transformedBox(r, f, v.transform());
+    return r;
+}
+
+// What v draws itself (its shadow included), in its bounds coordinates.
+Rect ownExtent(const View& v) {
+    Rect r = v.drawingExtent();
+    const auto& sh = v.shadow();
+    if (sh.opacity > 0) r = r.unionWith(v.bounds().offset(sh.offset.width, sh.offset.height));
+    // Antialiased edges reach into the next pixels; not those of an opaque square view on
+    // whole points (a ticker, a strip), which then hides whatever lies under its area.
+    if (r.isEmpty()) return r;
+    const bool square = r == v.bounds() && v.backgroundColor().a >= 1 && v.cornerRadius() == 0 &&
+                        v.transform().isIdentity() && v.shadow().opacity <= 0;
+    if (square) {
+        const Rect w = v.frameInWindow();
+        if (w.x() == std::round(w.x()) && w.y() == std::round(w.y()) &&
+            w.width() == std::round(w.width()) && w.height() == std::round(w.height()))
+            return r;
+    }
+    return r.inset(-1, -1);
+}
+
+// What v and its visible subviews draw, in v's bounds coordinates.
+Rect subtreeExtent(const View& v) {
+    Rect r = ownExtent(v);
+    if (v.clipsToBounds()) return r;
+    for (const auto& sub : v.subviews()) {
+        if (sub->isHidden()) continue;
+        r = r.unionWith(toSuperview(*sub, subtreeExtent(*sub)));
+    }
+    return r;
+}
+
+// Marks r (in v's bounds coordinates) in v's window, if it is in one: cut to what the views
+// above that clip let through (v's own clipping too when clipOwn).
+void markInWindow(const View* v, Rect r, bool clipOwn) {
+    for (;;) {
+        if (clipOwn && v->clipsToBounds()) r = r.intersection(v->bounds());
+        if (r.isEmpty()) return;
+        const View* up = v->superviewPtr();
+        if (!up) {
+            if (auto* w = dynamic_cast<Window*>(const_cast<View*>(v))) {
+                const Rect b = w->bounds();
+                w->setNeedsDisplayInWindow(r.offset(-b.x(), -b.y()));
+            }
+            return;
+        }
+        r = toSuperview(*v, r);
+        v = up;
+        clipOwn = true;
+    }
+}
+
+}  // namespace
+
+void View::setNeedsDisplay() {
+    keptFresh_ = false;
+    if (!window()) {
+        if (!superview_ && displayOwner_) displayOwner_->setNeedsDisplay();
+        return;
+    }
+    markInWindow(this, ownExtent(*this), false);
+}
+
+void View::setNeedsDisplayInRect(const Rect& rect) {
+    keptFresh_ = false;
+    if (!window()) {
+        if (!superview_ && displayOwner_) displayOwner_->setNeedsDisplay();
+        return;
+    }
+    markInWindow(this, rect.intersection(ownExtent(*this)), false);
+}
+
+void View::setSubtreeNeedsDisplay() {
+    if (!superview_) {
+        if (auto* w = dynamic_cast<Window*>(this))
+            w->setNeedsDisplayInWindow(w->bounds());
+        else if (displayOwner_)
+            displayOwner_->setNeedsDisplay();
+        return;
+    }
+    if (!superview_->window()) return;
+    markInWindow(superview_, toSuperview(*this, subtreeExtent(*this)), true);
+}
 
 std::shared_ptr<View> View::superview() const {
     if (!superview_) return nullptr;
@@ -25,14 +139,19 @@ void View::setFrame(const Rect& f) {
     if (f == frame_) return;
     Animation::willChangeFrame(*this, frame_);
     bool resized = f.size != frame_.size;
+    if (!hidden_) setSubtreeNeedsDisplay();  // what it leaves
     frame_ = f;
-    if (resized) needsLayout_ = true;
+    if (resized) setNeedsLayout();
+    if (!hidden_) setSubtreeNeedsDisplay();  // where it goes
 }
 
 void View::setBounds(const Rect& b) {
     if (b.origin != boundsOrigin_) {
         Animation::willChangeBounds(*this, boundsOrigin_);
+        if (!hidden_) setSubtreeNeedsDisplay();
         boundsOrigin_ = b.origin;
+        keptFresh_ = false;
+        if (!hidden_) setSubtreeNeedsDisplay();
     }
     if (b.size != frame_.size) {
         Point c = frame_.center();
@@ -50,10 +169,63 @@ void View::setAlpha(double a) {
     if (a == alpha_) return;
     Animation::willChangeAlpha(*this, alpha_);
     alpha_ = a;
+    if (!hidden_) setSubtreeNeedsDisplay();
 }
 
 void View::setHidden(bool h) {
+    if (h == hidden_) return;
     hidden_ = h;
+    setSubtreeNeedsDisplay();
+}
+
+void View::setBackgroundColor(const Color& c) {
+    if (c == backgroundColor_) return;
+    backgroundColor_ = c;
+    setNeedsDisplay();
+}
+
+void View::setCornerRadius(double r) {
+    if (r == cornerRadius_) return;
+    cornerRadius_ = r;
+    setSubtreeNeedsDisplay();
+}
+
+void View::setBorderWidth(double w) {
+    if (w == borderWidth_) return;
+    borderWidth_ = w;
+    setNeedsDisplay();
+}
+
+void View::setBorderColor(const Color& c) {
+    if (c == borderColor_) return;
+    borderColor_ = c;
+    setNeedsDisplay();
+}
+
+void View::setClipsToBounds(bool c) {
+    if (c == clipsToBounds_) return;
+    if (!hidden_) setSubtreeNeedsDisplay();  // what clipping takes away
+    clipsToBounds_ = c;
+    if (!hidden_) setSubtreeNeedsDisplay();
+}
+
+void View::setTransform(const ViewTransform& t) {
+    if (t == transform_) return;
+    if (!hidden_) setSubtreeNeedsDisplay();
+    transform_ = t;
+    if (!hidden_) setSubtreeNeedsDisplay();
+}
+
+void View::setShadow(const Shadow& sh) {
+    if (!hidden_) setSubtreeNeedsDisplay();
+    shadow_ = sh;
+    if (!hidden_) setSubtreeNeedsDisplay();
+}
+
+void View::setContentMode(ContentMode m) {
+    if (m == contentMode_) return;
+    contentMode_ = m;
+    setNeedsDisplay();
 }
 
 // Window coordinates of a point in v's bounds.
@@ -126,14 +298,18 @@ void View::attach(const std::shared_ptr<View>& v, size_t index) {
         subviews_.erase(it);
         if (index > old) --index;
         subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), v);
+        if (!v->hidden_) v->setSubtreeNeedsDisplay();
         return;
     }
     Window* oldW = v->window();
     auto keep = v;
     v->willMoveToSuperview(this);
+    if (v->superview_ && !v->hidden_) v->setSubtreeNeedsDisplay();
     v->detachFromSuperview();
     subviews_.insert(subviews_.begin() + std::min(index, subviews_.size()), v);
     v->superview_ = this;
+    layoutWentDownTo(v.get());
+    if (!v->hidden_) v->setSubtreeNeedsDisplay();
     Window* newW = window();
     notifyWindowChange(v.get(), oldW, newW);
     v->didMoveToSuperview();
@@ -176,6 +352,7 @@ void View::bringSubviewToFront(const View* v) {
     auto keep = *it;
     subviews_.erase(it);
     subviews_.push_back(keep);
+    if (!keep->hidden_) keep->setSubtreeNeedsDisplay();
 }
 
 void View::sendSubviewToBack(const View* v) {
@@ -185,6 +362,7 @@ void View::sendSubviewToBack(const View* v) {
     auto keep = *it;
     subviews_.erase(it);
     subviews_.insert(subviews_.begin(), keep);
+    if (!keep->hidden_) keep->setSubtreeNeedsDisplay();
 }
 
 void View::removeFromSuperview() {
@@ -192,6 +370,7 @@ void View::removeFromSuperview() {
     auto keep = sharedView();
     Window* oldW = window();
     willMoveToSuperview(nullptr);
+    if (!hidden_) setSubtreeNeedsDisplay();
     detachFromSuperview();
     notifyWindowChange(this, oldW, nullptr);
     didMoveToSuperview();
@@ -228,6 +407,18 @@ bool View::isVisibleOnScreen() const {
 
 // --- Layout ---
 
+void View::setNeedsLayout() {
+    needsLayout_ = true;
+    for (View* up = superview_; up && !up->subviewNeedsLayout_; up = up->superview_)
+        up->subviewNeedsLayout_ = true;
+}
+
+void View::layoutWentDownTo(View* v) {
+    if (!v->needsLayout_ && !v->subviewNeedsLayout_) return;
+    for (View* up = v->superview_; up && !up->subviewNeedsLayout_; up = up->superview_)
+        up->subviewNeedsLayout_ = true;
+}
+
 void View::layoutIfNeeded() {
     if (needsLayout_) {
         needsLayout_ = false;
@@ -237,6 +428,9 @@ void View::layoutIfNeeded() {
         layoutSubviews();
         if (vc) vc->viewDidLayoutSubviews();
     }
+    // Down only where a view below needs it: a frame's pump of a settled tree stays cheap.
+    if (!subviewNeedsLayout_) return;
+    subviewNeedsLayout_ = false;
     auto subs = subviews_;
     for (auto& s : subs) s->layoutIfNeeded();
 }

@@ -22,6 +22,7 @@ namespace platform {
 
 class GraphicsContext;
 class GestureRecognizer;
+struct KeptDrawing;
 class ViewController;
 class Window;
 
@@ -96,15 +97,15 @@ class View : public Responder {
     double alpha() const { return alpha_; }
     void setAlpha(double a);
     const Color& backgroundColor() const { return backgroundColor_; }
-    virtual void setBackgroundColor(const Color& c) { backgroundColor_ = c; }
+    virtual void setBackgroundColor(const Color& c);
     double cornerRadius() const { return cornerRadius_; }
-    void setCornerRadius(double r) { cornerRadius_ = r; }
+    void setCornerRadius(double r);
     double borderWidth() const { return borderWidth_; }
-    void setBorderWidth(double w) { borderWidth_ = w; }
+    void setBorderWidth(double w);
     const Color& borderColor() const { return borderColor_; }
-    void setBorderColor(const Color& c) { borderColor_ = c; }
+    void setBorderColor(const Color& c);
     bool clipsToBounds() const { return clipsToBounds_; }
-    void setClipsToBounds(bool c) { clipsToBounds_ = c; }
+    void setClipsToBounds(bool c);
     // Shadow (drawn under the background): colour, offset, opacity, blur radius.
     struct Shadow {
         Color color = Color::black();
@@ -113,11 +114,11 @@ class View : public Responder {
         double radius = 3;
     };
     const ViewTransform& transform() const { return transform_; }
-    void setTransform(const ViewTransform& t) { transform_ = t; }
+    void setTransform(const ViewTransform& t);
     const Shadow& shadow() const { return shadow_; }
-    void setShadow(const Shadow& s) { shadow_ = s; }
+    void setShadow(const Shadow& s);
     ContentMode contentMode() const { return contentMode_; }
-    void setContentMode(ContentMode m) { contentMode_ = m; }
+    void setContentMode(ContentMode m);
     bool isUserInteractionEnabled() const { return userInteraction_; }
     void setUserInteractionEnabled(bool e) { userInteraction_ = e; }
     bool isMultipleTouchEnabled() const { return multipleTouch_; }
@@ -130,7 +131,7 @@ class View : public Responder {
     bool isVisibleOnScreen() const;
 
     // --- Layout ---
-    void setNeedsLayout() { needsLayout_ = true; }
+    void setNeedsLayout();
     void layoutIfNeeded();  // lays out this view and its subtree where needed
     virtual void layoutSubviews() {}
     virtual Size sizeThatFits(Size size) const {
@@ -142,7 +143,25 @@ class View : public Responder {
     // Draws the view's own content in its bounds' coordinates (after the
     // background, before the subviews). The default draws nothing.
     virtual void draw(GraphicsContext& g, const Rect& rect);
-    void setNeedsDisplay() {}
+    // Marks the view's drawing as changed: its window repaints that area at the next frame
+    // (only what changed is painted again). Every setter of what a view shows calls it; a
+    // view that draws from state of its own calls it when that state changes. Frame, bounds,
+    // visibility and hierarchy changes mark what they uncover and cover by themselves.
+    void setNeedsDisplay();
+    // The same for a part of the view (in its bounds' coordinates).
+    void setNeedsDisplayInRect(const Rect& rect);
+    // Where the view's own drawing may reach, in its bounds' coordinates: the bounds, or
+    // more for content that sticks out (a picture filling beyond the view).
+    virtual Rect drawingExtent() const { return bounds(); }
+    // A view kept outside the tree to hold another's style (a button's title label) marks
+    // that view instead. Not owned.
+    void setDisplayOwner(View* owner) { displayOwner_ = owner; }
+    // A view whose own drawing is costly (a chart of hundreds of strokes) keeps it as a
+    // picture between paints: drawn again only after setNeedsDisplay or a change of size.
+    virtual bool keepsDrawing() const { return false; }
+    // The kept picture and whether it still shows the view (Window's painting).
+    std::unique_ptr<KeptDrawing>& keptDrawing() { return kept_; }
+    bool& keptDrawingFresh() { return keptFresh_; }
     // The frame and alpha to draw with: the model values, or the in-flight
     // values of a running animation.
     Rect presentationFrame() const;
@@ -204,6 +223,12 @@ class View : public Responder {
   private:
     void attach(const std::shared_ptr<View>& v, size_t index);
     void detachFromSuperview();
+    // Marks everything this view and its visible subviews draw (before and after a change
+    // of geometry, visibility or order).
+    void setSubtreeNeedsDisplay();
+    // A view just put under this one that needs layout (or has views that do): the views
+    // above it learn that layoutIfNeeded must go down to it.
+    static void layoutWentDownTo(View* v);
 
     Rect frame_;
     Point boundsOrigin_;
@@ -226,6 +251,10 @@ class View : public Responder {
     bool multipleTouch_ = false;
     bool exclusiveTouch_ = false;
     bool needsLayout_ = true;
+    bool subviewNeedsLayout_ = true;  // some view below needs layout (layoutIfNeeded goes down)
+    View* displayOwner_ = nullptr;
+    std::unique_ptr<KeptDrawing> kept_;
+    bool keptFresh_ = false;
     std::string accessibilityLabel_;
     std::unique_ptr<InFlight> inFlight_;
 };

@@ -5,6 +5,7 @@
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/Surface.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Control.h"
 #include "platform/ui/GestureRecognizer.h"
 #include "platform/ui/Gestures.h"
@@ -26,7 +27,9 @@ Window::Window() : Window(Screen::main().bounds()) {}
 Window::Window(const Rect& frame) : View(frame) {
     setBackgroundColor(Color::black());
 }
-Window::~Window() = default;
+Window::~Window() {
+    changedAll_ = true;  // views torn down from here on mark nothing
+}
 
 std::shared_ptr<Window> Window::keyWindow() {
     return keySlot().lock();
@@ -103,6 +106,7 @@ void Window::orientForController(ViewController* vc) {
     Rect nb = landscape_ ? Rect{0, 0, s.height, s.width} : Rect{0, 0, s.width, s.height};
     setFrame(nb);
     for (auto& sub : subviews()) sub->setFrame(nb);
+    changedAll_ = true;
 }
 
 // --- Input ---
@@ -240,31 +244,77 @@ void Window::onRecognized(GestureRecognizer& g) {
 
 // --- Painting ---
 
-void Window::paintView(View& v, GraphicsContext& g) {
+namespace {
+
+// The index of the first of a view's subviews to paint for an area: the last subview that
+// hides everything under it there (opaque, square, unturned, still, covering the whole area;
+// origin: where the view's bounds lie in the window), else 0. With `covering` whether one does.
+size_t firstShown(const std::vector<std::shared_ptr<View>>& subs, const Rect& area, Point origin,
+                  bool& covering) {
+    covering = false;
+    for (size_t i = subs.size(); i-- > 0;) {
+        const View& s = *subs[i];
+        if (s.isHidden() || s.inFlight() || s.alpha() < 1 || s.backgroundColor().a < 1 ||
+            s.cornerRadius() > 0 || !s.transform().isIdentity())
+            continue;
+        if (s.frame().offset(origin.x, origin.y).contains(area)) {
+            covering = true;
+            return i;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Window::paintView(View& v, GraphicsContext& g, const Rect* area, Point origin, bool faded) {
     if (v.isHidden()) return;
     double alpha = v.presentationAlpha();
     if (alpha <= 0.005) return;
     Rect f = v.presentationFrame();
     Rect local{0, 0, f.width(), f.height()};
+    const auto& t = v.transform();
+    const auto& sh = v.shadow();
+    if (area && !t.isIdentity()) area = nullptr;  // no cutting inside a turned view
+    // Where this view's frame, shadow and bounds' origin lie in the window.
+    const Rect frameInWindow = f.offset(origin.x, origin.y);
+    const Rect shadowInWindow =
+        sh.opacity > 0 ? frameInWindow.offset(sh.offset.width, sh.offset.height) : Rect{};
+    const Point at{frameInWindow.x() - v.bounds().x(), frameInWindow.y() - v.bounds().y()};
+    // A clipping view wholly outside the area is skipped with its subviews; any other view's
+    // own drawing is skipped when wholly outside.
+    if (area && v.clipsToBounds() &&
+        !frameInWindow.unionWith(shadowInWindow).inset(-2, -2).intersects(*area))
+        return;
+    faded = faded || alpha < 1;
+    // A subview that hides the whole area hides this view's own drawing and the subviews
+    // under it there (unless something above fades it: then all of them show through).
+    bool covered = false;
+    auto subs = v.subviews();
+    const size_t first =
+        area && !faded && t.isIdentity() ? firstShown(subs, *area, at, covered) : 0;
+    const bool drawsHere =
+        !covered &&
+        (!area || v.drawingExtent().offset(at.x, at.y).inset(-2, -2).intersects(*area) ||
+         (!shadowInWindow.isEmpty() && shadowInWindow.inset(-2, -2).intersects(*area)));
     g.setDrawingOwner(&v);
     g.save();
     g.translate(f.x(), f.y());
-    if (const auto& t = v.transform(); !t.isIdentity()) {
+    if (!t.isIdentity()) {
         g.translate(f.width() / 2 + t.tx, f.height() / 2 + t.ty);
         if (t.rotation != 0) g.rotate(t.rotation);
         if (t.scaleX != 1 || t.scaleY != 1) g.scale(t.scaleX, t.scaleY);
         g.translate(-f.width() / 2, -f.height() / 2);
     }
     if (alpha < 1) g.setAlpha(alpha);
-    const auto& sh = v.shadow();
-    if (sh.opacity > 0 && !sh.color.isClear()) {
+    if (drawsHere && sh.opacity > 0 && !sh.color.isClear()) {
         Color c = sh.color.withAlpha(sh.color.a * sh.opacity * 0.6);
         g.setFillColor(c);
         g.beginPath();
         g.addRoundedRect(local.offset(sh.offset.width, sh.offset.height), v.cornerRadius());
         g.fillPath();
     }
-    if (!v.backgroundColor().isClear()) {
+    if (drawsHere && !v.backgroundColor().isClear()) {
         g.setFillColor(v.backgroundColor());
         g.beginPath();
         if (v.cornerRadius() > 0)
@@ -283,16 +333,23 @@ void Window::paintView(View& v, GraphicsContext& g) {
     Rect b = v.bounds();
     // In-flight scroll offsets are not animated; the model offset is drawn.
     g.translate(-b.x(), -b.y());
-    v.draw(g, b);
-    auto subs = v.subviews();
-    for (auto& s : subs) {
+    if (drawsHere) {
+        if (v.keepsDrawing()) {
+            g.drawKept(v.keptDrawing(), v.keptDrawingFresh(), v.drawingExtent(),
+                       [&v, &b](GraphicsContext& kept) { v.draw(kept, b); });
+        } else {
+            v.draw(g, b);
+        }
+    }
+    for (size_t i = first; i < subs.size(); ++i) {
+        auto& s = subs[i];
         if (v.clipsToBounds() && !s->presentationFrame().intersects(b) && !s->frame().intersects(b))
             continue;
-        paintView(*s, g);
+        paintView(*s, g, area, at, faded);
     }
     g.restore();
     g.setDrawingOwner(&v);
-    if (v.borderWidth() > 0 && !v.borderColor().isClear()) {
+    if (drawsHere && v.borderWidth() > 0 && !v.borderColor().isClear()) {
         double w = v.borderWidth();
         g.setStrokeColor(v.borderColor());
         g.setLineWidth(w);
@@ -324,6 +381,80 @@ void Window::paint(GraphicsContext& g) {
     for (auto& s : subs) paintView(*s, g);
     g.setDrawingOwner(nullptr);
     g.restore();
+}
+
+void Window::paintArea(GraphicsContext& g, const Rect& area) {
+    g.save();
+    auto subs = subviews();
+    bool covered = false;
+    const size_t first = firstShown(subs, area, {}, covered);
+    if (!covered)
+        g.fillRect(area, backgroundColor().isClear() ? Color::black() : backgroundColor());
+    for (size_t i = first; i < subs.size(); ++i) paintView(*subs[i], g, &area, {});
+    g.setDrawingOwner(nullptr);
+    g.restore();
+}
+
+void Window::setNeedsDisplayInWindow(const Rect& rect) {
+    if (changedAll_) return;
+    Rect r = rect.intersection(bounds());
+    if (r.isEmpty()) return;
+    // Merge with an area it touches; a handful of areas at most.
+    for (size_t i = 0; i < changed_.size(); ++i) {
+        if (changed_[i].inset(-8, -8).intersects(r)) {
+            r = r.unionWith(changed_[i]);
+            changed_.erase(changed_.begin() + long(i));
+            i = size_t(-1);  // look again with the grown area
+        }
+    }
+    changed_.push_back(r);
+    if (changed_.size() > 12) {
+        // Too many pieces: one box around them all.
+        Rect all;
+        for (const Rect& c : changed_) all = all.unionWith(c);
+        changed_.assign(1, all);
+    }
+}
+
+std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
+    layoutIfNeeded();  // layout moves views, which marks what they cover
+    const Size size = bounds().size;
+    const double scale = surface.scale();
+    if (paintedSurface_ != &surface) everything = true;
+    // Views in motion (an animation, a turning wheel) are painted whole, and once more
+    // after they stop.
+    const bool moving = Animation::runningCount() > 0 || Animation::clockDrawingCount() > 0;
+    if (moving || wasMoving_) everything = true;
+    wasMoving_ = moving;
+    std::vector<Rect> areas;
+    if (everything || changedAll_) {
+        areas.push_back(bounds());
+    } else {
+        // Whole pixels, so that the edges of two paints meet.
+        for (const Rect& r : changed_) {
+            const double x0 = std::floor(r.minX() * scale) / scale;
+            const double y0 = std::floor(r.minY() * scale) / scale;
+            const double x1 = std::ceil(r.maxX() * scale) / scale;
+            const double y1 = std::ceil(r.maxY() * scale) / scale;
+            areas.push_back(Rect{x0, y0, x1 - x0, y1 - y0}.intersection({{}, size}));
+        }
+    }
+    changed_.clear();
+    changedAll_ = false;
+    paintedSurface_ = &surface;
+    std::vector<Rect> pixels;
+    auto ctx = surface.context();
+    for (const Rect& area : areas) {
+        if (area.isEmpty()) continue;
+        ctx->save();
+        ctx->clipToRect(area);
+        paintArea(*ctx, area);
+        ctx->restore();
+        pixels.push_back(
+            Rect{area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale}
+                .integral());
+    }
+    return pixels;
 }
 
 Surface Window::snapshot(double scale) {

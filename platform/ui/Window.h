@@ -1,14 +1,16 @@
 // Window: the root of the view tree on the screen. Holds the root
 // controller and the modally presented ones, turns input (from the shell or
 // the test driver) into touches for the hit view, its gesture recognizers and
-// scroll views, and paints the whole tree through a GraphicsContext (into a
-// desktop window or a PNG Surface). Main thread only.
+// scroll views, and paints the tree through a GraphicsContext (into a desktop
+// window or a PNG Surface): the whole of it, or only the areas that views
+// marked as changed since the last paint. Main thread only.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Touch.h"
 #include "platform/ui/View.h"
@@ -54,6 +56,18 @@ class Window : public View {
     // --- Painting ---
     // Lays out what needs it and paints the tree (points) into g.
     void paint(GraphicsContext& g);
+    // Marks an area (window coordinates) to be painted again (View::setNeedsDisplay).
+    void setNeedsDisplayInWindow(const Rect& rect);
+    // The areas marked since the last paintChanges, in window coordinates (merged).
+    const std::vector<Rect>& changedAreas() const { return changed_; }
+    // Lays out what needs it, then paints what changed into a surface of the window's size
+    // that holds the last picture and forgets the marks: all of it when `everything`, when
+    // the surface is new to the window, and while views are in motion (an animation, a
+    // turning wheel) and once after. Returns the pixel rects painted (empty: none).
+    std::vector<Rect> paintChanges(Surface& surface, bool everything = false);
+    // Paints the tree into g, only within `area` (window coordinates): views wholly outside
+    // are skipped. The caller clips.
+    void paintArea(GraphicsContext& g, const Rect& area);
     // A surface of the window's size at a scale, painted.
     Surface snapshot(double scale = 2.0);
     [[nodiscard]] bool writePng(const std::string& path, double scale = 2.0);
@@ -73,12 +87,18 @@ class Window : public View {
     };
     void collectRecognizers(TouchRecord& rec);
     void onRecognized(GestureRecognizer& g);
-    static void paintView(View& v, GraphicsContext& g);
+    static void paintView(View& v, GraphicsContext& g, const Rect* area = nullptr,
+                          Point origin = {}, bool faded = false);
 
+    // Declared first, so that they outlive the views torn down with the window.
+    std::vector<Rect> changed_;
+    bool changedAll_ = true;
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchRecord> touches_;
     std::vector<std::weak_ptr<GestureRecognizer>> involved_;
     bool landscape_ = false;
+    const void* paintedSurface_ = nullptr;  // the surface paintChanges painted last
+    bool wasMoving_ = false;                // views were in motion at the last paintChanges
     int lastTapCount_ = 0;
     double lastTapTime_ = -10;
     Point lastTapPoint_;

@@ -110,5 +110,11 @@ void setQuoteBodyForm(State& state, const std::string& form);
 // how many connections got it. Any thread.
 std::size_t pushCallPiece(Service& svc);
 std::size_t pushRoomChartCommand(Service& svc, int32_t room);
+// The play time (20004) of every room on air ("Status" 103) to the room's members, counted from
+// the room's "LiveTime" when the stand-in started (handlers/RoomLinkHandlers.cpp). Returns how
+// many connections got one. Any thread.
+std::size_t pushPlayTimes(Service& svc);
+// Seconds as the play time's text, "HH:MM:SS" (more digits of hours when it takes them).
+std::string playTimeText(long long seconds);
 
 }  // namespace service

@@ -9,7 +9,12 @@
 //   chat  (2/7)  -> from a member only, whose record names the connection's identity as
 //                   "accountFrom": kept in the room's history and relayed as it came to the
 //                   room's other members
+// and, every second (pushPlayTimes), each member of a room on air ("Status" 103) hears the
+// broadcast's play time (20004): 2-byte length, the time "HH:MM:SS" (the room's "LiveTime"
+// when the stand-in started, counting on), the room number as an 8-byte integer; big-endian.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "service/Service.h"
@@ -19,6 +24,7 @@ namespace service {
 namespace {
 
 constexpr int kRoomMessage = 10005;
+constexpr int kPlayTime = 20004;
 
 // The server's envelope around a command's data text.
 std::string roomEnvelope(int kind, int command, long long room, const std::string& json) {
@@ -139,6 +145,16 @@ void roomMessage(const LinkCall& call, Service& svc) {
     }
 }
 
+// The play-time body of a room: time text and room number.
+std::string playTimeBody(const std::string& text, long long room) {
+    std::string body;
+    body.push_back(char(text.size() >> 8));
+    body.push_back(char(text.size() & 0xFF));
+    body += text;
+    for (int i = 7; i >= 0; --i) body.push_back(char(uint64_t(room) >> (8 * i)));
+    return body;
+}
+
 }  // namespace
 
 bool identityInRoom(Service& svc, const std::string& identity, long long room) {
@@ -152,6 +168,43 @@ bool identityInRoom(Service& svc, const std::string& identity, long long room) {
             return true;
     }
     return false;
+}
+
+std::string playTimeText(long long seconds) {
+    if (seconds < 0) seconds = 0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+    return text;
+}
+
+std::size_t pushPlayTimes(Service& svc) {
+    static const auto started = std::chrono::steady_clock::now();
+    const long long running =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
+            .count();
+    std::vector<std::pair<ConnectionId, std::string>> sends;
+    {
+        std::lock_guard lock(svc.state().mutex());
+        State& state = svc.state();
+        const Json& rooms = state.data("rooms");
+        if (!rooms.IsArray()) return 0;
+        for (const auto& row : rooms.GetArray()) {
+            if (intOf(member(row, "Status")) != 103) continue;
+            const long long room = intOf(member(row, "LiveSoundRoomId"));
+            const Json& all = state.data("roomMembers");
+            if (!all.IsObject() || !all.HasMember(std::to_string(room).c_str())) continue;
+            pruneClosed(svc, room);
+            const std::string body =
+                playTimeBody(playTimeText(intOf(member(row, "LiveTime")) + running), room);
+            for (const auto& m : roomMembers(state, room).GetArray())
+                sends.emplace_back(m.GetUint64(), body);
+        }
+    }
+    std::size_t sent = 0;
+    for (const auto& [to, body] : sends)
+        sent += svc.push(Link::kMain, {.type = kPlayTime, .body = body}, to);
+    return sent;
 }
 
 void registerRoomLinkHandlers(HandlerTable& table) {

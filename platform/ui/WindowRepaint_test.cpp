@@ -1,0 +1,163 @@
+// The window repaints only what changed: views mark what their setters change (and what a
+// move, a hide or a scroll uncovers), marks are cut by clipping ancestors, and paintChanges
+// paints those areas into the kept picture so that it equals a whole paint.
+#include <gtest/gtest.h>
+
+#include "platform/foundation/TestLoop.h"
+#include "platform/render/Surface.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+namespace {
+
+class RepaintTest : public ::testing::Test {
+  protected:
+    TestLoop loop;
+    std::shared_ptr<Window> window = std::make_shared<Window>(Rect{0, 0, 320, 480});
+    std::shared_ptr<View> page = std::make_shared<View>(Rect{0, 0, 320, 480});
+    std::shared_ptr<Label> label = std::make_shared<Label>(Rect{20, 40, 100, 30});
+    Surface kept{640, 960, 2.0};
+
+    void SetUp() override {
+        page->setBackgroundColor(Color::white());
+        label->setText("一");
+        page->addSubview(label);
+        window->addSubview(page);
+        (void)window->paintChanges(kept);  // the first paint is whole
+        ASSERT_TRUE(window->changedAreas().empty());
+    }
+    // The areas marked since the last paint, as one box.
+    Rect marked() const {
+        Rect all;
+        for (const Rect& r : window->changedAreas()) all = all.unionWith(r);
+        return all;
+    }
+    // The kept picture equals a whole paint of the window.
+    void expectKeptIsWhole() {
+        Surface whole(640, 960, 2.0);
+        auto g = whole.context();
+        window->paint(*g);
+        size_t differing = 0;
+        for (int y = 0; y < 960; ++y)
+            for (int x = 0; x < 640 * 4; ++x)
+                differing += std::abs(int(kept.data()[y * kept.stride() + x]) -
+                                      int(whole.data()[y * whole.stride() + x])) > 32;
+        EXPECT_EQ(differing, 0u);
+    }
+};
+
+TEST_F(RepaintTest, ASetterMarksTheViewAndOnlyThatIsPaintedAgain) {
+    label->setText("二");
+    const Rect m = marked();
+    EXPECT_TRUE(m.contains(label->frame()));
+    EXPECT_LE(m.width(), 100 + 8);  // the label and the pixels its edges reach
+    const auto painted = window->paintChanges(kept);
+    ASSERT_EQ(painted.size(), 1u);
+    EXPECT_TRUE(painted[0].contains(Rect{40, 80, 200, 60}));  // in pixels, at 2x
+    EXPECT_LE(painted[0].width() * painted[0].height(), 216.0 * 68.0 + 1);
+    expectKeptIsWhole();
+    // Nothing changed since: nothing is painted.
+    EXPECT_TRUE(window->paintChanges(kept).empty());
+    // The same text again changes nothing.
+    label->setText("二");
+    EXPECT_TRUE(window->changedAreas().empty());
+}
+
+TEST_F(RepaintTest, MovesHidesAndOrderMarkWhatTheyCoverAndUncover) {
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Rect mustCover;
+    } steps[] = {
+        {"move",
+         [&] {
+             label->setFrame({200, 300, 100, 30});
+         },
+         Rect{20, 40, 100, 30}},
+        {"move (new place)", [] {}, Rect{200, 300, 100, 30}},
+        {"hide", [&] { label->setHidden(true); }, Rect{200, 300, 100, 30}},
+        {"show", [&] { label->setHidden(false); }, Rect{200, 300, 100, 30}},
+        {"alpha", [&] { label->setAlpha(0.5); }, Rect{200, 300, 100, 30}},
+        {"colour", [&] { page->setBackgroundColor(Color::black()); }, Rect{0, 0, 320, 480}},
+        {"remove", [&] { label->removeFromSuperview(); }, Rect{200, 300, 100, 30}},
+        {"add", [&] { page->addSubview(label); }, Rect{200, 300, 100, 30}},
+        {"turn", [&] { label->setTransform(ViewTransform::makeRotation(0.5)); },
+         Rect{200, 290, 100, 50}},
+    };
+    for (Step& s : steps) {
+        s.change();
+        if (std::string(s.what) == "move") {
+            EXPECT_TRUE(marked().contains(s.mustCover)) << s.what;
+            continue;  // the next step looks at the same marks
+        }
+        EXPECT_TRUE(marked().contains(s.mustCover)) << s.what;
+        (void)window->paintChanges(kept);
+        expectKeptIsWhole();
+    }
+}
+
+TEST_F(RepaintTest, ClippingAncestorsCutTheMarksAndScrollingMarksTheScrollView) {
+    auto scroller = std::make_shared<ScrollView>(Rect{0, 200, 320, 100});
+    scroller->setContentSize({320, 1000});
+    auto row = std::make_shared<Label>(Rect{0, 0, 320, 400});
+    row->setText("行");
+    scroller->addSubview(row);
+    page->addSubview(scroller);
+    (void)window->paintChanges(kept);
+    row->setText("列");  // a tall row in a scroll view that clips: the visible part only
+    const Rect m = marked();
+    EXPECT_GE(m.y(), 196);
+    EXPECT_LE(m.maxY(), 304);
+    (void)window->paintChanges(kept);
+    scroller->setContentOffset({0, 50});
+    EXPECT_TRUE(marked().contains(scroller->frame()));
+    (void)window->paintChanges(kept);
+    expectKeptIsWhole();
+}
+
+TEST_F(RepaintTest, PicturesAndButtonsMarkWhereTheyDrawBeyondTheirBounds) {
+    // A picture filling a small view reaches past it.
+    auto picture = std::make_shared<ImageView>(Rect{100, 100, 20, 20});
+    picture->setContentMode(ContentMode::ScaleAspectFill);
+    page->addSubview(picture);
+    (void)window->paintChanges(kept);
+    picture->setImage(Image::withColor(Color::red(), {200, 20}));
+    EXPECT_TRUE(marked().contains(Rect{10, 100, 200, 20}));
+    (void)window->paintChanges(kept);
+    expectKeptIsWhole();
+    // A button's title style lives in a label outside the tree: it marks the button.
+    auto button = std::make_shared<Button>(Rect{20, 400, 120, 40});
+    button->setTitle("确定");
+    page->addSubview(button);
+    (void)window->paintChanges(kept);
+    button->titleLabel().setFont(Font::boldSystem(20));
+    EXPECT_TRUE(marked().contains(Rect{20, 400, 120, 40}));
+    (void)window->paintChanges(kept);
+    expectKeptIsWhole();
+}
+
+TEST(Repaint, ViewsOutsideAWindowMarkNothingAndATornDownWindowTakesNoMarks) {
+    TestLoop loop;
+    auto loose = std::make_shared<Label>(Rect{0, 0, 10, 10});
+    loose->setText("x");  // no window: nothing to do
+
+    // A page whose controller takes a view away while the window is torn down.
+    struct Page : ViewController {
+        std::shared_ptr<View> extra = std::make_shared<View>(Rect{0, 0, 10, 10});
+        void viewDidLoad() override { view()->addSubview(extra); }
+        ~Page() override { extra->removeFromSuperview(); }
+    };
+    auto window = std::make_shared<Window>(Rect{0, 0, 100, 100});
+    window->setRootViewController(std::make_shared<Page>());
+    Surface s(200, 200, 2.0);
+    (void)window->paintChanges(s);
+    window.reset();  // no crash: the window's marks outlive its views
+}
+
+}  // namespace
+}  // namespace platform
