@@ -78,6 +78,9 @@ const Allowed kAllowed[] = {
      "the news strip's icon is a picture, not a button"},
     {"dead control", "TalkViewController", "IntoTalkCell",
      "a text message, and the user's own head, have nothing more to show"},
+    {"dead control", "LookLineNewViewController", "tap GroupTalkCell",
+     "a text message in the room chat has nothing more to show (a voice message plays, a "
+     "picture opens); a tap ends typing, which the return key may have ended already"},
     // The line that is being read aloud shows its start; the list under it shows it whole.
     {"text cut", "QuickViewController", "美联储维持利率不变",
      "the read-aloud strip shows the start of the item being read; the list shows it whole"},
