@@ -89,23 +89,25 @@ std::string LookLineNewViewController::streamAddress(const std::string& base,
 }
 
 bool LookLineNewViewController::isVideoRoom() const {
-    return dicts_ && dicts_->intForKey("mode") == 1;
+    return context_.row && context_.row->intForKey("mode") == 1;
 }
 
 // --- Set-up ---
 
 void LookLineNewViewController::viewDidLoad() {
     ViewController::viewDidLoad();
-    if (!dicts_) dicts_ = Dictionary::make();
+    if (!context_.row) context_.row = Dictionary::make();
     const Size screen = Screen::main().size();
-    L_ = std::max(screen.width, screen.height);
-    S_ = std::min(screen.width, screen.height);
-    u_ = (S_ - 80) / 4 - 15;
-    view()->setFrame({0, 0, L_, S_});
+    context_.L = std::max(screen.width, screen.height);
+    context_.S = std::min(screen.width, screen.height);
+    context_.u = (context_.S - 80) / 4 - 15;
+    view()->setFrame({0, 0, context_.L, context_.S});
+    context_.screen = std::static_pointer_cast<ViewController>(shared_from_this());
+    context_.presentLogin = [this] { presentLogin(); };
 
     isShowLookingAt = false;
-    anayId = dicts_->objectForKey("AnalystId").description();
-    if (!dicts_->hasKey("AnalystId")) anayId.clear();
+    anayId = context_.row->objectForKey("AnalystId").description();
+    if (!context_.row->hasKey("AnalystId")) anayId.clear();
     foreCastData = Array::make();
     quickData = Array::make();
     view()->setBackgroundColor(Color::black());
@@ -121,16 +123,16 @@ void LookLineNewViewController::viewDidLoad() {
     // red packets and gifts
     requestRedPacket();
 
-    auto strip = std::make_shared<View>(Rect{0, 0, L_, 20});
+    auto strip = std::make_shared<View>(Rect{0, 0, context_.L, 20});
     strip->setBackgroundColor(Color::black());
     view()->addSubview(strip);
     // While the link is lost (the room's chat and pushes with it), a strip over the stage says
     // it is coming back.
-    view()->addSubview(LinkStateBanner::make(u_, 20, L_ - u_));
+    view()->addSubview(LinkStateBanner::make(context_.u, 20, context_.L - context_.u));
 }
 
 void LookLineNewViewController::initView() {
-    const Rect stage{u_, 20, L_ - u_, S_ - 80};
+    const Rect stage{context_.u, 20, context_.L - context_.u, context_.S - 80};
     LookLineNewViewController* self = this;
 
     topImgView = loadingLayer(stage);
@@ -170,8 +172,8 @@ void LookLineNewViewController::initView() {
     modeButton->addAction(
         ControlEventTouchUpInside, [self](Control& c) { self->changMode(static_cast<Button&>(c)); },
         this);
-    const std::string items = dicts_->stringForKey("LiveItems");
-    if (dicts_->intForKey("StareIsOpen") == 1 && !items.empty()) {
+    const std::string items = context_.row->stringForKey("LiveItems");
+    if (context_.row->intForKey("StareIsOpen") == 1 && !items.empty()) {
         modeButton->setEnabled(true);
         klineFsView = KlineFsView::make(watchPanelFrame(), items.substr(0, items.find(',')));
         klineFsView->setHidden(true);
@@ -181,7 +183,7 @@ void LookLineNewViewController::initView() {
     }
     initLeftBar();
 
-    hiddenButton = std::make_shared<Button>(Rect{u_, 0, L_, S_});
+    hiddenButton = std::make_shared<Button>(Rect{context_.u, 0, context_.L, context_.S});
     hiddenButton->setTag(kStageButtonTag);
     hiddenButton->setBackgroundColor(Color::clear());
     hiddenButton->addAction(
@@ -204,9 +206,9 @@ void LookLineNewViewController::initView() {
         ControlEventTouchUpInside,
         [self](Control& c) { self->soundClose(static_cast<Button&>(c)); }, this);
 
-    if (dicts_->hasKey("id") && dicts_->objectForKey("id").integerValue() !=
-                                    dicts_->objectForKey("AnalystId").integerValue())
-        getAnayInfo(dicts_->objectForKey("id").description());
+    if (context_.row->hasKey("id") && context_.row->objectForKey("id").integerValue() !=
+                                    context_.row->objectForKey("AnalystId").integerValue())
+        getAnayInfo(context_.row->objectForKey("id").description());
 
     const bool video = isVideoRoom();
     MendView->playNowTime->setHidden(video);
@@ -220,15 +222,15 @@ void LookLineNewViewController::initView() {
 
 void LookLineNewViewController::fillBars() {
     LookLineNewViewController* self = this;
-    MendView->listenPersonCount->setText(std::to_string(dicts_->intForKey("LineUserCount")));
-    MtopView->playNowUserName->setText(dicts_->stringForKey("Title"));
-    MendView->playUserName->setText(dicts_->stringForKey("AnalystNickName"));
+    MendView->listenPersonCount->setText(std::to_string(context_.row->intForKey("LineUserCount")));
+    MtopView->playNowUserName->setText(context_.row->stringForKey("Title"));
+    MendView->playUserName->setText(context_.row->stringForKey("AnalystNickName"));
 
     MendView->storeUpBtn->setSelected(
-        SaveRoom::isSaveRoomID(Value(decimalOf(dicts_->objectForKey("LiveId")))));
+        SaveRoom::isSaveRoomID(Value(decimalOf(context_.row->objectForKey("LiveId")))));
 
     islike = false;
-    const std::string analyst = decimalOf(dicts_->objectForKey("AnalystId"));
+    const std::string analyst = decimalOf(context_.row->objectForKey("AnalystId"));
     if (auto liked = CommonObject::sharedInstance()->getMyLikeArrayWihtUser())
         for (size_t i = 0; i < liked->count(); ++i)
             if (decimalOf(liked->objectAtIndex(i)) == analyst) islike = true;
@@ -244,9 +246,6 @@ void LookLineNewViewController::fillBars() {
     MendView->storeUpBtn->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->storeUpAction(static_cast<Button&>(c)); }, this);
-    MendView->showNoticBtn->addAction(
-        ControlEventTouchUpInside, [self](Control& c) { self->showNotic(static_cast<Button&>(c)); },
-        this);
     MendView->shareButton->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->shareAction(static_cast<Button&>(c)); }, this);
@@ -313,17 +312,14 @@ void LookLineNewViewController::removeObservations() {
 }
 
 bool LookLineNewViewController::isThisRoom(const Value& envelope) const {
-    const Value& room = envelope.objectForKey("RoomNumber");
-    // A push that names no room is taken as the open room's.
-    if (room.isNil()) return true;
-    return room.integerValue() == Value(roomId_).integerValue();
+    return context_.isThisRoom(envelope);
 }
 
 // --- Room commands ---
 
 void LookLineNewViewController::intoPlayNow() {
     const auto body =
-        RoomCommands::enterBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname());
+        RoomCommands::enterBody(context_.roomId, RoomIdentity::identity(), RoomIdentity::nickname());
     // The text's length in characters (UTF-16 units), then its bytes, then the packet's.
     logf("messageJsonLength=%d", int(Value(std::string(body.begin(), body.end())).length()));
     logf("megbodyLength==%d", int(body.size()));
@@ -337,7 +333,7 @@ void LookLineNewViewController::exitRoom() {
     // leave command waits for the link instead of being dropped.
     if (!CommonObject::connected()) link->initTcp();
     RoomCommands::send(
-        RoomCommands::leaveBody(roomId_, RoomIdentity::identity(), RoomIdentity::nickname()));
+        RoomCommands::leaveBody(context_.roomId, RoomIdentity::identity(), RoomIdentity::nickname()));
     deleteVoice();
     if (d) d->remoNotification();
     if (mMPayer) {
@@ -372,6 +368,10 @@ void LookLineNewViewController::alertViewClickedButtonAtIndex(AlertView&, int bu
     if (buttonIndex == 1) exitRoom();
 }
 
+void LookLineNewViewController::initNotice() {
+    notice_->build(MendView->showNoticBtn);
+}
+
 void LookLineNewViewController::presentLogin() {
     auto login = Pages::make("LoginViewViewController");
     if (auto page = std::dynamic_pointer_cast<LoginPage>(login))
@@ -390,7 +390,7 @@ void LookLineNewViewController::zanButton(Button& sender) {
     }
     sender.setSelected(true);
     RoomCommands::send(
-        RoomCommands::likeBody(roomId_, RoomIdentity::userId(), Utils::getNowTime()));
+        RoomCommands::likeBody(context_.roomId, RoomIdentity::userId(), Utils::getNowTime()));
     MendView->zanLabel->setText(std::to_string(Value(MendView->zanLabel->text()).intValue() + 1));
 }
 
@@ -401,18 +401,18 @@ void LookLineNewViewController::zanButton(Button& sender) {
 // tickers, so that the bar and the news line never cover each other. Slid away, the bottom bar
 // goes down behind the tickers.
 Rect LookLineNewViewController::topBarFrame() const {
-    return {u_, 20, L_ - u_, 44};
+    return {context_.u, 20, context_.L - context_.u, 44};
 }
 
 Rect LookLineNewViewController::bottomBarFrame() const {
-    return {u_, S_ - kTickersHeight - 44, L_ - u_, 44};
+    return {context_.u, context_.S - kTickersHeight - 44, context_.L - context_.u, 44};
 }
 
 // The watch panel fills the stage below the top bar (its price header is not under the bar)
 // down to the tickers; shown, it lies over the bottom bar, whose place its chart buttons take.
 Rect LookLineNewViewController::watchPanelFrame() const {
     const double top = 20 + 44;
-    return {u_, top, L_ - u_, S_ - kTickersHeight - top};
+    return {context_.u, top, context_.L - context_.u, context_.S - kTickersHeight - top};
 }
 
 void LookLineNewViewController::changMode(Button& sender) {
@@ -425,11 +425,11 @@ void LookLineNewViewController::changMode(Button& sender) {
             if (MendView) view()->insertSubviewAbove(klineFsView, MendView.get());
         }
         // The panel's chart buttons at its foot stay within reach.
-        hiddenButton->setFrame({u_, 0, L_, watchPanelFrame().maxY() - 40});
+        hiddenButton->setFrame({context_.u, 0, context_.L, watchPanelFrame().maxY() - 40});
     } else {
         isShowLookingAt = false;
         if (klineFsView) klineFsView->setHidden(true);
-        hiddenButton->setFrame({u_, 0, L_, S_});
+        hiddenButton->setFrame({context_.u, 0, context_.L, context_.S});
         if (d) d->KLineLoaclSaveArray->removeAllObjects();
     }
 }
@@ -444,7 +444,7 @@ void LookLineNewViewController::hindenbtn(Button& sender) {
     auto top = MtopView;
     auto bottom = MendView;
     // Away, the bottom bar leaves the screen at its foot (below the tickers it sits on).
-    const double bottomY = away ? S_ : bottomBarFrame().y();
+    const double bottomY = away ? context_.S : bottomBarFrame().y();
     Animation::animate(0.3, [top, bottom, away, bottomY] {
         Rect t = top->frame();
         Rect b = bottom->frame();
@@ -461,7 +461,7 @@ void LookLineNewViewController::hindenbtn(Button& sender) {
 void LookLineNewViewController::playMovies() {
     if (isVideoRoom()) {
         if (mMPayer) {
-            mMPayer->setDataSource(streamAddress(videoBaseURL(), roomId_));
+            mMPayer->setDataSource(streamAddress(videoBaseURL(), context_.roomId));
             mMPayer->prepareAsync();
         }
         if (vPlayer) vPlayer->setHidden(false);
@@ -489,7 +489,7 @@ void LookLineNewViewController::openPlayer(const Notification& n) {
 void LookLineNewViewController::openVoice() {
     if (isCloseVoice) return;
     deleteVoice();
-    kLines = AudioLiveManager::openAudioLiveForPlay(Value(roomId_).integerValue(), 0);
+    kLines = AudioLiveManager::openAudioLiveForPlay(Value(context_.roomId).integerValue(), 0);
 }
 
 void LookLineNewViewController::deleteVoice() {
@@ -506,7 +506,7 @@ void LookLineNewViewController::soundClose(Button& sender) {
         isCloseVoice = true;
     } else {
         deleteVoice();
-        kLines = AudioLiveManager::openAudioLiveForPlay(Value(roomId_).integerValue(), 0);
+        kLines = AudioLiveManager::openAudioLiveForPlay(Value(context_.roomId).integerValue(), 0);
         isCloseVoice = false;
     }
 }

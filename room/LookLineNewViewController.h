@@ -35,6 +35,8 @@
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "room/LiveMessageBody.h"
+#include "room/RoomContext.h"
+#include "room/RoomNoticePanel.h"
 
 class AudioLiveLink;
 class ChartAllView;
@@ -63,11 +65,13 @@ class LookLineNewViewController : public platform::ViewController,
     ~LookLineNewViewController() override;
 
     // --- Inputs, set by the opener before presentation ---
-    void setRoomId(const std::string& roomId) override { roomId_ = roomId; }
-    const std::string& roomId() const { return roomId_; }
+    void setRoomId(const std::string& roomId) override { context_.roomId = roomId; }
+    const std::string& roomId() const { return context_.roomId; }
     // The room row, kept as the same shared dictionary.
-    void setDicts(const platform::Dict& dicts) override { dicts_ = dicts; }
-    const platform::Dict& dicts() const { return dicts_; }
+    void setDicts(const platform::Dict& dicts) override { context_.row = dicts; }
+    const platform::Dict& dicts() const { return context_.row; }
+    // What the room's panels share.
+    const RoomContext& context() const { return context_; }
 
     // The base address of the video streams: the one given (the app's --video-base, tests),
     // else the build setting when it is set, else "/live/" on the request endpoint's scheme,
@@ -208,14 +212,10 @@ class LookLineNewViewController : public platform::ViewController,
     std::shared_ptr<platform::Button> leftBarButton(int tag) const;
 
     // --- The notice board ---
-    // Builds the card below the screen's bottom edge.
+    RoomNoticePanel& notice() { return *notice_; }
     void initNotice();
-    // The notice button: slides the card up to the middle and down again.
-    void showNotic(platform::Button& sender);
-    // The card's close button.
-    void hideNotic(platform::Button& sender);
-    std::shared_ptr<platform::View> noticView;
-    std::shared_ptr<platform::TextView> textNotic;
+    void showNotic(platform::Button& sender) { notice_->showNotic(sender); }
+    void hideNotic(platform::Button&) { notice_->hideNotic(); }
 
     // --- State pushes ---
     // "ZANCOUNTNOT": the like count.
@@ -364,9 +364,9 @@ class LookLineNewViewController : public platform::ViewController,
     platform::Rect watchPanelFrame() const;
     // The instrument and news tickers along the bottom edge, 30 points each.
     static constexpr double kTickersHeight = 60;
-    double L() const { return L_; }
-    double S() const { return S_; }
-    double u() const { return u_; }
+    double L() const { return context_.L; }
+    double S() const { return context_.S; }
+    double u() const { return context_.u; }
 
   private:
     void registerObservations();
@@ -379,9 +379,8 @@ class LookLineNewViewController : public platform::ViewController,
     void postChat(const std::shared_ptr<LiveMessageBody>& body);
     std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
 
-    std::string roomId_;
-    platform::Dict dicts_;
-    double L_ = 568, S_ = 320, u_ = 45;
+    RoomContext context_;
+    std::unique_ptr<RoomNoticePanel> notice_ = std::make_unique<RoomNoticePanel>(context_);
     bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

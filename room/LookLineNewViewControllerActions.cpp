@@ -34,7 +34,7 @@ void LookLineNewViewController::likeAna(Button& sender) {
     const bool following = sender.isSelected();
     auto params = Dictionary::make(
         {{"OwnerId", Value(UserDefaults::standardUserDefaults().stringForKey("UserId"))},
-         {"AttentionId", Value(decimalText(dicts_->objectForKey("AnalystId")))}});
+         {"AttentionId", Value(decimalText(context_.row->objectForKey("AnalystId")))}});
     auto button = MendView->likeButton;
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), following ? "150095" : "150075",
@@ -52,11 +52,11 @@ void LookLineNewViewController::storeUpAction(Button& sender) {
     auto& settings = UserDefaults::standardUserDefaults();
     const std::string user = RoomIdentity::isLoggedIn() ? settings.stringForKey("UserId")
                                                         : settings.stringForKey("TempUserId");
-    const Value liveId = dicts_->objectForKey("LiveId");
+    const Value liveId = context_.row->objectForKey("LiveId");
     auto params =
         Dictionary::make({{"roomId", Value(decimalText(liveId))}, {"investorId", Value(user)}});
     auto button = MendView->storeUpBtn;
-    const Dict row = dicts_;
+    const Dict row = context_.row;
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), collected ? "32233" : "32232",
         [button, collected, row, liveId](const Value& reply) {
@@ -97,7 +97,7 @@ std::string LookLineNewViewController::shareText(const Dictionary& row) {
 }
 
 void LookLineNewViewController::shareAction(Button&) {
-    shareQucik(shareText(*dicts_));
+    shareQucik(shareText(*context_.row));
 }
 
 void LookLineNewViewController::shareQucik(const std::string& text) {

@@ -23,8 +23,8 @@ void slideCardTo(const std::shared_ptr<View>& card, double x, double duration) {
 }  // namespace
 
 void LookLineNewViewController::initPushCall() {
-    if (dicts_->intForKey("IsShoutBill") == 0) return;
-    const double w = kLinetopView ? kLinetopView->frame().width() : L_ - 44 - u_;
+    if (context_.row->intForKey("IsShoutBill") == 0) return;
+    const double w = kLinetopView ? kLinetopView->frame().width() : context_.L - 44 - context_.u;
     pushCall = CallRobotPanels::makeCard({-w * 2 / 3, 20, 250, 120});
     if (!pushCall) return;
     LookLineNewViewController* self = this;
@@ -38,10 +38,10 @@ void LookLineNewViewController::showHistory() {
     if (callPieceView) {
         isShowShout = true;
         auto panel = callPieceView;
-        panel->setRobotId(std::to_string(dicts_->intForKey("RobotId")));
+        panel->setRobotId(std::to_string(context_.row->intForKey("RobotId")));
         panel->selectIndex(1);
         panel->reloadDataList();
-        slideCardTo(panel, u_, 0.3);
+        slideCardTo(panel, context_.u, 0.3);
     }
     hidePushCall();
 }
@@ -57,7 +57,7 @@ void LookLineNewViewController::recvCallPiece(const Notification& n) {
         if (pushCall) pushCall->showPushedCall(call);
         if ((status == 0 || status == 3) && callPieceView) callPieceView->reloadDataList();
     }
-    if (pushCall) slideCardTo(pushCall, u_, 0.25);
+    if (pushCall) slideCardTo(pushCall, context_.u, 0.25);
     // Every call is shown its full time: a newer one replaces the running timer.
     if (pushCallTimer) pushCallTimer->invalidate();
     std::weak_ptr<LookLineNewViewController> weak =

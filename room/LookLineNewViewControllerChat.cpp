@@ -60,7 +60,7 @@ void LookLineNewViewController::postChat(const std::shared_ptr<LiveMessageBody>&
     auto package = LiveMessagePackage::init();
     package->SendKind = 2;
     package->SendCommand = 7;
-    package->RoomNumber = Value(roomId_).intValue();
+    package->RoomNumber = Value(context_.roomId).intValue();
     package->appendMessageWithBody(body);
     if (auto data = package->toRequestJsonData()) RoomCommands::send(*data);
 }

@@ -18,8 +18,8 @@ std::string giftRowText(const Dictionary& row, const char* key) {
 }  // namespace
 
 void LookLineNewViewController::showPushPacket() {
-    auto form = RoomAnalystList::initWithFrame({u_, 20, L_ - u_, S_ - 20});
-    form->orgid = giftRowText(*dicts_, "OrganId");
+    auto form = RoomAnalystList::initWithFrame({context_.u, 20, context_.L - context_.u, context_.S - 20});
+    form->orgid = giftRowText(*context_.row, "OrganId");
     // The form takes the place of the wallet panel it was opened from, which comes back (with
     // its balances read again after a red packet) once the form closes.
     if (auto panel = view()->viewWithTag(kWalletPanelTag)) {
@@ -30,14 +30,14 @@ void LookLineNewViewController::showPushPacket() {
         };
     }
     view()->addSubview(form);
-    form->requestAnalyst(dicts_->objectForKey("AnalystId"), roomId_);
+    form->requestAnalyst(context_.row->objectForKey("AnalystId"), context_.roomId);
 }
 
 void LookLineNewViewController::showFindAnalyst(const Dict& prop) {
     auto page = std::make_shared<FindAnlystViewController>();
-    page->orgid = giftRowText(*dicts_, "OrganId");
+    page->orgid = giftRowText(*context_.row, "OrganId");
     page->propDic = prop;
     page->delegate = std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
     presentViewController(std::make_shared<XXNavigationController>(page), true);
-    page->requestAnalyst(dicts_->objectForKey("AnalystId"), roomId_);
+    page->requestAnalyst(context_.row->objectForKey("AnalystId"), context_.roomId);
 }

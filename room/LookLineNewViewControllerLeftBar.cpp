@@ -61,8 +61,8 @@ std::shared_ptr<Button> LookLineNewViewController::leftBarButton(int tag) const 
 
 void LookLineNewViewController::initLeftBar() {
     LookLineNewViewController* self = this;
-    const double pitch = (S_ - 80) / 4;
-    leftBarView = std::make_shared<View>(Rect{0, 20, u_, S_ - 80});
+    const double pitch = (context_.S - 80) / 4;
+    leftBarView = std::make_shared<View>(Rect{0, 20, context_.u, context_.S - 80});
     leftBarView->setBackgroundColor(Color::rgb(20, 26, 32));
     view()->addSubview(leftBarView);
     static const char* const kFaces[4][2] = {{"", "ic_click_headimg_bg"},
@@ -71,7 +71,7 @@ void LookLineNewViewController::initLeftBar() {
                                              {"qianbao_nor", "qianbao_press"}};
     static const char* const kNames[4] = {"分析师", "聊天", "喊单", "钱包"};
     for (int i = 0; i < 4; ++i) {
-        auto button = std::make_shared<Button>(Rect{0, i * pitch, u_, u_});
+        auto button = std::make_shared<Button>(Rect{0, i * pitch, context_.u, context_.u});
         button->setTag(kAnalystButtonTag + i);
         button->setBackgroundColor(Color::clear());
         button->setAccessibilityLabel(kNames[i]);
@@ -87,7 +87,7 @@ void LookLineNewViewController::initLeftBar() {
             ControlEventTouchUpInside,
             [self](Control& c) { self->actionLeftBar(static_cast<Button&>(c)); }, this);
         if (i == 1 || i == 2) {
-            auto dot = std::make_shared<ImageView>(Rect{u_ - 20, 0, 10, 10});
+            auto dot = std::make_shared<ImageView>(Rect{context_.u - 20, 0, 10, 10});
             dot->setBackgroundColor(Color::rgb(252, 13, 27));
             dot->setCornerRadius(5);
             dot->setHidden(true);
@@ -99,8 +99,8 @@ void LookLineNewViewController::initLeftBar() {
     chatButton = leftBarButton(kChatButtonTag);
     refreshAnalyst();
 
-    if (dicts_->intForKey("IsShoutBill") != 0) {
-        gifImageView = std::make_shared<ImageView>(Rect{0, 0, u_, u_});
+    if (context_.row->intForKey("IsShoutBill") != 0) {
+        gifImageView = std::make_shared<ImageView>(Rect{0, 0, context_.u, context_.u});
         gifImageView->setImage(Image::named("flash_normal@2x.gif"));
         gifImageView->setContentMode(ContentMode::ScaleAspectFit);
         gifImageView->setBackgroundColor(Color::rgb(20, 26, 32));
@@ -109,39 +109,39 @@ void LookLineNewViewController::initLeftBar() {
         gifImageView->addGestureRecognizer(
             std::make_shared<TapGesture>([self](GestureRecognizer&) { self->popDetail(); }));
         leftBarView->addSubview(gifImageView);
-        callPieceView = CallRobotPanels::makeHistory({-(L_ - u_), 20, L_ - u_, S_ - 20});
+        callPieceView = CallRobotPanels::makeHistory({-(context_.L - context_.u), 20, context_.L - context_.u, context_.S - 20});
         if (callPieceView) {
-            callPieceView->setRobotId(std::to_string(dicts_->intForKey("RobotId")));
+            callPieceView->setRobotId(std::to_string(context_.row->intForKey("RobotId")));
             callPieceView->setDelegate(this);
-            callPieceView->setRoomId(roomId_);
-            callPieceView->setWorkingMode(dicts_->intForKey("WorkingMode"));
+            callPieceView->setRoomId(context_.roomId);
+            callPieceView->setWorkingMode(context_.row->intForKey("WorkingMode"));
             // Working mode 2 is the one in which the robot's history is shown.
-            callPieceView->setIsShowHistory(dicts_->intForKey("WorkingMode") == 2);
+            callPieceView->setIsShowHistory(context_.row->intForKey("WorkingMode") == 2);
         }
     }
 }
 
 void LookLineNewViewController::refreshAnalyst() {
     if (auto head = leftBarButton(kAnalystButtonTag))
-        head->setImageWithURL(dicts_->stringForKey("AnalystHeadImg"), ControlStateNormal,
+        head->setImageWithURL(context_.row->stringForKey("AnalystHeadImg"), ControlStateNormal,
                               Image::named("touxiang.png"));
     if (!bigHeadImage) return;
     if (auto picture =
             std::dynamic_pointer_cast<Button>(bigHeadImage->viewWithTag(kCardPictureTag))) {
-        const std::string url = dicts_->stringForKey("AnalystOrgHeadImg");
+        const std::string url = context_.row->stringForKey("AnalystOrgHeadImg");
         if (url.empty())
             picture->setBackgroundImage(ImagePtr());
         else
             picture->setBackgroundImageWithURL(url);
     }
     if (auto name = std::dynamic_pointer_cast<Label>(bigHeadImage->viewWithTag(kCardNameTag)))
-        name->setText(dicts_->stringForKey("AnalystNickName"));
+        name->setText(context_.row->stringForKey("AnalystNickName"));
 }
 
 void LookLineNewViewController::initLeftBarPopView() {
     LookLineNewViewController* self = this;
-    const double side = (S_ - 80) * 2 / 3;
-    const double wide = (L_ - u_) * 2 / 3;
+    const double side = (context_.S - 80) * 2 / 3;
+    const double wide = (context_.L - context_.u) * 2 / 3;
     popbgView = std::make_shared<View>(Rect{-side, 20, side, side});
     view()->addSubview(popbgView);
 
@@ -183,7 +183,7 @@ void LookLineNewViewController::initLeftBarPopView() {
     popbgView->addSubview(bigHeadImage);
     refreshAnalyst();
 
-    const Rect list{25, 10, wide - 35, S_ - 40};
+    const Rect list{25, 10, wide - 35, context_.S - 40};
     foreCastTable = std::make_shared<TableView>(list);
     foreCastTable->setHidden(true);
     foreCastTable->setBackgroundColor(Color::clear());
@@ -236,9 +236,9 @@ void LookLineNewViewController::initLeftBarPopView() {
 void LookLineNewViewController::layoutPop(int index, bool square) {
     Rect frame = popbgView->frame();
     frame.size =
-        square ? Size{(S_ - 80) * 2 / 3, (S_ - 80) * 2 / 3} : Size{(L_ - u_) * 2 / 3, S_ - 20};
+        square ? Size{(context_.S - 80) * 2 / 3, (context_.S - 80) * 2 / 3} : Size{(context_.L - context_.u) * 2 / 3, context_.S - 20};
     popbgView->setFrame(frame);
-    const double seam = u_ / 2 + index * (S_ - 80) / 4;
+    const double seam = context_.u / 2 + index * (context_.S - 80) / 4;
     topBgImg->setFrame({0, 0, frame.width(), seam});
     bottomBgImg->setFrame({0, seam, frame.width(), frame.height() - seam});
 }
@@ -251,7 +251,7 @@ void LookLineNewViewController::actionLeftBar(Button& sender) {
             return;
         }
         if (auto wallet = RoomMoneyPacketMaker::make(
-                {u_, 20, L_ - u_, S_ - 20},
+                {context_.u, 20, context_.L - context_.u, context_.S - 20},
                 std::dynamic_pointer_cast<RoomMoneyPacketDelegate>(shared_from_this()))) {
             wallet->setTag(kWalletPanelTag);
             view()->addSubview(wallet);
@@ -286,7 +286,7 @@ void LookLineNewViewController::showPopView(bool show) {
     auto pop = popbgView;
     if (show) {
         isShowPop = true;
-        const double x = u_;
+        const double x = context_.u;
         Animation::animate(0.25, [pop, x] {
             Rect f = pop->frame();
             f.origin = {x, 20};
@@ -386,11 +386,11 @@ std::shared_ptr<TableViewCell> LookLineNewViewController::cellForRowAtIndexPath(
 void LookLineNewViewController::popDetail() {
     if (!callPieceView) return;
     auto panel = callPieceView;
-    double x = u_;
+    double x = context_.u;
     if (isShowShout) {
-        x = -(L_ - u_);
+        x = -(context_.L - context_.u);
     } else {
-        panel->setRobotId(std::to_string(dicts_->intForKey("RobotId")));
+        panel->setRobotId(std::to_string(context_.row->intForKey("RobotId")));
         panel->selectIndex(1);
         panel->reloadDataList();
     }

@@ -35,14 +35,14 @@ class RoomChartDelegate : public DrawLineDataTimeDelegate {
 }  // namespace
 
 void LookLineNewViewController::initKline() {
-    const double priceHeight = (S_ - 20 - 60 - 20) * 2 / 3;
-    const double width = L_ - 44 - u_;
-    const double x = u_ + 44;
+    const double priceHeight = (context_.S - 20 - 60 - 20) * 2 / 3;
+    const double width = context_.L - 44 - context_.u;
+    const double x = context_.u + 44;
     kLinetopView = std::make_shared<ChartAllView>(Rect{x, 20, width, priceHeight});
     kLinetopView->setIsKlineView(true);
     kLinetopView->setBackgroundColor(Color::clear());
     view()->addSubview(kLinetopView);
-    topText = std::make_shared<DrawTextViewQuote>(Rect{u_, 20, 44, priceHeight});
+    topText = std::make_shared<DrawTextViewQuote>(Rect{context_.u, 20, 44, priceHeight});
     topText->setBackgroundColor(Color::clear());
     view()->addSubview(topText);
     middeoView = std::make_shared<DrawTextView>(Rect{x, 20 + priceHeight, width, 20});
@@ -54,7 +54,7 @@ void LookLineNewViewController::initKline() {
     kLineendView->setIsKlineView(false);
     kLineendView->setBackgroundColor(Color::clear());
     view()->addSubview(kLineendView);
-    endText = std::make_shared<DrawTextViewQuote>(Rect{u_, indicatorTop, 44, priceHeight / 2});
+    endText = std::make_shared<DrawTextViewQuote>(Rect{context_.u, indicatorTop, 44, priceHeight / 2});
     endText->labels.showCount = 3;
     endText->setBackgroundColor(Color::clear());
     view()->addSubview(endText);
@@ -68,7 +68,7 @@ void LookLineNewViewController::initKline() {
     d->chart2Frame = kLineendView->chartFrame();
     d->topFrame = kLinetopView->frame();
     d->bottomFrame = kLineendView->frame();
-    d->roomIds = dicts_->objectForKey("LiveSoundRoomId").description();
+    d->roomIds = context_.row->objectForKey("LiveSoundRoomId").description();
     d->timeDelegate = chartDelegate;
     std::weak_ptr<LookLineNewViewController> weak = self;
     d->reDrawFunction = [weak](const DrawList& items) {

@@ -101,7 +101,7 @@ void dropPacketCard(View& room, const std::shared_ptr<View>& card, double L, dou
 
 void LookLineNewViewController::initRedPacket() {
     const Size size = Image::named("hongbao")->size();
-    packetBtn = std::make_shared<Button>(Rect{u_ + 20, 40, size.width, size.height});
+    packetBtn = std::make_shared<Button>(Rect{context_.u + 20, 40, size.width, size.height});
     packetBtn->setImage("hongbao");
     packetBtn->setImage("hongbao", ControlStateSelected);
     packetBtn->setBackgroundColor(Color::rgb(255, 0, 0));
@@ -124,7 +124,7 @@ void LookLineNewViewController::initRedPacket() {
 }
 
 void LookLineNewViewController::requestRedPacket() {
-    auto params = Dictionary::make({{"roomId", Value(roomId_)}});
+    auto params = Dictionary::make({{"roomId", Value(context_.roomId)}});
     std::weak_ptr<LookLineNewViewController> weak =
         std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
     RequestManage::requestWithParams(
@@ -189,8 +189,8 @@ void LookLineNewViewController::getSnatchPacket() {
     auto& settings = UserDefaults::standardUserDefaults();
     const Dict packet = dicPacket ? dicPacket : Dictionary::make();
     auto params = Dictionary::make();
-    params->setObject(Value(roomId_), "roomId");
-    params->setObject(dicts_->objectForKey("Title"), "roomName");
+    params->setObject(Value(context_.roomId), "roomId");
+    params->setObject(context_.row->objectForKey("Title"), "roomName");
     params->setObject(settings.objectForKey("UserId"), "userId");
     params->setObject(settings.objectForKey("NickName"), "userName");
     params->setObject(packet->objectForKey("id"), "sendId");
@@ -223,8 +223,8 @@ void LookLineNewViewController::clickPacketAction() {
     LookLineNewViewController* self = this;
     double below = 0;
     auto card = packetCard(
-        "hongbaobeijing1", "hongbaobeijing", dicts_->stringForKey("RoomIco"),
-        dicts_->stringForKey("AnalystNickName"), Color::white(), [self] { self->closePacket(); },
+        "hongbaobeijing1", "hongbaobeijing", context_.row->stringForKey("RoomIco"),
+        context_.row->stringForKey("AnalystNickName"), Color::white(), [self] { self->closePacket(); },
         this, below);
     const double w = card->frame().width();
     const double h = card->frame().height();
@@ -262,15 +262,15 @@ void LookLineNewViewController::clickPacketAction() {
             card->addSubview(others);
         }
     }
-    dropPacketCard(*view(), card, L_, S_);
+    dropPacketCard(*view(), card, context_.L, context_.S);
 }
 
 void LookLineNewViewController::chaiAction() {
     LookLineNewViewController* self = this;
     double below = 0;
     auto card = packetCard(
-        "hongbaobeijing2", "hongbaobeijing3", dicts_->stringForKey("AnalystHeadImg"),
-        dicts_->stringForKey("AnalystNickName"), Color::rgb(51, 51, 51),
+        "hongbaobeijing2", "hongbaobeijing3", context_.row->stringForKey("AnalystHeadImg"),
+        context_.row->stringForKey("AnalystNickName"), Color::rgb(51, 51, 51),
         [self] { self->closePacket(); }, this, below);
     const double w = card->frame().width();
     card->addSubview(packetCardLabel({0, below + 10, w, 30}, "恭喜发财 大吉大利", Font::system(20),
@@ -285,7 +285,7 @@ void LookLineNewViewController::chaiAction() {
     card->addSubview(amount);
 
     closePacket();
-    dropPacketCard(*view(), card, L_, S_);
+    dropPacketCard(*view(), card, context_.L, context_.S);
 }
 
 void LookLineNewViewController::listAction() {
@@ -295,7 +295,7 @@ void LookLineNewViewController::listAction() {
         if (std::dynamic_pointer_cast<PacketPriceList>(shown)) shown->removeFromSuperview();
     const Size size = Image::named("hongbaobeijing2")->size();
     auto list = PacketPriceList::initWithFrame({0, 0, size.width, size.height});
-    dropPacketCard(*view(), list, L_, S_);
+    dropPacketCard(*view(), list, context_.L, context_.S);
 
     const Dict packet = dicPacket ? dicPacket : Dictionary::make();
     auto params = Dictionary::make();

@@ -49,7 +49,7 @@ void LookLineNewViewController::playClose(const Notification& n) {
     if (!n.object.isDict() || !isThisRoom(n.object)) return;
     const int active = envelopeNumber(n.object, "active");
     const int mode = envelopeNumber(n.object, "mode");
-    dicts_->setObject(Value(mode), "mode");
+    context_.row->setObject(Value(mode), "mode");
     if (active == 2) {
         if (mode == 1) {
             playMovies();
@@ -93,7 +93,7 @@ void LookLineNewViewController::viewPlayTime(const Notification& n) {
     if (!n.object.isData()) return;
     const auto time = readPlayTime(n.object.data());
     // The whole room number must match: a room whose low half is the same is another room.
-    if (!time || std::to_string(time->room) != roomId_) return;
+    if (!time || std::to_string(time->room) != context_.roomId) return;
     MendView->playNowTime->setText(time->text);
 }
 
@@ -132,7 +132,7 @@ void LookLineNewViewController::getAnayInfo(const std::string& analystId) {
             if (!data.isList() || data.asList()->count() == 0) return;
             const Value& record = data.asList()->objectAtIndex(0);
             if (!record.isDict()) return;
-            auto& row = self->dicts_;
+            auto& row = self->context_.row;
             row->setObject(Value(analystId), "AnalystId");
             row->setObject(record.objectForKey("PrxHeadImg"), "AnalystOrgHeadImg");
             row->setObject(record.objectForKey("NickName"), "AnalystNickName");

@@ -70,14 +70,14 @@ std::string LookLineNewViewController::tickerChange(double last, double close) {
 // --- The instrument ticker ---
 
 void LookLineNewViewController::initZhishu() {
-    zhishuTable = std::make_shared<ScrollView>(Rect{0, S_ - 60, L_, kTickerRowHeight});
+    zhishuTable = std::make_shared<ScrollView>(Rect{0, context_.S - 60, context_.L, kTickerRowHeight});
     zhishuTable->setBackgroundColor(Color::black());
     zhishuTable->showsHorizontalScrollIndicator = false;
     zhishuTable->showsVerticalScrollIndicator = false;
     zhishuTable->scrollEnabled = false;
-    zhishuTable->setContentSize({L_, 3 * kTickerRowHeight});
-    const double column = L_ / 3;
-    const double cell = L_ / 9;
+    zhishuTable->setContentSize({context_.L, 3 * kTickerRowHeight});
+    const double column = context_.L / 3;
+    const double cell = context_.L / 9;
     for (int row = 0; row < 3; ++row) {
         const double y = kTickerRowHeight * row;
         for (int col = 0; col < 3; ++col) {
@@ -100,7 +100,7 @@ void LookLineNewViewController::initZhishu() {
     std::string codes;
     for (const auto& row : kTickerCodes)
         for (const char* code : row) codes += (codes.empty() ? "" : ",") + std::string(code);
-    const std::string own = roomInstrument(*dicts_);
+    const std::string own = roomInstrument(*context_.row);
     if (!own.empty()) codes += "," + own;
     helper->setRequestString(codes);
     CommonObject::sharedInstance()->postData(helper->requestPackageWithType(1));
@@ -138,7 +138,7 @@ void LookLineNewViewController::quoteListData(const Notification& n) {
         flag = 1;
         scheduleTickerRoll();
     }
-    const std::string own = roomInstrument(*dicts_);
+    const std::string own = roomInstrument(*context_.row);
     if (!own.empty() && klineFsView) {
         // A list without the room's instrument leaves the watch panel's header as it is.
         if (const Dict quote = helper->fetchCurrentData(own)) klineFsView->setPankou(quote);
@@ -169,11 +169,11 @@ void LookLineNewViewController::scrollZhishu() {
 
 void LookLineNewViewController::initQuickNews() {
     // The line crawls inside its own strip, which cuts it at its edges.
-    auto strip = std::make_shared<View>(Rect{0, S_ - 30, L_, 30});
+    auto strip = std::make_shared<View>(Rect{0, context_.S - 30, context_.L, 30});
     strip->setBackgroundColor(Color::black());
     strip->setClipsToBounds(true);
     view()->addSubview(strip);
-    quickNews = std::make_shared<Label>(Rect{0, 0, L_, 30});
+    quickNews = std::make_shared<Label>(Rect{0, 0, context_.L, 30});
     quickNews->setTextColor(Color::white());
     quickNews->setFont(Font::system(18));
     quickNews->setBackgroundColor(Color::black());
@@ -237,7 +237,7 @@ void LookLineNewViewController::runNews() {
     if (!quickNews) return;
     Rect frame = quickNews->frame();
     double x = frame.x() - 1;
-    if (x < -frame.width()) x = zhishuTable ? zhishuTable->frame().width() : L_;
+    if (x < -frame.width()) x = zhishuTable ? zhishuTable->frame().width() : context_.L;
     quickNews->setFrame({x, frame.y(), frame.width(), frame.height()});
     std::weak_ptr<LookLineNewViewController> weak =
         std::static_pointer_cast<LookLineNewViewController>(shared_from_this());

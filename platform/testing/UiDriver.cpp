@@ -47,6 +47,15 @@ UiDriver::UiDriver(std::shared_ptr<Window> window) : explicitWindow_(std::move(w
 
 UiDriver::~UiDriver() = default;
 
+UiDriver::UiDriver(const UiDriver& other)
+    : explicitWindow_(other.explicitWindow_), scope_(other.scope_) {}
+
+UiDriver UiDriver::within(std::shared_ptr<View> root) const {
+    UiDriver scoped(*this);
+    scoped.scope_ = std::move(root);
+    return scoped;
+}
+
 void UiDriver::checkDamage() {
     if (!DamageCheck::enabledByEnvironment()) return;
     if (!damageCheck_) damageCheck_ = std::make_unique<DamageCheck>();
@@ -67,7 +76,15 @@ std::vector<std::shared_ptr<View>> UiDriver::findAll(const std::function<bool(Vi
     Window& w = window();
     w.layoutIfNeeded();
     std::vector<std::shared_ptr<View>> all;
-    for (auto& s : w.subviews()) collect(s, w, all);
+    if (scope_) {
+        // Only a scope inside this window and shown: a panel taken off screen finds nothing.
+        bool shown = scope_->window() == &w;
+        for (View* a = scope_.get(); shown && a; a = a->superviewPtr())
+            shown = !a->isHidden() && a->alpha() > 0.01;
+        if (shown) collect(scope_, w, all);
+    } else {
+        for (auto& s : w.subviews()) collect(s, w, all);
+    }
     std::vector<std::shared_ptr<View>> out;
     for (auto it = all.rbegin(); it != all.rend(); ++it) {
         if (onScreen(**it, w) && pred(**it)) out.push_back(*it);

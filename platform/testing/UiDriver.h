@@ -31,6 +31,13 @@ class UiDriver {
     // Drives the given window, or the key window when none.
     explicit UiDriver(std::shared_ptr<Window> window = nullptr);
     ~UiDriver();
+    UiDriver(const UiDriver& other);
+
+    // A driver whose finding is limited to the visible views under root (root included), as a
+    // test engine scopes to one window: a panel's test finds its own views, not another
+    // panel's that shows the same text. Acting and time are the window's, as before.
+    [[nodiscard]] UiDriver within(std::shared_ptr<View> root) const;
+    const std::shared_ptr<View>& scope() const { return scope_; }
 
     Window& window() const;
 
@@ -100,6 +107,7 @@ class UiDriver {
   private:
     void checkDamage();
     std::shared_ptr<Window> explicitWindow_;
+    std::shared_ptr<View> scope_;  // null: the whole window
     std::unique_ptr<DamageCheck> damageCheck_;
     std::map<int, Point> fingers_;
 };

@@ -53,6 +53,35 @@ TEST(UiDriver, FindsVisibleViewsFrontMostFirst) {
     EXPECT_EQ(UiDriver::centerOf(*inner).y, 200 + 50 + 15);
 }
 
+TEST(UiDriver, AScopedDriverFindsOnlyWithinItsView) {
+    UiTestScope t;
+    auto panelA = std::make_shared<View>(Rect{0, 0, 160, 100});
+    auto panelB = std::make_shared<View>(Rect{160, 0, 160, 100});
+    auto sendA = std::make_shared<Button>(Rect{0, 0, 80, 30});
+    sendA->setTitle("发送");
+    auto sendB = std::make_shared<Button>(Rect{0, 0, 80, 30});
+    sendB->setTitle("发送");
+    panelA->addSubview(sendA);
+    panelB->addSubview(sendB);
+    t.window().addSubview(panelA);
+    t.window().addSubview(panelB);
+
+    EXPECT_EQ(t.ui().find("发送"), sendB);  // front-most in the whole window
+    auto a = t.ui().within(panelA);
+    EXPECT_EQ(a.find("发送"), sendA);
+    EXPECT_EQ(a.scope(), panelA);
+    int tapped = 0;
+    sendA->addAction(ControlEventTouchUpInside, [&](Control&) { ++tapped; }, nullptr);
+    EXPECT_TRUE(a.tap("发送"));
+    EXPECT_EQ(tapped, 1);
+    // A scope off screen, or taken out of the window, finds nothing.
+    panelA->setHidden(true);
+    EXPECT_FALSE(a.find("发送"));
+    panelA->setHidden(false);
+    panelA->removeFromSuperview();
+    EXPECT_FALSE(a.find("发送"));
+}
+
 TEST(UiDriver, SnapshotWritesAPng) {
     UiTestScope t;
     auto l = std::make_shared<Label>(Rect{0, 0, 320, 40});

@@ -12,21 +12,25 @@ TEST_F(RoomTest, NoticeBoardSlidesUpAndDown) {
     for (int i = 0; i < 40; ++i) longNotice += "今晚八点非农数据公布，请注意控制仓位。";
     r->setObject(Value(longNotice), "noticeCon");
     open(r);
-    auto card = room->noticView;
+    auto card = room->notice().card();
     EXPECT_EQ(card->frame(), (Rect{154, 320, 260, 200}));
-    EXPECT_EQ(room->textNotic->text(), longNotice);
-    EXPECT_FALSE(room->textNotic->editable);
+    auto board = ui().within(card);
+    EXPECT_FALSE(board.find("公告"));  // below the screen's edge
 
     ASSERT_TRUE(ui().tap(room->MendView->showNoticBtn));
     ui().settle();
     EXPECT_TRUE(room->MendView->showNoticBtn->isSelected());
     EXPECT_EQ(card->frame(), (Rect{154, 60, 260, 200}));
-    EXPECT_TRUE(ui().exists("公告"));
+    EXPECT_TRUE(board.find("公告"));
+    auto text = board.findClass<TextView>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), longNotice);
+    EXPECT_FALSE(text->editable);
     // A long notice scrolls inside its area.
-    EXPECT_GT(room->textNotic->contentSize().height, room->textNotic->bounds().height());
-    EXPECT_EQ(room->textNotic->frame(), (Rect{10, 43, 240, 114}));
+    EXPECT_GT(text->contentSize().height, text->bounds().height());
+    EXPECT_EQ(text->frame(), (Rect{10, 43, 240, 114}));
 
-    ASSERT_TRUE(ui().tap("@关闭公告"));
+    ASSERT_TRUE(board.tap("@关闭公告"));
     ui().settle();
     EXPECT_FALSE(room->MendView->showNoticBtn->isSelected());
     EXPECT_EQ(card->frame(), (Rect{154, 320, 260, 200}));
@@ -34,10 +38,13 @@ TEST_F(RoomTest, NoticeBoardSlidesUpAndDown) {
 
 TEST_F(RoomTest, NoticeBoardWithoutANoticeIsEmpty) {
     open(row(0));
-    EXPECT_EQ(room->textNotic->text(), "");
     room->showNotic(*room->MendView->showNoticBtn);
     ui().settle();
-    EXPECT_EQ(room->noticView->frame(), (Rect{154, 60, 260, 200}));
+    auto card = room->notice().card();
+    EXPECT_EQ(card->frame(), (Rect{154, 60, 260, 200}));
+    auto text = ui().within(card).findClass<TextView>();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->text(), "");
 }
 
 }  // namespace
