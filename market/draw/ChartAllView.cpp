@@ -39,6 +39,8 @@ ChartAllView::ChartAllView(const platform::Rect& frame)
 void ChartAllView::draw(platform::GraphicsContext& g, const platform::Rect&) {
     ChartPaint paint(g);
     paint.save();
+    // Many thin slanted series lines: smoothed with fewer steps, which halves their cost.
+    g.setFastAntialias();
     normalLineWidth = 1.0f;
     const DrawList items = drawLineDataArray_;  // an item may replace the list while painting
     for (const auto& item : items) {
@@ -103,8 +105,55 @@ void ChartAllView::paintItem(ChartPaint& p, const ParamObject& item) {
     }
 }
 
+namespace {
+
+// A vertical stroke of width w with butt ends as the box it covers (none for a slanted one).
+bool verticalBox(Point a, Point b, double w, platform::Rect& box) {
+    if (!finite(a) || !finite(b) || a.x != b.x) return false;
+    box = platform::Rect(a.x - w / 2, std::min(a.y, b.y), w, std::abs(b.y - a.y));
+    return true;
+}
+
+}  // namespace
+
+// The bars are filled as boxes on whole pixels, all rising ones in one fill and all falling
+// ones in another: crisp, and several times cheaper than stroking each wick and body with
+// smoothed edges. A bar that is not vertical is stroked on its own.
 void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
-    for (const auto& candle : item.pointArray) drawKWithContextValue(p, candle);
+    auto& g = p.context();
+    const double a = alpha();
+    const float body = static_cast<float>(double(lineWidth) * 2.5 / 3);
+    const bool bodies = std::isfinite(body) && body > 0;
+    std::vector<const PointList*> slanted;
+    g.save();
+    for (const bool falling : {true, false}) {
+        g.beginPath();
+        bool any = false;
+        for (const auto& c : item.pointArray) {
+            if (c.size() < 4) continue;
+            const Point high = c[0], low = c[1], open = c[2], close = c[3];
+            // A falling bar has its open higher on the screen than its close.
+            if ((open.y < close.y) != falling) continue;
+            platform::Rect wick, box;
+            const bool hasBody = bodies && open.y != close.y;
+            if (!verticalBox(high, low, 1, wick) ||
+                (hasBody && !verticalBox(open, close, body, box))) {
+                slanted.push_back(&c);
+                continue;
+            }
+            if (wick.height() > 0) g.addRect(g.pixelAligned(wick));
+            // Butt ends: a bar whose open equals its close shows no body.
+            if (hasBody && box.height() > 0) g.addRect(g.pixelAligned(box));
+            any = true;
+        }
+        g.setFillColor(falling ? Color(0, 1, 0, a) : Color(1, 0, 0, a));
+        if (any)
+            g.fillPath();
+        else
+            g.beginPath();
+    }
+    g.restore();
+    for (const PointList* c : slanted) drawKWithContextValue(p, *c);
 }
 
 void ChartAllView::drawKWithContextValue(ChartPaint& p, const PointList& c) {
@@ -128,7 +177,7 @@ void ChartAllView::drawKWithContextValue(ChartPaint& p, const PointList& c) {
 void ChartAllView::drawLinesMA5(ChartPaint& p, const ParamObject& item) {
     auto& g = p.context();
     g.setLineWidth(normalLineWidth);
-    g.setAntialias(true);
+    g.setFastAntialias();
     g.setStrokeColor(Color(1, 1, 0, alpha()));
     if (!item.pointArray.empty()) tyDrawLineSkippingZero(p, item.pointArray[0]);
 }
@@ -136,7 +185,7 @@ void ChartAllView::drawLinesMA5(ChartPaint& p, const ParamObject& item) {
 void ChartAllView::drawLinesMA10(ChartPaint& p, const ParamObject& item) {
     auto& g = p.context();
     g.setLineWidth(normalLineWidth);
-    g.setAntialias(true);
+    g.setFastAntialias();
     g.setStrokeColor(Color(1, 1, 1, 1));
     if (!item.pointArray.empty()) tyDrawLineSkippingZero(p, item.pointArray[0]);
 }
@@ -158,7 +207,7 @@ void ChartAllView::tyDrawLineSkippingZero(ChartPaint& p, const PointList& pts) {
 void ChartAllView::whiteFrame(ChartPaint& p) {
     auto& g = p.context();
     g.setStrokeColor(Color(1, 1, 1, alpha()));
-    g.setAntialias(true);
+    g.setFastAntialias();
     g.setLineWidth(0.5);
     p.setFillColor(Color(0, 0, 0, 0));
     const platform::Rect b{0, 0, frame().width(), frame().height()};

@@ -30,6 +30,20 @@ std::vector<DrawOp> strokesOf(const RecordingGraphicsContext& g, const Color& c)
     return out;
 }
 
+std::vector<DrawOp> fillsOf(const RecordingGraphicsContext& g, const Color& c) {
+    std::vector<DrawOp> out;
+    for (auto& op : g.ops())
+        if (op.kind == DrawOp::Kind::Fill && op.color.nearly(c)) out.push_back(op);
+    return out;
+}
+
+std::vector<platform::Rect> rectsOf(const DrawOp& op) {
+    std::vector<platform::Rect> out;
+    for (auto& e : op.path)
+        if (e.kind == platform::PathElement::Kind::Rect) out.push_back(e.rect);
+    return out;
+}
+
 TEST(ChartAllView, CandlesColoursBodyAndWick) {
     ChartAllView v({0, 0, 300, 200});
     v.setIsKlineView(true);
@@ -39,17 +53,39 @@ TEST(ChartAllView, CandlesColoursBodyAndWick) {
                                            {{30, 40}, {30, 60}, {30, 50}, {30, 50}}})});
     RecordingGraphicsContext g;
     v.draw(g, v.bounds());
+    // The bars of one colour are one fill of boxes: a wick 1 wide, a body 2.5/3 of the bar's
+    // width, both from end to end of their strokes.
+    auto green = fillsOf(g, Color::green());
+    auto red = fillsOf(g, Color::red());
+    ASSERT_EQ(green.size(), 1u);
+    auto falling = rectsOf(green[0]);  // wick and body of the falling bar
+    ASSERT_EQ(falling.size(), 2u);
+    EXPECT_EQ(falling[0], (platform::Rect{9.5, 10, 1, 80}));
+    EXPECT_NEAR(falling[1].width(), 3.3333, 1e-3);
+    EXPECT_NEAR(falling[1].midX(), 10, 1e-9);
+    EXPECT_EQ(falling[1].y(), 20);
+    EXPECT_EQ(falling[1].height(), 60);
+    // The rising bar has wick and body, the unchanged one only its wick (red).
+    ASSERT_EQ(red.size(), 1u);
+    auto rising = rectsOf(red[0]);
+    ASSERT_EQ(rising.size(), 3u);
+    EXPECT_EQ(rising[1].y(), 30);  // the body from close (top) to open
+    EXPECT_EQ(rising[2], (platform::Rect{29.5, 40, 1, 20}));
+    EXPECT_TRUE(strokesOf(g, Color::red()).empty());
+}
+
+TEST(ChartAllView, ASlantedCandleIsStrokedAsBefore) {
+    ChartAllView v({0, 0, 300, 200});
+    v.setIsKlineView(true);
+    v.setDrawLineDataArray({item("KLINE", {{{10, 10}, {12, 90}, {10, 20}, {10, 80}}})});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
     auto green = strokesOf(g, Color::green());
-    auto red = strokesOf(g, Color::red());
-    ASSERT_EQ(green.size(), 2u);  // wick and body of the falling bar
+    ASSERT_EQ(green.size(), 2u);
     EXPECT_DOUBLE_EQ(green[0].lineWidth, 1);
-    EXPECT_EQ(green[0].path[0].point, Point(10, 10));
-    EXPECT_EQ(green[0].path[1].point, Point(10, 90));
+    EXPECT_EQ(green[0].path[1].point, Point(12, 90));
     EXPECT_NEAR(green[1].lineWidth, 3.3333, 1e-3);
     EXPECT_EQ(green[1].cap, platform::LineCap::Butt);
-    // The rising bar has wick and body, the unchanged one only its wick (red).
-    ASSERT_EQ(red.size(), 3u);
-    EXPECT_DOUBLE_EQ(red[2].lineWidth, 1);
 }
 
 TEST(ChartAllView, GridLinesPerPanelKind) {

@@ -94,6 +94,32 @@ void CairoGraphicsContext::setAntialias(bool on) {
     cairo_set_antialias(cr_, on ? CAIRO_ANTIALIAS_DEFAULT : CAIRO_ANTIALIAS_NONE);
 }
 
+void CairoGraphicsContext::setFastAntialias() {
+    cairo_set_antialias(cr_, CAIRO_ANTIALIAS_FAST);
+}
+
+Rect CairoGraphicsContext::pixelAligned(const Rect& rect) const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return rect;
+    double x0 = rect.x(), y0 = rect.y(), x1 = rect.maxX(), y1 = rect.maxY();
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return rect;
+    cairo_user_to_device(cr_, &x0, &y0);
+    cairo_user_to_device(cr_, &x1, &y1);
+    auto edges = [](double& a, double& b) {
+        const bool empty = !(b > a);
+        a = std::round(a);
+        b = std::round(b);
+        if (!empty && b <= a) b = a + 1;
+    };
+    edges(x0, x1);
+    edges(y0, y1);
+    cairo_device_to_user(cr_, &x0, &y0);
+    cairo_device_to_user(cr_, &x1, &y1);
+    return Rect(x0, y0, x1 - x0, y1 - y0);
+}
+
 void CairoGraphicsContext::setAlpha(double alpha) {
     state_.alpha = std::clamp(alpha, 0.0, 1.0);
 }

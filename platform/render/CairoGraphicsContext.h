@@ -35,6 +35,8 @@ class CairoGraphicsContext final : public GraphicsContext {
     void setLineCap(LineCap cap) override;
     void setLineJoin(LineJoin join) override;
     void setAntialias(bool on) override;
+    void setFastAntialias() override;
+    Rect pixelAligned(const Rect& rect) const override;
     void setAlpha(double alpha) override;
 
     void beginPath() override;

@@ -23,6 +23,32 @@ TEST(CairoGraphicsContext, FillsAtTwoPixelsPerPoint) {
     EXPECT_TRUE(s.pixel(19, 19).nearly(Color::white()));
 }
 
+TEST(CairoGraphicsContext, PixelAlignedBoxesLieOnWholeDevicePixels) {
+    Surface s = Surface::forPoints({50, 40}, 2);
+    auto ctx = s.context();
+    ctx->translate(0.3, 0);
+    // In device pixels x 2.6 .. 5.6 and y 2.2 .. 2.8: to 3 .. 6, and the thin height kept as
+    // one pixel.
+    Rect r = ctx->pixelAligned({1, 1.1, 1.5, 0.3});
+    EXPECT_NEAR(r.x(), 1.2, 1e-12);
+    EXPECT_NEAR(r.maxX(), 2.7, 1e-12);
+    EXPECT_NEAR(r.y(), 1.0, 1e-12);
+    EXPECT_NEAR(r.height(), 0.5, 1e-12);
+    // Empty stays empty; a rotated context gives the rect back.
+    EXPECT_EQ(ctx->pixelAligned({1, 1, 0, 4}).width(), 0);
+    ctx->rotate(0.5);
+    EXPECT_EQ(ctx->pixelAligned({1, 1.1, 1.5, 0.3}), (Rect{1, 1.1, 1.5, 0.3}));
+    // Filled where it was moved to: whole pixels, nothing smoothed at the edges.
+    Surface t = Surface::forPoints({20, 20}, 2);
+    t.clear(Color::white());
+    auto g = t.context();
+    g->fillRect(g->pixelAligned({2.2, 2.2, 3.3, 3.3}), Color::black());
+    for (int x = 0; x < 20; ++x) {
+        const Color c = t.pixel(x, 6);
+        EXPECT_TRUE(c.nearly(Color::black()) || c.nearly(Color::white())) << x;
+    }
+}
+
 TEST(CairoGraphicsContext, TransformClipAlphaAndRestore) {
     Surface s(100, 100, 1);
     s.clear(Color::white());

@@ -51,12 +51,20 @@ class GraphicsContext {
     virtual void setLineCap(LineCap cap) = 0;
     virtual void setLineJoin(LineJoin join) = 0;
     virtual void setAntialias(bool on) = 0;
+    // Edges smoothed with fewer coverage steps: about twice as fast for thin slanted lines, for
+    // drawings of many of them (chart series). setAntialias gives back the full smoothing.
+    virtual void setFastAntialias() { setAntialias(true); }
     // Multiplies the alpha of everything drawn from now on (a view's alpha).
     virtual void setAlpha(double alpha) = 0;
     // Whose drawing follows (the window names each view before it paints it): recorded by
     // the recording context so that checks can tell whose text overlaps what; pixels
     // ignore it.
     virtual void setDrawingOwner(const void* owner) { (void)owner; }
+
+    // A rect (current coordinates) moved to whole device pixels, at least one pixel wide and
+    // high where it was not empty: boxes on pixel edges fill faster and look crisp. A context
+    // without pixels, or one that is rotated, gives it back unchanged.
+    virtual Rect pixelAligned(const Rect& rect) const { return rect; }
 
     // --- paths ---
     virtual void beginPath() = 0;
