@@ -111,30 +111,10 @@ IProTransport* ProCreateMcastTransport(IProTransportObserver* observer, IProReac
 }
 
 void ProDeleteTransport(IProTransport* transport) {
-    if (transport == nullptr) {
+    auto* base = dynamic_cast<CProTransportBase*>(transport);
+    if (base == nullptr) {
         return;
     }
-    switch (transport->GetType()) {
-        case PRO_TRANS_TCP: {
-            auto* tcp = dynamic_cast<CProTcpTransport*>(transport);
-            if (tcp == nullptr) {
-                break;
-            }
-            tcp->Fini();
-            tcp->Release();
-            break;
-        }
-        case PRO_TRANS_UDP:
-        case PRO_TRANS_MCAST: {
-            auto* udp = dynamic_cast<CProUdpTransport*>(transport);
-            if (udp == nullptr) {
-                break;
-            }
-            udp->Fini();  // the multicast one leaves its group first
-            udp->Release();
-            break;
-        }
-        default:
-            break;
-    }
+    base->Fini();  // the multicast one leaves its group first
+    base->Release();
 }
