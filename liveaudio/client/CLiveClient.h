@@ -29,7 +29,8 @@ class CLiveClient : public ILiveClient,
                     public IProOnTimer,
                     public CProRefCount {
   public:
-    CLiveClient(const char* tag, uint32_t userId);
+    // clock: see CreateLiveClient (null: the real clock).
+    CLiveClient(const char* tag, uint32_t userId, IProClock* clock = nullptr);
 
     [[nodiscard]] bool Init(ILiveClientObserver* observer);
     void Fini();
@@ -104,6 +105,7 @@ class CLiveClient : public ILiveClient,
     uint32_t m_userId;
 
     ILiveClientObserver* m_observer = nullptr;
+    IProClock* m_clock;
     IProReactor* m_reactor = nullptr;
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "liveaudio/rtp/RtpFramework.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ CRtpSessionBase::CRtpSessionBase(const RtpSessionInfo& info, uint8_t sessionType
     m_localAddr.sin_family = AF_INET;
     m_remoteAddr.sin_family = AF_INET;
     m_configuredRemoteAddr.sin_family = AF_INET;
-    m_lastInputTime = ProGetTickCount();
 }
 
 CRtpSessionBase::~CRtpSessionBase() = default;
@@ -150,6 +148,8 @@ void CRtpSessionBase::TakeObserver(IRtpSessionObserver* observer, IProReactor* r
     observer->AddRef();
     m_observer = observer;
     m_reactor = reactor;
+    m_clock = reactor->GetClock();
+    m_lastInputTime = m_clock.load()->GetTickCount();
     if (timeoutTimer) {
         uint64_t span = uint64_t(timeoutSeconds == 0 ? 60 : timeoutSeconds) * 1000;
         m_timeoutTimerId = reactor->SetupTimer(this, span, false);
@@ -229,7 +229,7 @@ void CRtpSessionBase::OnHeartbeat(IProTransport* transport) {
         (void)m_transport->SendData(kKeepAlive, sizeof(kKeepAlive), nullptr, 0);
     }
     if (type < RTP_ST_TCPCLIENT_EX || type > RTP_ST_SSLSERVER_EX) return;
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock.load()->GetTickCount();
     if (now - m_lastInputTime < uint64_t(GetRtpRecvTimeoutSeconds()) * 1000) return;
     IRtpSessionObserver* observer = m_observer;
     observer->AddRef();

@@ -159,6 +159,8 @@ class CRtpSessionBase : public IRtpSession,
     sockaddr_in m_configuredRemoteAddr{};
     bool m_followSender = true;
     int32_t m_companionSock = -1;
+    // The reactor's clock from Init on (input time, the input watchdog).
+    std::atomic<IProClock*> m_clock{ProRealClock()};
     uint64_t m_lastInputTime = 0;
     uint32_t m_timeoutTimerId = 0;
     uint32_t m_immediateTimerId = 0;

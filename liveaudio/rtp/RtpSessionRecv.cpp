@@ -8,13 +8,12 @@
 
 #include "liveaudio/rtp/RtpFramework.h"
 #include "liveaudio/rtp/RtpSessionBase.h"
-#include "liveaudio/transport/ProTime.h"
 
 void CRtpSessionBase::OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr,
                              size_t addrLen) {
     CProThreadMutexGuard callback(m_callbackMutex);
     // Input arrived now; a later pass of the loop (after a delivery) is not new input.
-    const uint64_t arrived = ProGetTickCount();
+    const uint64_t arrived = m_clock.load()->GetTickCount();
     for (;;) {
         StateLock state(std::in_place, m_mutex);
         if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||

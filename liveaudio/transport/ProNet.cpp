@@ -12,8 +12,8 @@ CProTpReactorTask* Task(IProReactor* reactor) {
 
 }  // namespace
 
-IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB) {
-    auto* task = new CProTpReactorTask;
+IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB, IProClock* clock) {
+    auto* task = new CProTpReactorTask(clock);
     if (!task->Start(countA, countB)) {
         delete task;
         return nullptr;
