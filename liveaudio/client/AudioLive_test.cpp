@@ -11,6 +11,7 @@
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
 #include "liveaudio/client/MyPlayer.h"
+#include "liveaudio/client/PlayoutPolicy.h"
 #include "liveaudio/transport/ProClock.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/foundation/Log.h"
@@ -190,7 +191,7 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= kBurst; }));
     constexpr size_t kStart = 6400, kLength = 16000;
     ASSERT_TRUE(playUntil(kStart + kLength));
-    EXPECT_EQ(live->GetPlayoutModeForTest(), 1);
+    EXPECT_EQ(live->GetPlayoutModeForTest(), static_cast<int>(PlayoutMode::kNormal));
 
     const std::vector<int16_t> played = device->captured();
     const std::vector<int16_t> ref = Reference();

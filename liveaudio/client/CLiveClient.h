@@ -72,8 +72,8 @@ class CLiveClient : public ILiveClient,
     // IProOnTimer: reconnect timer and send pump.
     void OnTimer(uint32_t timerId) override;
 
-    // Tests: bytes waiting in the playout buffer and the mode of its last read (as
-    // CAudioRendererBuffer::GetMode; -1 without one); the number of sessions made; whether
+    // Tests: bytes waiting in the playout buffer and the mode of its last read (a
+    // PlayoutMode as an int; -1 without one); the number of sessions made; whether
     // a session is there (connecting or open: none between a close and the next
     // attempt); the packets the open session has handed in (decoded or not).
     uint32_t GetBufferedBytesForTest() const;
