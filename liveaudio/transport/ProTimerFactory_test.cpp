@@ -114,8 +114,8 @@ TEST_F(TimerFactoryTest, AtMostOneHundredFirePerPass) {
     }
     // The first callback cancels every timer: only those already collected for
     // this pass still fire.
+    std::once_flag once;
     observer->onFire = [&](uint32_t) {
-        static std::once_flag once;
         std::call_once(once, [&] {
             for (uint32_t id : ids) {
                 factory.CancelTimer(id);
