@@ -24,12 +24,12 @@ AudioLiveLink::~AudioLiveLink() {
     (void)stop();
 }
 
-bool AudioLiveLink::open(int64_t roomId, int32_t userId) {
+bool AudioLiveLink::open(int64_t roomId, int32_t userId, IProClock* clock) {
     if (_isPlaying) return false;
     _liveCallback = new CLiveClientObserver;
     auto* player = new CMyPlayer;
     _liveCallback->SetPlayer(player);
-    _liveClient = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, _liveCallback, uint32_t(userId));
+    _liveClient = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, _liveCallback, uint32_t(userId), clock);
     if (_liveClient == nullptr) {
         delete player;
         delete _liveCallback;
@@ -95,9 +95,10 @@ void AudioLiveManager::initAudioLive() {
 }
 
 std::shared_ptr<AudioLiveLink> AudioLiveManager::openAudioLiveForPlay(int64_t roomId,
-                                                                      int32_t userId) {
+                                                                      int32_t userId,
+                                                                      IProClock* clock) {
     auto link = std::make_shared<AudioLiveLink>();
-    if (!link->open(roomId, userId)) return nullptr;
+    if (!link->open(roomId, userId, clock)) return nullptr;
     return link;
 }
 

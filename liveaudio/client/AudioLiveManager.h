@@ -54,8 +54,9 @@ class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
     // Joins the room's audio broadcast and plays it. False when playing already or when
     // the link cannot open (no audio address stored yet, no session, ...). A host name is
     // resolved off the main thread: when it does not resolve, the link logs its failure
-    // and stops itself on the main run loop, as a failed open does.
-    bool open(int64_t roomId, int32_t userId);
+    // and stops itself on the main run loop, as a failed open does. The link's client
+    // runs on the clock (null: the real clock; tests pass a virtual one that outlives it).
+    bool open(int64_t roomId, int32_t userId, IProClock* clock = nullptr);
     // False when not playing; else tears everything down.
     bool stop();
     bool isPlaying() const { return _isPlaying; }
@@ -79,8 +80,9 @@ class AudioLiveManager {
 
     // Once per process at launch (later calls do nothing).
     static void initAudioLive();
-    // A playing link for the room, or null.
-    static std::shared_ptr<AudioLiveLink> openAudioLiveForPlay(int64_t roomId, int32_t userId);
+    // A playing link for the room, or null. clock: as AudioLiveLink::open.
+    static std::shared_ptr<AudioLiveLink> openAudioLiveForPlay(int64_t roomId, int32_t userId,
+                                                               IProClock* clock = nullptr);
     // Stops a non-null link; always true.
     static bool deleteAudioLive(const std::shared_ptr<AudioLiveLink>& link);
 };

@@ -11,7 +11,8 @@
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
 #include "liveaudio/client/MyPlayer.h"
-#include "liveaudio/transport/ProTime.h"
+#include "liveaudio/client/PlayoutPolicy.h"
+#include "liveaudio/transport/ProClock.h"
 #include "platform/audio/AudioOutput.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
@@ -50,11 +51,12 @@ class AudioLiveTest : public ::testing::Test {
     }
     void TearDown() override {
         svc.stop();
-        ProClearTestTickCount();
         platform::AudioOutputQueue::setDefaultConfig(saved);
     }
 
     platform::TestDataDir data;
+    // The links' clock: it follows the real clock until a test sets it.
+    CProTestClock clock;
     service::Service svc;
     platform::AudioOutputConfig saved;
 };
@@ -139,10 +141,10 @@ TEST_F(AudioLiveTest, UnresolvableHostEndsTheLink) {
     platform::UserDefaults::standardUserDefaults().setObject(
         platform::Value(std::string(70, 'a') + ".invalid"), "TCP_AUDIO_HOST");
     platform::LogCapture logs;
-    ProSetTestTickCount(kT0);
-    auto link = AudioLiveManager::openAudioLiveForPlay(5, 0);
+    clock.Set(kT0);
+    auto link = AudioLiveManager::openAudioLiveForPlay(5, 0, &clock);
     ASSERT_NE(link, nullptr);
-    ProSetTestTickCount(kT0 + 1000);
+    clock.Set(kT0 + 1000);
     ASSERT_TRUE(WaitUntil([&] {
         loop.runUntilIdle();
         return !link->isPlaying();
@@ -162,10 +164,10 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     manual.kind = platform::AudioSinkKind::WavManual;
     manual.capture = true;
     platform::AudioOutputQueue::setDefaultConfig(manual);
-    ProSetTestTickCount(kT0);
+    clock.Set(kT0);
     svc.audio().setPaused(true);
     svc.audio().setInitialBurst(kBurst);
-    auto link = AudioLiveManager::openAudioLiveForPlay(8, 0);
+    auto link = AudioLiveManager::openAudioLiveForPlay(8, 0, &clock);
     ASSERT_NE(link, nullptr);
     auto* live = static_cast<CLiveClient*>(link->GetClientForTest());
     ASSERT_NE(live, nullptr);
@@ -189,7 +191,7 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= kBurst; }));
     constexpr size_t kStart = 6400, kLength = 16000;
     ASSERT_TRUE(playUntil(kStart + kLength));
-    EXPECT_EQ(live->GetPlayoutModeForTest(), 1);
+    EXPECT_EQ(live->GetPlayoutModeForTest(), static_cast<int>(PlayoutMode::kNormal));
 
     const std::vector<int16_t> played = device->captured();
     const std::vector<int16_t> ref = Reference();
@@ -208,8 +210,8 @@ TEST_F(AudioLiveTest, PlaysTheRoomAndResumesAfterTheServerDropsTheLink) {
     svc.audio().dropAll();
     ASSERT_TRUE(WaitUntil([&] { return svc.audio().openSessions() == 0; }));
     ASSERT_TRUE(WaitUntil([&] { return !live->HasSessionForTest(); }));
-    ProSetTestTickCount(kT0 + 4000);
-    ProSetTestTickCount(kT0 + 5000);
+    clock.Set(kT0 + 4000);
+    clock.Set(kT0 + 5000);
     ASSERT_TRUE(WaitUntil([&] { return svc.audio().acceptedSessions() == 2; }));
     // The new link's burst reaches the client, and the device plays on without running dry.
     ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 2 * kBurst; }));

@@ -53,26 +53,15 @@ void CAudioRendererBuffer::Get(const void** pcm, uint32_t* bytes) {
     if (m_ring == nullptr || m_resample == nullptr || m_readBuffer == nullptr) {
         return;
     }
-    const uint64_t c = m_ring->GetCapacity();
-    const uint64_t f = m_ring->GetDataSize();
-    uint32_t readSize = m_readLength;
-    if (f <= c * 40 / 100) {
-        m_mode = 2;
-    } else if (f >= c * 70 / 100) {
-        m_mode = 0;
-        readSize = 2 * m_readLength;
-    } else if (m_mode == 0 && f <= c * 65 / 100) {
-        m_mode = 1;
-    } else if (m_mode == 2 && f >= c * 45 / 100) {
-        m_mode = 1;
-    }
+    const uint32_t readSize =
+        m_policy.NextRead(m_ring->GetDataSize(), m_ring->GetCapacity(), m_readLength);
     if (!m_ring->Read(m_readBuffer, readSize)) {
         return;
     }
     const int16_t* out = nullptr;
     uint32_t outSamples = 0;
     if (m_resample->Process(reinterpret_cast<const int16_t*>(m_readBuffer), readSize / 2, &out,
-                            &outSamples, m_mode)) {
+                            &outSamples, static_cast<int>(m_policy.GetMode()))) {
         *pcm = out;
         *bytes = outSamples * 2;
     }

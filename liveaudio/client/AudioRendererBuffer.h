@@ -1,14 +1,15 @@
 // CAudioRendererBuffer: the adaptive playout buffer of the live client. Decoded
 // PCM is put in as it arrives (a reactor thread); the pump thread takes 20 ms
 // reads out. Instead of pre-buffering or dropping it steers its own fill by
-// resampling what it hands out at 102 % (fill <= 40 %), 100 % or 98 %
-// (fill >= 70 %) of real time, with hysteresis at 45 % and 65 %. Holds 5 s.
+// resampling what it hands out faster or slower than real time, as its playout
+// policy (CPlayoutPolicy) says from the fill. Holds 5 s.
 // No lock: the live client calls it under its mutex.
 #pragma once
 
 #include <cstdint>
 
 #include "liveaudio/client/AudioResample.h"
+#include "liveaudio/client/PlayoutPolicy.h"
 #include "liveaudio/client/SmartBuffer.h"
 #include "liveaudio/transport/ProCopyDisabled.h"
 
@@ -24,8 +25,9 @@ class CAudioRendererBuffer : public CProCopyDisabled {
     // the ring holds enough. The output stays valid until the next Get.
     void Get(const void** pcm, uint32_t* bytes);
 
-    // 0 shrink (98 %), 1 normal, 2 stretch (102 %).
-    int GetMode() const { return m_mode; }
+    // The mode of the last read: 0 shrink (98 %), 1 normal, 2 stretch (102 %).
+    int GetMode() const { return static_cast<int>(m_policy.GetMode()); }
+    PlayoutMode GetPlayoutMode() const { return m_policy.GetMode(); }
     uint32_t GetPlayRate() const { return m_playRate; }
     // Bytes held and capacity of the ring (0 for an object that does nothing).
     uint32_t GetDataSize() const;
@@ -38,6 +40,6 @@ class CAudioRendererBuffer : public CProCopyDisabled {
     CSmartBuffer* m_ring = nullptr;
     CAudioResample* m_resample = nullptr;
     uint8_t* m_readBuffer = nullptr;
-    int m_mode = 1;
+    CPlayoutPolicy m_policy;
     uint32_t m_readLength = 0;
 };

@@ -29,7 +29,8 @@ class CLiveClient : public ILiveClient,
                     public IProOnTimer,
                     public CProRefCount {
   public:
-    CLiveClient(const char* tag, uint32_t userId);
+    // clock: see CreateLiveClient (null: the real clock).
+    CLiveClient(const char* tag, uint32_t userId, IProClock* clock = nullptr);
 
     [[nodiscard]] bool Init(ILiveClientObserver* observer);
     void Fini();
@@ -71,8 +72,8 @@ class CLiveClient : public ILiveClient,
     // IProOnTimer: reconnect timer and send pump.
     void OnTimer(uint32_t timerId) override;
 
-    // Tests: bytes waiting in the playout buffer and the mode of its last read (as
-    // CAudioRendererBuffer::GetMode; -1 without one); the number of sessions made; whether
+    // Tests: bytes waiting in the playout buffer and the mode of its last read (a
+    // PlayoutMode as an int; -1 without one); the number of sessions made; whether
     // a session is there (connecting or open: none between a close and the next
     // attempt); the packets the open session has handed in (decoded or not).
     uint32_t GetBufferedBytesForTest() const;
@@ -104,6 +105,7 @@ class CLiveClient : public ILiveClient,
     uint32_t m_userId;
 
     ILiveClientObserver* m_observer = nullptr;
+    IProClock* m_clock;
     IProReactor* m_reactor = nullptr;
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;

@@ -7,6 +7,7 @@
 
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/rtp/RtpFramework.h"
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProTime.h"
 
 namespace {
@@ -42,9 +43,10 @@ void InitLiveClientLibrary() {
     std::srand(unsigned(std::time(nullptr)));
 }
 
-ILiveClient* CreateLiveClient(const char* tag, ILiveClientObserver* observer, uint32_t userId) {
+ILiveClient* CreateLiveClient(const char* tag, ILiveClientObserver* observer, uint32_t userId,
+                              IProClock* clock) {
     InitLiveClientLibrary();
-    auto* client = new CLiveClient(tag, userId);
+    auto* client = new CLiveClient(tag, userId, clock);
     if (!client->Init(observer)) {
         client->Release();
         return nullptr;
@@ -59,8 +61,11 @@ void DeleteLiveClient(ILiveClient* client) {
     live->Release();
 }
 
-CLiveClient::CLiveClient(const char* tag, uint32_t userId)
-    : m_tag(tag != nullptr ? tag : ""), m_userId(userId) {
+CLiveClient::CLiveClient(const char* tag, uint32_t userId, IProClock* clock)
+    : m_tag(tag != nullptr ? tag : ""),
+      m_userId(userId),
+      m_clock(clock != nullptr ? clock : ProRealClock()) {
+    m_shaper.SetClock(m_clock);
     m_ssrc = uint32_t(double(std::rand()) / 2147483648.0 * 4294967296.0);
 }
 
@@ -81,7 +86,7 @@ bool CLiveClient::Init(ILiveClientObserver* observer) {
     if (observer == nullptr) return false;
     CProThreadMutexGuard guard(m_mutex);
     if (m_observer != nullptr || m_reactor != nullptr || m_task != nullptr) return false;
-    IProReactor* reactor = ProCreateReactor(2, 2);
+    IProReactor* reactor = ProCreateReactor(2, 2, m_clock);
     if (reactor == nullptr) return false;
     auto* task = new CProFunctorCommandTask;
     if (!task->Start(true, 1)) {
@@ -212,7 +217,7 @@ bool CLiveClient::Open(const char* host, uint16_t port, uint32_t roomId, const c
     m_suffix = passwordSuffix != nullptr ? passwordSuffix : "";
     m_ssl = ssl;
     m_localIp = localIp != nullptr ? localIp : "";
-    const uint64_t now = ProGetTickCount();
+    const uint64_t now = m_clock->GetTickCount();
     if (atOnce) {
         m_session = CreateWrapperLocked();
         if (m_session == nullptr) {
@@ -392,7 +397,7 @@ void CLiveClient::OnTimer(uint32_t timerId) {
             return;
         }
         if (timerId != m_reconnectTimerId) return;
-        const uint64_t tick = ProGetTickCount();
+        const uint64_t tick = m_clock->GetTickCount();
         if (m_session != nullptr || int64_t(tick - m_lastAttempt) < kRetryAfterMs) return;
         m_lastAttempt = tick;
         if (!m_serverIp.empty()) {

@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+class IProClock;
+
 // OnClose's code when the host name given to Open does not resolve.
 constexpr int32_t kLiveErrorHostNotFound = -2;
 
@@ -19,8 +21,7 @@ class ILiveClient {
     // session can be made. A host name that does not resolve fails later: the client
     // closes again, OnClose gets kLiveErrorHostNotFound, and nothing is retried.
     [[nodiscard]] virtual bool Open(const char* host, uint16_t port, uint32_t roomId,
-                                    const char* passwordSuffix, int ssl,
-                                    const char* localIp) = 0;
+                                    const char* passwordSuffix, int ssl, const char* localIp) = 0;
     virtual void Close() = 0;
     [[nodiscard]] virtual bool SetEncoder(uint8_t codecType, uint32_t captureRate) = 0;
     // Refused while the client is open (set it before Open).
@@ -65,8 +66,10 @@ class IAudioTermObserver {
 
 // Once per process (later calls do nothing); from one thread.
 void InitLiveClientLibrary();
-// Null for a null observer or when the reactor or the pump cannot start.
+// Null for a null observer or when the reactor or the pump cannot start. The
+// client's timers, reconnects and pacing run on the clock (null: the real
+// clock), which must outlive the client.
 [[nodiscard]] ILiveClient* CreateLiveClient(const char* tag, ILiveClientObserver* observer,
-                                            uint32_t userId);
+                                            uint32_t userId, IProClock* clock = nullptr);
 // Stops the pump (OnExit arrives first) and drops the creator's reference. Null ignored.
 void DeleteLiveClient(ILiveClient* client);

@@ -5,7 +5,7 @@
 #include "BuildSettings.h"
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/client/LiveTestSupport_test.h"
-#include "liveaudio/transport/ProTime.h"
+#include "liveaudio/transport/ProClock.h"
 #include "service/AudioServer.h"
 
 namespace {
@@ -21,14 +21,15 @@ class LiveClientTest : public ::testing::Test {
     void TearDown() override {
         DeleteLiveClient(client);
         server.stop();
-        ProClearTestTickCount();
     }
     CLiveClient* Make(uint32_t userId = 0) {
-        client = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, &observer, userId);
+        client = CreateLiveClient(FL_LIVEAUDIO_PASSWORD, &observer, userId, &clock);
         return static_cast<CLiveClient*>(client);
     }
 
     service::AudioServer server;
+    // The client's clock: it follows the real clock until a test sets it.
+    CProTestClock clock;
     RecordingLiveObserver observer;
     ILiveClient* client = nullptr;
 };
@@ -120,7 +121,7 @@ TEST_F(LiveClientTest, NoDecoderNoAudio) {
 // The reconnect timer on the test clock: the timer is driven by hand here (the real
 // timer thread may fire the same tick first; either way one attempt happens per tick).
 TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
-    ProSetTestTickCount(kClientT0);
+    clock.Set(kClientT0);
     CLiveClient* live = Make();
     ASSERT_NE(live, nullptr);
     ASSERT_TRUE(client->SetDecoder(6, 32000));
@@ -130,20 +131,20 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     ASSERT_NE(timer, 0u);
     EXPECT_EQ(live->GetSessionCountForTest(), 1u);
 
-    ProSetTestTickCount(kClientT0 + 1000);  // the session closes 1 s after opening
+    clock.Set(kClientT0 + 1000);  // the session closes 1 s after opening
     // The server has been handed the link (which may be just after the client's OK).
     ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
     server.dropAll();
     ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
     for (uint64_t t = 2000; t <= 4000; t += 1000) {
-        ProSetTestTickCount(kClientT0 + t);
+        clock.Set(kClientT0 + t);
         live->OnTimer(timer);
         EXPECT_EQ(live->GetSessionCountForTest(), 1u) << t;
     }
-    ProSetTestTickCount(kClientT0 + 4999);
+    clock.Set(kClientT0 + 4999);
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 1u);
-    ProSetTestTickCount(kClientT0 + 5000);  // 4 s after the loss
+    clock.Set(kClientT0 + 5000);  // 4 s after the loss
     live->OnTimer(timer);
     EXPECT_EQ(live->GetSessionCountForTest(), 2u);
     ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 2; }));
@@ -156,7 +157,7 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
     uint32_t sessions = live->GetSessionCountForTest();
     std::vector<uint64_t> attempts;
     for (uint64_t t = 6000; t <= 20000; t += 1000) {
-        ProSetTestTickCount(kClientT0 + t);
+        clock.Set(kClientT0 + t);
         live->OnTimer(timer);
         if (live->GetSessionCountForTest() != sessions) {
             sessions = live->GetSessionCountForTest();
@@ -171,14 +172,15 @@ TEST_F(LiveClientTest, ReconnectsAtTheFirstTickFiveSecondsAfterTheLastAttempt) {
 TEST_F(LiveClientTest, HostNamesResolveOffTheCallersThread) {
     char name[256] = {};
     ASSERT_EQ(gethostname(name, sizeof name - 1), 0);
-    if (ProGetIpByName(name) == PRO_NO_ADDRESS) GTEST_SKIP() << "the host's own name does not resolve";
+    if (ProGetIpByName(name) == PRO_NO_ADDRESS)
+        GTEST_SKIP() << "the host's own name does not resolve";
     ASSERT_NE(Make(), nullptr);
     server.stop();
     ASSERT_TRUE(server.start("0.0.0.0", 0));
-    ProSetTestTickCount(kClientT0);
+    clock.Set(kClientT0);
     // Returns at once; the name is looked up at the first timer tick.
     ASSERT_TRUE(client->Open(name, server.port(), 1, nullptr, 0, nullptr));
-    ProSetTestTickCount(kClientT0 + 1000);
+    clock.Set(kClientT0 + 1000);
     EXPECT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
 }
 
@@ -187,9 +189,9 @@ TEST_F(LiveClientTest, HostNamesResolveOffTheCallersThread) {
 TEST_F(LiveClientTest, UnresolvableHostClosesOnceWithoutRetry) {
     ASSERT_NE(Make(), nullptr);
     const std::string name = std::string(70, 'a') + ".invalid";
-    ProSetTestTickCount(kClientT0);
+    clock.Set(kClientT0);
     ASSERT_TRUE(client->Open(name.c_str(), server.port(), 1, nullptr, 0, nullptr));
-    ProSetTestTickCount(kClientT0 + 1000);
+    clock.Set(kClientT0 + 1000);
     ASSERT_TRUE(WaitUntil([&] { return observer.Closes() == 1; }));
     {
         std::lock_guard lock(observer.mutex);

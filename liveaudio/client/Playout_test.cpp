@@ -7,6 +7,7 @@
 #include "liveaudio/client/AudioRendererBuffer.h"
 #include "liveaudio/client/AudioResample.h"
 #include "liveaudio/client/PcmUtil.h"
+#include "liveaudio/client/PlayoutPolicy.h"
 #include "liveaudio/client/SmartBuffer.h"
 
 TEST(SmartBuffer, AllOrNothingAndWrapsInOrder) {
@@ -91,6 +92,30 @@ std::vector<uint8_t> Pcm(uint32_t bytes) {
     return std::vector<uint8_t>(bytes, 0);
 }
 }  // namespace
+
+TEST(PlayoutPolicy, ModeAndReadSizeFollowTheFillInOrder) {
+    // One policy through a series of fills (percent of the ring): the mode after
+    // each and the bytes it asks to read (a double read only at 70 % and more).
+    struct Step {
+        uint64_t percent;
+        PlayoutMode mode;
+        uint32_t read;
+    };
+    const Step steps[] = {
+        {50, PlayoutMode::kNormal, 640},   {40, PlayoutMode::kStretch, 640},
+        {44, PlayoutMode::kStretch, 640},  {45, PlayoutMode::kNormal, 640},
+        {69, PlayoutMode::kNormal, 640},   {70, PlayoutMode::kShrink, 1280},
+        {66, PlayoutMode::kShrink, 640},   {65, PlayoutMode::kNormal, 640},
+        {41, PlayoutMode::kNormal, 640},   {0, PlayoutMode::kStretch, 640},
+        {100, PlayoutMode::kShrink, 1280},
+    };
+    CPlayoutPolicy policy;
+    EXPECT_EQ(policy.GetMode(), PlayoutMode::kNormal);
+    for (const Step& step : steps) {
+        EXPECT_EQ(policy.NextRead(step.percent * 1000, 100000, 640), step.read) << step.percent;
+        EXPECT_EQ(policy.GetMode(), step.mode) << step.percent;
+    }
+}
 
 TEST(AudioRendererBuffer, ReadsOnlyWholeReads) {
     CAudioRendererBuffer buffer(32000);

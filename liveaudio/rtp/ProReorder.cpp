@@ -1,7 +1,5 @@
 #include "liveaudio/rtp/ProReorder.h"
 
-#include "liveaudio/transport/ProTime.h"
-
 RtpSeqRelation RtpCompareSequence(uint16_t s, uint16_t e) {
     uint16_t forward = uint16_t(s - e);
     uint16_t backward = uint16_t(e - s);
@@ -39,7 +37,7 @@ void CProReorder::Restart(IRtpPacket* packet, uint16_t sequence, uint64_t now) {
 void CProReorder::PushBack(IRtpPacket* packet) {
     if (packet == nullptr) return;
     uint16_t s = packet->GetSequence();
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock->GetTickCount();
     if (m_expected == kNone) {
         m_expected = s;
         m_lastPushTime = now;
@@ -84,7 +82,7 @@ IRtpPacket* CProReorder::PopFront() {
     uint64_t k = first->first;
     IRtpPacket* packet = first->second;
     if (k != m_expected && m_packets.size() < m_depth &&
-        ProGetTickCount() - packet->GetMagic() < uint64_t(m_gapWaitSeconds) * 1000) {
+        m_clock->GetTickCount() - packet->GetMagic() < uint64_t(m_gapWaitSeconds) * 1000) {
         return nullptr;
     }
     m_packets.erase(first);

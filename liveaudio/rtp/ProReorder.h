@@ -7,6 +7,7 @@
 #include <map>
 
 #include "liveaudio/rtp/RtpPacket.h"
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProCopyDisabled.h"
 
 // Forward distance decides: s is ahead of e, behind it, or unrelated.
@@ -15,7 +16,10 @@ RtpSeqRelation RtpCompareSequence(uint16_t s, uint16_t e);
 
 class CProReorder : public CProCopyDisabled {
   public:
-    CProReorder() = default;
+    // Spans are measured on the clock (null: the real clock).
+    explicit CProReorder(IProClock* clock = nullptr)
+        : m_clock(clock != nullptr ? clock : ProRealClock()) {}
+    void SetClock(IProClock* clock) { m_clock = clock != nullptr ? clock : ProRealClock(); }
     ~CProReorder() override;
 
     // How many packets may be held while a missing one is awaited; 0 ignored.
@@ -32,6 +36,7 @@ class CProReorder : public CProCopyDisabled {
   private:
     void Restart(IRtpPacket* packet, uint16_t sequence, uint64_t now);
 
+    IProClock* m_clock;
     static constexpr uint64_t kNone = ~uint64_t(0);
     uint32_t m_depth = 5;
     uint32_t m_gapWaitSeconds = 1;

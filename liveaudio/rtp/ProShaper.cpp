@@ -1,13 +1,11 @@
 #include "liveaudio/rtp/ProShaper.h"
 
-#include "liveaudio/transport/ProTime.h"
-
 void CProShaper::SetMaxBitRate(float bitsPerSecond) {
     if (bitsPerSecond >= 0) m_maxBitRate = bitsPerSecond;
 }
 
 float CProShaper::CalcGreenBits() {
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock->GetTickCount();
     float r = m_maxBitRate;
     if (m_lastCalcTime == 0) {
         m_greenBits = r / 1000;

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProCopyDisabled.h"
 
 class CProShaper : public CProCopyDisabled {
   public:
+    // Spans are measured on the clock (null: the real clock).
+    explicit CProShaper(IProClock* clock = nullptr)
+        : m_clock(clock != nullptr ? clock : ProRealClock()) {}
+    void SetClock(IProClock* clock) { m_clock = clock != nullptr ? clock : ProRealClock(); }
+
     // Negative rates are ignored.
     void SetMaxBitRate(float bitsPerSecond);
     float GetMaxBitRate() const { return m_maxBitRate; }
@@ -17,6 +23,7 @@ class CProShaper : public CProCopyDisabled {
     void FlushGreenBits(float bits);
 
   private:
+    IProClock* m_clock;
     float m_maxBitRate = 384000;
     float m_greenBits = 0;
     uint64_t m_lastCalcTime = 0;

@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProCopyDisabled.h"
 
 class CProStatBitRate : public CProCopyDisabled {
   public:
+    // Spans are measured on the clock (null: the real clock).
+    explicit CProStatBitRate(IProClock* clock = nullptr)
+        : m_clock(clock != nullptr ? clock : ProRealClock()) {}
+    void SetClock(IProClock* clock) { m_clock = clock != nullptr ? clock : ProRealClock(); }
+
     // 0 is ignored; the current window is unchanged.
     void SetTimeSpan(uint64_t seconds);
     void PushData(uint32_t count);
@@ -17,6 +23,7 @@ class CProStatBitRate : public CProCopyDisabled {
     void Reset();
 
   private:
+    IProClock* m_clock;
     uint64_t m_spanSeconds = 5;
     uint64_t m_start = 0;
     float m_total = 0;

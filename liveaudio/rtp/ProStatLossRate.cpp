@@ -1,7 +1,6 @@
 #include "liveaudio/rtp/ProStatLossRate.h"
 
 #include "liveaudio/rtp/ProReorder.h"
-#include "liveaudio/transport/ProTime.h"
 
 void CProStatLossRate::SetTimeSpan(uint64_t seconds) {
     if (seconds != 0) m_spanSeconds = seconds;
@@ -15,7 +14,7 @@ void CProStatLossRate::CountLoss(uint16_t sequence, float lost) {
 }
 
 void CProStatLossRate::PushData(uint16_t sequence) {
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock->GetTickCount();
     if (m_start == 0) {
         m_start = now - m_spanSeconds * 1000 / 2;
         m_lastPushTime = now;
@@ -46,7 +45,7 @@ void CProStatLossRate::PushData(uint16_t sequence) {
 
 void CProStatLossRate::Update() {
     if (m_start == 0) return;
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock->GetTickCount();
     uint64_t half = m_spanSeconds * 1000 / 2;
     uint64_t elapsed = now > m_start ? now - m_start : 0;
     if (elapsed >= 1000 && m_expected >= 1) m_lossRate = m_lostInWindow / m_expected;

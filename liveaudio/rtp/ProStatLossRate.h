@@ -4,10 +4,16 @@
 
 #include <cstdint>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProCopyDisabled.h"
 
 class CProStatLossRate : public CProCopyDisabled {
   public:
+    // Spans are measured on the clock (null: the real clock).
+    explicit CProStatLossRate(IProClock* clock = nullptr)
+        : m_clock(clock != nullptr ? clock : ProRealClock()) {}
+    void SetClock(IProClock* clock) { m_clock = clock != nullptr ? clock : ProRealClock(); }
+
     // 0 is ignored.
     void SetTimeSpan(uint64_t seconds);
     void PushData(uint16_t sequence);
@@ -17,6 +23,7 @@ class CProStatLossRate : public CProCopyDisabled {
     void Reset();
 
   private:
+    IProClock* m_clock;
     void CountLoss(uint16_t sequence, float lost);
 
     uint64_t m_spanSeconds = 5;

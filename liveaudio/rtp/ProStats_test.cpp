@@ -6,15 +6,14 @@
 #include "liveaudio/rtp/ProShaper.h"
 #include "liveaudio/rtp/ProStatBitRate.h"
 #include "liveaudio/rtp/ProStatLossRate.h"
-#include "liveaudio/transport/ProTime.h"
+#include "liveaudio/transport/ProClock.h"
 
 namespace {
 
 class VirtualClock : public ::testing::Test {
   protected:
-    void SetUp() override { ProSetTestTickCount(1'000'000'000); }
-    void TearDown() override { ProClearTestTickCount(); }
-    static void Advance(uint64_t ms) { ProAdvanceTestTickCount(ms); }
+    void Advance(uint64_t ms) { clock.Advance(ms); }
+    CProTestClock clock{1'000'000'000};
 };
 
 IRtpPacket* Seq(uint16_t s) {
@@ -42,7 +41,7 @@ class ReorderTest : public VirtualClock {
         }
         return out;
     }
-    CProReorder r;
+    CProReorder r{&clock};
     std::vector<IRtpPacket*> made;
 };
 
@@ -113,7 +112,7 @@ TEST_F(ReorderTest, DepthOneNeverWaits) {
 }
 
 TEST_F(VirtualClock, ShaperFigures) {
-    CProShaper s;
+    CProShaper s(&clock);
     EXPECT_FLOAT_EQ(s.CalcGreenBits(), 384);
     Advance(500);
     EXPECT_FLOAT_EQ(s.CalcGreenBits(), 192384);
@@ -130,7 +129,7 @@ TEST_F(VirtualClock, ShaperFigures) {
 }
 
 TEST_F(VirtualClock, BitRateFirstPushAveragedOverHalfSpan) {
-    CProStatBitRate b;
+    CProStatBitRate b(&clock);
     b.PushData(1000);
     EXPECT_FLOAT_EQ(b.GetBitRate(), 400);
     Advance(2500);  // window reaches 5 s: halves, keeps the rate
@@ -141,7 +140,7 @@ TEST_F(VirtualClock, BitRateFirstPushAveragedOverHalfSpan) {
 }
 
 TEST_F(VirtualClock, LossRateTwoOfSix) {
-    CProStatLossRate l;
+    CProStatLossRate l(&clock);
     for (uint16_t s : {0, 1, 2, 5}) l.PushData(s);
     EXPECT_FLOAT_EQ(l.GetLossCount(), 2);
     EXPECT_FLOAT_EQ(l.GetLossRate(), 2.0f / 6.0f);

@@ -127,7 +127,7 @@ void CRtpServerListener::Svc() {
         fds.push_back({m_wake[0], POLLIN, 0});
         fds.push_back({m_listenSock, POLLIN, 0});
         for (const Pending& p : m_pending) fds.push_back({p.sock, POLLIN, 0});
-        // Deadlines follow the framework clock (which tests may hold still), so
+        // Deadlines follow the reactor's clock (which tests may hold still), so
         // clients in the handshake are looked at every 20 ms.
         int timeout = m_pending.empty() ? -1 : 20;
         int n = poll(fds.data(), fds.size(), timeout);
@@ -137,7 +137,7 @@ void CRtpServerListener::Svc() {
             while (read(m_wake[0], scratch, sizeof(scratch)) > 0) {
             }
         }
-        uint64_t now = ProGetTickCount();
+        uint64_t now = m_reactor->GetClock()->GetTickCount();
         std::vector<Pending> still;
         for (size_t i = 0; i < m_pending.size(); ++i) {
             Pending& p = m_pending[i];
@@ -166,7 +166,7 @@ void CRtpServerListener::AcceptOne() {
         setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
         Pending p{};
         p.sock = sock;
-        p.deadline = ProGetTickCount() + m_answerTimeoutMs;
+        p.deadline = m_reactor->GetClock()->GetTickCount() + m_answerTimeoutMs;
         char ip[16] = {};
         inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof(ip));
         p.ip = ip;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "liveaudio/rtp/RtpFramework.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ CRtpSessionBase::CRtpSessionBase(const RtpSessionInfo& info, uint8_t sessionType
     m_localAddr.sin_family = AF_INET;
     m_remoteAddr.sin_family = AF_INET;
     m_configuredRemoteAddr.sin_family = AF_INET;
-    m_lastInputTime = ProGetTickCount();
 }
 
 CRtpSessionBase::~CRtpSessionBase() = default;
@@ -150,6 +148,8 @@ void CRtpSessionBase::TakeObserver(IRtpSessionObserver* observer, IProReactor* r
     observer->AddRef();
     m_observer = observer;
     m_reactor = reactor;
+    m_clock = reactor->GetClock();
+    m_lastInputTime = m_clock.load()->GetTickCount();
     if (timeoutTimer) {
         uint64_t span = uint64_t(timeoutSeconds == 0 ? 60 : timeoutSeconds) * 1000;
         m_timeoutTimerId = reactor->SetupTimer(this, span, false);
@@ -229,7 +229,7 @@ void CRtpSessionBase::OnHeartbeat(IProTransport* transport) {
         (void)m_transport->SendData(kKeepAlive, sizeof(kKeepAlive), nullptr, 0);
     }
     if (type < RTP_ST_TCPCLIENT_EX || type > RTP_ST_SSLSERVER_EX) return;
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_clock.load()->GetTickCount();
     if (now - m_lastInputTime < uint64_t(GetRtpRecvTimeoutSeconds()) * 1000) return;
     IRtpSessionObserver* observer = m_observer;
     observer->AddRef();
@@ -295,95 +295,4 @@ void CRtpSessionBase::FiniBase() {
     }
     if (transport != nullptr) ProDeleteTransport(transport);
     observer->Release();
-}
-
-// Rebuilds the frame header and the RTP header in front of a parsed payload.
-void CRtpSessionBase::RebuildHeaders(CRtpPacket* packet, const uint8_t header[12],
-                                     const uint8_t* payload, uint16_t payloadSize) const {
-    uint8_t* frame = const_cast<uint8_t*>(payload) - 20;
-    packet->PointHeadersAt(frame);
-    std::memset(frame, 0, 8);
-    packet->SetMmId(m_info.peerMmIdFilter != 0 ? m_info.peerMmIdFilter : m_info.peerMmId);
-    packet->SetMmType(m_info.mmType);
-    packet->SetPayloadSizeField(payloadSize);
-    std::memcpy(frame + 8, header, 12);
-    frame[8] = 0x80;
-}
-
-void CRtpSessionBase::RecvLengthPrefixed(IProTransport* transport) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
-    const uint64_t arrived = ProGetTickCount();
-    for (;;) {
-        StateLock state(std::in_place, m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
-            transport != m_transport) {
-            return;
-        }
-        m_lastInputTime = arrived;
-        IProRecvPool* pool = transport->GetRecvPool();
-        size_t held = pool->PeekDataSize();
-        if (held < 2) return;
-        uint8_t prefix[2];
-        pool->PeekData(prefix, 2);
-        size_t n = size_t(prefix[0] << 8 | prefix[1]);
-        if (held < n + 2) return;
-        pool->Flush(2);
-        if (n == 0) continue;
-        if (!m_info.inputEnabled) {
-            pool->Flush(n);
-            continue;
-        }
-        auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(n));
-        if (packet == nullptr) {
-            pool->Flush(n);
-            if (!Deliver(state, Outcome::kError, nullptr, true)) return;
-            continue;
-        }
-        uint8_t* area = packet->GetAreaBuffer();
-        pool->PeekData(area, n);
-        pool->Flush(n);
-        uint8_t header[12];
-        const uint8_t* payload = nullptr;
-        uint16_t payloadSize = 0;
-        if (!ParseRtpPacket(area, n, header, &payload, &payloadSize) || payload == nullptr) {
-            packet->Release();
-            continue;
-        }
-        RebuildHeaders(packet, header, payload, payloadSize);
-        if (!Deliver(state, Outcome::kPacket, packet, true)) return;
-    }
-}
-
-IRtpPacket* CRtpSessionBase::TakeDataFrame(IProRecvPool* pool, size_t length, Outcome& outcome) {
-    if (!m_info.inputEnabled) {
-        pool->Flush(length + 8);
-        outcome = Outcome::kNone;
-        return nullptr;
-    }
-    auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(length + 8));
-    if (packet == nullptr) {
-        pool->Flush(length + 8);
-        outcome = Outcome::kError;
-        return nullptr;
-    }
-    uint8_t* frame = packet->GetAreaBuffer();
-    pool->PeekData(frame, length + 8);
-    pool->Flush(length + 8);
-    outcome = Outcome::kPacket;
-    if (!IsValidRtpFrame(frame, length + 8)) {
-        outcome = Outcome::kError;
-    } else {
-        packet->PointHeadersAt(frame);
-        if ((m_info.peerMmIdFilter != 0 && packet->GetMmId() != m_info.peerMmIdFilter) ||
-            packet->GetMmType() != m_info.mmType) {
-            outcome = Outcome::kError;
-        }
-    }
-    if (outcome == Outcome::kError) {
-        packet->Release();
-        return nullptr;
-    }
-    OnDataFrame(packet);
-    return packet;
 }

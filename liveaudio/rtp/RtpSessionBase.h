@@ -60,6 +60,7 @@ class CRtpSessionBase : public IRtpSession,
     int32_t Release() override { return CProRefCount::Release(); }
 
     // Transport and timer callbacks.
+    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     void OnSend(IProTransport* transport) override;
     void OnClose(IProTransport* transport, int errorCode) override;
     void OnHeartbeat(IProTransport* transport) override;
@@ -104,6 +105,36 @@ class CRtpSessionBase : public IRtpSession,
     // The checks of the base send path: attached, ready, output enabled, the
     // mmId filter and the media type. State mutex held.
     bool CanSend(const IRtpPacket* packet) const;
+    // One pass of the receive loop (OnRecv) over the transport's pool: called
+    // with the callback mutex held, the state lock engaged, the session attached
+    // to this transport and its input time stamped. Takes at most one frame (or
+    // datagram); true asks for another pass, false waits for more input (also
+    // when a delivery has finished the session).
+    virtual bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                           size_t addrLen) = 0;
+    // The pass of the length-prefixed TCP types 3 and 4.
+    bool ReadLengthPrefixed(StateLock& state, IProRecvPool* pool);
+    // The pass of the framed TCP types (7 to 10): handshake frames go to
+    // OnHandshakeFrame until HandshakeComplete, data frames to TakeDataFrame.
+    bool ReadExStream(StateLock& state, IProRecvPool* pool);
+    // Whether frames are past the handshake (the secure types: the key is agreed).
+    virtual bool HandshakeComplete() const { return m_handshakeDone; }
+    // One whole handshake frame (8-byte frame header and length bytes) of the
+    // framed TCP types: kHandshakeDone, kNone (more to come) or kError. State
+    // mutex held.
+    virtual Outcome OnHandshakeFrame(uint8_t* frame, size_t length);
+    // The 8-byte frame header at the front of the pool, which holds `held`
+    // bytes: false when fewer than 8 are held, else the frame's length after
+    // the header.
+    static bool PeekFrameHeader(IProRecvPool* pool, size_t held, size_t& length);
+    // Checks a data frame (size bytes at frame, the packet's area) and points
+    // the packet's headers at it: a valid frame, the peer mmId filter and the
+    // media type.
+    bool AcceptsDataFrame(CRtpPacket* packet, uint8_t* frame, size_t size) const;
+    // Takes one bare RTP packet of size bytes off the pool and puts a frame
+    // header in front of it: kPacket with the packet, kNone for a malformed one
+    // (dropped), kError when no packet could be made. State mutex held.
+    IRtpPacket* TakeBarePacket(IProRecvPool* pool, size_t size, Outcome& outcome);
     // Takes one data frame (8-byte frame header and `length` bytes) off the
     // receive pool of the framed TCP types. Input off: the frame is dropped and
     // outcome is kNone. Otherwise the frame is checked (frame, mmId filter,
@@ -113,8 +144,6 @@ class CRtpSessionBase : public IRtpSession,
     // Called on each data frame of the framed TCP types after the checks (the
     // secure types decipher here). State mutex held.
     virtual void OnDataFrame(IRtpPacket*) {}
-    // Receive path of the length-prefixed TCP types 3 and 4.
-    void RecvLengthPrefixed(IProTransport* transport);
     void RebuildHeaders(CRtpPacket* packet, const uint8_t header[12], const uint8_t* payload,
                         uint16_t payloadSize) const;
     // Peer address of sends and of GetRemoteIp / GetRemotePort.
@@ -130,6 +159,8 @@ class CRtpSessionBase : public IRtpSession,
     sockaddr_in m_configuredRemoteAddr{};
     bool m_followSender = true;
     int32_t m_companionSock = -1;
+    // The reactor's clock from Init on (input time, the input watchdog).
+    std::atomic<IProClock*> m_clock{ProRealClock()};
     uint64_t m_lastInputTime = 0;
     uint32_t m_timeoutTimerId = 0;
     uint32_t m_immediateTimerId = 0;

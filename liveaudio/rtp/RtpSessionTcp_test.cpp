@@ -10,7 +10,7 @@
 #include "liveaudio/rtp/RtpSessionFactory.h"
 #include "liveaudio/rtp/RtpSessionSslclientEx.h"
 #include "liveaudio/rtp/RtpTestSupport_test.h"
-#include "liveaudio/transport/ProTime.h"
+#include "liveaudio/transport/ProClock.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class RtpTcpTest : public ::testing::Test {
   protected:
     void SetUp() override {
         InitRtpFramework();
-        reactor = ProCreateReactor(2, 2);
+        reactor = ProCreateReactor(2, 2, &clock);
         ASSERT_NE(reactor, nullptr);
     }
     void TearDown() override {
@@ -28,7 +28,6 @@ class RtpTcpTest : public ::testing::Test {
         if (listener != nullptr) DeleteRtpServerListener(listener);
         listenerObserver.DeleteSessions();
         ProDeleteReactor(reactor);
-        ProClearTestTickCount();
     }
     static RtpSessionInfo Info(uint32_t room, uint32_t mmId) {
         RtpSessionInfo info{};
@@ -92,6 +91,8 @@ class RtpTcpTest : public ::testing::Test {
         return RawPeer::Frame(0, 3, 0x80, std::vector<uint8_t>(132));
     }
 
+    // Follows the real clock until a test sets it; the reactor and all that runs on it read it.
+    CProTestClock clock;
     IProReactor* reactor = nullptr;
     RecordingObserver client;
     RecordingObserver server;
@@ -217,13 +218,13 @@ TEST_F(RtpTcpTest, MalformedFramesCloseWithMinusOne) {
 }
 
 TEST_F(RtpTcpTest, SilentServerClosesWithSixtyAtThirtySeconds) {
-    ProSetTestTickCount(kT0);
+    clock.Set(kT0);
     RawPeer peer;
     IRtpSession* s = Client7(peer.port, "abcdefg");
     ASSERT_NE(s, nullptr);
     ASSERT_TRUE(peer.Accept());
     ASSERT_TRUE(WaitConnected(s));
-    ProAdvanceTestTickCount(30'000);
+    clock.Advance(30'000);
     ASSERT_TRUE(client.WaitClose());
     EXPECT_EQ(client.Read<std::vector<int32_t>>([&] { return client.closeCodes; }),
               (std::vector<int32_t>{60}));
@@ -231,7 +232,7 @@ TEST_F(RtpTcpTest, SilentServerClosesWithSixtyAtThirtySeconds) {
 }
 
 TEST_F(RtpTcpTest, InputWatchdogClosesAfter180Seconds) {
-    ProSetTestTickCount(kT0);
+    clock.Set(kT0);
     RawPeer peer;
     ASSERT_NE(Client7(peer.port, "abcdefg"), nullptr);
     ASSERT_TRUE(peer.Accept());
@@ -239,17 +240,17 @@ TEST_F(RtpTcpTest, InputWatchdogClosesAfter180Seconds) {
     ASSERT_EQ(peer.Read(376).size(), 376u);
     ASSERT_TRUE(peer.Send(Accept()));
     ASSERT_TRUE(client.WaitOk());
-    ProAdvanceTestTickCount(179'000);
+    clock.Advance(179'000);
     ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, {1}, 1)));
     ASSERT_TRUE(client.WaitPackets(1));  // input at 179 s restarts the count
-    ProAdvanceTestTickCount(2'000);      // heartbeat at 180 s: 2 s since input
+    clock.Advance(2'000);                // heartbeat at 180 s: 2 s since input
     ASSERT_TRUE(peer.Send(RawPeer::Frame(0, 3, 0x80, {2}, 2)));
     ASSERT_TRUE(client.WaitPackets(2));
     EXPECT_TRUE(client.Read<bool>([&] { return client.closeCodes.empty(); }));
     // Keep-alives went out on the heartbeat.
     std::vector<uint8_t> keepAlive = peer.Read(8);
     EXPECT_EQ(keepAlive, std::vector<uint8_t>(8, 0));
-    ProAdvanceTestTickCount(180'000);
+    clock.Advance(180'000);
     ASSERT_TRUE(client.WaitClose());
     EXPECT_EQ(client.Read<std::vector<int32_t>>([&] { return client.closeCodes; }),
               (std::vector<int32_t>{60}));
@@ -384,7 +385,7 @@ TEST_F(RtpTcpTest, SecureLinkAgreesKeyOfEachSize) {
 }
 
 TEST_F(RtpTcpTest, ServerSessionWaitsForFrameBWithTimeOut) {
-    ProSetTestTickCount(kT0);
+    clock.Set(kT0);
     StartListener();
     int sock = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
@@ -408,7 +409,7 @@ TEST_F(RtpTcpTest, ServerSessionWaitsForFrameBWithTimeOut) {
     uint8_t accept[152];
     ASSERT_EQ(recv(sock, accept, sizeof(accept), MSG_WAITALL), 152);
     EXPECT_EQ(accept[7], 144);
-    ProAdvanceTestTickCount(30'000);
+    clock.Advance(30'000);
     ASSERT_TRUE(server.WaitClose());
     EXPECT_EQ(server.Read<std::vector<int32_t>>([&] { return server.closeCodes; }),
               (std::vector<int32_t>{60}));

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <vector>
 
 #include "liveaudio/rtp/RtpCrypto.h"
 #include "liveaudio/rtp/RtpHandshake.h"
-#include "liveaudio/transport/ProTime.h"
 
 CRtpSessionTcpclient::CRtpSessionTcpclient(const RtpSessionInfo& info)
     : CRtpSessionTcpclient(info, RTP_ST_TCPCLIENT) {}
@@ -94,8 +92,9 @@ void CRtpSessionTcpclient::Fini() {
     FiniBase();
 }
 
-void CRtpSessionTcpclient::OnRecv(IProTransport* transport, const sockaddr_in*, size_t) {
-    RecvLengthPrefixed(transport);
+bool CRtpSessionTcpclient::ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in*,
+                                     size_t) {
+    return ReadLengthPrefixed(state, pool);
 }
 
 CRtpSessionTcpclientEx::CRtpSessionTcpclientEx(const RtpSessionInfo& info, const char* password)
@@ -145,58 +144,21 @@ bool CRtpSessionTcpclientEx::SendHandshake() {
     return m_transport->SendData(answer, sizeof(answer), nullptr, 0);
 }
 
-void CRtpSessionTcpclientEx::OnRecv(IProTransport* transport, const sockaddr_in*, size_t) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
-    const uint64_t arrived = ProGetTickCount();
-    for (;;) {
-        StateLock state(std::in_place, m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
-            transport != m_transport) {
-            return;
-        }
-        m_lastInputTime = arrived;
-        IProRecvPool* pool = transport->GetRecvPool();
-        size_t held = pool->PeekDataSize();
-        if (held < 8) return;
-        uint8_t header[8];
-        pool->PeekData(header, 8);
-        size_t length = RtpFrameLength(header);
-        if (held < length + 8) return;
-        if (length == 0) {
-            pool->Flush(8);
-            continue;
-        }
-        if (length > kRtpMaxPayloadSize - 8u) {
-            pool->Flush(length + 8);
-            if (!Deliver(state, Outcome::kError, nullptr, true)) return;
-            continue;
-        }
-        if (!HandshakeComplete()) {
-            std::vector<uint8_t> frame(length + 8);
-            pool->PeekData(frame.data(), frame.size());
-            pool->Flush(frame.size());
-            Outcome outcome = Outcome::kNone;
-            if (!IsValidRtpFrame(frame.data(), frame.size())) {
-                outcome = Outcome::kError;
-            } else if (length == kRtpAcceptLength) {
-                outcome = OnAcceptFrame(frame.data()) ? Outcome::kHandshakeDone : Outcome::kError;
-            } else if (length == kRtpChallengeLength) {
-                const uint8_t* n = frame.data() + 24;
-                uint32_t nonce =
-                    uint32_t(n[0]) << 24 | uint32_t(n[1]) << 16 | uint32_t(n[2]) << 8 | n[3];
-                RtpPasswordProof(m_password.c_str(), nonce, m_info.passwordProof);
-                if (!SendHandshake()) outcome = Outcome::kError;
-            } else {
-                outcome = Outcome::kError;
-            }
-            if (outcome == Outcome::kNone) continue;
-            if (!Deliver(state, outcome, nullptr, outcome == Outcome::kHandshakeDone)) return;
-            continue;
-        }
-        Outcome outcome = Outcome::kNone;
-        IRtpPacket* packet = TakeDataFrame(pool, length, outcome);
-        if (outcome == Outcome::kNone) continue;
-        if (!Deliver(state, outcome, packet, true)) return;
+bool CRtpSessionTcpclientEx::ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in*,
+                                       size_t) {
+    return ReadExStream(state, pool);
+}
+
+CRtpSessionBase::Outcome CRtpSessionTcpclientEx::OnHandshakeFrame(uint8_t* frame, size_t length) {
+    if (!IsValidRtpFrame(frame, length + 8)) return Outcome::kError;
+    if (length == kRtpAcceptLength) {
+        return OnAcceptFrame(frame) ? Outcome::kHandshakeDone : Outcome::kError;
     }
+    if (length == kRtpChallengeLength) {
+        const uint8_t* n = frame + 24;
+        uint32_t nonce = uint32_t(n[0]) << 24 | uint32_t(n[1]) << 16 | uint32_t(n[2]) << 8 | n[3];
+        RtpPasswordProof(m_password.c_str(), nonce, m_info.passwordProof);
+        return SendHandshake() ? Outcome::kNone : Outcome::kError;
+    }
+    return Outcome::kError;
 }

@@ -22,11 +22,13 @@ class CRtpSessionTcpclient : public IProConnectorObserver, public CRtpSessionBas
     int32_t Release() override { return CProRefCount::Release(); }
     void OnConnect(CProConnector* connector, int32_t sockId, const char* remoteIp,
                    uint16_t remotePort) override;
-    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     void Fini() override;
 
   protected:
     CRtpSessionTcpclient(const RtpSessionInfo& info, uint8_t sessionType);
+
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                   size_t addrLen) override;
 
   private:
     CProConnector* m_connector = nullptr;
@@ -37,15 +39,16 @@ class CRtpSessionTcpclientEx : public CRtpSessionTcpclient {
     CRtpSessionTcpclientEx(const RtpSessionInfo& info, const char* password);
     ~CRtpSessionTcpclientEx() override;
 
-    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     bool SendHandshake() override;
     bool IsHandshakeDone() const override { return false; }
 
   protected:
     CRtpSessionTcpclientEx(const RtpSessionInfo& info, const char* password, uint8_t sessionType);
 
-    // Whether frames are past the handshake (type 9: the key is agreed).
-    virtual bool HandshakeComplete() const { return m_handshakeDone; }
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                   size_t addrLen) override;
+    // The challenge (answered with frames A and B) or the accept frame.
+    Outcome OnHandshakeFrame(uint8_t* frame, size_t length) override;
     // The accept frame (payload of 132 bytes in frame). True when it completes
     // the handshake; false closes the link. State mutex held.
     virtual bool OnAcceptFrame(uint8_t* frame);

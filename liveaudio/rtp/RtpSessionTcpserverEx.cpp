@@ -1,11 +1,9 @@
 #include "liveaudio/rtp/RtpSessionTcpserverEx.h"
 
 #include <cstring>
-#include <vector>
 
 #include "liveaudio/rtp/RtpHandshake.h"
 #include "liveaudio/rtp/RtpSessionSslclientEx.h"
-#include "liveaudio/transport/ProTime.h"
 
 CRtpSessionTcpserverEx::CRtpSessionTcpserverEx(const RtpSessionInfo& info)
     : CRtpSessionTcpserverEx(info, RTP_ST_TCPSERVER_EX) {}
@@ -75,48 +73,15 @@ bool CRtpSessionTcpserverEx::OnClientFrame(uint8_t*) {
     return true;
 }
 
-void CRtpSessionTcpserverEx::OnRecv(IProTransport* transport, const sockaddr_in*, size_t) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
-    const uint64_t arrived = ProGetTickCount();
-    for (;;) {
-        StateLock state(std::in_place, m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
-            transport != m_transport) {
-            return;
-        }
-        m_lastInputTime = arrived;
-        IProRecvPool* pool = transport->GetRecvPool();
-        size_t held = pool->PeekDataSize();
-        if (held < 8) return;
-        uint8_t header[8];
-        pool->PeekData(header, 8);
-        size_t length = RtpFrameLength(header);
-        if (held < length + 8) return;
-        if (length == 0) {
-            pool->Flush(8);
-            continue;
-        }
-        if (length > kRtpMaxPayloadSize - 8u) {
-            pool->Flush(length + 8);
-            if (!Deliver(state, Outcome::kError, nullptr, true)) return;
-            continue;
-        }
-        if (!HandshakeComplete()) {
-            std::vector<uint8_t> frame(length + 8);
-            pool->PeekData(frame.data(), frame.size());
-            pool->Flush(frame.size());
-            bool ok = length == kRtpAcceptLength && IsValidRtpFrame(frame.data(), frame.size()) &&
-                      OnClientFrame(frame.data());
-            Outcome outcome = ok ? Outcome::kHandshakeDone : Outcome::kError;
-            if (!Deliver(state, outcome, nullptr, ok)) return;
-            continue;
-        }
-        Outcome outcome = Outcome::kNone;
-        IRtpPacket* packet = TakeDataFrame(pool, length, outcome);
-        if (outcome == Outcome::kNone) continue;
-        if (!Deliver(state, outcome, packet, true)) return;
-    }
+bool CRtpSessionTcpserverEx::ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in*,
+                                       size_t) {
+    return ReadExStream(state, pool);
+}
+
+CRtpSessionBase::Outcome CRtpSessionTcpserverEx::OnHandshakeFrame(uint8_t* frame, size_t length) {
+    bool ok =
+        length == kRtpAcceptLength && IsValidRtpFrame(frame, length + 8) && OnClientFrame(frame);
+    return ok ? Outcome::kHandshakeDone : Outcome::kError;
 }
 
 CRtpSessionSslserverEx::CRtpSessionSslserverEx(const RtpSessionInfo& info, bool cipherMode,

@@ -22,7 +22,6 @@ class CRtpSessionTcpserverEx : public CRtpSessionBase {
     [[nodiscard]] bool Init(IRtpSessionObserver* observer, IProReactor* reactor, int32_t sockId,
                             uint32_t timeoutSeconds);
 
-    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     bool SendHandshakeReply() override;
     bool IsHandshakeDone() const override { return false; }
     void Fini() override;
@@ -30,7 +29,10 @@ class CRtpSessionTcpserverEx : public CRtpSessionBase {
   protected:
     CRtpSessionTcpserverEx(const RtpSessionInfo& info, uint8_t sessionType);
 
-    virtual bool HandshakeComplete() const { return m_handshakeDone; }
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                   size_t addrLen) override;
+    // Only the client's frame B.
+    Outcome OnHandshakeFrame(uint8_t* frame, size_t length) override;
     // Frame B (payload at frame + 20). State mutex held.
     virtual bool OnClientFrame(uint8_t* frame);
     virtual void BuildAcceptPayload(uint8_t payload[132]);

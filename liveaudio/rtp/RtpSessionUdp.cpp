@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "liveaudio/rtp/RtpFramework.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -81,51 +80,34 @@ void CRtpSessionUdpclient::SetRemoteIpAndPort(const char* ip, uint16_t port) {
     m_configuredRemoteAddr = addr;
 }
 
-void CRtpSessionUdpclient::OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr,
-                                  size_t addrLen) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    StateLock state(std::in_place, m_mutex);
-    if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
-        transport != m_transport) {
-        return;
-    }
-    m_lastInputTime = ProGetTickCount();
-    IProRecvPool* pool = transport->GetRecvPool();
+bool CRtpSessionUdpclient::ReadFrame(StateLock& state, IProRecvPool* pool,
+                                     const sockaddr_in* remoteAddr, size_t addrLen) {
+    // One datagram a pass, and one pass.
     size_t size = pool->PeekDataSize();
-    if (size == 0) return;
+    if (size == 0) return false;
     if (!m_info.inputEnabled) {
         pool->Flush(size);
-        return;
+        return false;
     }
     if (size > kRtpMaxPayloadSize) {
         // No RTP packet of this link is that long: ignored like any other
         // malformed datagram.
         pool->Flush(size);
-        return;
+        return false;
     }
-    auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(size));
-    if (packet == nullptr) {
-        pool->Flush(size);
-        (void)Deliver(state, Outcome::kError, nullptr, true);
-        return;
+    Outcome outcome = Outcome::kNone;
+    IRtpPacket* packet = TakeBarePacket(pool, size, outcome);
+    if (outcome != Outcome::kPacket) {
+        if (outcome == Outcome::kError) (void)Deliver(state, outcome, nullptr, true);
+        return false;
     }
-    uint8_t* area = packet->GetAreaBuffer();
-    pool->PeekData(area, size);
-    pool->Flush(size);
-    uint8_t header[12];
-    const uint8_t* payload = nullptr;
-    uint16_t payloadSize = 0;
-    if (!ParseRtpPacket(area, size, header, &payload, &payloadSize) || payload == nullptr) {
-        packet->Release();
-        return;
-    }
-    RebuildHeaders(packet, header, payload, payloadSize);
     uint8_t type = m_info.sessionType;
     if ((type == RTP_ST_UDPCLIENT || type == RTP_ST_UDPSERVER) && remoteAddr != nullptr &&
         addrLen >= sizeof(sockaddr_in)) {
         m_remoteAddr = *remoteAddr;
     }
     (void)Deliver(state, Outcome::kPacket, packet, true);
+    return false;
 }
 
 // ---- types 5, 6, 13, 14 ----
@@ -195,90 +177,66 @@ bool CRtpSessionUdpserverEx::Init(IRtpSessionObserver* observer, IProReactor* re
     return true;
 }
 
-void CRtpSessionUdpclientEx::OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr,
-                                    size_t addrLen) {
-    CProThreadMutexGuard callback(m_callbackMutex);
+bool CRtpSessionUdpclientEx::ReadFrame(StateLock& state, IProRecvPool* pool,
+                                       const sockaddr_in* remoteAddr, size_t addrLen) {
+    // Frames of one datagram; anything malformed drops the rest of it.
     const uint8_t type = m_info.sessionType;
     const bool multicast = IsMulticastType(type);
-    // Input arrived now; a later pass of the loop (after a delivery) is not new input.
-    const uint64_t arrived = ProGetTickCount();
-    for (;;) {
-        StateLock state(std::in_place, m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || m_transport == nullptr ||
-            transport != m_transport) {
-            return;
-        }
-        m_lastInputTime = arrived;
-        IProRecvPool* pool = transport->GetRecvPool();
-        size_t held = pool->PeekDataSize();
-        if (held == 0) return;
-        if (held <= 7) {
-            pool->Flush(held);
-            return;
-        }
-        uint8_t header[8];
-        pool->PeekData(header, 8);
-        size_t length = RtpFrameLength(header);
-        if (held < length + 8) {
-            pool->Flush(held);
-            return;
-        }
-        if (length == 0) {
-            pool->Flush(8);
-            continue;
-        }
-        bool fromPeer = remoteAddr != nullptr && addrLen >= sizeof(sockaddr_in) &&
-                        SameAddress(*remoteAddr, m_remoteAddr);
-        if (!multicast && (type == RTP_ST_UDPCLIENT_EX || m_handshakeDone) && !fromPeer) {
-            pool->Flush(held);
-            return;
-        }
-        if (!multicast && !m_handshakeDone) {
-            if (length != kProbeLength) {
-                pool->Flush(held);
-                return;
-            }
-            uint8_t probe[kProbeLength + 8];
-            pool->PeekData(probe, sizeof(probe));
-            if (!IsValidRtpFrame(probe, sizeof(probe))) {
-                pool->Flush(held);
-                return;
-            }
-            pool->Flush(sizeof(probe));
-            m_handshakeDone = true;
-            if (type == RTP_ST_UDPSERVER_EX && remoteAddr != nullptr) {
-                m_remoteAddr = *remoteAddr;
-                SendProbe(&m_remoteAddr);
-            }
-            if (!Deliver(state, Outcome::kHandshakeDone, nullptr, true)) return;
-            continue;
-        }
-        if (!m_info.inputEnabled) {
-            pool->Flush(held);
-            return;
-        }
-        auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(length + 8));
-        if (packet == nullptr) {
-            pool->Flush(held);
-            (void)Deliver(state, Outcome::kError, nullptr, true);
-            return;
-        }
-        uint8_t* frame = packet->GetAreaBuffer();
-        pool->PeekData(frame, length + 8);
-        bool ok = IsValidRtpFrame(frame, length + 8);
-        if (ok) {
-            packet->PointHeadersAt(frame);
-            ok = (m_info.peerMmIdFilter == 0 || packet->GetMmId() == m_info.peerMmIdFilter) &&
-                 packet->GetMmType() == m_info.mmType;
-        }
-        if (!ok) {
-            packet->Release();
-            pool->Flush(held);
-            return;
-        }
-        pool->Flush(length + 8);
-        if (!Deliver(state, Outcome::kPacket, packet, true)) return;
+    size_t held = pool->PeekDataSize();
+    if (held == 0) return false;
+    size_t length = 0;
+    if (!PeekFrameHeader(pool, held, length) || held < length + 8) {
+        pool->Flush(held);
+        return false;
     }
+    if (length == 0) {
+        pool->Flush(8);
+        return true;
+    }
+    bool fromPeer = remoteAddr != nullptr && addrLen >= sizeof(sockaddr_in) &&
+                    SameAddress(*remoteAddr, m_remoteAddr);
+    if (!multicast && (type == RTP_ST_UDPCLIENT_EX || m_handshakeDone) && !fromPeer) {
+        pool->Flush(held);
+        return false;
+    }
+    if (!multicast && !m_handshakeDone) {
+        if (length != kProbeLength) {
+            pool->Flush(held);
+            return false;
+        }
+        uint8_t probe[kProbeLength + 8];
+        pool->PeekData(probe, sizeof(probe));
+        if (!IsValidRtpFrame(probe, sizeof(probe))) {
+            pool->Flush(held);
+            return false;
+        }
+        pool->Flush(sizeof(probe));
+        m_handshakeDone = true;
+        if (type == RTP_ST_UDPSERVER_EX && remoteAddr != nullptr) {
+            m_remoteAddr = *remoteAddr;
+            SendProbe(&m_remoteAddr);
+        }
+        return Deliver(state, Outcome::kHandshakeDone, nullptr, true);
+    }
+    if (!m_info.inputEnabled) {
+        pool->Flush(held);
+        return false;
+    }
+    auto* packet = static_cast<CRtpPacket*>(CreateRtpPacketBySize(length + 8));
+    if (packet == nullptr) {
+        pool->Flush(held);
+        (void)Deliver(state, Outcome::kError, nullptr, true);
+        return false;
+    }
+    uint8_t* frame = packet->GetAreaBuffer();
+    pool->PeekData(frame, length + 8);
+    if (!AcceptsDataFrame(packet, frame, length + 8)) {
+        packet->Release();
+        pool->Flush(held);
+        return false;
+    }
+    pool->Flush(length + 8);
+    return Deliver(state, Outcome::kPacket, packet, true);
 }
 
 // ---- multicast ----

@@ -16,11 +16,12 @@ class CRtpSessionUdpclient : public CRtpSessionBase {
     [[nodiscard]] bool Init(IRtpSessionObserver* observer, IProReactor* reactor, bool followSender,
                             const char* localIp, uint16_t localPort);
     void SetRemoteIpAndPort(const char* ip, uint16_t port) override;
-    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     void Fini() override { FiniBase(); }
 
   protected:
     CRtpSessionUdpclient(const RtpSessionInfo& info, uint8_t sessionType);
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                   size_t addrLen) override;
 };
 
 class CRtpSessionUdpserver : public CRtpSessionUdpclient {
@@ -37,12 +38,13 @@ class CRtpSessionUdpclientEx : public CRtpSessionBase {
     [[nodiscard]] bool Init(IRtpSessionObserver* observer, IProReactor* reactor,
                             const char* remoteIp, uint16_t remotePort, const char* localIp,
                             uint32_t timeoutSeconds);
-    void OnRecv(IProTransport* transport, const sockaddr_in* remoteAddr, size_t addrLen) override;
     bool IsHandshakeDone() const override { return false; }
     void Fini() override { FiniBase(); }
 
   protected:
     CRtpSessionUdpclientEx(const RtpSessionInfo& info, uint8_t sessionType);
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in* remoteAddr,
+                   size_t addrLen) override;
     // Sends the probe to the given address, or the default destination.
     void SendProbe(const sockaddr_in* to);
 };
@@ -100,10 +102,12 @@ class CRtpSessionTcpserver : public IProAcceptorObserver, public CRtpSessionBase
     int32_t Release() override { return CProRefCount::Release(); }
     void OnAccept(CProAcceptor* acceptor, int32_t sockId, const char* remoteIp,
                   uint16_t remotePort) override;
-    void OnRecv(IProTransport* transport, const sockaddr_in*, size_t) override {
-        RecvLengthPrefixed(transport);
-    }
     void Fini() override;
+
+  protected:
+    bool ReadFrame(StateLock& state, IProRecvPool* pool, const sockaddr_in*, size_t) override {
+        return ReadLengthPrefixed(state, pool);
+    }
 
   private:
     CProAcceptor* m_acceptor = nullptr;

@@ -5,7 +5,6 @@
 
 #include "liveaudio/rtp/RtpFramework.h"
 #include "liveaudio/rtp/RtpSessionFactory.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -164,12 +163,18 @@ bool CRtpSessionWrapper::Init(uint8_t sessionType, const RtpSessionCreateArgs* a
     }
     uint64_t span = GetRtpStatSeconds();
     if (IsRtpTcpSessionType(sessionType)) span *= 2;
+    // The statistics and the reorder run on the reactor's clock.
+    IProClock* clock = reactor->GetClock();
     for (CProStatBitRate* s :
          {&m_inputBitRate, &m_outputBitRate, &m_inputFrameRate, &m_outputFrameRate}) {
         s->SetTimeSpan(span);
+        s->SetClock(clock);
     }
-    m_inputLoss.SetTimeSpan(span);
-    m_outputLoss.SetTimeSpan(span);
+    for (CProStatLossRate* l : {&m_inputLoss, &m_outputLoss}) {
+        l->SetTimeSpan(span);
+        l->SetClock(clock);
+    }
+    m_reorder.SetClock(clock);
     args.observer->AddRef();
     session->GetInfo(&m_info);
     m_observer = args.observer;
@@ -300,7 +305,7 @@ bool CRtpSessionWrapper::SendPacketByTimer(IRtpPacket* packet, uint32_t sendDura
     packet->AddRef();
     m_paced.push_back(packet);
     m_pacedDuration = sendDurationMs;
-    m_pacedStart = ProGetTickCount();
+    m_pacedStart = m_reactor->GetClock()->GetTickCount();
     return true;
 }
 
@@ -315,7 +320,7 @@ void CRtpSessionWrapper::OnTimer(uint32_t timerId) {
         return;
     }
     if (timerId != m_mmTimerId) return;
-    uint64_t now = ProGetTickCount();
+    uint64_t now = m_reactor->GetClock()->GetTickCount();
     uint64_t elapsed = now - m_pacedStart;
     uint64_t remaining = m_pacedDuration > elapsed ? m_pacedDuration - elapsed : 1;
     if (remaining == 0) remaining = 1;

@@ -12,8 +12,8 @@ CProTpReactorTask* Task(IProReactor* reactor) {
 
 }  // namespace
 
-IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB) {
-    auto* task = new CProTpReactorTask;
+IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB, IProClock* clock) {
+    auto* task = new CProTpReactorTask(clock);
     if (!task->Start(countA, countB)) {
         delete task;
         return nullptr;
@@ -111,30 +111,10 @@ IProTransport* ProCreateMcastTransport(IProTransportObserver* observer, IProReac
 }
 
 void ProDeleteTransport(IProTransport* transport) {
-    if (transport == nullptr) {
+    auto* base = dynamic_cast<CProTransportBase*>(transport);
+    if (base == nullptr) {
         return;
     }
-    switch (transport->GetType()) {
-        case PRO_TRANS_TCP: {
-            auto* tcp = dynamic_cast<CProTcpTransport*>(transport);
-            if (tcp == nullptr) {
-                break;
-            }
-            tcp->Fini();
-            tcp->Release();
-            break;
-        }
-        case PRO_TRANS_UDP:
-        case PRO_TRANS_MCAST: {
-            auto* udp = dynamic_cast<CProUdpTransport*>(transport);
-            if (udp == nullptr) {
-                break;
-            }
-            udp->Fini();  // the multicast one leaves its group first
-            udp->Release();
-            break;
-        }
-        default:
-            break;
-    }
+    base->Fini();  // the multicast one leaves its group first
+    base->Release();
 }

@@ -15,8 +15,10 @@
 #include "liveaudio/transport/ProTransport.h"
 
 // A started reactor task with countA + countB I/O reactors (1 when both are
-// 0), one accept/connect reactor and the two timer threads; null on failure.
-[[nodiscard]] IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB);
+// 0), one accept/connect reactor and the two timer threads, on the clock
+// (null: the real clock; it must outlive the reactor); null on failure.
+[[nodiscard]] IProReactor* ProCreateReactor(uint32_t countA, uint32_t countB,
+                                            IProClock* clock = nullptr);
 void ProDeleteReactor(IProReactor* reactor);
 
 [[nodiscard]] CProAcceptor* ProCreateAcceptor(IProAcceptorObserver* observer, IProReactor* reactor,

@@ -1,10 +1,12 @@
 // The reactor as its users see it: event masks for socket registration and
-// the timer interface of a reactor task (normal and multimedia factories).
-// Timer ids are never 0; normal ids odd, multimedia ids even. Any thread.
+// the timer interface of a reactor task (normal and multimedia factories) and
+// its clock. Timer ids are never 0; normal ids odd, multimedia ids even. Any
+// thread.
 #pragma once
 
 #include <cstdint>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProOnTimer.h"
 
 inline constexpr uint32_t PRO_MASK_WRITE = 1;      // OnOutput when writable (I/O reactor)
@@ -24,6 +26,9 @@ class IProReactor {
     [[nodiscard]] virtual uint32_t SetupMmTimer(IProOnTimer* observer, uint64_t spanMs,
                                                 bool recurring) = 0;
     virtual void CancelMmTimer(uint32_t timerId) = 0;
+    // The clock of the reactor's timers (never null): what runs on the reactor
+    // measures its spans with it.
+    virtual IProClock* GetClock() const = 0;
 
   protected:
     virtual ~IProReactor() = default;

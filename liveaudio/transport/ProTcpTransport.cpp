@@ -10,8 +10,6 @@
 
 CProTcpTransport::~CProTcpTransport() {
     Fini();
-    ProCloseSockId(m_sockId);
-    m_recvPool.Destroy();
     m_sendPool.Clear();
 }
 
@@ -31,65 +29,13 @@ bool CProTcpTransport::Init(IProTransportObserver* observer, CProTpReactorTask* 
     ProGetSockName(sockId, &m_localAddr);
     ProGetPeerName(sockId, &m_remoteAddr);
     ProSetNonBlocking(sockId, FIONBIO, true);
-    if (!reactor->AddHandler(sockId, this, PRO_MASK_READ)) {
+    m_sockId = sockId;
+    if (!AttachLocked(observer, reactor)) {
+        m_sockId = -1;  // the socket stays with the caller
         m_recvPool.Destroy();
         return false;
     }
-    observer->AddRef();
-    m_observer = observer;
-    m_reactor = reactor;
-    m_sockId = sockId;
     return true;
-}
-
-void CProTcpTransport::Fini() {
-    IProTransportObserver* observer = nullptr;
-    {
-        CProThreadMutexGuard guard(m_mutex);
-        observer = DetachLocked();
-    }
-    if (observer != nullptr) {
-        observer->Release();
-    }
-}
-
-IProTransportObserver* CProTcpTransport::DetachLocked() {
-    if (m_observer == nullptr || m_reactor == nullptr) {
-        return nullptr;
-    }
-    m_reactor->CancelTimer(m_heartbeatTimerId);
-    m_heartbeatTimerId = 0;
-    m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ | PRO_MASK_WRITE);
-    m_writeUnregistered = true;
-    m_reactor = nullptr;
-    IProTransportObserver* observer = m_observer;
-    m_observer = nullptr;
-    return observer;
-}
-
-int CProTcpTransport::GetSockId() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return m_sockId;
-}
-
-const char* CProTcpTransport::GetLocalIp(char* text) const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProIpToText(m_localAddr.sin_addr.s_addr, text);
-}
-
-uint16_t CProTcpTransport::GetLocalPort() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProNtoh16(m_localAddr.sin_port);
-}
-
-const char* CProTcpTransport::GetRemoteIp(char* text) const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProIpToText(m_remoteAddr.sin_addr.s_addr, text);
-}
-
-uint16_t CProTcpTransport::GetRemotePort() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProNtoh16(m_remoteAddr.sin_port);
 }
 
 bool CProTcpTransport::SendData(const void* buf, size_t size, const sockaddr_in* /*remoteAddr*/,
@@ -98,70 +44,14 @@ bool CProTcpTransport::SendData(const void* buf, size_t size, const sockaddr_in*
         return false;
     }
     CProThreadMutexGuard guard(m_mutex);
-    if (m_observer == nullptr || m_reactor == nullptr || m_sendPending) {
+    if (m_sendPending || !RegisterWriteLocked()) {
         return false;
-    }
-    if (m_writeUnregistered) {
-        if (!m_reactor->AddHandler(m_sockId, this, PRO_MASK_WRITE)) {
-            return false;
-        }
-        m_writeUnregistered = false;
     }
     if (!m_sendPool.Fill(buf, size)) {
         return false;
     }
     m_sendPending = true;
     return true;
-}
-
-void CProTcpTransport::RequestOnSend() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_observer == nullptr || m_reactor == nullptr) {
-        return;
-    }
-    if (m_writeUnregistered) {
-        if (!m_reactor->AddHandler(m_sockId, this, PRO_MASK_WRITE)) {
-            return;
-        }
-        m_writeUnregistered = false;
-    }
-    m_onSendRequested = true;
-}
-
-void CProTcpTransport::SuspendRecv() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr) {
-        m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ);
-    }
-}
-
-void CProTcpTransport::ResumeRecv() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr && m_observer != nullptr) {
-        (void)m_reactor->AddHandler(m_sockId, this, PRO_MASK_READ);
-    }
-}
-
-void CProTcpTransport::StartHeartbeat(uint32_t seconds) {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor == nullptr || m_observer == nullptr || m_heartbeatTimerId != 0) {
-        return;
-    }
-    const uint64_t span = static_cast<uint64_t>(seconds == 0 ? 10 : seconds) * 1000u;
-    m_heartbeatTimerId = m_reactor->SetupTimer(this, span, true);
-}
-
-void CProTcpTransport::StopHeartbeat() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr) {
-        m_reactor->CancelTimer(m_heartbeatTimerId);
-    }
-    m_heartbeatTimerId = 0;
-}
-
-void CProTcpTransport::UnregisterWriteLocked() {
-    m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_WRITE);
-    m_writeUnregistered = true;
 }
 
 void CProTcpTransport::OnInput(int sockId) {
@@ -175,20 +65,14 @@ void CProTcpTransport::OnInput(int sockId) {
     int error = 0;
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || sockId != m_sockId) {
+        if (!IsAttachedLocked(sockId)) {
             return;
         }
-        size_t idle = 0;
-        uint8_t* at = m_recvPool.ContinuousIdleBuf(idle);
-        if (idle == 0) {
-            return;  // ring full: the data waits in the socket
+        const std::optional<ssize_t> read = ReadToRingLocked(nullptr, error);
+        if (!read) {
+            return;
         }
-        n = ProRecv(sockId, at, idle);
-        if (n >= 1) {
-            m_recvPool.Fill(static_cast<size_t>(n));
-        } else if (n < 0) {
-            error = ProGetSocketError();
-        }
+        n = *read;
         observer = m_observer;
         observer->AddRef();
         if ((n == 0 || (n < 0 && error != EWOULDBLOCK)) && m_open) {
@@ -223,7 +107,7 @@ void CProTcpTransport::OnOutput(int sockId) {
     bool requested = false;
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || sockId != m_sockId) {
+        if (!IsAttachedLocked(sockId)) {
             return;
         }
         size_t left = 0;
@@ -264,30 +148,10 @@ void CProTcpTransport::OnOutput(int sockId) {
             observer->OnSend(this);
         }
         CProThreadMutexGuard guard(m_mutex);
-        if (m_reactor != nullptr && !m_sendPending && !m_onSendRequested && !m_writeUnregistered) {
-            UnregisterWriteLocked();
-        }
+        UnregisterWriteWhenIdleLocked();
     }
     observer->Release();
     if (!m_open) {
         Fini();
     }
-}
-
-void CProTcpTransport::OnTimer(uint32_t timerId) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    IProTransportObserver* observer = nullptr;
-    {
-        CProThreadMutexGuard guard(m_mutex);
-        if (timerId == 0 || timerId != m_heartbeatTimerId || m_observer == nullptr ||
-            m_reactor == nullptr) {
-            return;
-        }
-        observer = m_observer;
-        observer->AddRef();
-    }
-    if (m_open) {
-        observer->OnHeartbeat(this);
-    }
-    observer->Release();
 }

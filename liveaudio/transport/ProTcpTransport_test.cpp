@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProNet.h"
 #include "liveaudio/transport/ProNetTestPeers.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ class TcpLink : public ::testing::Test {
   protected:
     void SetUp() override {
         ProNetInit();
-        reactor = ProCreateReactor(2, 2);
+        reactor = ProCreateReactor(2, 2, &clock);
         ASSERT_NE(reactor, nullptr);
         acceptor = ProCreateAcceptor(accepted, reactor, "127.0.0.1", 0);
         ASSERT_NE(acceptor, nullptr);
@@ -63,7 +63,6 @@ class TcpLink : public ::testing::Test {
              std::initializer_list<CProRefCount*>{accepted, connected, clientSide, serverSide}) {
             EXPECT_EQ(o->Release(), 0);
         }
-        ProClearTestTickCount();
     }
     void Connect(size_t serverRing = 0) {
         CProConnector* connector =
@@ -79,6 +78,8 @@ class TcpLink : public ::testing::Test {
         ASSERT_NE(server, nullptr);
     }
 
+    // Follows the real clock until a test sets it.
+    CProTestClock clock;
     IProReactor* reactor = nullptr;
     CProAcceptor* acceptor = nullptr;
     uint16_t port = 0;
@@ -189,13 +190,13 @@ TEST_F(TcpLink, OrderlyCloseReportsZero) {
 }
 
 TEST_F(TcpLink, HeartbeatFollowsTheTestClock) {
-    ProSetTestTickCount(1000000);
+    clock.Set(1000000);
     Connect();
     client->StartHeartbeat(0);  // 10 s
     client->StartHeartbeat(1);  // already running: no change
-    ProAdvanceTestTickCount(10000);
+    clock.Advance(10000);
     ASSERT_TRUE(clientSide->heartbeatEvent.WaitFor(1));
-    ProAdvanceTestTickCount(10000);
+    clock.Advance(10000);
     ASSERT_TRUE(clientSide->heartbeatEvent.WaitFor(2));
     client->StopHeartbeat();
     EXPECT_EQ(clientSide->heartbeatEvent.Count(), 2);
@@ -222,23 +223,23 @@ TEST_F(TcpLink, RefusedConnectClosesTheTransportWithTheSocketError) {
 }
 
 TEST_F(TcpLink, ConnectorTimesOutOnTheTestClock) {
-    ProSetTestTickCount(2000000);
+    clock.Set(2000000);
     UnansweredListener silent;
     CProConnector* connector =
         ProCreateConnector(connected, reactor, "127.0.0.1", silent.port, 0, 0, 30, nullptr);
     ASSERT_NE(connector, nullptr);
-    ProAdvanceTestTickCount(29999);
+    clock.Advance(29999);
     // Every timer due by now has fired: the time-out is not among them.
     ASSERT_TRUE(SettleTimers(reactor));
     EXPECT_EQ(connected->event.Count(), 0);
-    ProAdvanceTestTickCount(1);
+    clock.Advance(1);
     ASSERT_TRUE(connected->event.WaitFor(1));
     EXPECT_EQ(connected->sockets, std::vector<int>{-1});
     ProDeleteConnector(connector);
 }
 
 TEST_F(TcpLink, NoCallbackAfterConnectorFini) {
-    ProSetTestTickCount(3000000);
+    clock.Set(3000000);
     // Finished before its connect starts: the timer thread is held while the connector
     // is made and finished, so its connect timer cannot fire in between.
     auto* hold = new TestTimerMarker(true);
@@ -250,7 +251,7 @@ TEST_F(TcpLink, NoCallbackAfterConnectorFini) {
     ProDeleteConnector(connector);
     hold->Open();
     hold->Release();
-    ProAdvanceTestTickCount(5000);  // past its time-out too
+    clock.Advance(5000);  // past its time-out too
     ASSERT_TRUE(SettleTimers(reactor));
     EXPECT_EQ(connected->event.Count(), 0);
     EXPECT_EQ(accepted->event.Count(), 0);  // it never connected
@@ -262,7 +263,7 @@ TEST_F(TcpLink, NoCallbackAfterConnectorFini) {
     ASSERT_NE(connector, nullptr);
     ASSERT_TRUE(SettleTimers(reactor));  // the connect has started
     ProDeleteConnector(connector);
-    ProAdvanceTestTickCount(5000);
+    clock.Advance(5000);
     ASSERT_TRUE(SettleTimers(reactor));
     EXPECT_EQ(connected->event.Count(), 0);
 }

@@ -4,16 +4,12 @@
 #include <sys/time.h>
 #include <time.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "liveaudio/transport/ProThreadMutex.h"
 
 namespace {
-
-std::atomic<bool> g_testClockOn{false};
-std::atomic<uint64_t> g_testClockNow{0};
 
 uint64_t MonotonicMs() {
     timespec ts{};
@@ -36,9 +32,6 @@ uint64_t Offset() {
 }  // namespace
 
 uint64_t ProGetTickCount() {
-    if (g_testClockOn.load(std::memory_order_acquire)) {
-        return g_testClockNow.load(std::memory_order_acquire);
-    }
     return MonotonicMs() + Offset();
 }
 
@@ -80,21 +73,4 @@ void ProGetLocalTimeString(std::string& text) {
     char buf[64];
     snprintf(buf, sizeof(buf), "%04d.%02d.%02d --- %02d:%02d:%02d", y, mo, d, h, mi, s);
     text = buf;
-}
-
-void ProSetTestTickCount(uint64_t nowMs) {
-    g_testClockNow.store(nowMs, std::memory_order_release);
-    g_testClockOn.store(true, std::memory_order_release);
-}
-
-void ProAdvanceTestTickCount(uint64_t milliseconds) {
-    g_testClockNow.fetch_add(milliseconds, std::memory_order_acq_rel);
-}
-
-void ProClearTestTickCount() {
-    g_testClockOn.store(false, std::memory_order_release);
-}
-
-bool ProIsTestTickCount() {
-    return g_testClockOn.load(std::memory_order_acquire);
 }

@@ -5,6 +5,8 @@
 
 #include <regex>
 
+#include "liveaudio/transport/ProClock.h"
+
 TEST(ProTime, TickCountReadsMillisecondsSince1970AndNeverGoesBack) {
     timeval tv{};
     gettimeofday(&tv, nullptr);
@@ -17,22 +19,27 @@ TEST(ProTime, TickCountReadsMillisecondsSince1970AndNeverGoesBack) {
 }
 
 TEST(ProTime, TestClockMovesOnlyWhenAdvanced) {
-    ProSetTestTickCount(5000);
-    EXPECT_EQ(ProGetTickCount(), 5000u);
-    ProAdvanceTestTickCount(180000);
-    EXPECT_EQ(ProGetTickCount(), 185000u);
-    ProClearTestTickCount();
-    EXPECT_GT(ProGetTickCount(), 1000000000000u);
+    CProTestClock clock;
+    EXPECT_FALSE(clock.IsVirtual());
+    EXPECT_GT(clock.GetTickCount(), 1000000000000u);
+    clock.Set(5000);
+    EXPECT_TRUE(clock.IsVirtual());
+    EXPECT_EQ(clock.GetTickCount(), 5000u);
+    clock.Advance(180000);
+    EXPECT_EQ(clock.GetTickCount(), 185000u);
+    EXPECT_GT(ProGetTickCount(), 1000000000000u);  // the real clock is not touched
+    clock.Clear();
+    EXPECT_GT(clock.GetTickCount(), 1000000000000u);
+    EXPECT_GT(ProRealClock()->GetTickCount(), 1000000000000u);
+    EXPECT_FALSE(ProRealClock()->IsVirtual());
 }
 
 TEST(ProTime, SleepZeroReturnsAndSleepWaitsRealTime) {
-    ProSetTestTickCount(1);  // sleeping must not depend on the virtual clock
     ProSleep(0);
     timespec a{}, b{};
     clock_gettime(CLOCK_MONOTONIC, &a);
     ProSleep(1);
     clock_gettime(CLOCK_MONOTONIC, &b);
-    ProClearTestTickCount();
     const long long us = (b.tv_sec - a.tv_sec) * 1000000LL + (b.tv_nsec - a.tv_nsec) / 1000;
     EXPECT_GE(us, 1000);
 }

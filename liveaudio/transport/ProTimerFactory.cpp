@@ -29,6 +29,9 @@ using TimerLoopCommand =
 
 }  // namespace
 
+CProTimerFactory::CProTimerFactory(IProClock* clock)
+    : m_clock(clock != nullptr ? clock : ProRealClock()) {}
+
 CProTimerFactory::~CProTimerFactory() {
     Stop();
 }
@@ -93,7 +96,7 @@ uint32_t CProTimerFactory::SetupTimer(IProOnTimer* observer, uint64_t spanMs, bo
         if (m_task == nullptr || m_stopping) {
             return 0;
         }
-        const uint64_t expiry = ProGetTickCount() + spanMs;
+        const uint64_t expiry = m_clock->GetTickCount() + spanMs;
         id = NextId(m_multimedia);
         m_timers[Key(expiry, id)] = Record{observer, spanMs, recurring};
         m_index[id] = expiry;
@@ -145,12 +148,12 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
                 m_wake.Wait(&m_mutex);
                 continue;
             }
-            const uint64_t now = ProGetTickCount();
+            const uint64_t now = m_clock->GetTickCount();
             const uint64_t first = m_timers.begin()->first.first;
             if (first > now) {
                 // Sleep until the earliest expiry, or until a set-up or a stop wakes the
-                // loop. On the virtual clock, look again every millisecond.
-                const uint64_t wait = ProIsTestTickCount() ? 1 : first - now;
+                // loop. On a virtual clock, look again every millisecond.
+                const uint64_t wait = m_clock->IsVirtual() ? 1 : first - now;
                 (void)m_wake.WaitFor(&m_mutex,
                                      static_cast<uint32_t>(std::min<uint64_t>(wait, 0x7FFFFFFFu)));
                 continue;

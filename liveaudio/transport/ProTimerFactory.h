@@ -4,8 +4,8 @@
 // the normal series is odd (1, 3, ...), the multimedia series even (2, 4, ...).
 // Set-up and cancel from any thread. The loop sleeps until the earliest expiry
 // (a set-up wakes it to look again) and not at all while no timer exists.
-// Expiry uses ProGetTickCount, so a test clock drives timers without sleeping:
-// on the virtual clock the loop looks at it every millisecond.
+// Expiry uses the factory's clock, so a test clock drives timers without
+// sleeping: on a virtual clock the loop looks at it every millisecond.
 #pragma once
 
 #include <cstdint>
@@ -13,12 +13,14 @@
 #include <unordered_map>
 #include <utility>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProFunctorCommandTask.h"
 #include "liveaudio/transport/ProOnTimer.h"
 
 class CProTimerFactory : public CProCopyDisabled {
   public:
-    CProTimerFactory() = default;
+    // The timers run on the clock (null: the real clock), which must outlive the factory.
+    explicit CProTimerFactory(IProClock* clock = nullptr);
     ~CProTimerFactory() override;
 
     // False when already started or when the thread cannot start.
@@ -44,6 +46,7 @@ class CProTimerFactory : public CProCopyDisabled {
     };
     using Key = std::pair<uint64_t, uint32_t>;  // expiry, id
 
+    IProClock* m_clock;
     CProFunctorCommandTask* m_task = nullptr;
     bool m_stopping = false;
     bool m_multimedia = false;

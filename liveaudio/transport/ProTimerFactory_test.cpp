@@ -6,9 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProRefCount.h"
 #include "liveaudio/transport/ProTestEvent.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -46,14 +46,12 @@ class Observer : public IProOnTimer, public CProRefCount {
 class TimerFactoryTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        ProSetTestTickCount(1000000);
         ASSERT_TRUE(factory.Start(false));
         observer = new Observer;
     }
     void TearDown() override {
         factory.Stop();
         observer->Release();
-        ProClearTestTickCount();
     }
     // Waits for a span-0 timer set now: every timer due before it has fired.
     void Settle() {
@@ -63,14 +61,15 @@ class TimerFactoryTest : public ::testing::Test {
         marker->Release();
     }
 
-    CProTimerFactory factory;
+    CProTestClock clock{1000000};
+    CProTimerFactory factory{&clock};
     Observer* observer = nullptr;
 };
 
 }  // namespace
 
 TEST_F(TimerFactoryTest, IdsAreOddForNormalAndEvenForMultimedia) {
-    CProTimerFactory mm;
+    CProTimerFactory mm(&clock);
     ASSERT_TRUE(mm.Start(true));
     const uint32_t a = factory.SetupTimer(observer, 1000, false);
     const uint32_t b = factory.SetupTimer(observer, 1000, false);
@@ -86,22 +85,22 @@ TEST_F(TimerFactoryTest, SameExpiryFiresInAscendingIdOrder) {
     const uint32_t late = factory.SetupTimer(observer, 200, false);
     const uint32_t a = factory.SetupTimer(observer, 100, false);
     const uint32_t b = factory.SetupTimer(observer, 100, false);
-    ProAdvanceTestTickCount(100);
+    clock.Advance(100);
     ASSERT_TRUE(observer->event.WaitFor(2));
     Settle();
     EXPECT_EQ(observer->Fired(), (std::vector<uint32_t>{a, b}));
-    ProAdvanceTestTickCount(100);
+    clock.Advance(100);
     ASSERT_TRUE(observer->event.WaitFor(3));
     EXPECT_EQ(observer->Fired().back(), late);
 }
 
 TEST_F(TimerFactoryTest, RecurringTimerCatchesUpOneFiringPerPass) {
     const uint32_t id = factory.SetupTimer(observer, 1000, true);
-    ProAdvanceTestTickCount(4500);  // thread "held up" for 4.5 s
+    clock.Advance(4500);  // thread "held up" for 4.5 s
     ASSERT_TRUE(observer->event.WaitFor(4));
     Settle();
     EXPECT_EQ(observer->Fired(), std::vector<uint32_t>(4, id));
-    ProAdvanceTestTickCount(500);  // next expiry is T+5000, not now+1000
+    clock.Advance(500);  // next expiry is T+5000, not now+1000
     ASSERT_TRUE(observer->event.WaitFor(5));
     factory.CancelTimer(id);
     Settle();
@@ -115,15 +114,15 @@ TEST_F(TimerFactoryTest, AtMostOneHundredFirePerPass) {
     }
     // The first callback cancels every timer: only those already collected for
     // this pass still fire.
+    std::once_flag once;
     observer->onFire = [&](uint32_t) {
-        static std::once_flag once;
         std::call_once(once, [&] {
             for (uint32_t id : ids) {
                 factory.CancelTimer(id);
             }
         });
     };
-    ProAdvanceTestTickCount(10);
+    clock.Advance(10);
     ASSERT_TRUE(observer->event.WaitFor(100));
     Settle();
     EXPECT_EQ(observer->Fired().size(), 100u);
@@ -132,7 +131,7 @@ TEST_F(TimerFactoryTest, AtMostOneHundredFirePerPass) {
 TEST_F(TimerFactoryTest, SetupRefusalsAndZeroSpanOneShot) {
     EXPECT_EQ(factory.SetupTimer(nullptr, 10, false), 0u);
     EXPECT_EQ(factory.SetupTimer(observer, 0, true), 0u);
-    CProTimerFactory stopped;
+    CProTimerFactory stopped(&clock);
     EXPECT_EQ(stopped.SetupTimer(observer, 10, false), 0u);
     const uint32_t id = factory.SetupTimer(observer, 0, false);
     ASSERT_NE(id, 0u);
@@ -153,7 +152,7 @@ TEST_F(TimerFactoryTest, CancelAndStopReleaseWithoutFiring) {
     EXPECT_EQ(observer->Refs(), 3);
     factory.Stop();
     EXPECT_EQ(observer->Refs(), 1);
-    ProAdvanceTestTickCount(1000);
+    clock.Advance(1000);
     EXPECT_TRUE(observer->Fired().empty());
     ASSERT_TRUE(factory.Start(false));  // can start again
 }

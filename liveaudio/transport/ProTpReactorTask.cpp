@@ -2,6 +2,11 @@
 
 #include "liveaudio/transport/ProTpReactor.h"
 
+CProTpReactorTask::CProTpReactorTask(IProClock* clock)
+    : m_clock(clock != nullptr ? clock : ProRealClock()),
+      m_timerFactory(m_clock),
+      m_mmTimerFactory(m_clock) {}
+
 CProTpReactorTask::~CProTpReactorTask() {
     Stop();
 }

@@ -22,7 +22,8 @@ class CProTpReactor;
 
 class CProTpReactorTask : public IProReactor, public CProThreadBase {
   public:
-    CProTpReactorTask() = default;
+    // The timers run on the clock (null: the real clock), which must outlive the task.
+    explicit CProTpReactorTask(IProClock* clock = nullptr);
     ~CProTpReactorTask() override;
 
     // a + b I/O reactors (1 when both are 0) plus one accept/connect reactor.
@@ -38,6 +39,7 @@ class CProTpReactorTask : public IProReactor, public CProThreadBase {
     void CancelTimer(uint32_t timerId) override;
     uint32_t SetupMmTimer(IProOnTimer* observer, uint64_t spanMs, bool recurring) override;
     void CancelMmTimer(uint32_t timerId) override;
+    IProClock* GetClock() const override { return m_clock; }
 
     // For tests and measurements: the I/O reactor index a handler is bound to
     // (-1 when none), the sockets registered per I/O reactor, and the poll
@@ -54,6 +56,7 @@ class CProTpReactorTask : public IProReactor, public CProThreadBase {
   private:
     void StopLocked();  // with the start/stop mutex held
 
+    IProClock* m_clock;
     std::vector<CProTpReactor*> m_reactors;
     CProTpReactor* m_acceptReactor = nullptr;
     CProTimerFactory m_timerFactory;

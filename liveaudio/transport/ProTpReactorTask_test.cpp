@@ -7,9 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "liveaudio/transport/ProClock.h"
 #include "liveaudio/transport/ProSocket.h"
 #include "liveaudio/transport/ProTestEvent.h"
-#include "liveaudio/transport/ProTime.h"
 
 namespace {
 
@@ -170,20 +170,19 @@ TEST(ProTpReactorTask, SocketClosedWhileRegisteredIsDroppedNotSpun) {
 }
 
 TEST(ProTpReactorTask, TimersRunOnTheTaskFactories) {
-    ProSetTestTickCount(5000);
-    CProTpReactorTask task;
+    CProTestClock clock(5000);
+    CProTpReactorTask task(&clock);
     ASSERT_TRUE(task.Start(1, 0));
     auto* h = new Handler;
     const uint32_t normal = task.SetupTimer(h, 100, false);
     const uint32_t mm = task.SetupMmTimer(h, 100, false);
     EXPECT_EQ(normal % 2, 1u);
     EXPECT_EQ(mm % 2, 0u);
-    ProAdvanceTestTickCount(100);
+    clock.Advance(100);
     ASSERT_TRUE(h->event.WaitFor(2));
     EXPECT_EQ(h->Log(), "tt");
     task.CancelTimer(normal);
     task.CancelMmTimer(mm);
     task.Stop();
-    ProClearTestTickCount();
     EXPECT_EQ(h->Release(), 0);
 }

@@ -18,9 +18,7 @@ uint32_t TextOrAny(const char* text) {
 }  // namespace
 
 CProUdpTransport::~CProUdpTransport() {
-    FiniUdp();
-    ProCloseSockId(m_sockId);
-    m_recvPool.Destroy();
+    CProTransportBase::Fini();
 }
 
 bool CProUdpTransport::OpenLocked(uint32_t localIp, uint16_t localPort, uint32_t recvBufSize,
@@ -51,14 +49,10 @@ bool CProUdpTransport::OpenLocked(uint32_t localIp, uint16_t localPort, uint32_t
     return true;
 }
 
-bool CProUdpTransport::AttachLocked(IProTransportObserver* observer, CProTpReactorTask* reactor) {
-    if (!reactor->AddHandler(m_sockId, this, PRO_MASK_READ)) {
-        return false;
-    }
-    observer->AddRef();
-    m_observer = observer;
-    m_reactor = reactor;
-    return true;
+void CProUdpTransport::CloseLocked() {
+    ProCloseSockId(m_sockId);
+    m_sockId = -1;
+    m_recvPool.Destroy();
 }
 
 bool CProUdpTransport::Init(IProTransportObserver* observer, CProTpReactorTask* reactor,
@@ -78,59 +72,10 @@ bool CProUdpTransport::Init(IProTransportObserver* observer, CProTpReactorTask* 
     }
     ProMakeAddr(m_remoteAddr, remote, remotePort);
     if (!AttachLocked(observer, reactor)) {
-        ProCloseSockId(m_sockId);
-        m_sockId = -1;
-        m_recvPool.Destroy();
+        CloseLocked();
         return false;
     }
     return true;
-}
-
-void CProUdpTransport::Fini() {
-    FiniUdp();
-}
-
-void CProUdpTransport::FiniUdp() {
-    IProTransportObserver* observer = nullptr;
-    {
-        CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr) {
-            return;
-        }
-        m_reactor->CancelTimer(m_heartbeatTimerId);
-        m_heartbeatTimerId = 0;
-        m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ | PRO_MASK_WRITE);
-        m_writeUnregistered = true;
-        m_reactor = nullptr;
-        observer = m_observer;
-        m_observer = nullptr;
-    }
-    observer->Release();
-}
-
-int CProUdpTransport::GetSockId() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return m_sockId;
-}
-
-const char* CProUdpTransport::GetLocalIp(char* text) const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProIpToText(m_localAddr.sin_addr.s_addr, text);
-}
-
-uint16_t CProUdpTransport::GetLocalPort() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProNtoh16(m_localAddr.sin_port);
-}
-
-const char* CProUdpTransport::GetRemoteIp(char* text) const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProIpToText(m_remoteAddr.sin_addr.s_addr, text);
-}
-
-uint16_t CProUdpTransport::GetRemotePort() const {
-    CProThreadMutexGuard guard(m_mutex);
-    return ProNtoh16(m_remoteAddr.sin_port);
 }
 
 bool CProUdpTransport::SendData(const void* buf, size_t size, const sockaddr_in* remoteAddr,
@@ -139,14 +84,8 @@ bool CProUdpTransport::SendData(const void* buf, size_t size, const sockaddr_in*
         return false;
     }
     CProThreadMutexGuard guard(m_mutex);
-    if (m_observer == nullptr || m_reactor == nullptr || m_sendPending) {
+    if (m_sendPending || !RegisterWriteLocked()) {
         return false;
-    }
-    if (m_writeUnregistered) {
-        if (!m_reactor->AddHandler(m_sockId, this, PRO_MASK_WRITE)) {
-            return false;
-        }
-        m_writeUnregistered = false;
     }
     const sockaddr_in* to = (remoteAddr != nullptr && remoteAddrLen == sizeof(sockaddr_in))
                                 ? remoteAddr
@@ -154,51 +93,6 @@ bool CProUdpTransport::SendData(const void* buf, size_t size, const sockaddr_in*
     (void)ProSendTo(m_sockId, buf, size, to);
     m_sendPending = true;
     return true;
-}
-
-void CProUdpTransport::RequestOnSend() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_observer == nullptr || m_reactor == nullptr) {
-        return;
-    }
-    if (m_writeUnregistered) {
-        if (!m_reactor->AddHandler(m_sockId, this, PRO_MASK_WRITE)) {
-            return;
-        }
-        m_writeUnregistered = false;
-    }
-    m_onSendRequested = true;
-}
-
-void CProUdpTransport::SuspendRecv() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr) {
-        m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_READ);
-    }
-}
-
-void CProUdpTransport::ResumeRecv() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr && m_observer != nullptr) {
-        (void)m_reactor->AddHandler(m_sockId, this, PRO_MASK_READ);
-    }
-}
-
-void CProUdpTransport::StartHeartbeat(uint32_t seconds) {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor == nullptr || m_observer == nullptr || m_heartbeatTimerId != 0) {
-        return;
-    }
-    const uint64_t span = static_cast<uint64_t>(seconds == 0 ? 10 : seconds) * 1000u;
-    m_heartbeatTimerId = m_reactor->SetupTimer(this, span, true);
-}
-
-void CProUdpTransport::StopHeartbeat() {
-    CProThreadMutexGuard guard(m_mutex);
-    if (m_reactor != nullptr) {
-        m_reactor->CancelTimer(m_heartbeatTimerId);
-    }
-    m_heartbeatTimerId = 0;
 }
 
 void CProUdpTransport::OnInput(int sockId) {
@@ -212,20 +106,14 @@ void CProUdpTransport::OnInput(int sockId) {
     sockaddr_in from{};
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || sockId != m_sockId) {
+        if (!IsAttachedLocked(sockId)) {
             return;
         }
-        size_t idle = 0;
-        uint8_t* at = m_recvPool.ContinuousIdleBuf(idle);
-        if (idle == 0) {
+        const std::optional<ssize_t> read = ReadToRingLocked(&from, error);
+        if (!read) {
             return;
         }
-        n = ProRecvFrom(sockId, at, idle, &from);
-        if (n >= 1) {
-            m_recvPool.Fill(static_cast<size_t>(n));
-        } else if (n < 0) {
-            error = ProGetSocketError();
-        }
+        n = *read;
         observer = m_observer;
         observer->AddRef();
     }
@@ -249,7 +137,7 @@ void CProUdpTransport::OnOutput(int sockId) {
     bool notify = false;
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_observer == nullptr || m_reactor == nullptr || sockId != m_sockId) {
+        if (!IsAttachedLocked(sockId)) {
             return;
         }
         notify = m_sendPending || m_onSendRequested;
@@ -263,28 +151,7 @@ void CProUdpTransport::OnOutput(int sockId) {
     }
     {
         CProThreadMutexGuard guard(m_mutex);
-        if (m_reactor != nullptr && !m_sendPending && !m_onSendRequested && !m_writeUnregistered) {
-            m_reactor->RemoveHandler(m_sockId, this, PRO_MASK_WRITE);
-            m_writeUnregistered = true;
-        }
-    }
-    observer->Release();
-}
-
-void CProUdpTransport::OnTimer(uint32_t timerId) {
-    CProThreadMutexGuard callback(m_callbackMutex);
-    IProTransportObserver* observer = nullptr;
-    {
-        CProThreadMutexGuard guard(m_mutex);
-        if (timerId == 0 || timerId != m_heartbeatTimerId || m_observer == nullptr ||
-            m_reactor == nullptr) {
-            return;
-        }
-        observer = m_observer;
-        observer->AddRef();
-    }
-    if (m_open) {
-        observer->OnHeartbeat(this);
+        UnregisterWriteWhenIdleLocked();
     }
     observer->Release();
 }
@@ -326,9 +193,7 @@ bool CProMcastTransport::Init(IProTransportObserver* observer, CProTpReactorTask
     iface.s_addr = local;
     if (ProSetSockOpt(m_sockId, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof(membership)) !=
         0) {
-        ProCloseSockId(m_sockId);
-        m_sockId = -1;
-        m_recvPool.Destroy();
+        CloseLocked();
         return false;
     }
     m_joined = true;
@@ -340,9 +205,7 @@ bool CProMcastTransport::Init(IProTransportObserver* observer, CProTpReactorTask
     if (!AttachLocked(observer, reactor)) {
         ProSetSockOpt(m_sockId, IPPROTO_IP, IP_DROP_MEMBERSHIP, &membership, sizeof(membership));
         m_joined = false;
-        ProCloseSockId(m_sockId);
-        m_sockId = -1;
-        m_recvPool.Destroy();
+        CloseLocked();
         return false;
     }
     return true;
@@ -360,5 +223,5 @@ void CProMcastTransport::Fini() {
             m_joined = false;
         }
     }
-    FiniUdp();
+    CProUdpTransport::Fini();
 }

@@ -7,15 +7,11 @@
 
 #include <netinet/in.h>
 
-#include "liveaudio/transport/ProEventHandler.h"
-#include "liveaudio/transport/ProRecvPool.h"
-#include "liveaudio/transport/ProTransport.h"
-
-class CProTpReactorTask;
+#include "liveaudio/transport/ProTransportBase.h"
 
 inline constexpr size_t PRO_UDP_RECV_POOL_SIZE = 66560;
 
-class CProUdpTransport : public IProTransport, public CProEventHandler {
+class CProUdpTransport : public CProTransportBase {
   public:
     CProUdpTransport() = default;
 
@@ -23,26 +19,13 @@ class CProUdpTransport : public IProTransport, public CProEventHandler {
     [[nodiscard]] bool Init(IProTransportObserver* observer, CProTpReactorTask* reactor,
                             const char* localIp, uint16_t localPort, const char* remoteIp,
                             uint16_t remotePort, uint32_t recvBufSize, uint32_t sendBufSize);
-    virtual void Fini();
 
     int GetType() const override { return 2; }
-    int GetSockId() const override;
-    const char* GetLocalIp(char* text) const override;
-    uint16_t GetLocalPort() const override;
-    const char* GetRemoteIp(char* text) const override;
-    uint16_t GetRemotePort() const override;
-    IProRecvPool* GetRecvPool() override { return &m_recvPool; }
     bool SendData(const void* buf, size_t size, const sockaddr_in* remoteAddr,
                   size_t remoteAddrLen) override;
-    void RequestOnSend() override;
-    void SuspendRecv() override;
-    void ResumeRecv() override;
-    void StartHeartbeat(uint32_t seconds) override;
-    void StopHeartbeat() override;
 
     void OnInput(int sockId) override;
     void OnOutput(int sockId) override;
-    void OnTimer(uint32_t timerId) override;
 
   protected:
     ~CProUdpTransport() override;
@@ -50,23 +33,8 @@ class CProUdpTransport : public IProTransport, public CProEventHandler {
     // Opens, configures and binds the socket into m_sockId (under m_mutex).
     bool OpenLocked(uint32_t localIp, uint16_t localPort, uint32_t recvBufSize,
                     uint32_t sendBufSize);
-    // Registers for read and takes the observer (under m_mutex).
-    bool AttachLocked(IProTransportObserver* observer, CProTpReactorTask* reactor);
-    void FiniUdp();
-
-    int m_sockId = -1;
-    sockaddr_in m_localAddr{};
-    sockaddr_in m_remoteAddr{};
-    IProTransportObserver* m_observer = nullptr;
-    CProTpReactorTask* m_reactor = nullptr;
-    CProRecvPool m_recvPool;
-    uint32_t m_heartbeatTimerId = 0;
-    mutable CProThreadMutex m_mutex;
-    bool m_sendPending = false;
-    bool m_writeUnregistered = true;
-    bool m_onSendRequested = false;
-    bool m_open = true;  // guarded by the callback mutex
-    CProThreadMutex m_callbackMutex;
+    // Closes the socket that OpenLocked opened and frees the ring (under m_mutex).
+    void CloseLocked();
 };
 
 // Joined to a group (224.0.0.0 to 239.255.255.255) on the local interface;
