@@ -202,18 +202,7 @@ struct LaidOut {
 const LaidOut& laidOut(std::string_view text, const Font& font, const TextLayoutOptions& o) {
     constexpr size_t kKept = 512;
     thread_local std::unordered_map<std::string, LaidOut> kept;
-    std::string key;
-    key.reserve(text.size() + font.family.size() + 48);
-    key.append(text).push_back('\0');
-    key.append(font.family).push_back('\0');
-    auto bytes = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    bytes(font.size);
-    bytes(font.bold);
-    bytes(o.box.width);
-    bytes(o.box.height);
-    bytes(o.lineBreak);
-    bytes(o.numberOfLines);
-    bytes(o.alignment);
+    std::string key = detail::layoutKey(text, font, o);
     if (auto it = kept.find(key); it != kept.end()) return it->second;
     if (kept.size() >= kKept) kept.clear();
     auto prepared = std::make_unique<detail::PreparedText>(text, font, o);

@@ -5,6 +5,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <string>
 #include <string_view>
 
 #include "platform/render/TextMeasure.h"
@@ -49,5 +50,10 @@ class PreparedText {
     bool clipX_ = false;
     bool empty_ = false;
 };
+
+// The key of a plain text's layout in the per-thread keeps of laid-out texts and sizes: the
+// text, the font and every option that changes the layout.
+[[nodiscard]] std::string layoutKey(std::string_view text, const Font& font,
+                                    const TextLayoutOptions& options);
 
 }  // namespace platform::detail

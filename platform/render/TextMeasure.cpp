@@ -223,6 +223,22 @@ TextMetrics PreparedText::metrics() const {
     return m;
 }
 
+std::string layoutKey(std::string_view text, const Font& font, const TextLayoutOptions& o) {
+    std::string key;
+    key.reserve(text.size() + font.family.size() + 48);
+    key.append(text).push_back('\0');
+    key.append(font.family).push_back('\0');
+    auto bytes = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
+    bytes(font.size);
+    bytes(font.bold);
+    bytes(o.box.width);
+    bytes(o.box.height);
+    bytes(o.lineBreak);
+    bytes(o.numberOfLines);
+    bytes(o.alignment);
+    return key;
+}
+
 }  // namespace detail
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBreakMode mode,
@@ -231,19 +247,10 @@ Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBr
     // sizes are kept per thread, each the one a fresh layout gives.
     constexpr size_t kKept = 4096;
     thread_local std::unordered_map<std::string, Size> kept;
-    std::string key;
-    key.reserve(text.size() + font.family.size() + 48);
-    key.append(text).push_back('\0');
-    key.append(font.family).push_back('\0');
-    auto bytes = [&key](const auto& v) { key.append(reinterpret_cast<const char*>(&v), sizeof v); };
-    bytes(font.size);
-    bytes(font.bold);
-    bytes(box.width);
-    bytes(box.height);
-    bytes(mode);
-    bytes(numberOfLines);
+    const TextLayoutOptions options{box, mode, numberOfLines, TextAlignment::Left};
+    std::string key = detail::layoutKey(text, font, options);
     if (auto it = kept.find(key); it != kept.end()) return it->second;
-    const Size measured = layout(text, font, {box, mode, numberOfLines, TextAlignment::Left}).size;
+    const Size measured = layout(text, font, options).size;
     if (kept.size() >= kKept) kept.clear();
     kept.emplace(std::move(key), measured);
     return measured;
