@@ -149,9 +149,7 @@ class LookLineNewViewController : public platform::ViewController,
 
     // --- The left bar and its pop views ---
     RoomLeftBarPanel& leftBar() { return *leftBar_; }
-    static constexpr int kAnalystButtonTag = RoomLeftBarPanel::kAnalystButtonTag;
     static constexpr int kChatButtonTag = RoomLeftBarPanel::kChatButtonTag;
-    static constexpr int kCallsButtonTag = RoomLeftBarPanel::kCallsButtonTag;
     static constexpr int kWalletButtonTag = RoomLeftBarPanel::kWalletButtonTag;
     static constexpr int kWalletPanelTag = RoomLeftBarPanel::kWalletPanelTag;
     // The bar, and the robot picture and panel of a robot room.
