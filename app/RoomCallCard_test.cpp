@@ -115,7 +115,7 @@ TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
     EXPECT_EQ(asked.back()->stringForKey("roomId"), "50001");
     EXPECT_EQ(asked.back()->stringForKey("robotId"), "12");
     EXPECT_EQ(asked.back()->objectForKey("workingMode").integerValue(), 2);
-    EXPECT_NEAR(panel->frame().x(), room->leftBarView->frame().width(), 0.01);
+    EXPECT_NEAR(panel->frame().x(), room->leftBar().leftBarView()->frame().width(), 0.01);
     EXPECT_TRUE(ui().exists("成功"));
 }
 

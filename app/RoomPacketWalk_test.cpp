@@ -49,7 +49,7 @@ class RoomPacketWalkTest : public ScreenWalk {
     }
     std::vector<std::string> chatLines(LookLineNewViewController& r) {
         std::vector<std::string> out;
-        for (const auto& row : r.groupTalkTable->groupTalkArray) out.push_back(row->chatMsg);
+        for (const auto& row : r.chat().table()->groupTalkArray) out.push_back(row->chatMsg);
         return out;
     }
 };

@@ -77,7 +77,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
     room->setDicts(Dictionary::make({{"LiveId", Value(30001)}, {"mode", Value(0)}}));
     root->presentViewController(room, false);
     scope.ui().settle();
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     scope.ui().settle();
 
     Surface surface(1136, 640, 2.0);
@@ -106,7 +106,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
         paints.push_back(std::chrono::duration<double, std::milli>(end - painting).count());
         if (!rssAtLimit && sent >= long(GroupTalkView::kMaxRows) * 2) rssAtLimit = residentKb();
     }
-    const auto& rows = room->groupTalkTable->groupTalkArray;
+    const auto& rows = room->chat().table()->groupTalkArray;
     std::sort(paints.begin(), paints.end());
     state.counters["mean_frame_ms"] = frame > 0 ? totalMs / double(frame) : 0;
     state.counters["slowest_frame_ms"] = slowestMs;

@@ -108,7 +108,6 @@ void LookLineNewViewController::viewDidLoad() {
     isShowLookingAt = false;
     anayId = context_.row->objectForKey("AnalystId").description();
     if (!context_.row->hasKey("AnalystId")) anayId.clear();
-    foreCastData = Array::make();
     quickData = Array::make();
     view()->setBackgroundColor(Color::black());
     CommonObject::sharedInstance()->initTcp();
@@ -276,9 +275,9 @@ void LookLineNewViewController::registerObservations() {
     center.addObserver(observerOwner_, Notifications::ExitVedioRoom,
                        [self](const Notification&) { self->exitRoom(); });
     center.addObserver(observerOwner_, Notifications::GROUNTALK,
-                       [self](const Notification& n) { self->groupTalkRecevice(n); });
+                       [self](const Notification& n) { self->chat_->groupTalkRecevice(n); });
     center.addObserver(observerOwner_, Notifications::GROUNTALK_HISTORY,
-                       [self](const Notification& n) { self->groupTalkHistoryRecevice(n); });
+                       [self](const Notification& n) { self->chat_->groupTalkHistoryRecevice(n); });
     center.addObserver(observerOwner_, Notifications::ZANCOUNTNOT,
                        [self](const Notification& n) { self->zanCount(n); });
     center.addObserver(observerOwner_, Notifications::INITPLAYNOW,
@@ -288,7 +287,7 @@ void LookLineNewViewController::registerObservations() {
     center.addObserver(observerOwner_, Notifications::VIEWPLAYTIME,
                        [self](const Notification& n) { self->viewPlayTime(n); });
     center.addObserver(observerOwner_, Notifications::ForecastPush,
-                       [self](const Notification& n) { self->recvForecast(n); });
+                       [self](const Notification& n) { self->leftBar_->recvForecast(n); });
     center.addObserver(observerOwner_, Notifications::RecvPicture,
                        [self](const Notification& n) { self->recvPicture(n); });
     center.addObserver(observerOwner_, Notifications::HidePicture,

@@ -31,11 +31,11 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
-#include "platform/ui/TableView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
-#include "room/LiveMessageBody.h"
+#include "room/RoomChatPanel.h"
 #include "room/RoomContext.h"
+#include "room/RoomLeftBarPanel.h"
 #include "room/RoomNoticePanel.h"
 
 class AudioLiveLink;
@@ -45,7 +45,6 @@ class DrawLineDataTimeDelegate;
 class DrawTextView;
 class DrawTextViewQuote;
 class LiveTradeDataHelper;
-class GroupTalkView;
 class KlineFsView;
 class TopAndBottomView;
 
@@ -54,8 +53,6 @@ class LookLineNewViewController : public platform::ViewController,
                                   public LoginPageDelegate,
                                   public platform::MediaPlayerDelegate,
                                   public platform::AlertViewDelegate,
-                                  public platform::TableViewDataSource,
-                                  public platform::TableViewDelegate,
                                   public CallHistoryOwner,
                                   public RoomMoneyPacketDelegate {
   public:
@@ -142,74 +139,41 @@ class LookLineNewViewController : public platform::ViewController,
     void applicationWillResignActive();
 
     // --- Chat ---
-    // "GROUNTALK": appends the live messages (the echo of one's own is dropped).
-    void groupTalkRecevice(const platform::Notification& n);
-    // "GROUNTALK_HISTORY": the history replaces the list.
-    void groupTalkHistoryRecevice(const platform::Notification& n);
+    RoomChatPanel& chat() { return *chat_; }
     // The panel's send button: a guest gets the login page, an empty text a toast.
-    void groupTalkSend();
-    // Sends and shows a text message (any text).
-    void sendMessage(const std::string& text);
-    // Sends and shows a voice message (AMR bytes, whole seconds).
-    void sendVoice(const platform::Bytes& amr, int seconds);
-    // A placeholder row (index past the list: appended, not sent) or the uploaded picture
-    // in place of the row at index (sent).
-    void sendPictureImgUrl(const std::string& thumb, const std::string& full, int index);
+    void groupTalkSend() { chat_->groupTalkSend(); }
+    // Sends and shows a text message (any text): the gift and red-packet pages' greetings.
+    void sendMessage(const std::string& text) { chat_->sendMessage(text); }
     // The chat panel is the open pop view.
-    bool isChatPanelOpen() const { return isShowPop && leftBarSelectTag == 1; }
+    bool isChatPanelOpen() const { return leftBar_->isChatPanelOpen(); }
 
     // --- The left bar and its pop views ---
-    // Buttons 1359 analyst, 1360 chat, 1361 calls (radio buttons sharing the pop container)
-    // and 1362 wallet.
-    static constexpr int kAnalystButtonTag = 1359;
-    static constexpr int kChatButtonTag = 1360;
-    static constexpr int kCallsButtonTag = 1361;
-    static constexpr int kWalletButtonTag = 1362;
-    static constexpr int kWalletPanelTag = 11333;
-    static constexpr int kCardPictureTag = 1108;
-    static constexpr int kCardNameTag = 1125;
+    RoomLeftBarPanel& leftBar() { return *leftBar_; }
+    static constexpr int kChatButtonTag = RoomLeftBarPanel::kChatButtonTag;
+    static constexpr int kWalletButtonTag = RoomLeftBarPanel::kWalletButtonTag;
+    static constexpr int kWalletPanelTag = RoomLeftBarPanel::kWalletPanelTag;
+    // The bar, and the robot picture and panel of a robot room.
     void initLeftBar();
-    // The pop container, the analyst card, the calls list and the chat panel.
+    // The pop container with the analyst card, the calls list and the chat panel.
     void initLeftBarPopView();
-    void actionLeftBar(platform::Button& sender);
-    void showPopView(bool show);
-    void setNoSele();
+    void actionLeftBar(platform::Button& sender) { leftBar_->actionLeftBar(sender); }
     // Loads the calls list of an analyst.
-    void sentRequestForeCast(const std::string& analystId);
-    // The rich-text markup of a calls row (time: empty for none).
-    [[nodiscard]] static std::string returnStringWithTime(const std::string& time,
-                                                          const std::string& content);
+    void sentRequestForeCast(const std::string& analystId) {
+        leftBar_->sentRequestForeCast(analystId);
+    }
     // The chat button (kept for callers of the chat alone).
     void chatButtonAction(platform::Button& sender) { actionLeftBar(sender); }
+    // Refreshes the analyst button and the card from the room row.
+    void refreshAnalyst() { leftBar_->refreshAnalyst(); }
+    std::shared_ptr<platform::Button> leftBarButton(int tag) const {
+        return leftBar_->leftBarButton(tag);
+    }
     // The robot picture: slides the call-robot panel in and out.
     void popDetail();
     void resetIsShowHistory(bool shown) override { isShowShout = shown; }
-    // Refreshes the analyst button and the card from the room row.
-    void refreshAnalyst();
-
-    int numberOfRowsInSection(platform::TableView& table, int section) override;
-    std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
-        platform::TableView& table, const platform::IndexPath& ip) override;
-    double heightForRowAtIndexPath(platform::TableView& table,
-                                   const platform::IndexPath& ip) override;
-
-    std::shared_ptr<platform::View> leftBarView;
-    std::shared_ptr<platform::View> popbgView;  // the pop container
-    std::shared_ptr<platform::ImageView> topBgImg;
-    std::shared_ptr<platform::ImageView> bottomBgImg;
-    std::shared_ptr<platform::View> bigHeadImage;  // the analyst card
-    std::shared_ptr<platform::TableView> foreCastTable;
-    std::shared_ptr<platform::Label> noForeCast;
-    std::shared_ptr<GroupTalkView> groupTalkTable;
-    std::shared_ptr<platform::ImageView> msgNew;        // the chat's new-message mark
-    std::shared_ptr<platform::ImageView> forecastNew;   // the calls' new-forecast mark
-    std::shared_ptr<platform::Button> chatButton;       // the left bar's chat item
     std::shared_ptr<platform::ImageView> gifImageView;  // the robot picture (robot rooms)
     std::shared_ptr<CallHistoryPanel> callPieceView;    // the call-robot panel (robot rooms)
-    bool isShowPop = false;
     bool isShowShout = false;
-    int leftBarSelectTag = 0;
-    std::shared_ptr<platform::Button> leftBarButton(int tag) const;
 
     // --- The notice board ---
     RoomNoticePanel& notice() { return *notice_; }
@@ -230,8 +194,6 @@ class LookLineNewViewController : public platform::ViewController,
     void recvPicture(const platform::Notification& n);
     // "HidePicture": the analyst takes it away.
     void hidePicture();
-    // "ForecastPush": a new forecast goes to the top of the calls list.
-    void recvForecast(const platform::Notification& n);
     // Refreshes the room's analyst from his profile (110061).
     void getAnayInfo(const std::string& analystId);
     // The play time and room number of a play-time body; nothing when the body is short.
@@ -297,7 +259,6 @@ class LookLineNewViewController : public platform::ViewController,
     std::string anayId;
     std::string kindType;
     std::string zhouqiType;
-    platform::List foreCastData;
     platform::List quickData;
     std::shared_ptr<AudioLiveLink> kLines;
     std::shared_ptr<platform::MediaPlayer> mMPayer;
@@ -375,12 +336,13 @@ class LookLineNewViewController : public platform::ViewController,
     bool isThisRoom(const platform::Value& envelope) const;
     void fillBars();
     void presentLogin();
-    void layoutPop(int index, bool square);
-    void postChat(const std::shared_ptr<LiveMessageBody>& body);
-    std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
+    RoomChatPanel::Hooks chatHooks();
 
     RoomContext context_;
     std::unique_ptr<RoomNoticePanel> notice_ = std::make_unique<RoomNoticePanel>(context_);
+    std::unique_ptr<RoomChatPanel> chat_ = std::make_unique<RoomChatPanel>(context_, chatHooks());
+    std::unique_ptr<RoomLeftBarPanel> leftBar_ =
+        std::make_unique<RoomLeftBarPanel>(context_, *chat_);
     bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

@@ -73,7 +73,7 @@ class RoomGiftsTest : public RoomTest {
         return forms.empty() ? nullptr : std::dynamic_pointer_cast<RoomAnalystList>(forms.back());
     }
     std::string lastChat() {
-        auto& rows = room->groupTalkTable->groupTalkArray;
+        auto& rows = room->chat().table()->groupTalkArray;
         return rows.empty() ? std::string() : rows.back()->chatMsg;
     }
     std::vector<std::shared_ptr<AnalystAssetCell>> shownTiles(RoomAnalystList& form) {

@@ -113,13 +113,6 @@ void LookLineNewViewController::hidePicture() {
     if (isVideoRoom()) MtopView->categoryLabel->setText("超清直播");
 }
 
-void LookLineNewViewController::recvForecast(const Notification& n) {
-    if (!n.object.isDict()) return;
-    foreCastData->insertObject(n.object, 0);
-    if (!(isShowPop && leftBarSelectTag == 2)) forecastNew->setHidden(false);
-    foreCastTable->reloadData();
-}
-
 void LookLineNewViewController::getAnayInfo(const std::string& analystId) {
     std::weak_ptr<LookLineNewViewController> weak =
         std::static_pointer_cast<LookLineNewViewController>(shared_from_this());

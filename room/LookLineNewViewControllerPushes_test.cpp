@@ -161,10 +161,12 @@ TEST_F(RoomPushTest, BroadcastStartsInAudioAndEnds) {
     }));
     const std::string name = room->dicts()->stringForKey("AnalystNickName");
     EXPECT_NE(name, "金牛老李");
-    auto label = std::dynamic_pointer_cast<Label>(room->bigHeadImage->viewWithTag(1125));
+    auto label =
+        std::dynamic_pointer_cast<Label>(room->leftBar().bigHeadImage()->viewWithTag(1125));
     EXPECT_EQ(label->text(), name);
-    ASSERT_GT(room->foreCastData->count(), 0u);
-    EXPECT_EQ(room->foreCastData->objectAtIndex(0).asDict()->intForKey("OwnerId"), 2002);
+    ASSERT_GT(room->leftBar().foreCastData()->count(), 0u);
+    EXPECT_EQ(room->leftBar().foreCastData()->objectAtIndex(0).asDict()->intForKey("OwnerId"),
+              2002);
 
     command(11, "{'active':'12','mode':'0'}");
     ASSERT_TRUE(loop().runUntil([&] { return room->kLines == nullptr; }));
@@ -212,18 +214,20 @@ TEST_F(RoomPushTest, ForecastPushGoesFirst) {
     send(10029, R"({"Id":99,"Title":"新喊单","Contents":"a<br>b","AddTime":1765900000})",
          "ForecastPush");
     ASSERT_TRUE(loop().runUntil([&] {
-        return room->foreCastData->count() > 0 &&
-               room->foreCastData->objectAtIndex(0).asDict()->stringForKey("Title") == "新喊单";
+        return room->leftBar().foreCastData()->count() > 0 &&
+               room->leftBar().foreCastData()->objectAtIndex(0).asDict()->stringForKey("Title") ==
+                   "新喊单";
     }));
-    EXPECT_TRUE(room->forecastNew->isHidden());
-    EXPECT_TRUE(ui().exists("新喊单"));
+    EXPECT_TRUE(room->leftBar().forecastNew()->isHidden());
+    EXPECT_TRUE(ui().within(room->leftBar().foreCastTable()).exists("新喊单"));
     // With the calls list away the mark lights; a text that is no object changes nothing.
     room->actionLeftBar(*room->leftBarButton(1361));
-    const size_t rows = room->foreCastData->count();
+    const size_t rows = room->leftBar().foreCastData()->count();
     send(10029, R"("just text")", "ForecastPush");
     send(10029, R"({"Id":100,"Title":"再一条"})", "ForecastPush");
-    ASSERT_TRUE(loop().runUntil([&] { return room->foreCastData->count() == rows + 1; }));
-    EXPECT_FALSE(room->forecastNew->isHidden());
+    ASSERT_TRUE(
+        loop().runUntil([&] { return room->leftBar().foreCastData()->count() == rows + 1; }));
+    EXPECT_FALSE(room->leftBar().forecastNew()->isHidden());
 }
 
 }  // namespace

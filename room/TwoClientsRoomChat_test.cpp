@@ -75,7 +75,7 @@ class RoomClient {
     }
 
     platform::UiDriver& ui() { return scope_.ui(); }
-    GroupTalkView& panel() { return *room->groupTalkTable; }
+    GroupTalkView& panel() { return *room->chat().table(); }
     bool waitFor(const std::function<bool()>& done) {
         return scope_.loop().loop().runUntil([&] {
             if (done()) return true;
@@ -100,7 +100,7 @@ class RoomClient {
     }
     void openChat() {
         if (!room->isChatPanelOpen()) {
-            ASSERT_TRUE(ui().tap(room->chatButton));
+            ASSERT_TRUE(ui().tap(room->leftBar().chatButton()));
         }
     }
     void sendText(const std::string& text) {

@@ -41,7 +41,7 @@ class RoomChatTest : public RoomTest {
         defaults().setObject(Value("7"), "UserId");
         defaults().setObject(Value("我自己"), "NickName");
     }
-    GroupTalkView& panel() { return *room->groupTalkTable; }
+    GroupTalkView& panel() { return *room->chat().table(); }
     // Opens the room, takes the stand-in's history (two records) and empties the list.
     void openRoom() {
         open(row(0));
@@ -83,18 +83,18 @@ TEST_F(RoomChatTest, LivePushesAppendAndMarkOnlyWhileThePanelIsClosed) {
     // The echo of one's own message changes nothing.
     chatPush(7, "自己的");
     EXPECT_TRUE(panel().groupTalkArray.empty());
-    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_TRUE(room->leftBar().msgNew()->isHidden());
     chatPush(8, "第一条");
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->status, "1");
-    EXPECT_FALSE(room->msgNew->isHidden());
+    EXPECT_FALSE(room->leftBar().msgNew()->isHidden());
     // The chat button opens the panel and takes the mark away; pushes then leave it hidden.
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     EXPECT_TRUE(room->isChatPanelOpen());
-    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_TRUE(room->leftBar().msgNew()->isHidden());
     EXPECT_EQ(panel().groupTalkTable->contentOffset().y, 0);
     for (int i = 0; i < 12; ++i) chatPush(8, "又一条");
-    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_TRUE(room->leftBar().msgNew()->isHidden());
     EXPECT_DOUBLE_EQ(
         panel().groupTalkTable->contentOffset().y,
         panel().groupTalkTable->contentSize().height - panel().groupTalkTable->bounds().height());
@@ -236,7 +236,7 @@ TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {
 
 TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     openRoom();
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     panel().messageTextField->setText("游客的话");
     room->groupTalkSend();
     EXPECT_TRUE(presentsLogin());
@@ -343,25 +343,25 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
 
 TEST_F(RoomChatTest, KeyboardLiftsThePopContainerAndHidesTheSwitch) {
     openRoom();
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     auto& center = NotificationCenter::defaultCenter();
     center.postNotificationName(
         kKeyboardWillShowNotification, Value(),
         Dictionary::make({{kKeyboardFrameEndKey, Keyboard::frameValue({0, 158, 568, 162})}}));
     ui().settle();
     EXPECT_TRUE(panel().actionBtn->isHidden());
-    EXPECT_EQ(room->popbgView->frame().y(), 20 - 162);
+    EXPECT_EQ(room->leftBar().popbgView()->frame().y(), 20 - 162);
     center.postNotificationName(kKeyboardWillHideNotification, Value(), Dictionary::make());
     ui().settle();
     EXPECT_FALSE(panel().actionBtn->isHidden());
-    EXPECT_EQ(room->popbgView->frame().y(), 20);
+    EXPECT_EQ(room->leftBar().popbgView()->frame().y(), 20);
 }
 
 // With the list scrolled back to its first messages, the input moving up brings the newest
 // ones into view above it.
 TEST_F(RoomChatTest, InputMovingUpKeepsTheNewestMessagesInView) {
     openRoom();
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     for (int i = 0; i < 12; ++i) chatPush(7, "消息" + std::to_string(i));
     auto table = panel().groupTalkTable;
     table->setContentOffset({0, 0});
@@ -431,7 +431,7 @@ TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {
     EXPECT_EQ(tags, (std::vector<long long>{0, 2}));
 
     // The full-size viewer: over the panel, gone on a tap.
-    room->chatButtonAction(*room->chatButton);
+    room->chatButtonAction(*room->leftBar().chatButton());
     panel().showPicture(rows[0]->imgUrl);
     ASSERT_TRUE(panel().fullPicture);
     EXPECT_EQ(panel().fullPicture->frame(),
@@ -452,7 +452,7 @@ class RoomVoiceTest : public RoomChatTest {
         logIn();
         openRoom();
         ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-        room->chatButtonAction(*room->chatButton);
+        room->chatButtonAction(*room->leftBar().chatButton());
         ASSERT_TRUE(ui().tap(panel().actionBtn));
         ASSERT_FALSE(panel().recordBtn->isHidden());
         ASSERT_TRUE(panel().messageTextField->isHidden());

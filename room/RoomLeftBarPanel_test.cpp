@@ -1,4 +1,4 @@
-// The room's left bar against the stand-in: the radio buttons and their pop container, the
+// The room's left bar panel against the stand-in: the radio buttons and their pop container, the
 // calls list, the red dots, the wallet button, the robot picture and a walk through the four
 // buttons that keeps its screens.
 #include <filesystem>
@@ -49,7 +49,7 @@ class LeftBarTest : public RoomTest {
         RoomMoneyPacketMaker::setMaker([this](const Rect& frame, auto) {
             ++walletsMade;
             auto panel = std::make_shared<View>(frame);
-            panel->setTag(LookLineNewViewController::kWalletPanelTag);
+            panel->setTag(RoomLeftBarPanel::kWalletPanelTag);
             panel->setBackgroundColor(Color::rgb(40, 40, 40));
             return panel;
         });
@@ -60,9 +60,10 @@ class LeftBarTest : public RoomTest {
         RequestManage::resetForTesting();
         RoomTest::TearDown();
     }
-    Button& button(int tag) { return *room->leftBarButton(tag); }
+    RoomLeftBarPanel& bar() { return room->leftBar(); }
+    Button& button(int tag) { return *bar().leftBarButton(tag); }
     void press(int tag) {
-        room->actionLeftBar(button(tag));
+        bar().actionLeftBar(button(tag));
         ui().settle();
     }
     void settleRequests() {
@@ -85,46 +86,47 @@ class LeftBarTest : public RoomTest {
 TEST_F(LeftBarTest, RadioButtonsShareOneContainer) {
     open(row(0));
     const double wide = (568 - 45) * 2.0 / 3;  // 348.67
-    expectFrame(room->leftBarView->frame(), {0, 20, 45, 240});
+    expectFrame(bar().leftBarView()->frame(), {0, 20, 45, 240});
     expectFrame(button(1361).frame(), {0, 120, 45, 45});
-    EXPECT_FALSE(room->isShowPop);
+    EXPECT_FALSE(bar().isShowPop());
 
     press(1360);
-    EXPECT_TRUE(room->isShowPop);
-    EXPECT_EQ(room->leftBarSelectTag, 1);
-    expectFrame(room->popbgView->frame(), {45, 20, wide, 300});
-    EXPECT_NEAR(room->topBgImg->frame().height(), 22.5 + 60, 0.01);
-    EXPECT_FALSE(room->groupTalkTable->isHidden());
+    EXPECT_TRUE(bar().isShowPop());
+    EXPECT_EQ(bar().leftBarSelectTag(), 1);
+    expectFrame(bar().popbgView()->frame(), {45, 20, wide, 300});
+    EXPECT_NEAR(bar().topBgImg()->frame().height(), 22.5 + 60, 0.01);
+    EXPECT_FALSE(room->chat().table()->isHidden());
     // Showing the container slides the bars away.
     EXPECT_TRUE(room->hiddenButton->isSelected());
 
     // Another button while the container is in: the view changes, the container stays.
     press(1359);
-    EXPECT_EQ(room->leftBarSelectTag, 0);
-    expectFrame(room->popbgView->frame(), {45, 20, 160, 160});
-    EXPECT_NEAR(room->bottomBgImg->frame().y(), 22.5, 0.01);
-    EXPECT_FALSE(room->bigHeadImage->isHidden());
-    EXPECT_TRUE(room->groupTalkTable->isHidden());
+    EXPECT_EQ(bar().leftBarSelectTag(), 0);
+    expectFrame(bar().popbgView()->frame(), {45, 20, 160, 160});
+    EXPECT_NEAR(bar().bottomBgImg()->frame().y(), 22.5, 0.01);
+    EXPECT_FALSE(bar().bigHeadImage()->isHidden());
+    EXPECT_TRUE(room->chat().table()->isHidden());
     EXPECT_EQ(selectedRadios(), 1);
     EXPECT_TRUE(button(1359).isSelected());
 
     // The selected one again: out, nothing selected.
     press(1359);
-    EXPECT_FALSE(room->isShowPop);
-    EXPECT_EQ(room->leftBarSelectTag, 0);
+    EXPECT_FALSE(bar().isShowPop());
+    EXPECT_EQ(bar().leftBarSelectTag(), 0);
     EXPECT_EQ(selectedRadios(), 0);
-    expectFrame(room->popbgView->frame(), {-160, 20, 160, 160});
+    expectFrame(bar().popbgView()->frame(), {-160, 20, 160, 160});
 }
 
 TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
     open(row(0));
     press(1361);
     settleRequests();
-    EXPECT_EQ(room->leftBarSelectTag, 2);
-    ASSERT_GT(room->foreCastData->count(), 0u);
-    EXPECT_TRUE(room->noForeCast->isHidden());
-    const auto first = room->foreCastData->objectAtIndex(0).asDict();
-    EXPECT_TRUE(ui().exists(first->stringForKey("Title")));
+    EXPECT_EQ(bar().leftBarSelectTag(), 2);
+    ASSERT_GT(bar().foreCastData()->count(), 0u);
+    EXPECT_TRUE(bar().noForeCast()->isHidden());
+    const auto first = bar().foreCastData()->objectAtIndex(0).asDict();
+    auto calls = ui().within(bar().foreCastTable());
+    EXPECT_TRUE(calls.exists(first->stringForKey("Title")));
     // The first page of the analyst's calls, of any organisation (the number 0).
     std::vector<Dict> asked;
     for (const auto& r : svc.recorder().requests())
@@ -138,53 +140,52 @@ TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
     EXPECT_EQ((*asked.back())["OrganId"].integerValue(), 0);
 
     // An analyst without forecasts: the list empties and says so.
-    room->sentRequestForeCast("987654");
+    bar().sentRequestForeCast("987654");
     settleRequests();
-    EXPECT_EQ(room->foreCastData->count(), 0u);
-    EXPECT_FALSE(room->noForeCast->isHidden());
-    EXPECT_TRUE(ui().exists("还没有喊单哦~"));
+    EXPECT_EQ(bar().foreCastData()->count(), 0u);
+    EXPECT_FALSE(bar().noForeCast()->isHidden());
+    EXPECT_TRUE(ui().within(bar().popbgView()).exists("还没有喊单哦~"));
 
     // A refusing "Code" with an array still replaces the list; a reply without one does not.
     svc.setCannedReply("190360", R"({"Code":1,"Data":[{"Title":"照样换上"}]})");
-    room->sentRequestForeCast("2001");
+    bar().sentRequestForeCast("2001");
     settleRequests();
-    ASSERT_EQ(room->foreCastData->count(), 1u);
+    ASSERT_EQ(bar().foreCastData()->count(), 1u);
     svc.setCannedReply("190360", R"({"Code":0,"Data":{}})");
-    room->sentRequestForeCast("2001");
+    bar().sentRequestForeCast("2001");
     settleRequests();
-    ASSERT_EQ(room->foreCastData->count(), 1u);
-    EXPECT_TRUE(ui().exists("照样换上"));
-    room->foreCastData->removeAllObjects();
+    ASSERT_EQ(bar().foreCastData()->count(), 1u);
+    EXPECT_TRUE(calls.exists("照样换上"));
+    bar().foreCastData()->removeAllObjects();
 
     // A failed request changes nothing.
-    room->foreCastData->addObject(Value(Dictionary::make({{"Title", Value("留下")}})));
+    bar().foreCastData()->addObject(Value(Dictionary::make({{"Title", Value("留下")}})));
     RequestManage::setEndpointURL("http://127.0.0.1:1/none");
-    room->sentRequestForeCast("2001");
+    bar().sentRequestForeCast("2001");
     settleRequests();
-    EXPECT_EQ(room->foreCastData->count(), 1u);
+    EXPECT_EQ(bar().foreCastData()->count(), 1u);
 }
 
 TEST_F(LeftBarTest, RowBreaksBecomeLinesAndTheRowGrows) {
-    EXPECT_EQ(LookLineNewViewController::returnStringWithTime("", "x"),
-              "<font color='#ffffff'>x</font>");
-    EXPECT_EQ(LookLineNewViewController::returnStringWithTime("09:30", "x"),
+    EXPECT_EQ(RoomLeftBarPanel::returnStringWithTime("", "x"), "<font color='#ffffff'>x</font>");
+    EXPECT_EQ(RoomLeftBarPanel::returnStringWithTime("09:30", "x"),
               "<font color='#ffffff'><span> <font color='#ff0000'>09:30&nbsp;&nbsp;</span></font>"
               "x</font>");
     open(row(0));
-    room->foreCastTable->setHidden(false);
-    room->bigHeadImage->setHidden(true);
-    room->foreCastData = Array::make();
+    bar().foreCastTable()->setHidden(false);
+    bar().bigHeadImage()->setHidden(true);
+    bar().foreCastData() = Array::make();
     for (const char* contents : {"a", "a<br>b<br>c"})
-        room->foreCastData->addObject(Value(Dictionary::make({{"Title", Value("看多")},
-                                                              {"Contents", Value(contents)},
-                                                              {"AddTime", Value(1765900000)}})));
-    room->foreCastTable->reloadData();
+        bar().foreCastData()->addObject(Value(Dictionary::make({{"Title", Value("看多")},
+                                                                {"Contents", Value(contents)},
+                                                                {"AddTime", Value(1765900000)}})));
+    bar().foreCastTable()->reloadData();
     ui().settle();
-    auto& table = *room->foreCastTable;
-    const double one = room->heightForRowAtIndexPath(table, IndexPath::forRow(0, 0));
-    const double three = room->heightForRowAtIndexPath(table, IndexPath::forRow(1, 0));
+    auto& table = *bar().foreCastTable();
+    const double one = bar().heightForRowAtIndexPath(table, IndexPath::forRow(0, 0));
+    const double three = bar().heightForRowAtIndexPath(table, IndexPath::forRow(1, 0));
     EXPECT_GT(three, one);
-    auto cell = room->cellForRowAtIndexPath(table, IndexPath::forRow(1, 0));
+    auto cell = bar().cellForRowAtIndexPath(table, IndexPath::forRow(1, 0));
     auto text = std::dynamic_pointer_cast<RichTextLabel>(cell->contentView().viewWithTag(1443));
     ASSERT_TRUE(text);
     EXPECT_EQ(text->plainText(), "a\nb\nc");
@@ -204,14 +205,14 @@ TEST_F(LeftBarTest, DotsLightOnlyForTheHiddenView) {
                       R"({"accountFrom":8,"chatMsg":"来了","pattern":1,"nickName":"老王","chartTime":1700000000})")}})));
     };
     chat();
-    EXPECT_FALSE(room->msgNew->isHidden());
+    EXPECT_FALSE(bar().msgNew()->isHidden());
     press(1360);
-    EXPECT_TRUE(room->msgNew->isHidden());
+    EXPECT_TRUE(bar().msgNew()->isHidden());
     chat();
-    EXPECT_TRUE(room->msgNew->isHidden());
-    room->forecastNew->setHidden(false);
+    EXPECT_TRUE(bar().msgNew()->isHidden());
+    bar().forecastNew()->setHidden(false);
     press(1361);
-    EXPECT_TRUE(room->forecastNew->isHidden());
+    EXPECT_TRUE(bar().forecastNew()->isHidden());
 }
 
 TEST_F(LeftBarTest, WalletOpensOnePanelOrTheLoginPage) {
@@ -224,15 +225,15 @@ TEST_F(LeftBarTest, WalletOpensOnePanelOrTheLoginPage) {
     ui().settle();
 
     defaults().setObject(Value("7"), "UserId");
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1362)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1362)));
     ui().settle();
     EXPECT_EQ(walletsMade, 1);
     auto panel = room->view()->viewWithTag(11333);
     ASSERT_TRUE(panel);
     expectFrame(panel->frame(), {45, 20, 523, 300});
     EXPECT_FALSE(button(1362).isSelected());
-    EXPECT_FALSE(room->isShowPop);
+    EXPECT_FALSE(bar().isShowPop());
 }
 
 TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
@@ -255,7 +256,7 @@ TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
     EXPECT_EQ(room->view()->hitTest({20, 40}), room->gifImageView);
     ASSERT_TRUE(ui().tap(room->gifImageView));
     ui().settle();
-    EXPECT_FALSE(room->isShowPop);
+    EXPECT_FALSE(bar().isShowPop());
     EXPECT_TRUE(room->isShowShout);
     EXPECT_EQ(made->tab, 1);
     EXPECT_EQ(made->reloads, 1);
@@ -280,22 +281,22 @@ TEST_F(LeftBarTest, HeadlessWalkKeepsItsScreens) {
     // The bars first slide away so that the analyst button is free.
     ASSERT_TRUE(ui().tap(room->hiddenButton));
     ui().settle();
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1359)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1359)));
     ui().settle();
-    EXPECT_TRUE(ui().exists("金牛老李"));
+    EXPECT_TRUE(ui().within(bar().bigHeadImage()).exists("金牛老李"));
     shot("02-analyst");
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1360)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1360)));
     ui().settle();
-    EXPECT_FALSE(room->groupTalkTable->isHidden());
+    EXPECT_FALSE(room->chat().table()->isHidden());
     shot("03-chat");
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1361)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1361)));
     settleRequests();
-    EXPECT_GT(room->foreCastData->count(), 0u);
+    EXPECT_GT(bar().foreCastData()->count(), 0u);
     shot("04-calls");
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1361)));
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1361)));
     ui().settle();
-    EXPECT_FALSE(room->isShowPop);
-    ASSERT_TRUE(ui().tap(room->leftBarButton(1362)));
+    EXPECT_FALSE(bar().isShowPop());
+    ASSERT_TRUE(ui().tap(bar().leftBarButton(1362)));
     ui().settle();
     EXPECT_TRUE(room->view()->viewWithTag(11333));
     shot("05-wallet");
