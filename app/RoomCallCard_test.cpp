@@ -129,8 +129,8 @@ TEST_F(RoomCallCardTest, HeadlessWalkKeepsTheMarketScreens) {
     };
     openRobotRoom();
     ASSERT_TRUE(loop().runUntil([&] {
-        return room->flag == 1 && !room->quickNews->text().empty() &&
-               !room->kLinetopView->drawLineDataArray().empty();
+        return room->tickers().flag() == 1 && !room->tickers().quickNews()->text().empty() &&
+               !room->market().kLinetopView()->drawLineDataArray().empty();
     }));
     room->hidePicture();
     ui().settle();

@@ -17,7 +17,6 @@
 #include "core/util/Utils.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "market/data/DrawLineData.h"
-#include "market/views/KlineFsView.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/Color.h"
 #include "platform/render/Image.h"
@@ -104,16 +103,18 @@ void LookLineNewViewController::viewDidLoad() {
     view()->setFrame({0, 0, context_.L, context_.S});
     context_.screen = std::static_pointer_cast<ViewController>(shared_from_this());
     context_.presentLogin = [this] { presentLogin(); };
+    market_->watchModeChanged = [this](bool watching) {
+        // Watching, the panel's chart buttons at its foot stay within reach.
+        const double height = watching ? watchPanelFrame().maxY() - 40 : context_.S;
+        if (hiddenButton) hiddenButton->setFrame({context_.u, 0, context_.L, height});
+    };
+    market_->chartNamesChanged = [this] { showChartNames(); };
+    tickers_->watchQuote = [this](const Dict& quote) { market_->setWatchQuote(quote); };
 
-    isShowLookingAt = false;
     anayId = context_.row->objectForKey("AnalystId").description();
     if (!context_.row->hasKey("AnalystId")) anayId.clear();
-    quickData = Array::make();
     view()->setBackgroundColor(Color::black());
     CommonObject::sharedInstance()->initTcp();
-    // market panel, tickers, call pushes
-    flag = 0;
-    flagNews = 0;
     initKline();
     intoPlayNow();
     initZhishu();
@@ -162,24 +163,7 @@ void LookLineNewViewController::initView() {
 
     playMovies();
 
-    modeButton = std::make_shared<Button>(Rect{topBarFrame().width() - 100, 0, 80, 40});
-    modeButton->setBackgroundImage(Image::withColor(Color::rgb(252, 13, 27), {80, 40}));
-    modeButton->setBackgroundImage(Image::withColor(Color::lightGray(), {80, 40}),
-                                   ControlStateDisabled);
-    modeButton->setTitle("盯盘模式");
-    modeButton->setTitle("直播模式", ControlStateSelected);
-    modeButton->addAction(
-        ControlEventTouchUpInside, [self](Control& c) { self->changMode(static_cast<Button&>(c)); },
-        this);
-    const std::string items = context_.row->stringForKey("LiveItems");
-    if (context_.row->intForKey("StareIsOpen") == 1 && !items.empty()) {
-        modeButton->setEnabled(true);
-        klineFsView = KlineFsView::make(watchPanelFrame(), items.substr(0, items.find(',')));
-        klineFsView->setHidden(true);
-        view()->addSubview(klineFsView);
-    } else {
-        modeButton->setEnabled(false);
-    }
+    market_->initWatch({topBarFrame().width() - 100, 0, 80, 40}, watchPanelFrame());
     initLeftBar();
 
     hiddenButton = std::make_shared<Button>(Rect{context_.u, 0, context_.L, context_.S});
@@ -200,7 +184,7 @@ void LookLineNewViewController::initView() {
     fillBars();
     view()->addSubview(MtopView);
     view()->addSubview(MendView);
-    MtopView->addSubview(modeButton);
+    market_->attachBars(MtopView, MendView);
     MendView->soundButton->addAction(
         ControlEventTouchUpInside,
         [self](Control& c) { self->soundClose(static_cast<Button&>(c)); }, this);
@@ -334,7 +318,7 @@ void LookLineNewViewController::exitRoom() {
     RoomCommands::send(
         RoomCommands::leaveBody(context_.roomId, RoomIdentity::identity(), RoomIdentity::nickname()));
     deleteVoice();
-    if (d) d->remoNotification();
+    if (const auto& d = market_->d()) d->remoNotification();
     if (mMPayer) {
         mMPayer->reset();
         if (vPlayer) vPlayer->removeFromSuperview();
@@ -414,23 +398,14 @@ Rect LookLineNewViewController::watchPanelFrame() const {
     return {context_.u, top, context_.L - context_.u, context_.S - kTickersHeight - top};
 }
 
-void LookLineNewViewController::changMode(Button& sender) {
-    sender.setSelected(!sender.isSelected());
-    if (sender.isSelected()) {
-        isShowLookingAt = true;
-        if (klineFsView) {
-            klineFsView->requestKline();
-            klineFsView->setHidden(false);
-            if (MendView) view()->insertSubviewAbove(klineFsView, MendView.get());
-        }
-        // The panel's chart buttons at its foot stay within reach.
-        hiddenButton->setFrame({context_.u, 0, context_.L, watchPanelFrame().maxY() - 40});
-    } else {
-        isShowLookingAt = false;
-        if (klineFsView) klineFsView->setHidden(true);
-        hiddenButton->setFrame({context_.u, 0, context_.L, context_.S});
-        if (d) d->KLineLoaclSaveArray->removeAllObjects();
-    }
+void LookLineNewViewController::showChartNames() {
+    if (!MtopView) return;
+    if (isVideoRoom())
+        MtopView->categoryLabel->setText("超清直播");
+    else if (topImgView && !topImgView->isHidden())
+        MtopView->categoryLabel->setText("直播");
+    else
+        MtopView->categoryLabel->setText("品种:" + market_->kindType + " " + market_->zhouqiType);
 }
 
 void LookLineNewViewController::hiddenButtonAction(Button& sender) {

@@ -36,16 +36,11 @@
 #include "room/RoomChatPanel.h"
 #include "room/RoomContext.h"
 #include "room/RoomLeftBarPanel.h"
+#include "room/RoomMarketPanel.h"
 #include "room/RoomNoticePanel.h"
+#include "room/RoomTickersPanel.h"
 
 class AudioLiveLink;
-class ChartAllView;
-class DrawLineData;
-class DrawLineDataTimeDelegate;
-class DrawTextView;
-class DrawTextViewQuote;
-class LiveTradeDataHelper;
-class KlineFsView;
 class TopAndBottomView;
 
 class LookLineNewViewController : public platform::ViewController,
@@ -106,7 +101,7 @@ class LookLineNewViewController : public platform::ViewController,
     // Builds the stage and the bars.
     void initView();
     // Switches the market-watch mode (the watch-mode button).
-    void changMode(platform::Button& sender);
+    void changMode(platform::Button& sender) { market_->changMode(sender); }
     // The stage button: slides the bars away and back.
     void hiddenButtonAction(platform::Button& sender);
     void hindenbtn(platform::Button& sender);
@@ -203,31 +198,35 @@ class LookLineNewViewController : public platform::ViewController,
     };
     [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body);
 
-    // --- market panel, tickers, call pushes ---
-    // The analyst's chart: the panels, their axes and the room-mode model; asks for the
-    // first chart.
-    void initKline();
-    // The model's redraw with its new draw items.
-    void redrawKline(const DrawList& items);
+    // --- The market panel: the analyst's chart and the market-watch panel ---
+    RoomMarketPanel& market() { return *market_; }
+    void initKline() { market_->initKline(); }
+    void redrawKline(const DrawList& items) { market_->redrawKline(items); }
     // The analyst's chart shows this instrument and cycle (codes): the top bar's names.
-    void viewPingzhong(const std::string& code, const std::string& cycle);
-    // The instrument ticker and its quote request; the news ticker and its news request.
-    void initZhishu();
-    void initQuickNews();
+    void viewPingzhong(const std::string& code, const std::string& cycle) {
+        market_->viewPingzhong(code, cycle);
+    }
+
+    // --- The tickers: instruments and news along the bottom edge ---
+    RoomTickersPanel& tickers() { return *tickers_; }
+    void initZhishu() { tickers_->initZhishu(); }
+    void initQuickNews() { tickers_->initQuickNews(); }
     // "QUOTELISTSDATA": the ticker's quotes and the watch panel's header.
-    void quoteListData(const platform::Notification& n);
+    void quoteListData(const platform::Notification& n) { tickers_->quoteListData(n); }
     // "QiuckNewsPush": a news flash goes in front of the news line.
-    void recvNews(const platform::Notification& n);
-    void scrollZhishu();
-    void scheduleTickerRoll();
-    void dealNews();
-    void runNews();
+    void recvNews(const platform::Notification& n) { tickers_->recvNews(n); }
+    void scrollZhishu() { tickers_->scrollZhishu(); }
+    void scheduleTickerRoll() { tickers_->scheduleTickerRoll(); }
+    void dealNews() { tickers_->dealNews(); }
+    void runNews() { tickers_->runNews(); }
     // Cancels the tickers' pending steps.
-    void stopTickers();
-    // The change text of a quote: "--" without a previous close.
-    [[nodiscard]] static std::string tickerChange(double last, double close);
-    // News flashes kept for the news line (the line shows the first five).
-    static constexpr size_t kMaxQuickNews = 20;
+    void stopTickers() { tickers_->stopTickers(); }
+    [[nodiscard]] static std::string tickerChange(double last, double close) {
+        return RoomTickersPanel::tickerChange(last, close);
+    }
+    static constexpr size_t kMaxQuickNews = RoomTickersPanel::kMaxQuickNews;
+
+    // --- Call pushes ---
     // "RecvCallPiece": a pushed call.
     void recvCallPiece(const platform::Notification& n);
     void hidePushCall();
@@ -236,30 +235,13 @@ class LookLineNewViewController : public platform::ViewController,
     // The pushed-call card of a robot room.
     void initPushCall();
 
-    std::shared_ptr<ChartAllView> kLinetopView;  // price panel
-    std::shared_ptr<DrawTextView> middeoView;    // time axis
-    std::shared_ptr<ChartAllView> kLineendView;  // indicator panel
-    std::shared_ptr<DrawTextViewQuote> topText;  // price axis
-    std::shared_ptr<DrawTextViewQuote> endText;  // indicator axis
-    std::shared_ptr<DrawLineDataTimeDelegate> chartDelegate;
-    std::shared_ptr<platform::ScrollView> zhishuTable;
-    std::shared_ptr<LiveTradeDataHelper> helper;
-    int32_t flag = 0;
-    std::shared_ptr<platform::Label> quickNews;
-    int32_t flagNews = 0;
-    platform::ScheduledCall tickerRollCall;
-    platform::ScheduledCall newsCrawlCall;
     std::shared_ptr<CallCardPanel> pushCall;
     std::shared_ptr<platform::Timer> pushCallTimer;
 
     // --- State shared by the room's parts ---
-    bool isShowLookingAt = false;
     bool isCloseVoice = false;
     bool islike = false;
     std::string anayId;
-    std::string kindType;
-    std::string zhouqiType;
-    platform::List quickData;
     std::shared_ptr<AudioLiveLink> kLines;
     std::shared_ptr<platform::MediaPlayer> mMPayer;
 
@@ -273,10 +255,7 @@ class LookLineNewViewController : public platform::ViewController,
     static constexpr const char* kStreamEndedText = "直播已经结束";
     static constexpr const char* kStreamUnavailableText = "视频暂时无法播放，请稍后再进入直播间";
     void showStageNotice(const std::string& text);
-    std::shared_ptr<KlineFsView> klineFsView;
     std::shared_ptr<platform::Button> hiddenButton;
-    std::shared_ptr<platform::Button> modeButton;  // the watch-mode button
-    std::shared_ptr<DrawLineData> d;               // the market panel's K-line data
 
     // --- red packets and gifts ---
     // The room's red packet: a button counting down to its opening, a snatch, the card of
@@ -337,12 +316,17 @@ class LookLineNewViewController : public platform::ViewController,
     void fillBars();
     void presentLogin();
     RoomChatPanel::Hooks chatHooks();
+    // The top bar's category: the chart's names, "直播" over the picture layer, or the video
+    // room's own.
+    void showChartNames();
 
     RoomContext context_;
     std::unique_ptr<RoomNoticePanel> notice_ = std::make_unique<RoomNoticePanel>(context_);
     std::unique_ptr<RoomChatPanel> chat_ = std::make_unique<RoomChatPanel>(context_, chatHooks());
     std::unique_ptr<RoomLeftBarPanel> leftBar_ =
         std::make_unique<RoomLeftBarPanel>(context_, *chat_);
+    std::unique_ptr<RoomMarketPanel> market_ = std::make_unique<RoomMarketPanel>(context_);
+    std::unique_ptr<RoomTickersPanel> tickers_ = std::make_unique<RoomTickersPanel>(context_);
     bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

@@ -24,7 +24,8 @@ void slideCardTo(const std::shared_ptr<View>& card, double x, double duration) {
 
 void LookLineNewViewController::initPushCall() {
     if (context_.row->intForKey("IsShoutBill") == 0) return;
-    const double w = kLinetopView ? kLinetopView->frame().width() : context_.L - 44 - context_.u;
+    const auto& chart = market_->kLinetopView();
+    const double w = chart ? chart->frame().width() : context_.L - 44 - context_.u;
     pushCall = CallRobotPanels::makeCard({-w * 2 / 3, 20, 250, 120});
     if (!pushCall) return;
     LookLineNewViewController* self = this;

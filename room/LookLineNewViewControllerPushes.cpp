@@ -109,7 +109,8 @@ void LookLineNewViewController::recvPicture(const Notification& n) {
 void LookLineNewViewController::hidePicture() {
     topImgView->setHidden(true);
     if (topHDImgView) topHDImgView->setHidden(true);
-    if (!kindType.empty()) MtopView->categoryLabel->setText("品种:" + kindType + " " + zhouqiType);
+    if (!market_->kindType.empty())
+        MtopView->categoryLabel->setText("品种:" + market_->kindType + " " + market_->zhouqiType);
     if (isVideoRoom()) MtopView->categoryLabel->setText("超清直播");
 }
 

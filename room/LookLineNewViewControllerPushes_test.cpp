@@ -186,8 +186,8 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     ASSERT_TRUE(loop().runUntil(
         [&] { return !room->topImgView->isHidden() && room->topImgView->image(); }));
     EXPECT_EQ(room->MtopView->categoryLabel->text(), "直播");
-    room->kindType = "黄金";
-    room->zhouqiType = "日线";
+    room->market().kindType = "黄金";
+    room->market().zhouqiType = "日线";
     const std::string hide = R"({"liveType":1})";
     send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 2) + hide, "HidePicture");
     ASSERT_TRUE(loop().runUntil([&] { return room->topImgView->isHidden(); }));

@@ -146,11 +146,11 @@ TEST_F(RoomTest, WatchButtonFollowsStareIsOpenAndLiveItems) {
                  {1, "", false}};
     for (const auto& c : cases) {
         open(row(0, c.stare, c.items));
-        EXPECT_EQ(room->modeButton->isEnabled(), c.enabled) << c.stare << " " << c.items;
-        EXPECT_EQ(room->klineFsView != nullptr, c.enabled) << c.stare << " " << c.items;
-        if (room->klineFsView) {
-            EXPECT_EQ(room->klineFsView->kindName, std::string(c.items).substr(0, 4));
-            EXPECT_TRUE(room->klineFsView->isHidden());
+        EXPECT_EQ(room->market().modeButton()->isEnabled(), c.enabled) << c.stare << " " << c.items;
+        EXPECT_EQ(room->market().klineFsView() != nullptr, c.enabled) << c.stare << " " << c.items;
+        if (room->market().klineFsView()) {
+            EXPECT_EQ(room->market().klineFsView()->kindName, std::string(c.items).substr(0, 4));
+            EXPECT_TRUE(room->market().klineFsView()->isHidden());
         }
         room->exitRoom();
         loop().runUntilIdle();
@@ -165,28 +165,28 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     NotificationCenter::defaultCenter().addObserver(owner, "KlineDraw",
                                                     [&](const Notification&) { ++replies; });
     open(row(0, 1, "PMAU,PMAG"));
-    auto button = room->modeButton;
+    auto button = room->market().modeButton();
     ASSERT_TRUE(ui().tap(button));
-    EXPECT_TRUE(room->isShowLookingAt);
-    EXPECT_FALSE(room->klineFsView->isHidden());
+    EXPECT_TRUE(room->market().isShowLookingAt());
+    EXPECT_FALSE(room->market().klineFsView()->isHidden());
     // The watch panel lies below the top bar and over the bottom bar; its chart buttons stay
     // within reach.
-    EXPECT_EQ(room->klineFsView->frame(), (Rect{45, 64, 523, 196}));
+    EXPECT_EQ(room->market().klineFsView()->frame(), (Rect{45, 64, 523, 196}));
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
     auto& subs = room->view()->subviews();
     auto at = [&](const View* v) {
         return std::find_if(subs.begin(), subs.end(), [v](auto& s) { return s.get() == v; });
     };
-    EXPECT_GT(at(room->klineFsView.get()), at(room->MendView.get()));
+    EXPECT_GT(at(room->market().klineFsView().get()), at(room->MendView.get()));
     EXPECT_EQ(button->currentTitle(), "直播模式");
     // The room's own bars and those watch mode asked for have come before it is left.
     ASSERT_TRUE(loop().runUntil([&] { return replies == 2; }));
-    ASSERT_GT(room->d->KLineLoaclSaveArray->count(), 0u);
+    ASSERT_GT(room->market().d()->KLineLoaclSaveArray->count(), 0u);
     ASSERT_TRUE(ui().tap(button));
-    EXPECT_FALSE(room->isShowLookingAt);
-    EXPECT_TRUE(room->klineFsView->isHidden());
+    EXPECT_FALSE(room->market().isShowLookingAt());
+    EXPECT_TRUE(room->market().klineFsView()->isHidden());
     EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
-    EXPECT_EQ(room->d->KLineLoaclSaveArray->count(), 0u);
+    EXPECT_EQ(room->market().d()->KLineLoaclSaveArray->count(), 0u);
     NotificationCenter::defaultCenter().removeObserver(owner);
 }
 

@@ -14,6 +14,7 @@ namespace {
 
 class RoomMarketTest : public RoomTest {
   protected:
+    RoomMarketPanel& market() { return room->market(); }
     void SetUp() override {
         RoomTest::SetUp();
         RequestManage::setEndpointURL(svc.endpoint());
@@ -54,25 +55,26 @@ class RoomMarketTest : public RoomTest {
     // Waits for the first chart to be drawn.
     void waitForChart() {
         ASSERT_TRUE(
-            loop().runUntil([&] { return !room->kLinetopView->drawLineDataArray().empty(); }));
+            loop().runUntil([&] { return !market().kLinetopView()->drawLineDataArray().empty(); }));
     }
 };
 
 TEST_F(RoomMarketTest, PanelFramesOnTheLandscapeScreen) {
     open(row(0));
-    expectFrame(*room->kLinetopView, {89, 20, 479, 146.67});
-    expectFrame(*room->topText, {45, 20, 44, 146.67});
-    expectFrame(*room->middeoView, {89, 166.67, 479, 20});
-    expectFrame(*room->kLineendView, {89, 186.67, 479, 73.33});
-    expectFrame(*room->endText, {45, 186.67, 44, 73.33});
-    EXPECT_TRUE(room->kLinetopView->isKlineView());
-    EXPECT_FALSE(room->kLineendView->isKlineView());
-    EXPECT_TRUE(room->middeoView->labels.isHorizontalView);
-    EXPECT_EQ(room->endText->labels.showCount, 3);
+    expectFrame(*market().kLinetopView(), {89, 20, 479, 146.67});
+    expectFrame(*market().topText(), {45, 20, 44, 146.67});
+    expectFrame(*market().middeoView(), {89, 166.67, 479, 20});
+    expectFrame(*market().kLineendView(), {89, 186.67, 479, 73.33});
+    expectFrame(*market().endText(), {45, 186.67, 44, 73.33});
+    EXPECT_TRUE(market().kLinetopView()->isKlineView());
+    EXPECT_FALSE(market().kLineendView()->isKlineView());
+    EXPECT_TRUE(market().middeoView()->labels.isHorizontalView);
+    EXPECT_EQ(market().endText()->labels.showCount, 3);
     // The panel ends where the instrument ticker begins.
-    EXPECT_NEAR(room->kLineendView->frame().maxY(), room->zhishuTable->frame().y(), 0.05);
-    EXPECT_FALSE(room->d->isQuotes);
-    EXPECT_EQ(room->d->roomIds, "50001");
+    EXPECT_NEAR(market().kLineendView()->frame().maxY(), room->tickers().zhishuTable()->frame().y(),
+                0.05);
+    EXPECT_FALSE(market().d()->isQuotes);
+    EXPECT_EQ(market().d()->roomIds, "50001");
 }
 
 TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
@@ -84,16 +86,16 @@ TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
     EXPECT_EQ(requests[0]->objectForKey("kcode").description(), "XAU");
     EXPECT_EQ(requests[0]->objectForKey("ktype").description(), "6");
     // The redraw hands the model's window and ranges to the panels and axes.
-    const auto& d = *room->d;
-    EXPECT_FLOAT_EQ(room->kLinetopView->chartFrame()->left, float(d.startViewNum));
-    EXPECT_FLOAT_EQ(room->kLinetopView->chartFrame()->right, float(d.endViewNum + 1));
-    EXPECT_FLOAT_EQ(room->kLineendView->chartFrame()->right, float(d.endViewNum + 1));
-    EXPECT_FLOAT_EQ(room->topText->labels.maxValue, d.winMax);
-    EXPECT_FLOAT_EQ(room->topText->labels.minValue, d.winMin);
-    EXPECT_EQ(room->topText->labels.showCount, 5);
-    EXPECT_EQ(room->middeoView->labels.endTime, d.endTime);
-    EXPECT_EQ(room->endText->drawLineDataArray().size(),
-              room->kLinetopView->drawLineDataArray().size());
+    const auto& d = *market().d();
+    EXPECT_FLOAT_EQ(market().kLinetopView()->chartFrame()->left, float(d.startViewNum));
+    EXPECT_FLOAT_EQ(market().kLinetopView()->chartFrame()->right, float(d.endViewNum + 1));
+    EXPECT_FLOAT_EQ(market().kLineendView()->chartFrame()->right, float(d.endViewNum + 1));
+    EXPECT_FLOAT_EQ(market().topText()->labels.maxValue, d.winMax);
+    EXPECT_FLOAT_EQ(market().topText()->labels.minValue, d.winMin);
+    EXPECT_EQ(market().topText()->labels.showCount, 5);
+    EXPECT_EQ(market().middeoView()->labels.endTime, d.endTime);
+    EXPECT_EQ(market().endText()->drawLineDataArray().size(),
+              market().kLinetopView()->drawLineDataArray().size());
 
     // Another room's command changes nothing; this room's moves the chart to the analyst's
     // instrument and names it in the top bar once the picture layer is away.
@@ -102,13 +104,13 @@ TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
         R"(["{\"type\":7,\"markettype\":1,\"kindtype\":\"PMAG\",\"klinecycle\":2}"])";
     command(50002, 1, toSilver);
     EXPECT_EQ(klineRequests().size(), 1u);
-    EXPECT_TRUE(room->kindType.empty());
+    EXPECT_TRUE(market().kindType.empty());
     command(50001, 2, toSilver);
     ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 2; }));
     EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "PMAG");
-    EXPECT_EQ(room->zhouqiType, "5分钟");
+    EXPECT_EQ(market().zhouqiType, "5分钟");
     EXPECT_EQ(room->MtopView->categoryLabel->text(),
-              "品种:" + room->kindType + " " + room->zhouqiType);
+              "品种:" + market().kindType + " " + market().zhouqiType);
 }
 
 TEST_F(RoomMarketTest, StandInCommandsForTheRoomDriveTheChart) {
@@ -129,39 +131,39 @@ TEST_F(RoomMarketTest, StandInCommandsForTheRoomDriveTheChart) {
     next(50001);
     ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 2; }));
     EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "XAG");
-    EXPECT_EQ(room->kindType, "伦敦银");
-    EXPECT_EQ(room->zhouqiType, "日线");
+    EXPECT_EQ(market().kindType, "伦敦银");
+    EXPECT_EQ(market().zhouqiType, "日线");
     next(50001);
-    EXPECT_EQ(room->d->indexType, 2);
-    EXPECT_EQ(room->d->kAssRow, 2);
-    const float width = room->d->kLineWidth;
+    EXPECT_EQ(market().d()->indexType, 2);
+    EXPECT_EQ(market().d()->kAssRow, 2);
+    const float width = market().d()->kLineWidth;
     next(50002);
-    EXPECT_EQ(room->d->kAssRow, 2);
-    EXPECT_EQ(room->d->kLineWidth, width);
+    EXPECT_EQ(market().d()->kAssRow, 2);
+    EXPECT_EQ(market().d()->kLineWidth, width);
 }
 
 TEST_F(RoomMarketTest, WatchModeStopsFollowingAndEmptiesTheBarsAfter) {
     open(row(0, 1, "PMAU,PMAG"));
     waitForChart();
-    ASSERT_GT(room->d->KLineLoaclSaveArray->count(), 0u);
-    ASSERT_TRUE(ui().tap("盯盘模式"));
+    ASSERT_GT(market().d()->KLineLoaclSaveArray->count(), 0u);
+    ASSERT_TRUE(ui().within(market().modeButton()).tap("盯盘模式"));
     ui().settle();
-    ASSERT_TRUE(room->isShowLookingAt);
+    ASSERT_TRUE(market().isShowLookingAt());
     command(50001, 1, R"(["{\"type\":4,\"indextype\":3}"])");
-    EXPECT_EQ(room->d->indexType, 1);
-    EXPECT_EQ(room->d->kAssRow, -1);
-    room->changMode(*room->modeButton);
-    EXPECT_FALSE(room->isShowLookingAt);
-    EXPECT_EQ(room->d->KLineLoaclSaveArray->count(), 0u);
+    EXPECT_EQ(market().d()->indexType, 1);
+    EXPECT_EQ(market().d()->kAssRow, -1);
+    market().changMode(*market().modeButton());
+    EXPECT_FALSE(market().isShowLookingAt());
+    EXPECT_EQ(market().d()->KLineLoaclSaveArray->count(), 0u);
     // Following again: the next command applies.
     command(50001, 2, R"(["{\"type\":4,\"indextype\":3}"])");
-    EXPECT_EQ(room->d->kAssRow, 2);
+    EXPECT_EQ(market().d()->kAssRow, 2);
 }
 
 TEST_F(RoomMarketTest, IndicatorAxisTakesTheKdjRangeOnlyForKdj) {
     open(row(0));
     waitForChart();
-    auto& d = *room->d;
+    auto& d = *market().d();
     d.kdMax = 90, d.kdMin = 10, d.macdMax = 2, d.macdMin = -2;
     struct Case {
         int indexType;
@@ -169,9 +171,9 @@ TEST_F(RoomMarketTest, IndicatorAxisTakesTheKdjRangeOnlyForKdj) {
     };
     for (const Case c : {Case{2, 90, 10}, Case{1, 2, -2}, Case{4, 2, -2}, Case{5, 2, -2}}) {
         d.indexType = c.indexType;
-        room->redrawKline(d.drawArray);
-        EXPECT_FLOAT_EQ(room->endText->labels.maxValue, c.max) << c.indexType;
-        EXPECT_FLOAT_EQ(room->endText->labels.minValue, c.min) << c.indexType;
+        market().redrawKline(d.drawArray);
+        EXPECT_FLOAT_EQ(market().endText()->labels.maxValue, c.max) << c.indexType;
+        EXPECT_FLOAT_EQ(market().endText()->labels.minValue, c.min) << c.indexType;
     }
 }
 

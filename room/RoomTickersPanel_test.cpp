@@ -32,6 +32,7 @@ std::string quoteListText(const std::vector<TextQuote>& quotes) {
 
 class RoomTickersTest : public RoomTest {
   protected:
+    RoomTickersPanel& tickers() { return room->tickers(); }
     void SetUp() override {
         RoomTest::SetUp();
         RequestManage::setEndpointURL(svc.endpoint());
@@ -41,7 +42,7 @@ class RoomTickersTest : public RoomTest {
         RoomTest::TearDown();
     }
     std::shared_ptr<Label> label(int tag) {
-        return std::dynamic_pointer_cast<Label>(room->zhishuTable->viewWithTag(tag));
+        return std::dynamic_pointer_cast<Label>(tickers().zhishuTable()->viewWithTag(tag));
     }
     // The ticker's three labels of a slot.
     std::vector<std::string> slot(int row, int col) {
@@ -67,13 +68,13 @@ class RoomTickersTest : public RoomTest {
         return out;
     }
     void waitForNews() {
-        ASSERT_TRUE(loop().runUntil([&] { return !room->quickNews->text().empty(); }));
+        ASSERT_TRUE(loop().runUntil([&] { return !tickers().quickNews()->text().empty(); }));
     }
     std::string newsPiece(const Value& item) {
         return Utils::calcCreateTime(item["Time"].description()) + " " +
                item["Content"].description() + "  ";
     }
-    double newsX() { return room->quickNews->frame().x(); }
+    double newsX() { return tickers().quickNews()->frame().x(); }
 };
 
 TEST_F(RoomTickersTest, NamesPricesAndChangesByDirection) {
@@ -82,7 +83,7 @@ TEST_F(RoomTickersTest, NamesPricesAndChangesByDirection) {
     ASSERT_EQ(quoteRequests(),
               std::vector<std::string>{"PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY"});
     // The stand-in's answer to the request starts the rolling.
-    ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
+    ASSERT_TRUE(loop().runUntil([&] { return tickers().flag() == 1; }));
     pushQuotes({{"IXNECLA0", "美原油连续", 60, 50},
                 {"PMAU", "现货黄金", 240, 250},
                 {"PMGT", "铂金", 30, 30},
@@ -112,11 +113,11 @@ TEST_F(RoomTickersTest, FirstListStartsTheRollingEvenWithoutTickerCodes) {
         service::setQuoteBodyForm(svc.state(), "binary");
     }
     open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
+    ASSERT_TRUE(loop().runUntil([&] { return tickers().flag() == 1; }));
     for (int tag : {101, 1001, 10001, 302, 3002, 30002}) EXPECT_EQ(label(tag)->text(), "") << tag;
     // Every 5 s the next row slides up; after the last row the first comes in from below an
     // empty strip.
-    auto offset = [&] { return room->zhishuTable->contentOffset().y; };
+    auto offset = [&] { return tickers().zhishuTable()->contentOffset().y; };
     EXPECT_EQ(offset(), 0);
     ui().advance(4.9);
     EXPECT_EQ(offset(), 0);
@@ -139,15 +140,16 @@ TEST_F(RoomTickersTest, RoomInstrumentFeedsOnlyTheWatchPanel) {
     open(row(0, 1, "PMAG,PMAU"));
     ASSERT_TRUE(loop().runUntil([&] { return quoteRequests().size() == 1; }));
     EXPECT_EQ(quoteRequests()[0], "PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY,PMAG");
-    ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
+    ASSERT_TRUE(loop().runUntil([&] { return tickers().flag() == 1; }));
     pushQuotes({{"PMAG", "现货白银", 4.5, 4}});
-    ASSERT_TRUE(room->klineFsView && room->klineFsView->pankou);
-    EXPECT_EQ(room->klineFsView->pankou->stringForKey("kind"), "PMAG");
-    EXPECT_NEAR(room->klineFsView->pankou->objectForKey("last").doubleValue(), 4.5, 1e-6);
+    ASSERT_TRUE(room->market().klineFsView() && room->market().klineFsView()->pankou);
+    EXPECT_EQ(room->market().klineFsView()->pankou->stringForKey("kind"), "PMAG");
+    EXPECT_NEAR(room->market().klineFsView()->pankou->objectForKey("last").doubleValue(), 4.5,
+                1e-6);
     // A list without it leaves the panel's quote as it was.
-    const auto shown = room->klineFsView->pankou;
+    const auto shown = room->market().klineFsView()->pankou;
     pushQuotes({{"PMAU", "现货黄金", 240, 250}});
-    EXPECT_EQ(room->klineFsView->pankou, shown);
+    EXPECT_EQ(room->market().klineFsView()->pankou, shown);
 }
 
 TEST_F(RoomTickersTest, NewsLineShowsFiveItemsAndCrawls) {
@@ -162,12 +164,12 @@ TEST_F(RoomTickersTest, NewsLineShowsFiveItemsAndCrawls) {
             asked = true;
         }
     ASSERT_TRUE(asked);
-    ASSERT_EQ(room->quickData->count(), 5u);
+    ASSERT_EQ(tickers().quickData()->count(), 5u);
     std::string five;
-    for (size_t i = 0; i < 5; ++i) five += newsPiece(room->quickData->objectAtIndex(i));
-    EXPECT_EQ(room->quickNews->text(), five);
+    for (size_t i = 0; i < 5; ++i) five += newsPiece(tickers().quickData()->objectAtIndex(i));
+    EXPECT_EQ(tickers().quickNews()->text(), five);
     EXPECT_EQ(newsX(), 0);
-    const double width = room->quickNews->frame().width();
+    const double width = tickers().quickNews()->frame().width();
     EXPECT_GT(width, 20);
 
     // The crawl starts 2 s after the first text, one point every 0.02 s.
@@ -180,19 +182,19 @@ TEST_F(RoomTickersTest, NewsLineShowsFiveItemsAndCrawls) {
 
     // A push comes first and the text starts again at the left edge; only five of the six
     // items are in the line.
-    const Value oldest = room->quickData->objectAtIndex(4);
+    const Value oldest = tickers().quickData()->objectAtIndex(4);
     ASSERT_EQ(service::pushNewsFlash(svc), 1u);
-    ASSERT_TRUE(loop().runUntil([&] { return room->quickData->count() == 6; }));
-    EXPECT_EQ(room->quickData->objectAtIndex(0)["Content"].description(),
+    ASSERT_TRUE(loop().runUntil([&] { return tickers().quickData()->count() == 6; }));
+    EXPECT_EQ(tickers().quickData()->objectAtIndex(0)["Content"].description(),
               "现货黄金短线拉升，日内涨幅扩大至1%");
     EXPECT_EQ(newsX(), 0);
-    const std::string text = room->quickNews->text();
-    EXPECT_EQ(text.rfind(newsPiece(room->quickData->objectAtIndex(0)), 0), 0u);
+    const std::string text = tickers().quickNews()->text();
+    EXPECT_EQ(text.rfind(newsPiece(tickers().quickData()->objectAtIndex(0)), 0), 0u);
     EXPECT_EQ(text.find(oldest["Content"].description()), std::string::npos);
 
     // Gone off on the left, the text comes in again at the right edge.
-    Rect f = room->quickNews->frame();
-    room->quickNews->setFrame({-f.width(), f.y(), f.width(), f.height()});
+    Rect f = tickers().quickNews()->frame();
+    tickers().quickNews()->setFrame({-f.width(), f.y(), f.width(), f.height()});
     ui().advance(0.02);
     EXPECT_NEAR(newsX(), 568, 1e-9);
     ui().advance(0.02);
@@ -208,24 +210,24 @@ TEST_F(RoomTickersTest, NewsKeepsABoundedNumberOfItems) {
             Value(Dictionary::make({{"title", Value("快讯")},
                                     {"content", Value("第" + std::to_string(i) + "条")},
                                     {"issuetime", Value(1418612400 + i)}})));
-    EXPECT_EQ(room->quickData->count(), LookLineNewViewController::kMaxQuickNews);
-    EXPECT_EQ(room->quickData->objectAtIndex(0)["Content"].description(), "第29条");
+    EXPECT_EQ(tickers().quickData()->count(), RoomTickersPanel::kMaxQuickNews);
+    EXPECT_EQ(tickers().quickData()->objectAtIndex(0)["Content"].description(), "第29条");
     // A push that is not a dictionary is no news.
     NotificationCenter::defaultCenter().postNotificationName("QiuckNewsPush", Value());
-    EXPECT_EQ(room->quickData->objectAtIndex(0)["Content"].description(), "第29条");
+    EXPECT_EQ(tickers().quickData()->objectAtIndex(0)["Content"].description(), "第29条");
 }
 
 TEST_F(RoomTickersTest, LeavingStopsBothLoops) {
     open(row(0));
     waitForNews();
-    ASSERT_TRUE(loop().runUntil([&] { return room->flag == 1; }));
+    ASSERT_TRUE(loop().runUntil([&] { return tickers().flag() == 1; }));
     ui().advance(2.5);
-    ASSERT_TRUE(room->newsCrawlCall.isPending());
-    ASSERT_TRUE(room->tickerRollCall.isPending());
+    ASSERT_TRUE(tickers().newsCrawlCall().isPending());
+    ASSERT_TRUE(tickers().tickerRollCall().isPending());
     room->back();
     ui().settle();
-    EXPECT_FALSE(room->newsCrawlCall.isPending());
-    EXPECT_FALSE(room->tickerRollCall.isPending());
+    EXPECT_FALSE(tickers().newsCrawlCall().isPending());
+    EXPECT_FALSE(tickers().tickerRollCall().isPending());
     const double x = newsX();
     ui().advance(6);
     EXPECT_EQ(newsX(), x);
