@@ -359,8 +359,8 @@ void LookLineNewViewController::initPushCall() {
 }
 
 void LookLineNewViewController::showFindAnalyst(const Dict& prop) {
-    packets_->showFindAnalyst(prop, std::static_pointer_cast<LookLineNewViewController>(
-                                        shared_from_this()));
+    packets_->showFindAnalyst(
+        prop, std::static_pointer_cast<LookLineNewViewController>(shared_from_this()));
 }
 
 void LookLineNewViewController::presentLogin() {
