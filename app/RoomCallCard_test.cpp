@@ -41,7 +41,7 @@ class RoomCallCardTest : public RoomTest {
         ui().advance(0.3);
     }
     std::shared_ptr<PushCallView> card() {
-        return std::dynamic_pointer_cast<PushCallView>(room->pushCall);
+        return std::dynamic_pointer_cast<PushCallView>(room->callRobot().card());
     }
     void openRobotRoom(int workingMode = 0) {
         auto r = row(0);
@@ -97,15 +97,15 @@ TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
 // room's robot and lists the stand-in's answer.
 TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
     openRobotRoom(2);
-    auto panel = std::dynamic_pointer_cast<CallPieceHistory>(room->callPieceView);
+    auto panel = std::dynamic_pointer_cast<CallPieceHistory>(room->callRobot().history());
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->roomId, "50001");
     EXPECT_TRUE(panel->isShowHistory);
-    ASSERT_TRUE(room->gifImageView);
+    ASSERT_TRUE(room->callRobot().robot());
     // The top bar lies over the picture until a tap on the stage slides the bars away.
     ASSERT_TRUE(ui().tap(room->hiddenButton));
     ui().settle();
-    ASSERT_TRUE(ui().tap(room->gifImageView));
+    ASSERT_TRUE(ui().tap(room->callRobot().robot()));
     ASSERT_TRUE(loop().runUntil([&] { return panel->datalist->count() > 0; }));
     ui().settle();
     std::vector<Dict> asked;

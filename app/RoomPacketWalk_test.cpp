@@ -69,40 +69,40 @@ TEST_F(RoomPacketWalkTest, RedPacketFromPushToSnatchAndGiftsFromTheWallet) {
     ASSERT_TRUE(r);
     ASSERT_TRUE(loop().runUntil([] { return CommonObject::connected(); }));
     screen("room");
-    EXPECT_TRUE(r->packetBtn->isHidden());
+    EXPECT_TRUE(r->packets().button()->isHidden());
 
     // The service pushes a packet that opens in an hour: tapped early, it is not open yet.
     ASSERT_GE(service::pushRoomRedPacket(svc, "50001", 3661, {9}), 1u);
-    ASSERT_TRUE(loop().runUntil([&] { return !r->packetBtn->isHidden(); }));
-    EXPECT_EQ(r->sencondLabel->text(), "01:01:01");
+    ASSERT_TRUE(loop().runUntil([&] { return !r->packets().button()->isHidden(); }));
+    EXPECT_EQ(r->packets().countdownLabel()->text(), "01:01:01");
     ui().advance(2);
-    EXPECT_EQ(r->sencondLabel->text(), "01:00:59");
+    EXPECT_EQ(r->packets().countdownLabel()->text(), "01:00:59");
     screen("packet-countdown");
-    ASSERT_TRUE(ui().tap(r->packetBtn));
+    ASSERT_TRUE(ui().tap(r->packets().button()));
     waitForReplies();
     EXPECT_TRUE(ui().exists("未到开始时间"));
     screen("packet-not-open");
-    r->closePacket();
+    r->packets().closePacket();
     settle();
 
     // Then one that is open at once replaces it.
-    const auto first = r->dicPacket;
+    const auto first = r->packets().packet();
     ASSERT_GE(service::pushRoomRedPacket(svc, "50001", 0, {2.5, 1.2}), 1u);
-    ASSERT_TRUE(loop().runUntil([&] { return r->dicPacket != first; }));
+    ASSERT_TRUE(loop().runUntil([&] { return r->packets().packet() != first; }));
     ui().advance(1);
-    EXPECT_EQ(r->sencondLabel->text(), "00:00:00");
+    EXPECT_EQ(r->packets().countdownLabel()->text(), "00:00:00");
 
-    ASSERT_TRUE(ui().tap(r->packetBtn));
+    ASSERT_TRUE(ui().tap(r->packets().button()));
     waitForReplies();
     EXPECT_TRUE(ui().exists("给大家发了一个红包"));
     screen("packet-won");
     tapButton("拆红包");
     EXPECT_TRUE(ui().exists("2.50元"));
     screen("packet-opened");
-    r->closePacket();
+    r->packets().closePacket();
     settle();
 
-    ASSERT_TRUE(ui().tap(r->packetBtn));
+    ASSERT_TRUE(ui().tap(r->packets().button()));
     waitForReplies();
     EXPECT_TRUE(ui().exists("您已经抢过红包了"));
     screen("packet-snatched-already");

@@ -17,6 +17,7 @@
 #include "core/util/Utils.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "market/data/DrawLineData.h"
+#include "market/draw/ChartAllView.h"
 #include "platform/foundation/Log.h"
 #include "platform/render/Color.h"
 #include "platform/render/Image.h"
@@ -59,8 +60,7 @@ LookLineNewViewController::~LookLineNewViewController() {
     // Another room may have taken the player since.
     if (mMPayer && vPlayer && mMPayer->carrierView() == vPlayer) mMPayer->unSetupPlayer();
     if (kLines) AudioLiveManager::deleteAudioLive(kLines);
-    // red packets and gifts
-    if (packetTimer) packetTimer->invalidate();
+    packets_->stop();
 }
 
 void LookLineNewViewController::setVideoBaseURL(const std::string& base) {
@@ -333,9 +333,7 @@ void LookLineNewViewController::back() {
         self->removeObservations();
         if (self->topHDImgView) self->topHDImgView->stopAnimating();
         if (self->topImgView) self->topImgView->stopAnimating();
-        // red packets and gifts
-        if (self->packetTimer) self->packetTimer->invalidate();
-        self->packetTimer.reset();
+        self->packets_->stop();
     });
 }
 
@@ -353,6 +351,16 @@ void LookLineNewViewController::alertViewClickedButtonAtIndex(AlertView&, int bu
 
 void LookLineNewViewController::initNotice() {
     notice_->build(MendView->showNoticBtn);
+}
+
+void LookLineNewViewController::initPushCall() {
+    const auto& chart = market_->kLinetopView();
+    callRobot_->initPushCall(chart ? chart->frame().width() : context_.L - 44 - context_.u);
+}
+
+void LookLineNewViewController::showFindAnalyst(const Dict& prop) {
+    packets_->showFindAnalyst(
+        prop, std::static_pointer_cast<LookLineNewViewController>(shared_from_this()));
 }
 
 void LookLineNewViewController::presentLogin() {

@@ -33,11 +33,13 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "room/RoomCallRobotPanel.h"
 #include "room/RoomChatPanel.h"
 #include "room/RoomContext.h"
 #include "room/RoomLeftBarPanel.h"
 #include "room/RoomMarketPanel.h"
 #include "room/RoomNoticePanel.h"
+#include "room/RoomPacketsPanel.h"
 #include "room/RoomTickersPanel.h"
 
 class AudioLiveLink;
@@ -48,7 +50,6 @@ class LookLineNewViewController : public platform::ViewController,
                                   public LoginPageDelegate,
                                   public platform::MediaPlayerDelegate,
                                   public platform::AlertViewDelegate,
-                                  public CallHistoryOwner,
                                   public RoomMoneyPacketDelegate {
   public:
     static constexpr int kStageButtonTag = 1010;
@@ -164,11 +165,8 @@ class LookLineNewViewController : public platform::ViewController,
         return leftBar_->leftBarButton(tag);
     }
     // The robot picture: slides the call-robot panel in and out.
-    void popDetail();
-    void resetIsShowHistory(bool shown) override { isShowShout = shown; }
-    std::shared_ptr<platform::ImageView> gifImageView;  // the robot picture (robot rooms)
-    std::shared_ptr<CallHistoryPanel> callPieceView;    // the call-robot panel (robot rooms)
-    bool isShowShout = false;
+    void popDetail() { callRobot_->popDetail(); }
+    void resetIsShowHistory(bool shown) { callRobot_->resetIsShowHistory(shown); }
 
     // --- The notice board ---
     RoomNoticePanel& notice() { return *notice_; }
@@ -226,17 +224,15 @@ class LookLineNewViewController : public platform::ViewController,
     }
     static constexpr size_t kMaxQuickNews = RoomTickersPanel::kMaxQuickNews;
 
-    // --- Call pushes ---
+    // --- The call robot (the panel's; these forward to it) ---
+    RoomCallRobotPanel& callRobot() { return *callRobot_; }
     // "RecvCallPiece": a pushed call.
-    void recvCallPiece(const platform::Notification& n);
-    void hidePushCall();
+    void recvCallPiece(const platform::Notification& n) { callRobot_->recvCallPiece(n); }
+    void hidePushCall() { callRobot_->hidePushCall(); }
     // A tap on the pushed-call card: opens the call history.
-    void showHistory();
+    void showHistory() { callRobot_->showHistory(); }
     // The pushed-call card of a robot room.
     void initPushCall();
-
-    std::shared_ptr<CallCardPanel> pushCall;
-    std::shared_ptr<platform::Timer> pushCallTimer;
 
     // --- State shared by the room's parts ---
     bool isCloseVoice = false;
@@ -257,44 +253,26 @@ class LookLineNewViewController : public platform::ViewController,
     void showStageNotice(const std::string& text);
     std::shared_ptr<platform::Button> hiddenButton;
 
-    // --- red packets and gifts ---
-    // The room's red packet: a button counting down to its opening, a snatch, the card of
-    // the service's answer (at most one, tag 14490), the opened card and the ranking.
-    static constexpr int kPacketCardTag = 14490;
-    // Builds the hidden packet button.
-    void initRedPacket();
-    // Asks for the room's current packet (32239).
-    void requestRedPacket();
-    // Shows the button and (re)starts the countdown from diffSeconds.
-    void showPacket();
-    // One countdown step.
-    void timerAction();
-    // Seconds as "HH:MM:SS" (the hours may take more digits).
-    [[nodiscard]] static std::string sencondToString(int seconds);
-    // The packet button: a guest gets the login page, a user snatches (32240).
-    void getSnatchPacket();
-    // Builds and drops the card of the last snatch reply.
-    void clickPacketAction();
-    // The card's "拆红包": the opened card with the amount.
-    void chaiAction();
-    // The card's "看看大家的手气": the ranking (132246).
-    void listAction();
-    // Removes the card and hides the loading indicator.
-    void closePacket();
-    // "RecvRedPacket": a pushed packet.
-    void recvRedPacket(const platform::Notification& n);
+    // --- red packets and gifts (the panel's; these forward to it) ---
+    RoomPacketsPanel& packets() { return *packets_; }
+    static constexpr int kPacketCardTag = RoomPacketsPanel::kPacketCardTag;
+    void initRedPacket() { packets_->build(); }
+    void requestRedPacket() { packets_->requestRedPacket(); }
+    void showPacket() { packets_->showPacket(); }
+    void timerAction() { packets_->timerAction(); }
+    [[nodiscard]] static std::string sencondToString(int seconds) {
+        return RoomPacketsPanel::sencondToString(seconds);
+    }
+    void getSnatchPacket() { packets_->getSnatchPacket(); }
+    void clickPacketAction() { packets_->clickPacketAction(); }
+    void chaiAction() { packets_->chaiAction(); }
+    void listAction() { packets_->listAction(); }
+    void closePacket() { packets_->closePacket(); }
+    void recvRedPacket(const platform::Notification& n) { packets_->recvRedPacket(n); }
     // The wallet panel's "红包打赏": the red-packet form over the room.
-    void showPushPacket() override;
+    void showPushPacket() override { packets_->showPushPacket(); }
     // A prop tile of the wallet panel: the gift page for that prop.
     void showFindAnalyst(const platform::Dict& prop) override;
-
-    std::shared_ptr<platform::Button> packetBtn;
-    std::shared_ptr<platform::Label> sencondLabel;
-    std::shared_ptr<platform::Timer> packetTimer;
-    platform::Dict dicPacket;
-    int diffSeconds = 0;
-    int codePacket = 0;
-    std::string packetPrice;
 
     // Geometry of the screen the room was built for.
     // Where the bottom bar and the watch panel go (see the layout in
@@ -327,6 +305,8 @@ class LookLineNewViewController : public platform::ViewController,
         std::make_unique<RoomLeftBarPanel>(context_, *chat_);
     std::unique_ptr<RoomMarketPanel> market_ = std::make_unique<RoomMarketPanel>(context_);
     std::unique_ptr<RoomTickersPanel> tickers_ = std::make_unique<RoomTickersPanel>(context_);
+    std::unique_ptr<RoomPacketsPanel> packets_ = std::make_unique<RoomPacketsPanel>(context_);
+    std::unique_ptr<RoomCallRobotPanel> callRobot_ = std::make_unique<RoomCallRobotPanel>(context_);
     bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

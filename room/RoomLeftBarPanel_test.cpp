@@ -246,24 +246,24 @@ TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
     robotRow->setObject(Value(12), "RobotId");
     robotRow->setObject(Value(2), "WorkingMode");
     open(robotRow);
-    ASSERT_TRUE(room->gifImageView && made);
+    ASSERT_TRUE(room->callRobot().robot() && made);
     EXPECT_EQ(made->robotId, "12");
     EXPECT_EQ(made->workingMode, 2);
     expectFrame(made->frame(), {-523, 20, 523, 300});
     // With the bars away, a tap on the analyst button's place reaches the robot picture.
     ASSERT_TRUE(ui().tap(room->hiddenButton));
     ui().settle();
-    EXPECT_EQ(room->view()->hitTest({20, 40}), room->gifImageView);
-    ASSERT_TRUE(ui().tap(room->gifImageView));
+    EXPECT_EQ(room->view()->hitTest({20, 40}), room->callRobot().robot());
+    ASSERT_TRUE(ui().tap(room->callRobot().robot()));
     ui().settle();
     EXPECT_FALSE(bar().isShowPop());
-    EXPECT_TRUE(room->isShowShout);
+    EXPECT_TRUE(room->callRobot().isShowShout());
     EXPECT_EQ(made->tab, 1);
     EXPECT_EQ(made->reloads, 1);
     EXPECT_NEAR(made->frame().x(), 45, 0.01);
     room->popDetail();
     ui().settle();
-    EXPECT_FALSE(room->isShowShout);
+    EXPECT_FALSE(room->callRobot().isShowShout());
     EXPECT_NEAR(made->frame().x(), -523, 0.01);
 }
 

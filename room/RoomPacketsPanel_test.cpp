@@ -41,6 +41,7 @@ class RoomPacketsTest : public RoomTest {
         ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
         ui().settle();
     }
+    RoomPacketsPanel& packets() { return room->packets(); }
     void openRoom(const std::string& roomId = "50001") {
         auto dicts = row(0);
         dicts->setObject(Value(roomId), "LiveSoundRoomId");
@@ -50,18 +51,18 @@ class RoomPacketsTest : public RoomTest {
     }
     // A packet pushed by the stand-in as the service does; waits until the room has it.
     void pushPacket(int diffSeconds, const std::vector<double>& shares) {
-        const Value before = room->dicPacket ? room->dicPacket->objectForKey("id") : Value();
+        const Value before = packets().packet() ? packets().packet()->objectForKey("id") : Value();
         ASSERT_EQ(service::pushRoomRedPacket(svc, "50001", diffSeconds, shares), 1u);
-        ASSERT_TRUE(loop().runUntil(
-            [&] { return room->dicPacket && room->dicPacket->objectForKey("id") != before; }));
+        ASSERT_TRUE(loop().runUntil([&] {
+            return packets().packet() && packets().packet()->objectForKey("id") != before;
+        }));
     }
     void snatch() {
-        room->packetBtn->sendActions(ControlEventTouchUpInside);
+        packets().button()->sendActions(ControlEventTouchUpInside);
         settleRequests();
     }
     std::vector<std::shared_ptr<View>> cards() {
-        return ui().findAll(
-            [](View& v) { return v.tag() == LookLineNewViewController::kPacketCardTag; });
+        return ui().findAll([](View& v) { return v.tag() == RoomPacketsPanel::kPacketCardTag; });
     }
     std::vector<std::shared_ptr<View>> rankings() {
         return ui().findAll([](View& v) { return dynamic_cast<PacketPriceList*>(&v) != nullptr; });
@@ -84,7 +85,7 @@ class RoomPacketsTest : public RoomTest {
             if (r.code == code) out = Json::parse(r.json).value().asDict();
         return out;
     }
-    std::string countdown() { return room->sencondLabel->text(); }
+    std::string countdown() { return packets().countdownLabel()->text(); }
 };
 
 TEST(RoomPacketCountdown, SecondsReadAsHoursMinutesSeconds) {
@@ -95,7 +96,7 @@ TEST(RoomPacketCountdown, SecondsReadAsHoursMinutesSeconds) {
                  {600, "00:10:00"},   {3661, "01:01:01"},    {35999, "09:59:59"},
                  {36000, "10:00:00"}, {360000, "100:00:00"}, {-5, "00:00:00"}};
     for (const auto& c : cases)
-        EXPECT_EQ(LookLineNewViewController::sencondToString(c.seconds), c.text) << c.seconds;
+        EXPECT_EQ(RoomPacketsPanel::sencondToString(c.seconds), c.text) << c.seconds;
 }
 
 TEST(RoomPacketRanking, RowsShowNameAndAmountOrNothing) {
@@ -119,27 +120,27 @@ TEST_F(RoomPacketsTest, RoomWithoutPacketKeepsTheButtonHidden) {
     openRoom();
     EXPECT_EQ(sent("32239"), 1u);
     EXPECT_EQ(paramsOf("32239")->stringForKey("roomId"), "50001");
-    EXPECT_TRUE(room->packetBtn->isHidden());
+    EXPECT_TRUE(packets().button()->isHidden());
 }
 
 TEST_F(RoomPacketsTest, RoomPacketOfTheServiceShowsAtOnce) {
     openRoom("50002");
-    EXPECT_FALSE(room->packetBtn->isHidden());
+    EXPECT_FALSE(packets().button()->isHidden());
     EXPECT_EQ(countdown(), "00:00:00");
-    EXPECT_EQ(room->dicPacket->intForKey("id"), 7001);
+    EXPECT_EQ(packets().packet()->intForKey("id"), 7001);
     // Zero: the first tick stops the countdown.
     ui().advance(1);
-    EXPECT_FALSE(room->packetTimer);
-    EXPECT_FALSE(room->packetBtn->isHidden());
+    EXPECT_FALSE(packets().timer());
+    EXPECT_FALSE(packets().button()->isHidden());
 }
 
 TEST_F(RoomPacketsTest, PushedPacketCountsDownAndANewPushRestartsIt) {
     openRoom();
     pushPacket(3661, {1});
-    EXPECT_FALSE(room->packetBtn->isHidden());
+    EXPECT_FALSE(packets().button()->isHidden());
     const Size picture = Image::named("hongbao")->size();
-    EXPECT_EQ(room->packetBtn->frame(), Rect(45 + 20, 40, picture.width, picture.height));
-    EXPECT_EQ(room->sencondLabel->frame(), Rect(0, 33, picture.width, 20));
+    EXPECT_EQ(packets().button()->frame(), Rect(45 + 20, 40, picture.width, picture.height));
+    EXPECT_EQ(packets().countdownLabel()->frame(), Rect(0, 33, picture.width, 20));
     EXPECT_EQ(countdown(), "01:01:01");
     ui().advance(1);
     EXPECT_EQ(countdown(), "01:01:00");
@@ -151,9 +152,9 @@ TEST_F(RoomPacketsTest, PushedPacketCountsDownAndANewPushRestartsIt) {
     EXPECT_EQ(countdown(), "00:00:03");
     ui().advance(10);
     EXPECT_EQ(countdown(), "00:00:00");
-    EXPECT_EQ(room->diffSeconds, 0);
-    EXPECT_FALSE(room->packetTimer);
-    EXPECT_FALSE(room->packetBtn->isHidden());
+    EXPECT_EQ(packets().secondsLeft(), 0);
+    EXPECT_FALSE(packets().timer());
+    EXPECT_FALSE(packets().button()->isHidden());
 }
 
 TEST_F(RoomPacketsTest, GuestGetsTheLoginPageAndNoSnatch) {
@@ -176,22 +177,24 @@ TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
     EXPECT_EQ(params->stringForKey("roomName"), "黄金早盘直播");
     EXPECT_EQ(params->stringForKey("userId"), "100001");
     EXPECT_EQ(params->stringForKey("userName"), "小明");
-    EXPECT_EQ(params->objectForKey("sendId"), room->dicPacket->objectForKey("id"));
-    const std::string password = room->dicPacket->stringForKey("password");
+    EXPECT_EQ(params->objectForKey("sendId"), packets().packet()->objectForKey("id"));
+    const std::string password = packets().packet()->stringForKey("password");
     EXPECT_FALSE(password.empty());
     EXPECT_EQ(params->stringForKey("password"), password);
     EXPECT_FALSE(logs.contains(password));
 
     ASSERT_EQ(cards().size(), 1u);
-    EXPECT_TRUE(ui().exists("给大家发了一个红包"));
-    EXPECT_TRUE(ui().exists("恭喜发财 大吉大利"));
+    auto won = ui().within(cards()[0]);
+    EXPECT_TRUE(won.exists("给大家发了一个红包"));
+    EXPECT_TRUE(won.exists("恭喜发财 大吉大利"));
     const Rect dropped = cards()[0]->frame();
     EXPECT_NEAR(dropped.x(), (568 - dropped.width()) / 2, 0.01);
     EXPECT_NEAR(dropped.y(), (320 - dropped.height()) / 2, 0.01);
     ui().tap(button("拆红包"));
     ui().settle();
     ASSERT_EQ(cards().size(), 1u);
-    auto amount = std::dynamic_pointer_cast<Label>(ui().find("2.50元"));
+    auto opened = ui().within(cards()[0]);
+    auto amount = std::dynamic_pointer_cast<Label>(opened.find("2.50元"));
     ASSERT_TRUE(amount && amount->attributedText());
     const auto runs = amount->attributedText()->runs();
     ASSERT_EQ(runs.size(), 2u);
@@ -201,12 +204,14 @@ TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
     EXPECT_EQ(runs[1].font.size, 12);
     EXPECT_FALSE(runs[1].font.bold);
     EXPECT_FALSE(ui().exists("给大家发了一个红包"));
-    ui().tap(ui().findAll([](View& v) {
+    const auto closes = opened.findAll([](View& v) {
         auto* b = dynamic_cast<Button*>(&v);
         return b && b->superviewPtr() &&
-               b->superviewPtr()->tag() == LookLineNewViewController::kPacketCardTag &&
+               b->superviewPtr()->tag() == RoomPacketsPanel::kPacketCardTag &&
                b->frame().width() == 44;
-    })[0]);
+    });
+    ASSERT_FALSE(closes.empty());
+    ui().tap(closes[0]);
     ui().settle();
     EXPECT_TRUE(cards().empty());
 
@@ -220,7 +225,7 @@ TEST_F(RoomPacketsTest, SnatchOpensTheWonPacketThenOnlyTheRanking) {
         EXPECT_TRUE(cards().empty());
         EXPECT_EQ(rankings().size(), 1u);
     }
-    EXPECT_EQ(paramsOf("132246")->objectForKey("sendId"), room->dicPacket->objectForKey("id"));
+    EXPECT_EQ(paramsOf("132246")->objectForKey("sendId"), packets().packet()->objectForKey("id"));
     EXPECT_TRUE(ui().exists("红包排行"));
     EXPECT_TRUE(ui().exists("小明"));
     EXPECT_TRUE(ui().exists("2.50"));
@@ -237,13 +242,13 @@ TEST_F(RoomPacketsTest, CardsOfTheOtherAnswers) {
     EXPECT_TRUE(ui().exists("未到开始时间"));
     EXPECT_FALSE(button("看看大家的手气"));
     EXPECT_FALSE(button("拆红包"));
-    room->closePacket();
+    packets().closePacket();
 
     pushPacket(0, {});
     snatch();
     EXPECT_TRUE(ui().exists("手慢了，红包派完了"));
     EXPECT_TRUE(button("看看大家的手气"));
-    room->closePacket();
+    packets().closePacket();
 
     // An answer the room has no text for: the bare card.
     svc.setCannedReply("32240", R"({"Code":7,"Data":[]})");
@@ -274,7 +279,7 @@ TEST_F(RoomPacketsTest, SecondReplyWhileACardIsShownOnlyChangesTheAmount) {
     svc.setCannedReply("32240", R"({"Code":1,"Data":[3]})");
     snatch();
     EXPECT_EQ(cards().size(), 1u);
-    EXPECT_EQ(room->packetPrice, "3.00");
+    EXPECT_EQ(packets().price(), "3.00");
     // The second snatch's indicator lies over the card until it runs out.
     ui().advance(10);
     ASSERT_TRUE(ui().tap(button("拆红包")));
@@ -304,13 +309,13 @@ TEST_F(RoomPacketsTest, PushesAreNotHeardWhileCoveredAndLeavingStopsTheCountdown
     ASSERT_EQ(service::pushRoomRedPacket(svc, "50001", 5, {1}), 1u);
     ASSERT_TRUE(loop().runUntil([&] { return arrived; }));
     NotificationCenter::defaultCenter().removeObserver(watcher);
-    EXPECT_NE(room->diffSeconds, 5);
+    EXPECT_NE(packets().secondsLeft(), 5);
     room->dismissViewController(false);
     ui().settle();
-    ASSERT_TRUE(room->packetTimer);
+    ASSERT_TRUE(packets().timer());
     room->exitRoom();
     ui().settle();
-    EXPECT_FALSE(room->packetTimer);
+    EXPECT_FALSE(packets().timer());
 }
 
 }  // namespace

@@ -1,22 +1,23 @@
-// The live room's red packet: the button that counts down to the packet's opening, the
-// snatch, the card with the service's answer that drops into the middle of the room, the
-// opened card with the amount and the ranking. The packet comes from request 32239 when the
-// room is built and from the "RecvRedPacket" push; its password goes back to the service
-// with the snatch and nowhere else (never shown, stored elsewhere or logged).
+#include "room/RoomPacketsPanel.h"
+
 #include <chrono>
 #include <cstdio>
 #include <functional>
 
 #include "core/net/RequestManage.h"
 #include "core/ui/WDAlert.h"
+#include "core/ui/XXNavigationController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/AttributedText.h"
 #include "platform/render/Color.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Animation.h"
-#include "room/LookLineNewViewController.h"
+#include "platform/ui/ViewController.h"
+#include "room/FindAnlystViewController.h"
 #include "room/PacketPriceList.h"
+#include "room/RoomAnalystList.h"
 #include "room/RoomIdentity.h"
+#include "room/RoomLeftBarPanel.h"
 
 using namespace platform;
 
@@ -69,7 +70,7 @@ std::shared_ptr<ImageView> packetCard(const char* outer, const char* inner,
     auto card = std::make_shared<ImageView>(Rect{0, 0, w, size.height});
     card->setImage(outer);
     card->setUserInteractionEnabled(true);
-    card->setTag(LookLineNewViewController::kPacketCardTag);
+    card->setTag(RoomPacketsPanel::kPacketCardTag);
 
     auto back = std::make_shared<ImageView>(Rect{{0, 0}, Image::named(inner)->size()});
     back->setImage(inner);
@@ -97,82 +98,98 @@ void dropPacketCard(View& room, const std::shared_ptr<View>& card, double L, dou
     });
 }
 
+// A room-row value as text ("" when missing).
+std::string giftRowText(const Dictionary& row, const char* key) {
+    const Value& v = row.objectForKey(key);
+    return v.isNil() ? std::string() : v.description();
+}
+
 }  // namespace
 
-void LookLineNewViewController::initRedPacket() {
+RoomPacketsPanel::~RoomPacketsPanel() {
+    stop();
+}
+
+// --- The red packet ---
+
+void RoomPacketsPanel::build() {
     const Size size = Image::named("hongbao")->size();
-    packetBtn = std::make_shared<Button>(Rect{context_.u + 20, 40, size.width, size.height});
-    packetBtn->setImage("hongbao");
-    packetBtn->setImage("hongbao", ControlStateSelected);
-    packetBtn->setBackgroundColor(Color::rgb(255, 0, 0));
-    LookLineNewViewController* self = this;
-    packetBtn->addAction(
+    packetBtn_ = std::make_shared<Button>(Rect{room_.u + 20, 40, size.width, size.height});
+    packetBtn_->setImage("hongbao");
+    packetBtn_->setImage("hongbao", ControlStateSelected);
+    packetBtn_->setBackgroundColor(Color::rgb(255, 0, 0));
+    RoomPacketsPanel* self = this;
+    packetBtn_->addAction(
         ControlEventTouchUpInside, [self](Control&) { self->getSnatchPacket(); }, this);
     auto caption = std::make_shared<Label>(Rect{0, 18, size.width, 15});
     caption->setText("红包倒计时");
     caption->setFont(Font::system(10));
     caption->setTextAlignment(TextAlignment::Center);
     caption->setTextColor(Color::white());
-    packetBtn->addSubview(caption);
-    sencondLabel = std::make_shared<Label>(Rect{0, 33, size.width, 20});
-    sencondLabel->setFont(Font::system(11));
-    sencondLabel->setTextAlignment(TextAlignment::Center);
-    sencondLabel->setTextColor(Color::rgb(255, 255, 0));
-    packetBtn->addSubview(sencondLabel);
-    packetBtn->setHidden(true);
-    view()->addSubview(packetBtn);
+    packetBtn_->addSubview(caption);
+    sencondLabel_ = std::make_shared<Label>(Rect{0, 33, size.width, 20});
+    sencondLabel_->setFont(Font::system(11));
+    sencondLabel_->setTextAlignment(TextAlignment::Center);
+    sencondLabel_->setTextColor(Color::rgb(255, 255, 0));
+    packetBtn_->addSubview(sencondLabel_);
+    packetBtn_->setHidden(true);
+    if (auto host = room_.view()) host->addSubview(packetBtn_);
 }
 
-void LookLineNewViewController::requestRedPacket() {
-    auto params = Dictionary::make({{"roomId", Value(context_.roomId)}});
-    std::weak_ptr<LookLineNewViewController> weak =
-        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+void RoomPacketsPanel::requestRedPacket() {
+    auto params = Dictionary::make({{"roomId", Value(room_.roomId)}});
+    std::weak_ptr<int> alive = alive_;
+    RoomPacketsPanel* self = this;
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32239",
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self || !self->packetBtn) return;
+        [alive, self](const Value& reply) {
+            if (alive.expired() || !self->packetBtn_) return;
             if (reply["Code"].intValue() != 1) {
-                self->packetBtn->setHidden(true);
+                self->packetBtn_->setHidden(true);
                 return;
             }
             const Value& first = reply["Data"].listValue()->firstObject();
             if (!first.isDict()) return;
-            self->dicPacket = first.asDict();
-            self->diffSeconds = self->dicPacket->intForKey("diffSeconds");
+            self->dicPacket_ = first.asDict();
+            self->diffSeconds_ = self->dicPacket_->intForKey("diffSeconds");
             self->showPacket();
         },
         [](const Status&) {});
 }
 
-void LookLineNewViewController::showPacket() {
-    if (!packetBtn) return;
-    packetBtn->setHidden(false);
-    if (packetTimer) packetTimer->invalidate();
-    sencondLabel->setText(sencondToString(diffSeconds));
-    std::weak_ptr<LookLineNewViewController> weak =
-        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
-    packetTimer = Timer::scheduledTimer(std::chrono::seconds(1), true, [weak](Timer& timer) {
-        if (auto self = weak.lock())
-            self->timerAction();
-        else
-            timer.invalidate();
-    });
+void RoomPacketsPanel::showPacket() {
+    if (!packetBtn_) return;
+    packetBtn_->setHidden(false);
+    if (packetTimer_) packetTimer_->invalidate();
+    sencondLabel_->setText(sencondToString(diffSeconds_));
+    std::weak_ptr<int> alive = alive_;
+    RoomPacketsPanel* self = this;
+    packetTimer_ =
+        Timer::scheduledTimer(std::chrono::seconds(1), true, [alive, self](Timer& timer) {
+            if (!alive.expired())
+                self->timerAction();
+            else
+                timer.invalidate();
+        });
 }
 
-void LookLineNewViewController::timerAction() {
-    diffSeconds -= 1;
-    if (diffSeconds > 0) {
-        sencondLabel->setText(sencondToString(diffSeconds));
+void RoomPacketsPanel::timerAction() {
+    diffSeconds_ -= 1;
+    if (diffSeconds_ > 0) {
+        sencondLabel_->setText(sencondToString(diffSeconds_));
         return;
     }
-    diffSeconds = 0;
-    sencondLabel->setText("00:00:00");
-    if (packetTimer) packetTimer->invalidate();
-    packetTimer.reset();
+    diffSeconds_ = 0;
+    sencondLabel_->setText("00:00:00");
+    stop();
 }
 
-std::string LookLineNewViewController::sencondToString(int seconds) {
+void RoomPacketsPanel::stop() {
+    if (packetTimer_) packetTimer_->invalidate();
+    packetTimer_.reset();
+}
+
+std::string RoomPacketsPanel::sencondToString(int seconds) {
     // A packet already open (a negative count from the service) reads as zero.
     const int s = seconds < 0 ? 0 : seconds;
     return packetTwoDigits(s / 3600, s < 36000) + ":" +
@@ -180,56 +197,56 @@ std::string LookLineNewViewController::sencondToString(int seconds) {
            packetTwoDigits(s % 60, s % 60 < 10);
 }
 
-void LookLineNewViewController::getSnatchPacket() {
+void RoomPacketsPanel::getSnatchPacket() {
     if (!RoomIdentity::isLoggedIn()) {
-        presentLogin();
+        room_.askForLogin();
         return;
     }
-    WDAlert::shareAlert()->showLodingWithTitle("抢红包中...", view(), 10.0);
+    WDAlert::shareAlert()->showLodingWithTitle("抢红包中...", room_.view(), 10.0);
     auto& settings = UserDefaults::standardUserDefaults();
-    const Dict packet = dicPacket ? dicPacket : Dictionary::make();
+    const Dict packet = dicPacket_ ? dicPacket_ : Dictionary::make();
     auto params = Dictionary::make();
-    params->setObject(Value(context_.roomId), "roomId");
-    params->setObject(context_.row->objectForKey("Title"), "roomName");
+    params->setObject(Value(room_.roomId), "roomId");
+    params->setObject(room_.row->objectForKey("Title"), "roomName");
     params->setObject(settings.objectForKey("UserId"), "userId");
     params->setObject(settings.objectForKey("NickName"), "userName");
     params->setObject(packet->objectForKey("id"), "sendId");
     params->setObject(packet->objectForKey("password"), "password");
-    std::weak_ptr<LookLineNewViewController> weak =
-        std::static_pointer_cast<LookLineNewViewController>(shared_from_this());
+    std::weak_ptr<int> alive = alive_;
+    RoomPacketsPanel* self = this;
     RequestManage::requestWithParams(
         params, RequestManage::endpointURL(), "32240",
-        [weak](const Value& reply) {
-            auto self = weak.lock();
-            if (!self) return;
-            self->codePacket = reply["Code"].intValue();
-            if (self->codePacket == 1) {
+        [alive, self](const Value& reply) {
+            if (alive.expired()) return;
+            self->codePacket_ = reply["Code"].intValue();
+            if (self->codePacket_ == 1) {
                 char amount[64];
                 std::snprintf(amount, sizeof amount, "%0.2f",
                               reply["Data"].listValue()->firstObject().doubleValue());
-                self->packetPrice = amount;
-            } else if (self->codePacket == -4) {
+                self->packetPrice_ = amount;
+            } else if (self->codePacket_ == -4) {
                 return;
             }
             self->clickPacketAction();
         },
-        [weak](const Status&) {
-            if (auto self = weak.lock()) WDAlert::showAlertWithMessage("请求失败", 2, self->view());
+        [alive, self](const Status&) {
+            if (!alive.expired()) WDAlert::showAlertWithMessage("请求失败", 2, self->room_.view());
         });
 }
 
-void LookLineNewViewController::clickPacketAction() {
-    if (view()->viewWithTag(kPacketCardTag)) return;
-    LookLineNewViewController* self = this;
+void RoomPacketsPanel::clickPacketAction() {
+    auto host = room_.view();
+    if (!host || host->viewWithTag(kPacketCardTag)) return;
+    RoomPacketsPanel* self = this;
     double below = 0;
     auto card = packetCard(
-        "hongbaobeijing1", "hongbaobeijing", context_.row->stringForKey("RoomIco"),
-        context_.row->stringForKey("AnalystNickName"), Color::white(), [self] { self->closePacket(); },
+        "hongbaobeijing1", "hongbaobeijing", room_.row->stringForKey("RoomIco"),
+        room_.row->stringForKey("AnalystNickName"), Color::white(), [self] { self->closePacket(); },
         this, below);
     const double w = card->frame().width();
     const double h = card->frame().height();
     const Color pale = Color::rgb(231, 218, 218);
-    if (codePacket == 1) {
+    if (codePacket_ == 1) {
         auto sent = packetCardLabel({0, below, w, 20}, "给大家发了一个红包", Font::system(14),
                                     Color::rgb(171, 114, 109));
         auto wish = packetCardLabel({0, sent->frame().maxY(), w, 30}, "恭喜发财 大吉大利",
@@ -247,12 +264,12 @@ void LookLineNewViewController::clickPacketAction() {
         card->addSubview(sent);
         card->addSubview(wish);
         card->addSubview(open);
-    } else if (codePacket == -1 || codePacket == -2 || codePacket == -3) {
-        const char* text = codePacket == -1   ? "未到开始时间"
-                           : codePacket == -2 ? "您已经抢过红包了"
-                                              : "手慢了，红包派完了";
+    } else if (codePacket_ == -1 || codePacket_ == -2 || codePacket_ == -3) {
+        const char* text = codePacket_ == -1   ? "未到开始时间"
+                           : codePacket_ == -2 ? "您已经抢过红包了"
+                                               : "手慢了，红包派完了";
         card->addSubview(packetCardLabel({0, below + 20, w, 30}, text, Font::system(18), pale));
-        if (codePacket != -1) {
+        if (codePacket_ != -1) {
             auto others = std::make_shared<Button>(Rect{0, h - 50, w, 30});
             others->setTitle("看看大家的手气");
             others->titleLabel().setFont(Font::system(14));
@@ -262,22 +279,24 @@ void LookLineNewViewController::clickPacketAction() {
             card->addSubview(others);
         }
     }
-    dropPacketCard(*view(), card, context_.L, context_.S);
+    dropPacketCard(*host, card, room_.L, room_.S);
 }
 
-void LookLineNewViewController::chaiAction() {
-    LookLineNewViewController* self = this;
+void RoomPacketsPanel::chaiAction() {
+    auto host = room_.view();
+    if (!host) return;
+    RoomPacketsPanel* self = this;
     double below = 0;
     auto card = packetCard(
-        "hongbaobeijing2", "hongbaobeijing3", context_.row->stringForKey("AnalystHeadImg"),
-        context_.row->stringForKey("AnalystNickName"), Color::rgb(51, 51, 51),
+        "hongbaobeijing2", "hongbaobeijing3", room_.row->stringForKey("AnalystHeadImg"),
+        room_.row->stringForKey("AnalystNickName"), Color::rgb(51, 51, 51),
         [self] { self->closePacket(); }, this, below);
     const double w = card->frame().width();
     card->addSubview(packetCardLabel({0, below + 10, w, 30}, "恭喜发财 大吉大利", Font::system(20),
                                      Color::rgb(153, 153, 153)));
     auto amount = std::make_shared<Label>(Rect{0, below + 50, w, 30});
     amount->setTextAlignment(TextAlignment::Center);
-    AttributedText text(packetPrice + "元", Font::boldSystem(25), Color::rgb(191, 0, 8));
+    AttributedText text(packetPrice_ + "元", Font::boldSystem(25), Color::rgb(191, 0, 8));
     const size_t last = text.length() - 1;  // "元" is one unit
     text.setFont(TextRange{last, 1}, Font::system(12));
     text.setColor(TextRange{last, 1}, Color::rgb(51, 51, 51));
@@ -285,19 +304,21 @@ void LookLineNewViewController::chaiAction() {
     card->addSubview(amount);
 
     closePacket();
-    dropPacketCard(*view(), card, context_.L, context_.S);
+    dropPacketCard(*host, card, room_.L, room_.S);
 }
 
-void LookLineNewViewController::listAction() {
+void RoomPacketsPanel::listAction() {
+    auto host = room_.view();
+    if (!host) return;
     closePacket();
     // One ranking at a time: an older one goes before the new one drops in.
-    for (const auto& shown : std::vector(view()->subviews()))
+    for (const auto& shown : std::vector(host->subviews()))
         if (std::dynamic_pointer_cast<PacketPriceList>(shown)) shown->removeFromSuperview();
     const Size size = Image::named("hongbaobeijing2")->size();
     auto list = PacketPriceList::initWithFrame({0, 0, size.width, size.height});
-    dropPacketCard(*view(), list, context_.L, context_.S);
+    dropPacketCard(*host, list, room_.L, room_.S);
 
-    const Dict packet = dicPacket ? dicPacket : Dictionary::make();
+    const Dict packet = dicPacket_ ? dicPacket_ : Dictionary::make();
     auto params = Dictionary::make();
     params->setObject(packet->objectForKey("id"), "sendId");
     std::weak_ptr<PacketPriceList> weak = list;
@@ -311,16 +332,50 @@ void LookLineNewViewController::listAction() {
         [](const Status&) {});
 }
 
-void LookLineNewViewController::closePacket() {
-    auto card = std::dynamic_pointer_cast<ImageView>(view()->viewWithTag(kPacketCardTag));
+void RoomPacketsPanel::closePacket() {
+    auto host = room_.view();
+    auto card =
+        host ? std::dynamic_pointer_cast<ImageView>(host->viewWithTag(kPacketCardTag)) : nullptr;
     if (!card) return;
     card->removeFromSuperview();
     WDAlert::shareAlert()->hiddenHUD();
 }
 
-void LookLineNewViewController::recvRedPacket(const Notification& n) {
+void RoomPacketsPanel::recvRedPacket(const Notification& n) {
     if (!n.object.isDict()) return;
-    dicPacket = n.object.asDict();
-    diffSeconds = dicPacket->intForKey("diffSeconds");
+    dicPacket_ = n.object.asDict();
+    diffSeconds_ = dicPacket_->intForKey("diffSeconds");
     showPacket();
+}
+
+// --- The gifts ---
+
+void RoomPacketsPanel::showPushPacket() {
+    auto host = room_.view();
+    if (!host) return;
+    auto form = RoomAnalystList::initWithFrame({room_.u, 20, room_.L - room_.u, room_.S - 20});
+    form->orgid = giftRowText(*room_.row, "OrganId");
+    // The form takes the place of the wallet panel it was opened from, which comes back (with
+    // its balances read again after a red packet) once the form closes.
+    if (auto panel = host->viewWithTag(RoomLeftBarPanel::kWalletPanelTag)) {
+        panel->setHidden(true);
+        std::weak_ptr<View> weakPanel = panel;
+        form->onClose = [weakPanel] {
+            if (auto p = weakPanel.lock()) p->setHidden(false);
+        };
+    }
+    host->addSubview(form);
+    form->requestAnalyst(room_.row->objectForKey("AnalystId"), room_.roomId);
+}
+
+void RoomPacketsPanel::showFindAnalyst(const Dict& prop,
+                                       std::weak_ptr<LookLineNewViewController> screen) {
+    auto presenter = room_.screenController();
+    if (!presenter) return;
+    auto page = std::make_shared<FindAnlystViewController>();
+    page->orgid = giftRowText(*room_.row, "OrganId");
+    page->propDic = prop;
+    page->delegate = std::move(screen);
+    presenter->presentViewController(std::make_shared<XXNavigationController>(page), true);
+    page->requestAnalyst(room_.row->objectForKey("AnalystId"), room_.roomId);
 }

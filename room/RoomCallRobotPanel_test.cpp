@@ -91,7 +91,7 @@ class RoomCallRobotTest : public RoomTest {
     }
     // The picture's name ("flash_call@2x.gif" is named "flash_call").
     std::string robotPicture() {
-        auto image = room->gifImageView->image();
+        auto image = room->callRobot().robot()->image();
         return image ? image->name() : "";
     }
 };
@@ -182,7 +182,7 @@ TEST_F(RoomCallRobotTest, TapOnTheCardOpensTheHistory) {
     ui().settle();
     ASSERT_TRUE(ui().tap(card));
     ui().settle();
-    EXPECT_TRUE(room->isShowShout);
+    EXPECT_TRUE(room->callRobot().isShowShout());
     EXPECT_EQ(history->robotId, "12");
     EXPECT_EQ(history->tab, 1);
     EXPECT_EQ(history->reloads, 2);
@@ -195,10 +195,10 @@ TEST_F(RoomCallRobotTest, RoomWithoutRobotShowsNothing) {
     openRobotRoom(0);
     EXPECT_FALSE(card);
     EXPECT_FALSE(history);
-    EXPECT_FALSE(room->pushCall);
+    EXPECT_FALSE(room->callRobot().card());
     pushCall(R"({"status":0,"name":"黄金"})");
     ui().advance(0.3);
-    EXPECT_FALSE(room->pushCallTimer);
+    EXPECT_FALSE(room->callRobot().cardTimer());
 }
 
 TEST_F(RoomCallRobotTest, CallIsTakenOnlyWhileTheRoomIsOnScreen) {
