@@ -48,7 +48,7 @@ class RoomActionsTest : public RoomTest {
 
 TEST_F(RoomActionsTest, GuestFollowGetsTheLoginPageAndSendsNothing) {
     open(row(0));
-    tapAndSettle(room->MendView->likeButton);
+    tapAndSettle(room->bars().bottom()->likeButton);
     auto nav = std::dynamic_pointer_cast<NavigationController>(room->presentedViewController());
     ASSERT_TRUE(nav && std::dynamic_pointer_cast<ActionsLoginPage>(nav->topViewController()));
     EXPECT_EQ(sent("150075"), 0u);
@@ -57,7 +57,7 @@ TEST_F(RoomActionsTest, GuestFollowGetsTheLoginPageAndSendsNothing) {
 TEST_F(RoomActionsTest, FollowTurnsOnlyOnAnAcceptedReply) {
     defaults().setObject(Value("7"), "UserId");
     open(row(0));
-    auto follow = room->MendView->likeButton;
+    auto follow = room->bars().bottom()->likeButton;
     ASSERT_FALSE(follow->isSelected());
     tapAndSettle(follow);
     EXPECT_EQ(sent("150075"), 1u);
@@ -74,7 +74,7 @@ TEST_F(RoomActionsTest, FollowTurnsOnlyOnAnAcceptedReply) {
 
 TEST_F(RoomActionsTest, CollectTwiceAddsThenRemovesTheRoomOnce) {
     open(row(0));  // a guest collects under the guest identity
-    auto collect = room->MendView->storeUpBtn;
+    auto collect = room->bars().bottom()->storeUpBtn;
     tapAndSettle(collect);
     EXPECT_TRUE(collect->isSelected());
     EXPECT_EQ(collectedRows(), 1u);
@@ -101,7 +101,7 @@ TEST_F(RoomActionsTest, CollectTwiceAddsThenRemovesTheRoomOnce) {
 
 TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
     open(row(0));
-    tapAndSettle(room->MendView->shareButton);
+    tapAndSettle(room->bars().bottom()->shareButton);
     auto shown = ShareSheet::showing();
     ASSERT_TRUE(shown);
     EXPECT_EQ(
@@ -128,7 +128,7 @@ TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
 
 TEST_F(RoomActionsTest, TheShareCountFollowsASuccessfulShareOnly) {
     open(row(0));
-    auto share = room->MendView->shareButton;
+    auto share = room->bars().bottom()->shareButton;
     // The room's statistics on entering bring the service's count.
     ASSERT_TRUE(loop().runUntil([&] { return share->titleForState(ControlStateNormal) == " 0"; }));
     const std::string before = " 0";
