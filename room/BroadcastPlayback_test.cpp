@@ -72,8 +72,8 @@ TEST_F(BroadcastTest, TheStreamStaysLivePastTheClipsLength) {
     MediaPlayer::setRealTimeForTesting(false);
     open(row(1), "50002");
     // The clip is 3 s (30 pictures): a live broadcast goes on into its next round.
-    ASSERT_TRUE(
-        waitFor([&] { return player->framesDecoded() >= 45 || !room->stage().notice()->isHidden(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return player->framesDecoded() >= 45 || !room->stage().notice()->isHidden(); }));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
     EXPECT_TRUE(room->stage().notice()->isHidden());

@@ -7,6 +7,11 @@
 // stream. The room observes pushes only while it is on screen; it leaves with the leave
 // command, closes its live audio and resets the player. Main thread.
 //
+// The screen is composed of panels that share its RoomContext: the stage, the bars, the chat,
+// the left bar, the market panel, the tickers and the notice board. It builds them in its
+// set-up, forwards its operations and the pushes it observes to them and ties together what
+// concerns several of them.
+//
 // Geometry: L and S are the long and the short side of the screen, u = (S - 80) / 4 - 15 the
 // width of the left bar; the stage is (u, 20, L - u, S - 80).
 #pragma once
@@ -43,8 +48,6 @@
 #include "room/RoomPacketsPanel.h"
 #include "room/RoomStagePanel.h"
 #include "room/RoomTickersPanel.h"
-
-class TopAndBottomView;
 
 class LookLineNewViewController : public platform::ViewController,
                                   public RoomScreen,
@@ -286,6 +289,9 @@ class LookLineNewViewController : public platform::ViewController,
     void showChartNames();
 
     RoomContext context_;
+    // The stage and the bars first: the other panels' hooks reach them until the end.
+    std::unique_ptr<RoomStagePanel> stage_ = std::make_unique<RoomStagePanel>(context_);
+    std::unique_ptr<RoomBarsPanel> bars_ = std::make_unique<RoomBarsPanel>(context_);
     std::unique_ptr<RoomNoticePanel> notice_ = std::make_unique<RoomNoticePanel>(context_);
     std::unique_ptr<RoomChatPanel> chat_ = std::make_unique<RoomChatPanel>(context_, chatHooks());
     std::unique_ptr<RoomLeftBarPanel> leftBar_ =
@@ -294,8 +300,6 @@ class LookLineNewViewController : public platform::ViewController,
     std::unique_ptr<RoomTickersPanel> tickers_ = std::make_unique<RoomTickersPanel>(context_);
     std::unique_ptr<RoomPacketsPanel> packets_ = std::make_unique<RoomPacketsPanel>(context_);
     std::unique_ptr<RoomCallRobotPanel> callRobot_ = std::make_unique<RoomCallRobotPanel>(context_);
-    std::unique_ptr<RoomStagePanel> stage_ = std::make_unique<RoomStagePanel>(context_);
-    std::unique_ptr<RoomBarsPanel> bars_ = std::make_unique<RoomBarsPanel>(context_);
     bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

@@ -128,7 +128,8 @@ TEST_F(RoomPushTest, NoPlayTimeForARoomThatIsNotOnAir) {
 TEST_F(RoomPushTest, PlayTimeOfThisRoomOnly) {
     open(row(0));
     send(20004, playTime("00:12:30", 50001), "VIEWPLAYTIME");
-    ASSERT_TRUE(loop().runUntil([&] { return room->bars().bottom()->playNowTime->text() == "00:12:30"; }));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return room->bars().bottom()->playNowTime->text() == "00:12:30"; }));
     // The same low half of another room number, another room, a short body: no change.
     send(20004, playTime("09:09:09", 50001 + (uint64_t(1) << 32)), "VIEWPLAYTIME");
     send(20004, playTime("08:08:08", 50002), "VIEWPLAYTIME");
@@ -183,8 +184,9 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     send(30001,
          bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
          "RecvPicture");
-    ASSERT_TRUE(loop().runUntil(
-        [&] { return !room->stage().pictureLayer()->isHidden() && room->stage().pictureLayer()->image(); }));
+    ASSERT_TRUE(loop().runUntil([&] {
+        return !room->stage().pictureLayer()->isHidden() && room->stage().pictureLayer()->image();
+    }));
     EXPECT_EQ(room->bars().top()->categoryLabel->text(), "直播");
     room->market().kindType = "黄金";
     room->market().zhouqiType = "日线";
