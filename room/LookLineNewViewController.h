@@ -110,7 +110,7 @@ class LookLineNewViewController : public platform::ViewController,
     void backAction(platform::Button& sender);
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
-    // --- The bars and the stage button ---
+    // --- The bars and the stage button (the bars panel's; these forward to it) ---
     RoomBarsPanel& bars() { return *bars_; }
     // The stage button: slides the bars away and back.
     void hiddenButtonAction(platform::Button& sender) { bars_->hindenbtn(sender); }
@@ -124,8 +124,16 @@ class LookLineNewViewController : public platform::ViewController,
         return RoomBarsPanel::shareText(row);
     }
     static constexpr const char* kAppDisplayName = RoomBarsPanel::kAppDisplayName;
+    // "ZANCOUNTNOT", "INITPLAYNOW", "VIEWPLAYTIME": the bars' counts and play time.
+    void zanCount(const platform::Notification& n) { bars_->zanCount(n); }
+    void initPlayDetail(const platform::Notification& n) { bars_->initPlayDetail(n); }
+    void viewPlayTime(const platform::Notification& n) { bars_->viewPlayTime(n); }
+    using PlayTime = RoomBarsPanel::PlayTime;
+    [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body) {
+        return RoomBarsPanel::readPlayTime(body);
+    }
 
-    // --- The stage and its playback ---
+    // --- The stage and its playback (the stage panel's; these forward to it) ---
     RoomStagePanel& stage() { return *stage_; }
     void playMovies() { stage_->playMovies(); }
     void openPlayer(const platform::Notification& n) { stage_->openPlayer(n); }
@@ -184,15 +192,7 @@ class LookLineNewViewController : public platform::ViewController,
     void showNotic(platform::Button& sender) { notice_->showNotic(sender); }
     void hideNotic(platform::Button&) { notice_->hideNotic(); }
 
-    // --- State pushes ---
-    // "ZANCOUNTNOT", "INITPLAYNOW", "VIEWPLAYTIME": the bars' counts and play time.
-    void zanCount(const platform::Notification& n) { bars_->zanCount(n); }
-    void initPlayDetail(const platform::Notification& n) { bars_->initPlayDetail(n); }
-    void viewPlayTime(const platform::Notification& n) { bars_->viewPlayTime(n); }
-    using PlayTime = RoomBarsPanel::PlayTime;
-    [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body) {
-        return RoomBarsPanel::readPlayTime(body);
-    }
+    // --- State pushes that concern several panels ---
     // "PLAYCOLOSE": the broadcast starts (active 2), pauses (4) or ends (12).
     void playClose(const platform::Notification& n);
     // "RecvPicture": the analyst shows a picture.
