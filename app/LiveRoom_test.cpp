@@ -54,8 +54,8 @@ TEST_F(LiveRoomAppTest, BackgroundAndForegroundLeaveTheOpenRoom) {
     ASSERT_TRUE(room->isVisible());
     ASSERT_TRUE(loop().runUntil([&] { return commands(1, 3) == 1; }));
     EXPECT_TRUE(app->isAppearVedioRoom);
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    auto link = room->kLines;
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
+    auto link = room->stage().liveAudio();
 
     platform::Application::shared().enterBackground();
     EXPECT_FALSE(CommonObject::connected());
@@ -65,7 +65,7 @@ TEST_F(LiveRoomAppTest, BackgroundAndForegroundLeaveTheOpenRoom) {
     EXPECT_FALSE(room->isVisible());
     EXPECT_EQ(room->presentingViewController(), nullptr);
     EXPECT_FALSE(app->isAppearVedioRoom);
-    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(room->stage().liveAudio());
     EXPECT_FALSE(link->isPlaying());
 }
 

@@ -103,7 +103,7 @@ TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
     EXPECT_TRUE(panel->isShowHistory);
     ASSERT_TRUE(room->callRobot().robot());
     // The top bar lies over the picture until a tap on the stage slides the bars away.
-    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ASSERT_TRUE(ui().tap(room->bars().stageButton()));
     ui().settle();
     ASSERT_TRUE(ui().tap(room->callRobot().robot()));
     ASSERT_TRUE(loop().runUntil([&] { return panel->datalist->count() > 0; }));

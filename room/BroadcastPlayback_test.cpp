@@ -46,19 +46,19 @@ TEST_F(BroadcastTest, VideoRoomShowsDecodedPicturesAndPlaysTheTone) {
     // Until the stream is prepared the loading layer shows (on a fast machine it may be
     // prepared already).
     if (!player->isPrepared()) {
-        EXPECT_FALSE(room->topHDImgView->isHidden());
+        EXPECT_FALSE(room->stage().loadingLayer()->isHidden());
     }
     // Prepared: started, the loading and picture layers go.
     ASSERT_TRUE(waitFor([&] { return player->isPrepared(); }));
-    EXPECT_TRUE(room->topHDImgView->isHidden());
-    EXPECT_TRUE(room->topImgView->isHidden());
-    EXPECT_TRUE(room->stageNotice->isHidden());
+    EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
+    EXPECT_TRUE(room->stage().pictureLayer()->isHidden());
+    EXPECT_TRUE(room->stage().notice()->isHidden());
     // 2.5 s of the stream: pictures at 10 a second and the tone.
     ASSERT_TRUE(waitFor([&] {
         return player->framesDecoded() >= 25 && player->audioSamplesDecoded() >= 22050u * 5 / 2;
     }));
     EXPECT_GE(player->framesShown(), 1u);
-    EXPECT_EQ(player->videoView()->superview(), room->vPlayer);
+    EXPECT_EQ(player->videoView()->superview(), room->stage().carrier());
     // The output drains its queue on its own thread: what was decoded gets played.
     const uint64_t decoded = player->audioSamplesDecoded();
     ASSERT_TRUE(waitFor([&] { return audioOutputTotals().playedSamples >= decoded; }));
@@ -72,11 +72,11 @@ TEST_F(BroadcastTest, TheStreamStaysLivePastTheClipsLength) {
     MediaPlayer::setRealTimeForTesting(false);
     open(row(1), "50002");
     // The clip is 3 s (30 pictures): a live broadcast goes on into its next round.
-    ASSERT_TRUE(
-        waitFor([&] { return player->framesDecoded() >= 45 || !room->stageNotice->isHidden(); }));
+    ASSERT_TRUE(waitFor(
+        [&] { return player->framesDecoded() >= 45 || !room->stage().notice()->isHidden(); }));
     EXPECT_TRUE(player->isPlaying());
     EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
-    EXPECT_TRUE(room->stageNotice->isHidden());
+    EXPECT_TRUE(room->stage().notice()->isHidden());
 }
 
 TEST_F(BroadcastTest, VideoPictureIsTheTestPattern) {
@@ -87,7 +87,7 @@ TEST_F(BroadcastTest, VideoPictureIsTheTestPattern) {
     ASSERT_TRUE(frame);
     EXPECT_EQ(frame->size().width, 160);
     EXPECT_EQ(frame->size().height, 120);
-    EXPECT_EQ(room->vPlayer->subviews().back(), player->videoView());
+    EXPECT_EQ(room->stage().carrier()->subviews().back(), player->videoView());
     EXPECT_EQ(player->videoView()->image(), frame);
 }
 
@@ -96,12 +96,12 @@ TEST_F(BroadcastTest, AStreamThatEndsResetsThePlayerAndSaysSo) {
     LookLineNewViewController::setVideoBaseURL(streamBase("/clip/"));
     open(row(1), "50002");
     ASSERT_TRUE(waitFor([&] { return player->isPrepared(); }));
-    ASSERT_TRUE(waitFor([&] { return !room->stageNotice->isHidden(); }));
-    EXPECT_EQ(room->stageNotice->text(), LookLineNewViewController::kStreamEndedText);
+    ASSERT_TRUE(waitFor([&] { return !room->stage().notice()->isHidden(); }));
+    EXPECT_EQ(room->stage().notice()->text(), LookLineNewViewController::kStreamEndedText);
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(player->dataSource(), "");
     EXPECT_GE(player->framesDecoded(), 25u);  // the clip was played through
-    EXPECT_TRUE(room->topHDImgView->isHidden());
+    EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
 }
 
 TEST_F(BroadcastTest, AStreamThatCannotBeOpenedSaysSoAndEnteringAgainPlays) {
@@ -110,9 +110,9 @@ TEST_F(BroadcastTest, AStreamThatCannotBeOpenedSaysSoAndEnteringAgainPlays) {
     ASSERT_TRUE(waitFor([&] { return !player->isPreparing(); }));
     EXPECT_FALSE(player->isPrepared());
     EXPECT_EQ(player->framesShown(), 0u);
-    EXPECT_FALSE(room->stageNotice->isHidden());
-    EXPECT_EQ(room->stageNotice->text(), LookLineNewViewController::kStreamUnavailableText);
-    EXPECT_TRUE(room->topHDImgView->isHidden());
+    EXPECT_FALSE(room->stage().notice()->isHidden());
+    EXPECT_EQ(room->stage().notice()->text(), LookLineNewViewController::kStreamUnavailableText);
+    EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
     auto shown = ui().find(LookLineNewViewController::kStreamUnavailableText);
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisibleOnScreen());
@@ -122,8 +122,8 @@ TEST_F(BroadcastTest, AStreamThatCannotBeOpenedSaysSoAndEnteringAgainPlays) {
     LookLineNewViewController::setVideoBaseURL(streamBase("/live/"));
     open(row(1), "50002");
     ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
-    EXPECT_TRUE(room->stageNotice->isHidden());
-    EXPECT_EQ(player->videoView()->superview(), room->vPlayer);
+    EXPECT_TRUE(room->stage().notice()->isHidden());
+    EXPECT_EQ(player->videoView()->superview(), room->stage().carrier());
 }
 
 TEST_F(BroadcastTest, EnteringAVideoRoomAgainPlaysAgain) {
@@ -131,9 +131,9 @@ TEST_F(BroadcastTest, EnteringAVideoRoomAgainPlaysAgain) {
     for (int visit = 0; visit < 3; ++visit) {
         open(row(1), "50002");
         ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; })) << "visit " << visit;
-        EXPECT_EQ(player->videoView()->superview(), room->vPlayer) << "visit " << visit;
+        EXPECT_EQ(player->videoView()->superview(), room->stage().carrier()) << "visit " << visit;
         EXPECT_TRUE(player->videoView()->isVisibleOnScreen()) << "visit " << visit;
-        EXPECT_TRUE(room->topHDImgView->isHidden());
+        EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
         leave();
         EXPECT_FALSE(player->isPrepared());
         EXPECT_EQ(root->presentedViewController(), nullptr);

@@ -7,6 +7,11 @@
 // stream. The room observes pushes only while it is on screen; it leaves with the leave
 // command, closes its live audio and resets the player. Main thread.
 //
+// The screen is composed of panels that share its RoomContext: the stage, the bars, the chat,
+// the left bar, the market panel, the tickers and the notice board. It builds them in its
+// set-up, forwards its operations and the pushes it observes to them and ties together what
+// concerns several of them.
+//
 // Geometry: L and S are the long and the short side of the screen, u = (S - 80) / 4 - 15 the
 // width of the left bar; the stage is (u, 20, L - u, S - 80).
 #pragma once
@@ -33,6 +38,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
+#include "room/RoomBarsPanel.h"
 #include "room/RoomCallRobotPanel.h"
 #include "room/RoomChatPanel.h"
 #include "room/RoomContext.h"
@@ -40,19 +46,16 @@
 #include "room/RoomMarketPanel.h"
 #include "room/RoomNoticePanel.h"
 #include "room/RoomPacketsPanel.h"
+#include "room/RoomStagePanel.h"
 #include "room/RoomTickersPanel.h"
-
-class AudioLiveLink;
-class TopAndBottomView;
 
 class LookLineNewViewController : public platform::ViewController,
                                   public RoomScreen,
                                   public LoginPageDelegate,
-                                  public platform::MediaPlayerDelegate,
                                   public platform::AlertViewDelegate,
                                   public RoomMoneyPacketDelegate {
   public:
-    static constexpr int kStageButtonTag = 1010;
+    static constexpr int kStageButtonTag = RoomBarsPanel::kStageButtonTag;
 
     LookLineNewViewController();
     ~LookLineNewViewController() override;
@@ -66,16 +69,16 @@ class LookLineNewViewController : public platform::ViewController,
     // What the room's panels share.
     const RoomContext& context() const { return context_; }
 
-    // The base address of the video streams: the one given (the app's --video-base, tests),
-    // else the build setting when it is set, else "/live/" on the request endpoint's scheme,
-    // host and port. Empty gives back the choice to the build setting and the endpoint.
-    static void setVideoBaseURL(const std::string& base);
-    static std::string videoBaseURL();
-    // "/live/" on an endpoint's scheme, host and port ("" when it is not a URL).
-    [[nodiscard]] static std::string videoBaseOfEndpoint(const std::string& endpoint);
-    // The stream address of a room: the base and the room number joined by one "/".
+    // The base address of the video streams (see RoomStagePanel).
+    static void setVideoBaseURL(const std::string& base) { RoomStagePanel::setVideoBaseURL(base); }
+    static std::string videoBaseURL() { return RoomStagePanel::videoBaseURL(); }
+    [[nodiscard]] static std::string videoBaseOfEndpoint(const std::string& endpoint) {
+        return RoomStagePanel::videoBaseOfEndpoint(endpoint);
+    }
     [[nodiscard]] static std::string streamAddress(const std::string& base,
-                                                   const std::string& roomId);
+                                                   const std::string& roomId) {
+        return RoomStagePanel::streamAddress(base, roomId);
+    }
 
     // --- Presentation ---
     unsigned supportedInterfaceOrientations() const override {
@@ -103,36 +106,51 @@ class LookLineNewViewController : public platform::ViewController,
     void initView();
     // Switches the market-watch mode (the watch-mode button).
     void changMode(platform::Button& sender) { market_->changMode(sender); }
-    // The stage button: slides the bars away and back.
-    void hiddenButtonAction(platform::Button& sender);
-    void hindenbtn(platform::Button& sender);
     // Top bar's back button: the leave confirmation.
     void backAction(platform::Button& sender);
-    // Like button.
-    void zanButton(platform::Button& sender);
-    // Follow button: follows or unfollows the analyst.
-    void likeAna(platform::Button& sender);
-    // Collect button: collects the room or takes it out of the collection.
-    void storeUpAction(platform::Button& sender);
-    // Share button.
-    void shareAction(platform::Button& sender);
-    void shareQucik(const std::string& text);
-    // The share text of the room row.
-    [[nodiscard]] static std::string shareText(const platform::Dictionary& row);
-    static constexpr const char* kAppDisplayName = "朔衡直播";
     void alertViewClickedButtonAtIndex(platform::AlertView& alert, int buttonIndex) override;
 
-    // --- Playback ---
-    void playMovies();
-    void openPlayer(const platform::Notification& n);
-    void openVoice();
-    void deleteVoice();
-    void soundClose(platform::Button& sender);
-    void mediaPlayerPrepared(platform::MediaPlayer& player) override;
-    void mediaPlayerPlaybackComplete(platform::MediaPlayer& player) override;
-    void mediaPlayerError(platform::MediaPlayer& player, int code) override;
-    // The application is about to become inactive: a playing video is paused and hidden.
-    void applicationWillResignActive();
+    // --- The bars and the stage button (the bars panel's; these forward to it) ---
+    RoomBarsPanel& bars() { return *bars_; }
+    // The stage button: slides the bars away and back.
+    void hiddenButtonAction(platform::Button& sender) { bars_->hindenbtn(sender); }
+    void hindenbtn(platform::Button& sender) { bars_->hindenbtn(sender); }
+    void zanButton(platform::Button& sender) { bars_->zanButton(sender); }
+    void likeAna(platform::Button& sender) { bars_->likeAna(sender); }
+    void storeUpAction(platform::Button& sender) { bars_->storeUpAction(sender); }
+    void shareAction(platform::Button& sender) { bars_->shareAction(sender); }
+    void shareQucik(const std::string& text) { bars_->shareQucik(text); }
+    [[nodiscard]] static std::string shareText(const platform::Dictionary& row) {
+        return RoomBarsPanel::shareText(row);
+    }
+    static constexpr const char* kAppDisplayName = RoomBarsPanel::kAppDisplayName;
+    // "ZANCOUNTNOT", "INITPLAYNOW", "VIEWPLAYTIME": the bars' counts and play time.
+    void zanCount(const platform::Notification& n) { bars_->zanCount(n); }
+    void initPlayDetail(const platform::Notification& n) { bars_->initPlayDetail(n); }
+    void viewPlayTime(const platform::Notification& n) { bars_->viewPlayTime(n); }
+    using PlayTime = RoomBarsPanel::PlayTime;
+    [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body) {
+        return RoomBarsPanel::readPlayTime(body);
+    }
+
+    // --- The stage and its playback (the stage panel's; these forward to it) ---
+    RoomStagePanel& stage() { return *stage_; }
+    void playMovies() { stage_->playMovies(); }
+    void openPlayer(const platform::Notification& n) { stage_->openPlayer(n); }
+    void openVoice() { stage_->openVoice(); }
+    void deleteVoice() { stage_->deleteVoice(); }
+    void soundClose(platform::Button& sender) { stage_->soundClose(sender); }
+    void mediaPlayerPrepared(platform::MediaPlayer& player) { stage_->mediaPlayerPrepared(player); }
+    void mediaPlayerPlaybackComplete(platform::MediaPlayer& player) {
+        stage_->mediaPlayerPlaybackComplete(player);
+    }
+    void mediaPlayerError(platform::MediaPlayer& player, int code) {
+        stage_->mediaPlayerError(player, code);
+    }
+    void applicationWillResignActive() { stage_->applicationWillResignActive(); }
+    static constexpr const char* kStreamEndedText = RoomStagePanel::kStreamEndedText;
+    static constexpr const char* kStreamUnavailableText = RoomStagePanel::kStreamUnavailableText;
+    void showStageNotice(const std::string& text) { stage_->showStageNotice(text); }
 
     // --- Chat ---
     RoomChatPanel& chat() { return *chat_; }
@@ -174,27 +192,15 @@ class LookLineNewViewController : public platform::ViewController,
     void showNotic(platform::Button& sender) { notice_->showNotic(sender); }
     void hideNotic(platform::Button&) { notice_->hideNotic(); }
 
-    // --- State pushes ---
-    // "ZANCOUNTNOT": the like count.
-    void zanCount(const platform::Notification& n);
-    // "INITPLAYNOW": room statistics (command 18) or a listener who came or went (9).
-    void initPlayDetail(const platform::Notification& n);
+    // --- State pushes that concern several panels ---
     // "PLAYCOLOSE": the broadcast starts (active 2), pauses (4) or ends (12).
     void playClose(const platform::Notification& n);
-    // "VIEWPLAYTIME": the play time of a room (the body bytes).
-    void viewPlayTime(const platform::Notification& n);
     // "RecvPicture": the analyst shows a picture.
     void recvPicture(const platform::Notification& n);
     // "HidePicture": the analyst takes it away.
     void hidePicture();
     // Refreshes the room's analyst from his profile (110061).
     void getAnayInfo(const std::string& analystId);
-    // The play time and room number of a play-time body; nothing when the body is short.
-    struct PlayTime {
-        std::string text;
-        int64_t room = 0;
-    };
-    [[nodiscard]] static std::optional<PlayTime> readPlayTime(const platform::Bytes& body);
 
     // --- The market panel: the analyst's chart and the market-watch panel ---
     RoomMarketPanel& market() { return *market_; }
@@ -235,23 +241,8 @@ class LookLineNewViewController : public platform::ViewController,
     void initPushCall();
 
     // --- State shared by the room's parts ---
-    bool isCloseVoice = false;
-    bool islike = false;
+    // The analyst on air (the calls button loads his calls).
     std::string anayId;
-    std::shared_ptr<AudioLiveLink> kLines;
-    std::shared_ptr<platform::MediaPlayer> mMPayer;
-
-    std::shared_ptr<TopAndBottomView> MtopView;
-    std::shared_ptr<TopAndBottomView> MendView;
-    std::shared_ptr<platform::View> vPlayer;
-    std::shared_ptr<platform::ImageView> topImgView;
-    std::shared_ptr<platform::ImageView> topHDImgView;
-    // Over the stage of a video room whose stream could not be opened or has ended.
-    std::shared_ptr<platform::Label> stageNotice;
-    static constexpr const char* kStreamEndedText = "直播已经结束";
-    static constexpr const char* kStreamUnavailableText = "视频暂时无法播放，请稍后再进入直播间";
-    void showStageNotice(const std::string& text);
-    std::shared_ptr<platform::Button> hiddenButton;
 
     // --- red packets and gifts (the panel's; these forward to it) ---
     RoomPacketsPanel& packets() { return *packets_; }
@@ -289,9 +280,8 @@ class LookLineNewViewController : public platform::ViewController,
   private:
     void registerObservations();
     void removeObservations();
-    bool isVideoRoom() const;
+    bool isVideoRoom() const { return context_.isVideoRoom(); }
     bool isThisRoom(const platform::Value& envelope) const;
-    void fillBars();
     void presentLogin();
     RoomChatPanel::Hooks chatHooks();
     // The top bar's category: the chart's names, "直播" over the picture layer, or the video
@@ -299,6 +289,9 @@ class LookLineNewViewController : public platform::ViewController,
     void showChartNames();
 
     RoomContext context_;
+    // The stage and the bars first: the other panels' hooks reach them until the end.
+    std::unique_ptr<RoomStagePanel> stage_ = std::make_unique<RoomStagePanel>(context_);
+    std::unique_ptr<RoomBarsPanel> bars_ = std::make_unique<RoomBarsPanel>(context_);
     std::unique_ptr<RoomNoticePanel> notice_ = std::make_unique<RoomNoticePanel>(context_);
     std::unique_ptr<RoomChatPanel> chat_ = std::make_unique<RoomChatPanel>(context_, chatHooks());
     std::unique_ptr<RoomLeftBarPanel> leftBar_ =

@@ -15,8 +15,8 @@ RoomChatPanel::Hooks LookLineNewViewController::chatHooks() {
     RoomChatPanel::Hooks hooks;
     hooks.isOpen = [self] { return self->isChatPanelOpen(); };
     hooks.markNew = [self] { self->leftBar_->markNewMessage(); };
-    hooks.liveAudioOff = [self] { self->deleteVoice(); };
-    hooks.liveAudioOn = [self] { self->openVoice(); };
+    hooks.liveAudioOff = [self] { self->stage_->deleteVoice(); };
+    hooks.liveAudioOn = [self] { self->stage_->openVoice(); };
     return hooks;
 }
 
@@ -24,10 +24,7 @@ void LookLineNewViewController::initLeftBar() {
     LookLineNewViewController* self = this;
     RoomLeftBarPanel::Hooks hooks;
     hooks.analystId = [self] { return self->anayId; };
-    hooks.popShown = [self] {
-        if (self->hiddenButton && !self->hiddenButton->isSelected())
-            self->hindenbtn(*self->hiddenButton);
-    };
+    hooks.popShown = [self] { self->bars_->slideAway(); };
     hooks.wallet = std::dynamic_pointer_cast<RoomMoneyPacketDelegate>(shared_from_this());
     leftBar_->initLeftBar(std::move(hooks));
 
@@ -35,6 +32,7 @@ void LookLineNewViewController::initLeftBar() {
 }
 
 void LookLineNewViewController::initLeftBarPopView() {
-    leftBar_->initLeftBarPopView(MendView ? MendView->likeButton->frame().width() : 0);
+    const auto& bottom = bars_->bottom();
+    leftBar_->initLeftBarPopView(bottom ? bottom->likeButton->frame().width() : 0);
     callRobot_->addHistory();
 }

@@ -55,7 +55,7 @@ class RoomPushTest : public RoomTest {
     static std::string playTime(const std::string& text, uint64_t room) {
         return bigEndian(text.size(), 2) + text + bigEndian(room, 8);
     }
-    std::string count() { return room->MendView->listenPersonCount->text(); }
+    std::string count() { return room->bars().bottom()->listenPersonCount->text(); }
 };
 
 TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
@@ -63,14 +63,14 @@ TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
     ASSERT_TRUE(loop().runUntil([&] { return count() == "357"; }));
     command(18, "{'praises':'12','lineuses':'30','shares':'4'}");
     ASSERT_TRUE(loop().runUntil([&] { return count() == "30"; }));
-    EXPECT_EQ(room->MendView->zanLabel->text(), "12");
-    EXPECT_EQ(room->MendView->shareButton->titleForState(ControlStateNormal), " 4");
+    EXPECT_EQ(room->bars().bottom()->zanLabel->text(), "12");
+    EXPECT_EQ(room->bars().bottom()->shareButton->titleForState(ControlStateNormal), " 4");
     command(17, "{'count':'15'}");
-    ASSERT_TRUE(loop().runUntil([&] { return room->MendView->zanLabel->text() == "15"; }));
+    ASSERT_TRUE(loop().runUntil([&] { return room->bars().bottom()->zanLabel->text() == "15"; }));
     // Another room's statistics change nothing.
     command(18, "{'praises':'99','lineuses':'99','shares':'9'}", 50002);
     command(17, "{'count':'16'}");
-    ASSERT_TRUE(loop().runUntil([&] { return room->MendView->zanLabel->text() == "16"; }));
+    ASSERT_TRUE(loop().runUntil([&] { return room->bars().bottom()->zanLabel->text() == "16"; }));
     EXPECT_EQ(count(), "30");
 
     // Listeners come and go; the second link carries them.
@@ -99,7 +99,7 @@ TEST_F(RoomPushTest, StatisticsLikesAndListeners) {
     EXPECT_EQ(count(), "31");
     listener(102);
     EXPECT_EQ(count(), "30");
-    room->MendView->listenPersonCount->setText("0");
+    room->bars().bottom()->listenPersonCount->setText("0");
     listener(102);
     EXPECT_EQ(count(), "0");
 }
@@ -110,9 +110,9 @@ TEST_F(RoomPushTest, TheStandInPushesThePlayTimeOfARoomOnAir) {
     ASSERT_TRUE(loop().runUntil([&] {
         (void)service::pushPlayTimes(svc);
         loop().runUntilIdle();
-        return room->MendView->playNowTime->text() != "00:00:00";
+        return room->bars().bottom()->playNowTime->text() != "00:00:00";
     }));
-    const std::string shown = room->MendView->playNowTime->text();
+    const std::string shown = room->bars().bottom()->playNowTime->text();
     EXPECT_GE(shown, "24:00:00");
     EXPECT_EQ(shown.size(), 8u);
     EXPECT_EQ(service::playTimeText(86400 + 3600 + 61), "25:01:01");
@@ -128,13 +128,14 @@ TEST_F(RoomPushTest, NoPlayTimeForARoomThatIsNotOnAir) {
 TEST_F(RoomPushTest, PlayTimeOfThisRoomOnly) {
     open(row(0));
     send(20004, playTime("00:12:30", 50001), "VIEWPLAYTIME");
-    ASSERT_TRUE(loop().runUntil([&] { return room->MendView->playNowTime->text() == "00:12:30"; }));
+    ASSERT_TRUE(
+        loop().runUntil([&] { return room->bars().bottom()->playNowTime->text() == "00:12:30"; }));
     // The same low half of another room number, another room, a short body: no change.
     send(20004, playTime("09:09:09", 50001 + (uint64_t(1) << 32)), "VIEWPLAYTIME");
     send(20004, playTime("08:08:08", 50002), "VIEWPLAYTIME");
     send(20004, playTime("07:07:07", 50001).substr(0, 17), "VIEWPLAYTIME");
     send(20004, playTime("07:07:07", 50002), "VIEWPLAYTIME");
-    EXPECT_EQ(room->MendView->playNowTime->text(), "00:12:30");
+    EXPECT_EQ(room->bars().bottom()->playNowTime->text(), "00:12:30");
 
     const std::string whole = playTime("1:00", 50001);
     EXPECT_TRUE(LookLineNewViewController::readPlayTime(Bytes(whole.begin(), whole.end())));
@@ -148,10 +149,10 @@ TEST_F(RoomPushTest, PlayTimeOfThisRoomOnly) {
 TEST_F(RoomPushTest, BroadcastStartsInAudioAndEnds) {
     open(row(1));  // a video room
     command(11, "{'active':'2','mode':'0','operatorId':'2002'}");
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    EXPECT_TRUE(room->vPlayer->isHidden());
-    EXPECT_FALSE(room->MendView->playNowTime->isHidden());
-    EXPECT_FALSE(room->MendView->soundButton->isHidden());
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
+    EXPECT_TRUE(room->stage().carrier()->isHidden());
+    EXPECT_FALSE(room->bars().bottom()->playNowTime->isHidden());
+    EXPECT_FALSE(room->bars().bottom()->soundButton->isHidden());
     EXPECT_EQ(room->dicts()->intForKey("mode"), 0);
     EXPECT_EQ(room->anayId, "2002");
     // The new presenter's profile and calls.
@@ -169,7 +170,7 @@ TEST_F(RoomPushTest, BroadcastStartsInAudioAndEnds) {
               2002);
 
     command(11, "{'active':'12','mode':'0'}");
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines == nullptr; }));
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() == nullptr; }));
     EXPECT_TRUE(ui().exists("直播已经结束"));
     ui().advance(2);
     EXPECT_FALSE(ui().exists("直播已经结束"));
@@ -183,27 +184,28 @@ TEST_F(RoomPushTest, PictureThenHideAfterAChartChange) {
     send(30001,
          bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
          "RecvPicture");
-    ASSERT_TRUE(loop().runUntil(
-        [&] { return !room->topImgView->isHidden() && room->topImgView->image(); }));
-    EXPECT_EQ(room->MtopView->categoryLabel->text(), "直播");
+    ASSERT_TRUE(loop().runUntil([&] {
+        return !room->stage().pictureLayer()->isHidden() && room->stage().pictureLayer()->image();
+    }));
+    EXPECT_EQ(room->bars().top()->categoryLabel->text(), "直播");
     room->market().kindType = "黄金";
     room->market().zhouqiType = "日线";
     const std::string hide = R"({"liveType":1})";
     send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 2) + hide, "HidePicture");
-    ASSERT_TRUE(loop().runUntil([&] { return room->topImgView->isHidden(); }));
-    EXPECT_EQ(room->MtopView->categoryLabel->text(), "品种:黄金 日线");
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().pictureLayer()->isHidden(); }));
+    EXPECT_EQ(room->bars().top()->categoryLabel->text(), "品种:黄金 日线");
     // The JSON may come as a long string too; a picture body shorter than its count is dropped.
     send(30001,
          bigEndian(7, 8) + bigEndian(text.size(), 4) + text + bigEndian(png->size(), 4) + *png,
          "RecvPicture");
-    ASSERT_FALSE(room->topImgView->isHidden());
+    ASSERT_FALSE(room->stage().pictureLayer()->isHidden());
     send(30002, bigEndian(7, 8) + bigEndian(hide.size(), 4) + hide, "HidePicture");
-    EXPECT_TRUE(room->topImgView->isHidden());
+    EXPECT_TRUE(room->stage().pictureLayer()->isHidden());
     svc.push(service::Link::kMain, {.type = 30001,
                                     .body = bigEndian(7, 8) + bigEndian(text.size(), 4) + text +
                                             bigEndian(png->size(), 4) + png->substr(0, 10)});
     send(10029, R"({"Id":1})", "ForecastPush");
-    EXPECT_TRUE(room->topImgView->isHidden());
+    EXPECT_TRUE(room->stage().pictureLayer()->isHidden());
 }
 
 TEST_F(RoomPushTest, ForecastPushGoesFirst) {

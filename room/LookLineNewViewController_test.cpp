@@ -1,10 +1,5 @@
 // The live room screen against the service stand-in: set-up, the enter and leave commands,
-// the bars, observing only while on screen, the live audio and the watch mode.
-#include <SDL.h>
-
-#include <cstdlib>
-#include <optional>
-
+// observing only while on screen, the login page over the room and the watch mode.
 #include "BuildSettings.h"
 #include "core/ui/LoginPage.h"
 #include "market/views/KlineFsView.h"
@@ -51,8 +46,8 @@ TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio
                   kScreenDomain +
                   R"(","Json":"{'identity':'3','account':'900001','nickname':'游客900001'}"})");
     // The stand-in answers with 1/4 ("entryroom"): the room's live audio opens.
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    EXPECT_TRUE(room->kLines->isPlaying());
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
+    EXPECT_TRUE(room->stage().liveAudio()->isPlaying());
     // The broadcast is heard: the live audio reaches the audio output.
     ASSERT_TRUE(
         loop().runUntil([] { return platform::audioOutputTotals().playedSamples > 16000; }));
@@ -61,77 +56,16 @@ TEST_F(RoomTest, GuestEntersWithTheExactCompactCommandAndTheAnswerOpensLiveAudio
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
     EXPECT_EQ(room->u(), 45);
     // The bars lie over the stage beside the left bar, the bottom one above the tickers.
-    EXPECT_EQ(room->MtopView->frame(), (Rect{45, 20, 523, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{45, 216, 523, 44}));
-    EXPECT_EQ(room->topImgView->frame(), (Rect{45, 20, 523, 240}));
-    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
-    EXPECT_EQ(room->MtopView->playNowUserName->text(), "黄金早盘直播");
+    EXPECT_EQ(room->bars().top()->frame(), (Rect{45, 20, 523, 44}));
+    EXPECT_EQ(room->bars().bottom()->frame(), (Rect{45, 216, 523, 44}));
+    EXPECT_EQ(room->stage().pictureLayer()->frame(), (Rect{45, 20, 523, 240}));
+    EXPECT_EQ(room->bars().stageButton()->frame(), (Rect{45, 0, 568, 320}));
+    EXPECT_EQ(room->bars().top()->playNowUserName->text(), "黄金早盘直播");
     // The row's count, then the statistics answer to the enter command, which counts the guest.
     EXPECT_TRUE(
-        loop().runUntil([&] { return room->MendView->listenPersonCount->text() == "357"; }));
-    EXPECT_EQ(room->MendView->zanLabel->text(), "0");
+        loop().runUntil([&] { return room->bars().bottom()->listenPersonCount->text() == "357"; }));
+    EXPECT_EQ(room->bars().bottom()->zanLabel->text(), "0");
     EXPECT_EQ(room->anayId, "2001");
-}
-
-TEST_F(RoomTest, TwoEntryroomAnswersKeepAtMostOneLink) {
-    open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    auto first = room->kLines;
-    push("entryroom");
-    ASSERT_TRUE(room->kLines);
-    EXPECT_NE(room->kLines, first);
-    EXPECT_FALSE(first->isPlaying());
-    EXPECT_TRUE(room->kLines->isPlaying());
-    // A confirmation for another room opens nothing.
-    auto second = room->kLines;
-    push("entryroom", 50002);
-    EXPECT_EQ(room->kLines, second);
-}
-
-TEST_F(RoomTest, VideoRoomHidesPlayTimeAndMuteAndIgnoresMute) {
-    open(row(1));
-    EXPECT_TRUE(room->MendView->playNowTime->isHidden());
-    EXPECT_TRUE(room->MendView->soundButton->isHidden());
-    EXPECT_EQ(room->MtopView->categoryLabel->text(), "超清直播");
-    // The carrier lies above the picture layer.
-    const auto& subs = room->view()->subviews();
-    auto at = [&](const std::shared_ptr<View>& v) {
-        return std::find(subs.begin(), subs.end(), v) - subs.begin();
-    };
-    EXPECT_GT(at(room->vPlayer), at(room->topImgView));
-    EXPECT_FALSE(room->vPlayer->isHidden());
-    room->soundClose(*room->MendView->soundButton);
-    EXPECT_FALSE(room->MendView->soundButton->isSelected());
-    EXPECT_FALSE(room->isCloseVoice);
-    // The server's answer opens the live audio in a video room too.
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-}
-
-TEST_F(RoomTest, AudioRoomShowsPlayTimeAndMuteAndKeepsThePictureLayer) {
-    open(row(0));
-    EXPECT_FALSE(room->MendView->playNowTime->isHidden());
-    EXPECT_FALSE(room->MendView->soundButton->isHidden());
-    EXPECT_EQ(room->MendView->playNowTime->text(), "00:00:00");
-    EXPECT_EQ(room->MtopView->categoryLabel->text(), "直播");
-    EXPECT_TRUE(room->vPlayer->isHidden());
-    EXPECT_FALSE(room->topImgView->isHidden());
-}
-
-TEST_F(RoomTest, MutedRoomOpensNoLinkUntilUnmuted) {
-    open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    auto mute = room->MendView->soundButton;
-    ASSERT_TRUE(ui().tap(mute));
-    EXPECT_TRUE(mute->isSelected());
-    EXPECT_TRUE(room->isCloseVoice);
-    EXPECT_FALSE(room->kLines);
-    push("entryroom");
-    room->openVoice();  // as a broadcast restart does
-    EXPECT_FALSE(room->kLines);
-    ASSERT_TRUE(ui().tap(mute));
-    EXPECT_FALSE(room->isCloseVoice);
-    ASSERT_TRUE(room->kLines);
-    EXPECT_TRUE(room->kLines->isPlaying());
 }
 
 TEST_F(RoomTest, WatchButtonFollowsStareIsOpenAndLiveItems) {
@@ -172,12 +106,12 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     // The watch panel lies below the top bar and over the bottom bar; its chart buttons stay
     // within reach.
     EXPECT_EQ(room->market().klineFsView()->frame(), (Rect{45, 64, 523, 196}));
-    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 220}));
+    EXPECT_EQ(room->bars().stageButton()->frame(), (Rect{45, 0, 568, 220}));
     auto& subs = room->view()->subviews();
     auto at = [&](const View* v) {
         return std::find_if(subs.begin(), subs.end(), [v](auto& s) { return s.get() == v; });
     };
-    EXPECT_GT(at(room->market().klineFsView().get()), at(room->MendView.get()));
+    EXPECT_GT(at(room->market().klineFsView().get()), at(room->bars().bottom().get()));
     EXPECT_EQ(button->currentTitle(), "直播模式");
     // The room's own bars and those watch mode asked for have come before it is left.
     ASSERT_TRUE(loop().runUntil([&] { return replies == 2; }));
@@ -185,45 +119,33 @@ TEST_F(RoomTest, WatchModeShortensTheStageButtonAndEmptiesCachedBars) {
     ASSERT_TRUE(ui().tap(button));
     EXPECT_FALSE(room->market().isShowLookingAt());
     EXPECT_TRUE(room->market().klineFsView()->isHidden());
-    EXPECT_EQ(room->hiddenButton->frame(), (Rect{45, 0, 568, 320}));
+    EXPECT_EQ(room->bars().stageButton()->frame(), (Rect{45, 0, 568, 320}));
     EXPECT_EQ(room->market().d()->KLineLoaclSaveArray->count(), 0u);
     NotificationCenter::defaultCenter().removeObserver(owner);
 }
 
-TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
-    open(row(0));
-    room->hiddenButtonAction(*room->hiddenButton);
-    ui().advance(0.5);
-    EXPECT_EQ(room->MtopView->frame(), (Rect{45, -44, 523, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{45, 320, 523, 44}));
-    ASSERT_TRUE(ui().tap(room->hiddenButton));
-    ui().advance(0.5);
-    EXPECT_EQ(room->MtopView->frame(), (Rect{45, 20, 523, 44}));
-    EXPECT_EQ(room->MendView->frame(), (Rect{45, 216, 523, 44}));
-}
-
 TEST_F(RoomTest, PushesAreHandledOnlyWhileTheRoomIsOnScreen) {
     open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
     room->deleteVoice();
     auto cover = std::make_shared<ViewController>();
     room->presentViewController(cover, false);
     loop().runUntilIdle();
     EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
     push("entryroom");
-    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(room->stage().liveAudio());
     cover->dismissViewController(false);
     loop().runUntilIdle();
     EXPECT_TRUE(Application::shared().isIdleTimerDisabled());
     push("entryroom");
-    EXPECT_TRUE(room->kLines);
+    EXPECT_TRUE(room->stage().liveAudio());
 }
 
 TEST_F(RoomTest, LeavingSendsTheLeaveCommandClosesAudioAndDismisses) {
     open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    auto link = room->kLines;
-    ASSERT_TRUE(ui().tap(room->MtopView->backBtn));
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
+    auto link = room->stage().liveAudio();
+    ASSERT_TRUE(ui().tap(room->bars().top()->backBtn));
     ASSERT_TRUE(ui().exists("确认退出直播间么？"));
     ASSERT_TRUE(ui().tap("确定"));
     waitForCommand(1, 5, 1);
@@ -231,27 +153,27 @@ TEST_F(RoomTest, LeavingSendsTheLeaveCommandClosesAudioAndDismisses) {
               R"({"MsgId":"0","SendKind":"1","SendCommand":"5","RoomNumber":"50001","Domain":")" +
                   kScreenDomain +
                   R"(","Json":"{'account':'900001','nickname':'游客900001','identity':'3'}"})");
-    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(room->stage().liveAudio());
     EXPECT_FALSE(link->isPlaying());
     EXPECT_EQ(root->presentedViewController(), nullptr);
-    EXPECT_FALSE(room->vPlayer->superview());
+    EXPECT_FALSE(room->stage().carrier()->superview());
     EXPECT_FALSE(Application::shared().isIdleTimerDisabled());
     // Cancelling the confirmation stays in the room.
     open(row(0));
-    ASSERT_TRUE(ui().tap(room->MtopView->backBtn));
+    ASSERT_TRUE(ui().tap(room->bars().top()->backBtn));
     ASSERT_TRUE(ui().tap("取消"));
     EXPECT_EQ(root->presentedViewController(), room);
 }
 
 TEST_F(RoomTest, LeaveAfterTheBackgroundReachesTheServerOnceTheLinkIsBack) {
     open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
     CommonObject::sharedInstance()->diconnectSocket();
     loop().runUntilIdle();
     // The application delegate posts this on return to the foreground.
     NotificationCenter::defaultCenter().postNotificationName("ExitVedioRoom");
     waitForCommand(1, 5, 1);
-    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(room->stage().liveAudio());
     EXPECT_EQ(root->presentedViewController(), nullptr);
 }
 
@@ -259,16 +181,16 @@ TEST_F(RoomTest, GuestLikePresentsTheLoginPageAndEntersAgainWhenItCloses) {
     Pages::registerPage("LoginViewViewController",
                         [] { return std::make_shared<TestLoginPage>(); });
     open(row(0));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
+    ASSERT_TRUE(ui().tap(room->bars().bottom()->zanButton));
     ui().advance(0.5);
     ASSERT_TRUE(ui().exists("关闭登录"));
     EXPECT_FALSE(scope.window().isLandscape());  // the login page is portrait
-    EXPECT_FALSE(room->MendView->zanButton->isSelected());
+    EXPECT_FALSE(room->bars().bottom()->zanButton->isSelected());
     // Covered: the room's pushes are not handled.
     room->deleteVoice();
     push("entryroom");
-    EXPECT_FALSE(room->kLines);
+    EXPECT_FALSE(room->stage().liveAudio());
     // A login meanwhile: the room enters again as the user.
     defaults().setObject(Value("1001"), "UserId");
     defaults().setObject(Value("老王"), "NickName");
@@ -281,85 +203,7 @@ TEST_F(RoomTest, GuestLikePresentsTheLoginPageAndEntersAgainWhenItCloses) {
     EXPECT_TRUE(roomBodies(1, 16).empty());
     EXPECT_TRUE(scope.window().isLandscape());
     EXPECT_EQ(room->view()->frame(), (Rect{0, 0, 568, 320}));
-    ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
-}
-
-TEST_F(RoomTest, UserLikesOnceThenSeesTheToast) {
-    defaults().setObject(Value("1001"), "UserId");
-    defaults().setObject(Value("老王"), "NickName");
-    open(row(0));
-    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
-    EXPECT_TRUE(room->MendView->zanButton->isSelected());
-    EXPECT_EQ(room->MendView->zanLabel->text(), "1");
-    waitForCommand(1, 16, 1);
-    auto like = Json::parse(roomBodies(1, 16)[0]).value().asDict();
-    EXPECT_EQ(like->objectForKey("SendCommand"), Value(16));
-    EXPECT_TRUE(like->objectForKey("SendCommand").isInteger());
-    EXPECT_TRUE(like->objectForKey("RoomNumber").isString());
-    const std::string json = like->stringForKey("Json");
-    EXPECT_EQ(json.rfind("{'opttype':'1','operatorId':'1001','opttime':'", 0), 0u) << json;
-    ASSERT_TRUE(ui().tap(room->MendView->zanButton));
-    EXPECT_TRUE(ui().exists("您已经点过赞了..."));
-    EXPECT_EQ(room->MendView->zanLabel->text(), "1");
-    loop().runUntilIdle();
-    EXPECT_EQ(roomBodies(1, 16).size(), 1u);
-}
-
-TEST(RoomStreamAddress, JoinsBaseAndRoomWithExactlyOneSlash) {
-    struct Case {
-        const char* base;
-        const char* room;
-        const char* address;
-    } cases[] = {{"rtmp://h/live/", "50001", "rtmp://h/live/50001"},
-                 {"rtmp://h/live", "50001", "rtmp://h/live/50001"},
-                 {"http://h/live//", "/50001", "http://h/live/50001"}};
-    for (const auto& c : cases)
-        EXPECT_EQ(LookLineNewViewController::streamAddress(c.base, c.room), c.address);
+    ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
 }
 
 }  // namespace
-
-// A machine without a sound device (or with SDL's dummy driver): the live audio starts and
-// stops again and again — mute and unmute, a voice message, a second room — and the room
-// goes on reacting; the SDL event subsystem that the desktop window reads its input from
-// stays up.
-TEST_F(RoomTest, LiveAudioStartsAndStopsAgainAndAgainWithoutASoundDevice) {
-    struct Env {
-        const char* name;
-        std::optional<std::string> was;
-        explicit Env(const char* n) : name(n) {
-            if (const char* v = std::getenv(n)) was = v;
-        }
-        ~Env() {
-            if (was)
-                ::setenv(name, was->c_str(), 1);
-            else
-                ::unsetenv(name);
-        }
-    } headless("FL_HEADLESS"), driver("SDL_AUDIODRIVER");
-    ::unsetenv("FL_HEADLESS");
-    AudioOutputQueue::setDefaultConfig(AudioOutputConfig{});  // SDL when a device opens
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0);         // the window's share of SDL
-    for (const char* name : {"dummy", "null"}) {
-        ::setenv("SDL_AUDIODRIVER", name, 1);
-        open(row(0));
-        ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; })) << name;
-        auto mute = room->MendView->soundButton;
-        for (int round = 0; round < 4; ++round) {
-            ASSERT_TRUE(ui().tap(mute)) << name << " round " << round;
-            EXPECT_FALSE(room->kLines);
-            ASSERT_TRUE(ui().tap(mute));
-            ASSERT_TRUE(room->kLines);
-            EXPECT_TRUE(room->kLines->isPlaying()) << name << " round " << round;
-        }
-        room->deleteVoice();  // as a voice message does, then its end opens the audio again
-        room->openVoice();
-        ASSERT_TRUE(room->kLines);
-        EXPECT_TRUE(room->kLines->isPlaying());
-        EXPECT_NE(SDL_WasInit(SDL_INIT_EVENTS), 0u) << name;
-        room->exitRoom();
-        ui().settle();
-        EXPECT_EQ(root->presentedViewController(), nullptr);
-    }
-    SDL_QuitSubSystem(SDL_INIT_EVENTS);
-}

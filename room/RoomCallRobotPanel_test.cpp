@@ -178,7 +178,7 @@ TEST_F(RoomCallRobotTest, TapOnTheCardOpensTheHistory) {
     pushCall(R"({"status":0,"name":"黄金"})");
     ui().advance(0.3);
     // With the bars away the card is free to tap.
-    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ASSERT_TRUE(ui().tap(room->bars().stageButton()));
     ui().settle();
     ASSERT_TRUE(ui().tap(card));
     ui().settle();

@@ -451,7 +451,7 @@ class RoomVoiceTest : public RoomChatTest {
         AudioInput::setDefaultConfig({AudioSourceKind::Wav, ""});
         logIn();
         openRoom();
-        ASSERT_TRUE(loop().runUntil([&] { return room->kLines != nullptr; }));
+        ASSERT_TRUE(loop().runUntil([&] { return room->stage().liveAudio() != nullptr; }));
         room->chatButtonAction(*room->leftBar().chatButton());
         ASSERT_TRUE(ui().tap(panel().actionBtn));
         ASSERT_FALSE(panel().recordBtn->isHidden());
@@ -461,7 +461,7 @@ class RoomVoiceTest : public RoomChatTest {
     void hold(double seconds, bool dragOut = false) {
         ui().press(recordButton());
         EXPECT_FALSE(panel().voiceView->isHidden());
-        EXPECT_EQ(room->kLines, nullptr);  // the live audio is off while recording
+        EXPECT_EQ(room->stage().liveAudio(), nullptr);  // the live audio is off while recording
         ui().advance(seconds);
         if (dragOut) ui().moveTo({recordButton().x, 5});
         ui().release();
@@ -484,7 +484,7 @@ TEST_F(RoomVoiceTest, RecordSendPlayAndCancel) {
     EXPECT_EQ(std::string(amr->begin(), amr->begin() + 6), "#!AMR\n");
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->voiceLong, 3);
-    EXPECT_NE(room->kLines, nullptr);  // back after sending
+    EXPECT_NE(room->stage().liveAudio(), nullptr);  // back after sending
     auto cell = std::dynamic_pointer_cast<GroupTalkCell>(
         panel().groupTalkTable->cellForRowAtIndexPath(IndexPath::forRow(0, 0)));
     ASSERT_TRUE(cell);
@@ -497,20 +497,20 @@ TEST_F(RoomVoiceTest, RecordSendPlayAndCancel) {
     tapRow(0);
     EXPECT_TRUE(voice->isPlaying());
     EXPECT_TRUE(cell->rightAnimaImage->isAnimating());
-    EXPECT_EQ(room->kLines, nullptr);
+    EXPECT_EQ(room->stage().liveAudio(), nullptr);
     // A tap on a text row stops the waves, not the voice.
     tapRow(1);
     EXPECT_FALSE(cell->rightAnimaImage->isAnimating());
     EXPECT_TRUE(voice->isPlaying());
     tapRow(0);
     EXPECT_FALSE(voice->isPlaying());
-    EXPECT_NE(room->kLines, nullptr);
+    EXPECT_NE(room->stage().liveAudio(), nullptr);
     // A tap does not convert the last recording again.
     EXPECT_EQ(voice->outPutFilePath(), lastRecording);
 
     // Released outside: nothing is sent and the live audio comes back.
     hold(1, true);
-    EXPECT_NE(room->kLines, nullptr);
+    EXPECT_NE(room->stage().liveAudio(), nullptr);
     loop().runUntilIdle();
     EXPECT_EQ(roomBodies(2, 7).size(), 1u);
     EXPECT_EQ(panel().groupTalkArray.size(), 2u);
@@ -521,7 +521,7 @@ TEST_F(RoomVoiceTest, GuestRecordingLeadsToTheLoginPage) {
     hold(1);
     EXPECT_TRUE(presentsLogin());
     EXPECT_TRUE(panel().groupTalkArray.empty());
-    EXPECT_EQ(room->kLines, nullptr);
+    EXPECT_EQ(room->stage().liveAudio(), nullptr);
 }
 
 }  // namespace

@@ -21,6 +21,10 @@ int64_t RoomContext::roomNumber() const {
     return Value(roomId).integerValue();
 }
 
+bool RoomContext::isVideoRoom() const {
+    return row && row->intForKey("mode") == 1;
+}
+
 void RoomContext::send(const Bytes& body) const {
     RoomCommands::send(body);
 }

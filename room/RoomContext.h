@@ -35,6 +35,8 @@ class RoomContext {
     [[nodiscard]] bool isThisRoom(const platform::Value& envelope) const;
     // The room number as a number.
     [[nodiscard]] int64_t roomNumber() const;
+    // The room row's mode is 1: a video room (else an audio room).
+    [[nodiscard]] bool isVideoRoom() const;
     // Sends a room command body (or a chat package's JSON) on the main link.
     void send(const platform::Bytes& body) const;
 

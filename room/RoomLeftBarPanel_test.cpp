@@ -97,7 +97,7 @@ TEST_F(LeftBarTest, RadioButtonsShareOneContainer) {
     EXPECT_NEAR(bar().topBgImg()->frame().height(), 22.5 + 60, 0.01);
     EXPECT_FALSE(room->chat().table()->isHidden());
     // Showing the container slides the bars away.
-    EXPECT_TRUE(room->hiddenButton->isSelected());
+    EXPECT_TRUE(room->bars().stageButton()->isSelected());
 
     // Another button while the container is in: the view changes, the container stays.
     press(1359);
@@ -251,7 +251,7 @@ TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
     EXPECT_EQ(made->workingMode, 2);
     expectFrame(made->frame(), {-523, 20, 523, 300});
     // With the bars away, a tap on the analyst button's place reaches the robot picture.
-    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ASSERT_TRUE(ui().tap(room->bars().stageButton()));
     ui().settle();
     EXPECT_EQ(room->view()->hitTest({20, 40}), room->callRobot().robot());
     ASSERT_TRUE(ui().tap(room->callRobot().robot()));
@@ -279,7 +279,7 @@ TEST_F(LeftBarTest, HeadlessWalkKeepsItsScreens) {
     ui().settle();
     shot("01-room");
     // The bars first slide away so that the analyst button is free.
-    ASSERT_TRUE(ui().tap(room->hiddenButton));
+    ASSERT_TRUE(ui().tap(room->bars().stageButton()));
     ui().settle();
     ASSERT_TRUE(ui().tap(bar().leftBarButton(1359)));
     ui().settle();

@@ -109,7 +109,7 @@ TEST_F(RoomMarketTest, FirstChartIsTheDailyXauUntilTheAnalystMovesIt) {
     ASSERT_TRUE(loop().runUntil([&] { return klineRequests().size() == 2; }));
     EXPECT_EQ(klineRequests()[1]->objectForKey("kcode").description(), "PMAG");
     EXPECT_EQ(market().zhouqiType, "5分钟");
-    EXPECT_EQ(room->MtopView->categoryLabel->text(),
+    EXPECT_EQ(room->bars().top()->categoryLabel->text(),
               "品种:" + market().kindType + " " + market().zhouqiType);
 }
 

@@ -17,9 +17,9 @@ TEST_F(RoomTest, NoticeBoardSlidesUpAndDown) {
     auto board = ui().within(card);
     EXPECT_FALSE(board.find("公告"));  // below the screen's edge
 
-    ASSERT_TRUE(ui().tap(room->MendView->showNoticBtn));
+    ASSERT_TRUE(ui().tap(room->bars().bottom()->showNoticBtn));
     ui().settle();
-    EXPECT_TRUE(room->MendView->showNoticBtn->isSelected());
+    EXPECT_TRUE(room->bars().bottom()->showNoticBtn->isSelected());
     EXPECT_EQ(card->frame(), (Rect{154, 60, 260, 200}));
     EXPECT_TRUE(board.find("公告"));
     auto text = board.findClass<TextView>();
@@ -32,13 +32,13 @@ TEST_F(RoomTest, NoticeBoardSlidesUpAndDown) {
 
     ASSERT_TRUE(board.tap("@关闭公告"));
     ui().settle();
-    EXPECT_FALSE(room->MendView->showNoticBtn->isSelected());
+    EXPECT_FALSE(room->bars().bottom()->showNoticBtn->isSelected());
     EXPECT_EQ(card->frame(), (Rect{154, 320, 260, 200}));
 }
 
 TEST_F(RoomTest, NoticeBoardWithoutANoticeIsEmpty) {
     open(row(0));
-    room->showNotic(*room->MendView->showNoticBtn);
+    room->showNotic(*room->bars().bottom()->showNoticBtn);
     ui().settle();
     auto card = room->notice().card();
     EXPECT_EQ(card->frame(), (Rect{154, 60, 260, 200}));

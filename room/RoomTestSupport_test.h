@@ -57,7 +57,7 @@ class RoomTest : public ::testing::Test {
         scope.show(root);
     }
     void TearDown() override {
-        if (room && room->kLines) room->deleteVoice();
+        if (room && room->stage().liveAudio()) room->deleteVoice();
         platform::MediaPlayer::sharedInstance()->unSetupPlayer();
         LookLineNewViewController::setVideoBaseURL("");
         platform::MediaPlayer::setRealTimeForTesting(true);

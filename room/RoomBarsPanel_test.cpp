@@ -1,4 +1,5 @@
-// The room's follow, collect and share actions against the stand-in.
+// The room's bars against the stand-in: the stage button that slides them away and back, and
+// the like, follow, collect and share buttons.
 #include "BuildSettings.h"
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
@@ -48,7 +49,7 @@ class RoomActionsTest : public RoomTest {
 
 TEST_F(RoomActionsTest, GuestFollowGetsTheLoginPageAndSendsNothing) {
     open(row(0));
-    tapAndSettle(room->MendView->likeButton);
+    tapAndSettle(room->bars().bottom()->likeButton);
     auto nav = std::dynamic_pointer_cast<NavigationController>(room->presentedViewController());
     ASSERT_TRUE(nav && std::dynamic_pointer_cast<ActionsLoginPage>(nav->topViewController()));
     EXPECT_EQ(sent("150075"), 0u);
@@ -57,7 +58,7 @@ TEST_F(RoomActionsTest, GuestFollowGetsTheLoginPageAndSendsNothing) {
 TEST_F(RoomActionsTest, FollowTurnsOnlyOnAnAcceptedReply) {
     defaults().setObject(Value("7"), "UserId");
     open(row(0));
-    auto follow = room->MendView->likeButton;
+    auto follow = room->bars().bottom()->likeButton;
     ASSERT_FALSE(follow->isSelected());
     tapAndSettle(follow);
     EXPECT_EQ(sent("150075"), 1u);
@@ -74,7 +75,7 @@ TEST_F(RoomActionsTest, FollowTurnsOnlyOnAnAcceptedReply) {
 
 TEST_F(RoomActionsTest, CollectTwiceAddsThenRemovesTheRoomOnce) {
     open(row(0));  // a guest collects under the guest identity
-    auto collect = room->MendView->storeUpBtn;
+    auto collect = room->bars().bottom()->storeUpBtn;
     tapAndSettle(collect);
     EXPECT_TRUE(collect->isSelected());
     EXPECT_EQ(collectedRows(), 1u);
@@ -101,7 +102,7 @@ TEST_F(RoomActionsTest, CollectTwiceAddsThenRemovesTheRoomOnce) {
 
 TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
     open(row(0));
-    tapAndSettle(room->MendView->shareButton);
+    tapAndSettle(room->bars().bottom()->shareButton);
     auto shown = ShareSheet::showing();
     ASSERT_TRUE(shown);
     EXPECT_EQ(
@@ -128,7 +129,7 @@ TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
 
 TEST_F(RoomActionsTest, TheShareCountFollowsASuccessfulShareOnly) {
     open(row(0));
-    auto share = room->MendView->shareButton;
+    auto share = room->bars().bottom()->shareButton;
     // The room's statistics on entering bring the service's count.
     ASSERT_TRUE(loop().runUntil([&] { return share->titleForState(ControlStateNormal) == " 0"; }));
     const std::string before = " 0";
@@ -146,7 +147,7 @@ TEST_F(RoomActionsTest, TheShareCountFollowsASuccessfulShareOnly) {
         ui().settle();
         EXPECT_EQ(share->titleForState(ControlStateNormal), step.title ? step.title : before);
         if (step.title) {
-            EXPECT_TRUE(ui().exists(step.title));
+            EXPECT_TRUE(ui().within(room->bars().bottom()).exists(step.title));
         }
     }
     // The room's statistics count on from the service's figure.
@@ -154,6 +155,39 @@ TEST_F(RoomActionsTest, TheShareCountFollowsASuccessfulShareOnly) {
     tapAndSettle(share);
     ShareSheet::deliverResult(ShareState::Success);
     EXPECT_EQ(share->titleForState(ControlStateNormal), " 5");
+}
+
+TEST_F(RoomTest, TwoTapsOnTheStageSlideTheBarsAwayAndBack) {
+    open(row(0));
+    room->hiddenButtonAction(*room->bars().stageButton());
+    ui().advance(0.5);
+    EXPECT_EQ(room->bars().top()->frame(), (Rect{45, -44, 523, 44}));
+    EXPECT_EQ(room->bars().bottom()->frame(), (Rect{45, 320, 523, 44}));
+    ASSERT_TRUE(ui().tap(room->bars().stageButton()));
+    ui().advance(0.5);
+    EXPECT_EQ(room->bars().top()->frame(), (Rect{45, 20, 523, 44}));
+    EXPECT_EQ(room->bars().bottom()->frame(), (Rect{45, 216, 523, 44}));
+}
+
+TEST_F(RoomTest, UserLikesOnceThenSeesTheToast) {
+    defaults().setObject(Value("1001"), "UserId");
+    defaults().setObject(Value("老王"), "NickName");
+    open(row(0));
+    ASSERT_TRUE(ui().tap(room->bars().bottom()->zanButton));
+    EXPECT_TRUE(room->bars().bottom()->zanButton->isSelected());
+    EXPECT_EQ(room->bars().bottom()->zanLabel->text(), "1");
+    waitForCommand(1, 16, 1);
+    auto like = Json::parse(roomBodies(1, 16)[0]).value().asDict();
+    EXPECT_EQ(like->objectForKey("SendCommand"), Value(16));
+    EXPECT_TRUE(like->objectForKey("SendCommand").isInteger());
+    EXPECT_TRUE(like->objectForKey("RoomNumber").isString());
+    const std::string json = like->stringForKey("Json");
+    EXPECT_EQ(json.rfind("{'opttype':'1','operatorId':'1001','opttime':'", 0), 0u) << json;
+    ASSERT_TRUE(ui().tap(room->bars().bottom()->zanButton));
+    EXPECT_TRUE(ui().exists("您已经点过赞了..."));
+    EXPECT_EQ(room->bars().bottom()->zanLabel->text(), "1");
+    loop().runUntilIdle();
+    EXPECT_EQ(roomBodies(1, 16).size(), 1u);
 }
 
 }  // namespace
