@@ -107,7 +107,6 @@ void LookLineNewViewController::initView() {
     initPushCall();  // market panel, tickers, call pushes
     initLeftBarPopView();
     initNotice();
-    built_ = true;
 }
 
 // --- Appearing and disappearing ---

@@ -300,6 +300,5 @@ class LookLineNewViewController : public platform::ViewController,
     std::unique_ptr<RoomTickersPanel> tickers_ = std::make_unique<RoomTickersPanel>(context_);
     std::unique_ptr<RoomPacketsPanel> packets_ = std::make_unique<RoomPacketsPanel>(context_);
     std::unique_ptr<RoomCallRobotPanel> callRobot_ = std::make_unique<RoomCallRobotPanel>(context_);
-    bool built_ = false;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

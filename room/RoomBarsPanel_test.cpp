@@ -36,11 +36,6 @@ class RoomActionsTest : public RoomTest {
         ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
         ui().settle();
     }
-    size_t sent(const std::string& code) {
-        size_t n = 0;
-        for (const auto& r : svc.recorder().requests()) n += r.code == code ? 1 : 0;
-        return n;
-    }
     size_t collectedRows() {
         auto rows = SaveRoom::readRooms();
         return rows ? rows->count() : 0;

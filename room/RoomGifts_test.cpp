@@ -55,17 +55,6 @@ class RoomGiftsTest : public RoomTest {
         ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
         ui().settle();
     }
-    size_t sent(const std::string& code) {
-        size_t n = 0;
-        for (const auto& r : svc.recorder().requests()) n += r.code == code ? 1 : 0;
-        return n;
-    }
-    Dict paramsOf(const std::string& code) {
-        Dict out;
-        for (const auto& r : svc.recorder().requests())
-            if (r.code == code) out = Json::parse(r.json).value().asDict();
-        return out;
-    }
     std::shared_ptr<RoomAnalystList> openForm() {
         room->showPushPacket();
         settleRequests();

@@ -74,17 +74,6 @@ class RoomPacketsTest : public RoomTest {
         });
         return all.empty() ? nullptr : std::dynamic_pointer_cast<Button>(all.back());
     }
-    size_t sent(const std::string& code) {
-        size_t n = 0;
-        for (const auto& r : svc.recorder().requests()) n += r.code == code ? 1 : 0;
-        return n;
-    }
-    Dict paramsOf(const std::string& code) {
-        Dict out;
-        for (const auto& r : svc.recorder().requests())
-            if (r.code == code) out = Json::parse(r.json).value().asDict();
-        return out;
-    }
     std::string countdown() { return packets().countdownLabel()->text(); }
 };
 

@@ -118,6 +118,18 @@ class RoomTest : public ::testing::Test {
         }
         return out;
     }
+    // How many HTTP requests of a code the stand-in received, and the parameters of the last.
+    size_t sent(const std::string& code) {
+        size_t n = 0;
+        for (const auto& r : svc.recorder().requests()) n += r.code == code ? 1 : 0;
+        return n;
+    }
+    platform::Dict paramsOf(const std::string& code) {
+        platform::Dict out;
+        for (const auto& r : svc.recorder().requests())
+            if (r.code == code) out = platform::Json::parse(r.json).value().asDict();
+        return out;
+    }
     // Turns the loop until the stand-in holds `count` commands of that kind and number.
     void waitForCommand(int kind, int command, size_t count) {
         ASSERT_TRUE(loop().runUntil([&] { return roomBodies(kind, command).size() >= count; }))
