@@ -143,10 +143,11 @@ Status HttpFront::bind(const std::string& host, int port, const std::string& web
                      const std::string kind = req.matches[1];
                      const std::string id = req.matches[2];
                      std::string label;
-                     if (kind == "avatar" || kind == "prop") {
+                     if (kind == "avatar" || kind == "prop" || kind == "org") {
                          std::lock_guard lock(service_.state().mutex());
                          label = kind == "avatar" ? avatarLabel(service_.state(), id)
-                                                  : propLabel(service_.state(), id);
+                                 : kind == "prop" ? propLabel(service_.state(), id)
+                                                  : orgLabel(service_.state(), id);
                      }
                      auto png = service_.pictures().png(kind, id, label);
                      if (!png) {

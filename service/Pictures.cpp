@@ -19,6 +19,7 @@ std::optional<Look> lookOf(const std::string& kind) {
     if (kind == "avatar") return Look{160, 160};
     if (kind == "banner") return Look{640, 240};
     if (kind == "prop") return Look{120, 120};
+    if (kind == "org") return Look{240, 240};
     return std::nullopt;
 }
 
@@ -168,6 +169,14 @@ std::string propLabel(State& state, const std::string& id) {
     if (!shop.IsArray()) return {};
     for (const auto& prop : shop.GetArray())
         if (textOf(member(prop, "id")) == id) return firstCharacter(textOf(member(prop, "name")));
+    return {};
+}
+
+std::string orgLabel(State& state, const std::string& id) {
+    const Json& rooms = state.data("rooms");
+    if (!rooms.IsArray()) return {};
+    for (const auto& room : rooms.GetArray())
+        if (textOf(member(room, "OrganId")) == id) return textOf(member(room, "name"));
     return {};
 }
 

@@ -1,8 +1,8 @@
 // The pictures the stand-in serves at "/pictures/<kind>/<id>.png": room covers ("cover"),
-// head pictures of analysts and users ("avatar"), banners ("banner") and props ("prop"). Each is
-// drawn with Cairo and Pango (platform/render) on its first request and kept: a colour from a hash
-// of the id, a shape per kind, and the id, or for a head picture the first character of the
-// person's nickname. The data files name them by path ("/pictures/cover/30001.png");
+// head pictures of analysts and users ("avatar"), banners ("banner"), props ("prop") and the
+// analysts' organisations ("org"). Each is drawn with Cairo and Pango (platform/render) on its
+// first request and kept: a colour from a hash of the id, a shape per kind, and the id, or for a
+// head picture the first character of the person's nickname, for an organisation its name. The data files name them by path ("/pictures/cover/30001.png");
 // Service::start() turns those paths into whole addresses on its HTTP port. Any thread.
 #pragma once
 
@@ -44,5 +44,8 @@ void resolvePictureAddresses(Json& value, const std::string& base, JsonAlloc& al
 // The text a prop's picture shows: the first character of the prop's name in the shop. Lock
 // state.mutex() around it.
 [[nodiscard]] std::string propLabel(State& state, const std::string& id);
+// The text an organisation's picture shows: its name in the room rows. Lock state.mutex()
+// around it.
+[[nodiscard]] std::string orgLabel(State& state, const std::string& id);
 
 }  // namespace service

@@ -45,12 +45,17 @@ TEST_F(PicturesTest, RoomRowsPointAtCoversAndHeadPicturesItServes) {
     EXPECT_EQ(textOf(member(room, "AnalystHeadImg")),
               svc.pictureURL("avatar", textOf(member(room, "AnalystId"))));
 
+    EXPECT_EQ(textOf(member(room, "AnalystOrgHeadImg")),
+              svc.pictureURL("org", textOf(member(room, "OrganId"))));
+
     auto cover = fetch(textOf(member(room, "RoomIco")));
     auto other = fetch(textOf(member(rows[1], "RoomIco")));
     auto head = fetch(textOf(member(room, "AnalystHeadImg")));
-    ASSERT_TRUE(cover && other && head);
+    auto org = fetch(textOf(member(room, "AnalystOrgHeadImg")));
+    ASSERT_TRUE(cover && other && head && org);
     EXPECT_EQ(cover->pixelWidth(), 240);
     EXPECT_EQ(head->pixelWidth(), 160);
+    EXPECT_EQ(org->pixelWidth(), 240);
     // Distinct per room: another colour at the same corner.
     EXPECT_NE(cover->bitmap().at(2, 2), other->bitmap().at(2, 2));
 }
