@@ -207,7 +207,7 @@ TEST_F(RoomListTest, FailedNextPageIsAskedForAgain) {
 
     // A transport failure: the refresh ends, the page is asked for again.
     svc.stop();
-    list->refreshTableHeaderDidTriggerRefresh(*list->refreshHeaderView());
+    list->pullHeaderDidTrigger(*list->refreshHeaderView());
     EXPECT_TRUE(list->isReloading());
     ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
     loop().runUntilIdle();

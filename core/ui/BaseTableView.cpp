@@ -87,7 +87,7 @@ void BaseTableView::didSelectRowAtIndexPath(TableView& t, const IndexPath& ip) {
 // --- Scrolling ---
 
 void BaseTableView::scrollViewDidScroll(ScrollView& sv) {
-    if (header_) header_->refreshScrollViewDidScroll(sv);
+    if (header_) header_->didScroll(sv);
     double y = sv.contentOffset().y;
     double h = Screen::main().size().height;
     double c = sv.contentSize().height;
@@ -95,17 +95,17 @@ void BaseTableView::scrollViewDidScroll(ScrollView& sv) {
 }
 
 void BaseTableView::scrollViewDidEndDragging(ScrollView& sv, bool) {
-    if (header_) header_->refreshScrollViewDidEndDragging(sv);
+    if (header_) header_->didEndDragging(sv);
 }
 
 // --- Pull-down refresh ---
 
-void BaseTableView::refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) {
+void BaseTableView::pullHeaderDidTrigger(PullHeaderView&) {
     _reloading = true;
     if (pullDownBlock) pullDownBlock(*this);
 }
 
-double BaseTableView::refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView&) {
+double BaseTableView::pullHeaderLastUpdated(PullHeaderView&) {
     return RunLoop::main().clock().unixTime();
 }
 
@@ -116,7 +116,7 @@ void BaseTableView::launchRefreshing() {
     auto endDragLater = [weak] {
         if (auto s = weak.lock())
             s->after(0.1, [](BaseTableView& t) {
-                if (t.header_) t.header_->refreshScrollViewDidEndDragging(t);
+                if (t.header_) t.header_->didEndDragging(t);
             });
     };
     if (_reloading) {
@@ -147,7 +147,7 @@ void BaseTableView::launchRefreshing() {
 
 void BaseTableView::doneLoadingTableViewData() {
     _reloading = false;
-    if (header_) header_->refreshScrollViewDataSourceDidFinishedLoading(*this);
+    if (header_) header_->didFinishLoading(*this);
 }
 
 void BaseTableView::removeRefreshHeaderView() {

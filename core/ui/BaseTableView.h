@@ -79,11 +79,9 @@ class BaseTableView : public platform::TableView,
     void scrollViewDidEndDecelerating(platform::ScrollView&) override {}
 
     // --- The header's questions ---
-    void refreshTableHeaderDidTriggerRefresh(RefreshTableHeaderView&) override;
-    bool refreshTableHeaderDataSourceIsLoading(RefreshTableHeaderView&) override {
-        return _reloading;
-    }
-    double refreshTableHeaderDataSourceLastUpdated(RefreshTableHeaderView&) override;
+    void pullHeaderDidTrigger(PullHeaderView&) override;
+    bool pullHeaderIsLoading(PullHeaderView&) override { return _reloading; }
+    double pullHeaderLastUpdated(PullHeaderView&) override;
 
     void layoutSubviews() override;
     void didMoveToWindow() override;

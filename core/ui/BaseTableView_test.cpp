@@ -200,23 +200,21 @@ TEST(MoreMessageTableHeaderView, PullUpPastTheEnd) {
     struct D : MoreMessageTableHeaderDelegate {
         int triggered = 0;
         bool busy = false;
-        void moreTableHeaderDidTriggerRefresh(MoreMessageTableHeaderView&) override {
+        void pullHeaderDidTrigger(PullHeaderView&) override {
             ++triggered;
             busy = true;
         }
-        bool moreTableHeaderDataSourceIsLoading(MoreMessageTableHeaderView&) override {
-            return busy;
-        }
-        double moreTableHeaderDataSourceLastUpdated(MoreMessageTableHeaderView&) override {
+        bool pullHeaderIsLoading(PullHeaderView&) override { return busy; }
+        double pullHeaderLastUpdated(PullHeaderView&) override {
             return 1700000000;  // 2023-11-14 22:13:20 UTC
         }
     } d;
     struct List : ScrollView, ScrollViewDelegate {
         using ScrollView::ScrollView;
         MoreMessageTableHeaderView* footer = nullptr;
-        void scrollViewDidScroll(ScrollView& s) override { footer->moreScrollViewDidScroll(s); }
+        void scrollViewDidScroll(ScrollView& s) override { footer->didScroll(s); }
         void scrollViewDidEndDragging(ScrollView& s, bool) override {
-            footer->moreScrollViewDidEndDragging(s);
+            footer->didEndDragging(s);
         }
     };
     auto list = std::make_shared<List>(Rect{0, 0, 320, 400});
@@ -244,7 +242,7 @@ TEST(MoreMessageTableHeaderView, PullUpPastTheEnd) {
     EXPECT_EQ(d.triggered, 1);
     EXPECT_EQ(footer->statusText(), "加载中...");
     EXPECT_EQ(list->contentInset().bottom, 65);
-    footer->moreScrollViewDataSourceDidFinishedLoading(*list);
+    footer->didFinishLoading(*list);
     EXPECT_EQ(list->contentInset().bottom, 0);
     EXPECT_EQ(MoreMessageTableHeaderView::formatDate(1700000000 - 22 * 3600).substr(11),
               "12:13:上午");

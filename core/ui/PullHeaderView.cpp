@@ -97,7 +97,8 @@ std::string PullHeaderView::formatDate(double t) {
 }
 
 void PullHeaderView::refreshLastUpdatedDate() {
-    const std::optional<double> date = ownerLastUpdated();
+    const std::optional<double> date =
+        delegate_ ? std::optional<double>(delegate_->pullHeaderLastUpdated(*this)) : std::nullopt;
     if (!date) return;
     std::string stored;
     if (direction_ == Direction::Down) {
@@ -134,7 +135,7 @@ void PullHeaderView::didScroll(ScrollView& sv) {
         return;
     }
     if (!sv.isDragging()) return;
-    const bool loading = ownerIsLoading();
+    const bool loading = delegate_ && delegate_->pullHeaderIsLoading(*this);
     // Back from pulling: down, while the list is still pulled at all; up, at once.
     const bool backBelow = down ? p < kTriggerPull && p > 0 : p <= kTriggerPull;
     if (state_ == State::Pulling && backBelow && !loading) {
@@ -148,8 +149,8 @@ void PullHeaderView::didScroll(ScrollView& sv) {
 void PullHeaderView::didEndDragging(ScrollView& sv) {
     const double p = pull(sv);
     const bool farEnough = direction_ == Direction::Down ? p >= kTriggerPull : p > kTriggerPull;
-    if (!farEnough || ownerIsLoading()) return;
-    triggered();
+    if (!farEnough || (delegate_ && delegate_->pullHeaderIsLoading(*this))) return;
+    if (delegate_) delegate_->pullHeaderDidTrigger(*this);
     setState(State::Loading);
     Animation::animate(0.2, [&] {
         sv.setContentInset(direction_ == Direction::Down ? EdgeInsets{kLoadingInset, 0, 0, 0}

@@ -5,8 +5,9 @@
 // MoreMessageTableHeaderView): it sits under the last row; past 65 points of pull beyond the
 // end it offers "松开加载更多...", released there it tells its owner and holds the list 65
 // points up while loading ("加载中..."). Either shows when the list was last updated, as the
-// owner answers, and keeps that in the settings store under its time key. The owner is asked
-// through the three questions each direction's class puts to its delegate. Main thread only.
+// owner answers, and keeps that in the settings store under its time key. The owner (the
+// list) answers the three questions of PullHeaderDelegate and tells the header how the list
+// scrolls. Main thread only.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,19 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+
+class PullHeaderView;
+
+// What a pull header asks the list that owns it.
+class PullHeaderDelegate {
+  public:
+    virtual ~PullHeaderDelegate() = default;
+    // Pulled far enough and let go: load.
+    virtual void pullHeaderDidTrigger(PullHeaderView& header) = 0;
+    virtual bool pullHeaderIsLoading(PullHeaderView& header) = 0;
+    // Seconds since 1970 of the last update.
+    virtual double pullHeaderLastUpdated(PullHeaderView& header) = 0;
+};
 
 class PullHeaderView : public platform::View {
   public:
@@ -45,17 +59,14 @@ class PullHeaderView : public platform::View {
     // "yyyy/MM/dd hh:mm:a" with "上午"/"下午", in the device's time zone (the up direction's).
     static std::string formatDate(double unixTime);
 
-  protected:
+    // The list that owns the header (not kept alive by it).
+    void setDelegate(PullHeaderDelegate* delegate) { delegate_ = delegate; }
+    PullHeaderDelegate* delegate() const { return delegate_; }
+
     // Told by the list.
     void didScroll(platform::ScrollView& scrollView);
     void didEndDragging(platform::ScrollView& scrollView);
     void didFinishLoading(platform::ScrollView& scrollView);
-
-    // The owner's answers: a release started loading; whether the owner is loading; when
-    // the list was last updated (seconds since 1970; none without an owner).
-    virtual void triggered() = 0;
-    virtual bool ownerIsLoading() = 0;
-    virtual std::optional<double> ownerLastUpdated() = 0;
 
   private:
     // Enters the state; the normal state also refreshes the last update when asked to (not
@@ -66,6 +77,7 @@ class PullHeaderView : public platform::View {
     void showStoredTime();
 
     Direction direction_;
+    PullHeaderDelegate* delegate_ = nullptr;
     std::string timeKey_ = kDefaultTimeKey;
     State state_ = State::Normal;
     std::shared_ptr<platform::Label> lastUpdatedLabel_;
