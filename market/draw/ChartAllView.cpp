@@ -204,20 +204,31 @@ void ChartAllView::tyDrawLineSkippingZero(ChartPaint& p, const PointList& pts) {
     }
 }
 
+// The frame and the grid lines are half a point wide: filled as boxes on whole pixels (one
+// pixel at 2x), crisp and far cheaper than strokes half a pixel off the grid. The frame lies
+// just inside the panel's edges.
 void ChartAllView::whiteFrame(ChartPaint& p) {
     auto& g = p.context();
     g.setStrokeColor(Color(1, 1, 1, alpha()));
     g.setFastAntialias();
     g.setLineWidth(0.5);
+    const double w = frame().width(), h = frame().height();
+    p.setFillColor(Color(1, 1, 1, alpha()));
+    g.beginPath();
+    for (const platform::Rect& edge : {platform::Rect{0, 0, w, 0.5}, platform::Rect{0, h - 0.5, w, 0.5},
+                                       platform::Rect{0, 0, 0.5, h}, platform::Rect{w - 0.5, 0, 0.5, h}})
+        g.addRect(g.pixelAligned(edge));
+    g.fillPath();
+    // What is drawn after the background in the fill colour is drawn in none.
     p.setFillColor(Color(0, 0, 0, 0));
-    const platform::Rect b{0, 0, frame().width(), frame().height()};
-    g.strokeRect(b);
 }
 
 void ChartAllView::greyLine(ChartPaint& p, double y) {
     auto& g = p.context();
-    g.setStrokeColor(Color(0.4, 0.4, 0.4, alpha()));
-    segment(g, {frame().width() - 2, y}, {0, y});
+    const Color fill = p.fillColor();
+    p.setFillColor(Color(0.4, 0.4, 0.4, alpha()));
+    g.fillRect(g.pixelAligned({0, y - 0.25, frame().width() - 2, 0.5}));
+    p.setFillColor(fill);
 }
 
 void ChartAllView::drawBackLines(ChartPaint& p) {

@@ -104,16 +104,22 @@ TEST(ChartAllView, GridLinesPerPanelKind) {
         v.setDrawLineDataArray({item(c.status)});
         RecordingGraphicsContext g;
         v.draw(g, v.bounds());
-        auto grey = strokesOf(g, Color(0.4, 0.4, 0.4, 1));
+        // Half a point wide, filled as boxes: the grid lines one each, the frame one fill of
+        // its four edges just inside the panel.
+        auto grey = fillsOf(g, Color(0.4, 0.4, 0.4, 1));
         EXPECT_EQ(grey.size(), c.greyLines) << c.status;
-        auto frame = strokesOf(g, Color::white());
+        auto frame = fillsOf(g, Color::white());
         ASSERT_EQ(frame.size(), 1u) << c.status;
-        EXPECT_TRUE(frame[0].isRect());
-        EXPECT_DOUBLE_EQ(frame[0].lineWidth, 0.5);
+        auto edges = rectsOf(frame[0]);
+        ASSERT_EQ(edges.size(), 4u);
+        EXPECT_EQ(edges[0], (platform::Rect{0, 0, 200, 0.5}));
+        EXPECT_EQ(edges[3], (platform::Rect{199.5, 0, 0.5, 100}));
         if (!grey.empty()) {
-            EXPECT_EQ(grey[0].path[0].point.x, 198);
-            EXPECT_EQ(grey.back().path[0].point.y,
+            const auto line = grey.back().bounds;
+            EXPECT_EQ(line.maxX(), 198);
+            EXPECT_EQ(line.midY(),
                       c.status == std::string("FSBACKLINEBOTTOM") ? 50 : 100.0 * grey.size() / 4);
+            EXPECT_EQ(line.height(), 0.5);
         }
     }
 }
@@ -159,7 +165,8 @@ TEST(ChartAllView, IndicatorPanelPaintsFrameAndMacdBodyNotCandlesOrHeads) {
         {item("BACKLINE"), item("KLINE", {{{1, 1}, {1, 2}, {1, 1}, {1, 2}}}), center});
     RecordingGraphicsContext g;
     v.draw(g, v.bounds());
-    EXPECT_EQ(strokesOf(g, Color::white()).size(), 1u + 39u);  // frame and the DIF segments
+    EXPECT_EQ(fillsOf(g, Color::white()).size(), 1u);     // the frame
+    EXPECT_EQ(strokesOf(g, Color::white()).size(), 39u);  // the DIF segments
     EXPECT_EQ(strokesOf(g, Color::yellow()).size(), 39u);      // DEA
     EXPECT_EQ(strokesOf(g, Color::red()).size() + strokesOf(g, Color::green()).size(), 40u);
     // Heads are drawn in the transparent fill the background left behind.
