@@ -17,16 +17,11 @@ std::string bigEndian(uint64_t v, int bytes) {
     return out;
 }
 
-class RoomPushTest : public RoomTest {
+class RoomPushTest : public RoomRequestsTest {
   protected:
-    void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
-    }
     void TearDown() override {
         TcpObject::resetForTesting();
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
+        RoomRequestsTest::TearDown();
     }
     // A kind-1 room command with its pair text, to every main-link client.
     void command(int number, std::string json, long long roomNumber = 50001) {

@@ -18,18 +18,16 @@ class ActionsLoginPage : public ViewController, public LoginPage {
     std::shared_ptr<LoginPageDelegate> delegete() const override { return nullptr; }
 };
 
-class RoomActionsTest : public RoomTest {
+class RoomActionsTest : public RoomRequestsTest {
   protected:
     void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
+        RoomRequestsTest::SetUp();
         Pages::registerPage("LoginViewViewController",
                             [] { return std::make_shared<ActionsLoginPage>(); });
     }
     void TearDown() override {
         ShareSheet::resetForTesting();
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
+        RoomRequestsTest::TearDown();
     }
     void tapAndSettle(const std::shared_ptr<Button>& b) {
         ASSERT_TRUE(ui().tap(b));

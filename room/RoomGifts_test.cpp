@@ -24,13 +24,12 @@ class CountingWalletPanel : public View, public RoomWalletPanel {
     int propReloads = 0;
 };
 
-class RoomGiftsTest : public RoomTest {
+class RoomGiftsTest : public RoomRequestsTest {
   protected:
     std::shared_ptr<CountingWalletPanel> panel;
 
     void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
+        RoomRequestsTest::SetUp();
         RoomMoneyPacketMaker::setMaker([this](const Rect& frame, auto) {
             panel = std::make_shared<CountingWalletPanel>(frame);
             panel->setTag(LookLineNewViewController::kWalletPanelTag);
@@ -48,8 +47,7 @@ class RoomGiftsTest : public RoomTest {
     }
     void TearDown() override {
         RoomMoneyPacketMaker::setMaker(nullptr);
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
+        RoomRequestsTest::TearDown();
     }
     void settleRequests() {
         ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));

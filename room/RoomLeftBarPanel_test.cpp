@@ -37,13 +37,12 @@ class TestHistoryPanel : public CallHistoryPanel {
     int workingMode = 0, tab = 0, reloads = 0;
 };
 
-class LeftBarTest : public RoomTest {
+class LeftBarTest : public RoomRequestsTest {
   protected:
     int walletsMade = 0;
 
     void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
+        RoomRequestsTest::SetUp();
         Pages::registerPage("LoginViewViewController",
                             [] { return std::make_shared<LeftBarLoginPage>(); });
         RoomMoneyPacketMaker::setMaker([this](const Rect& frame, auto) {
@@ -57,8 +56,7 @@ class LeftBarTest : public RoomTest {
     void TearDown() override {
         RoomMoneyPacketMaker::setMaker(nullptr);
         CallRobotPanels::resetForTesting();
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
+        RoomRequestsTest::TearDown();
     }
     RoomLeftBarPanel& bar() { return room->leftBar(); }
     Button& button(int tag) { return *bar().leftBarButton(tag); }

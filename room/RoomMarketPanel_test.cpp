@@ -12,17 +12,9 @@ using namespace platform;
 
 namespace {
 
-class RoomMarketTest : public RoomTest {
+class RoomMarketTest : public RoomRequestsTest {
   protected:
     RoomMarketPanel& market() { return room->market(); }
-    void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
-    }
-    void TearDown() override {
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
-    }
     // The K-line requests (10002) the stand-in received, parsed.
     std::vector<Dict> klineRequests() {
         std::vector<Dict> out;

@@ -21,17 +21,12 @@ class PacketsLoginPage : public ViewController, public LoginPage {
     std::shared_ptr<LoginPageDelegate> delegete() const override { return nullptr; }
 };
 
-class RoomPacketsTest : public RoomTest {
+class RoomPacketsTest : public RoomRequestsTest {
   protected:
     void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
+        RoomRequestsTest::SetUp();
         Pages::registerPage("LoginViewViewController",
                             [] { return std::make_shared<PacketsLoginPage>(); });
-    }
-    void TearDown() override {
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
     }
     void login() {
         defaults().setObject(Value("100001"), "UserId");

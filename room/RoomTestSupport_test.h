@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/net/CommonObject.h"
+#include "core/net/RequestManage.h"
 #include "core/ui/Pages.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "platform/audio/AudioOutput.h"
@@ -142,5 +143,18 @@ class RoomTest : public ::testing::Test {
             platform::Value(platform::Dictionary::make({{"SendKind", platform::Value(1)},
                                                         {"SendCommand", platform::Value(4)},
                                                         {"RoomNumber", platform::Value(room)}})));
+    }
+};
+
+// A room test whose HTTP requests go to the stand-in.
+class RoomRequestsTest : public RoomTest {
+  protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        RequestManage::setEndpointURL(svc.endpoint());
+    }
+    void TearDown() override {
+        RequestManage::resetForTesting();
+        RoomTest::TearDown();
     }
 };

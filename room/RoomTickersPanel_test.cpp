@@ -30,17 +30,9 @@ std::string quoteListText(const std::vector<TextQuote>& quotes) {
     return body + text;
 }
 
-class RoomTickersTest : public RoomTest {
+class RoomTickersTest : public RoomRequestsTest {
   protected:
     RoomTickersPanel& tickers() { return room->tickers(); }
-    void SetUp() override {
-        RoomTest::SetUp();
-        RequestManage::setEndpointURL(svc.endpoint());
-    }
-    void TearDown() override {
-        RequestManage::resetForTesting();
-        RoomTest::TearDown();
-    }
     std::shared_ptr<Label> label(int tag) {
         return std::dynamic_pointer_cast<Label>(tickers().zhishuTable()->viewWithTag(tag));
     }

@@ -84,6 +84,17 @@ IndicatorSeries perIndicator(const std::vector<CKLine>& bars) {
     return s;
 }
 
+// The digests of a set of series: the averages, MACD, KDJ and BOLL, each over its series.
+struct SeriesDigests {
+    Digest ma, macd, kdj, boll;
+    explicit SeriesDigests(const IndicatorSeries& s) {
+        for (const auto* v : {&s.ma5, &s.ma10}) ma.add(*v);
+        for (const auto* v : {&s.dif, &s.dea, &s.bar}) macd.add(*v);
+        for (const auto* v : {&s.k, &s.d, &s.j}) kdj.add(*v);
+        for (const auto* v : {&s.ub, &s.mb, &s.lb}) boll.add(*v);
+    }
+};
+
 IndicatorSeries onePass(const std::vector<CKLine>& bars) {
     IndicatorSeries s;
     IndicatorPass::compute(bars.data(), bars.size(), s);
@@ -95,21 +106,19 @@ TEST(IndicatorsExact, SeriesAreBitForBit) {
     std::vector<float> closes;
     for (const CKLine& k : bars) closes.push_back(k.m_nClosePrice);
 
-    // The one pass gives the same digests.
-    const IndicatorSeries pass = onePass(bars);
-    Digest passMa, passMacd, passKdj, passBoll;
-    for (const auto* v : {&pass.ma5, &pass.ma10}) passMa.add(*v);
-    for (const auto* v : {&pass.dif, &pass.dea, &pass.bar}) passMacd.add(*v);
-    for (const auto* v : {&pass.k, &pass.d, &pass.j}) passKdj.add(*v);
-    for (const auto* v : {&pass.ub, &pass.mb, &pass.lb}) passBoll.add(*v);
-    EXPECT_EQ(passMa.hash, 16688448045852519547ull);
-    EXPECT_EQ(passMacd.hash, 10330002892195886549ull);
-    EXPECT_EQ(passKdj.hash, 14883076528276808713ull);
-    EXPECT_EQ(passBoll.hash, 596247925470763722ull);
+    // The per-indicator code and the one pass give the same digests.
+    for (const IndicatorSeries& series : {perIndicator(bars), onePass(bars)}) {
+        const SeriesDigests d(series);
+        EXPECT_EQ(d.ma.count, 6000u);
+        EXPECT_EQ(d.macd.count, 9000u);
+        EXPECT_EQ(d.kdj.count, 9000u);
+        EXPECT_EQ(d.boll.count, 9000u);
+        EXPECT_EQ(d.ma.hash, 16688448045852519547ull);
+        EXPECT_EQ(d.macd.hash, 10330002892195886549ull);
+        EXPECT_EQ(d.kdj.hash, 14883076528276808713ull);
+        EXPECT_EQ(d.boll.hash, 596247925470763722ull);
+    }
 
-    Digest ma;
-    ma.add(DrawLineData::movingAverage(closes, 5));
-    ma.add(DrawLineData::movingAverage(closes, 10));
     // The pair computed side by side is the same as each alone.
     const auto pair = DrawLineData::movingAverages(closes, 5, 10);
     EXPECT_EQ(pair[0], DrawLineData::movingAverage(closes, 5));
@@ -120,39 +129,6 @@ TEST(IndicatorsExact, SeriesAreBitForBit) {
     const std::vector<float> few(closes.begin(), closes.begin() + 7);
     EXPECT_EQ(DrawLineData::movingAverages(few, 5, 10)[0], DrawLineData::movingAverage(few, 5));
     EXPECT_TRUE(DrawLineData::movingAverages(few, 5, 10)[1].empty());
-
-    CKlineMACD macd;
-    macd._klines = bars;
-    ASSERT_TRUE(macd.calculate());
-    Digest m;
-    m.add(macd._curves1);
-    m.add(macd._curves2);
-    m.add(macd._result);
-
-    CKlineKDJ kdj;
-    kdj._klines = bars;
-    ASSERT_TRUE(kdj.calculate());
-    Digest k;
-    k.add(kdj._curves_k);
-    k.add(kdj._curves_d);
-    k.add(kdj._curves_j);
-
-    CKlineBOLL boll;
-    boll._klines = bars;
-    ASSERT_TRUE(boll.calculate());
-    Digest b;
-    b.add(boll._resultUB);
-    b.add(boll._resultMA);
-    b.add(boll._resultLB);
-
-    EXPECT_EQ(ma.count, 6000u);
-    EXPECT_EQ(m.count, 9000u);
-    EXPECT_EQ(k.count, 9000u);
-    EXPECT_EQ(b.count, 9000u);
-    EXPECT_EQ(ma.hash, 16688448045852519547ull);
-    EXPECT_EQ(m.hash, 10330002892195886549ull);
-    EXPECT_EQ(k.hash, 14883076528276808713ull);
-    EXPECT_EQ(b.hash, 596247925470763722ull);
 }
 
 // Bars with the values that make floating point order-sensitive: NaN, infinities, zeros of
