@@ -171,15 +171,15 @@ void RoomTickersPanel::scrollZhishu() {
 
 void RoomTickersPanel::initQuickNews() {
     // The line crawls inside its own strip, which cuts it at its edges.
-    newsStrip_ = std::make_shared<View>(Rect{0, room_.S - 30, room_.L, 30});
-    newsStrip_->setBackgroundColor(Color::black());
-    newsStrip_->setClipsToBounds(true);
-    room_.view()->addSubview(newsStrip_);
+    auto strip = std::make_shared<View>(Rect{0, room_.S - 30, room_.L, 30});
+    strip->setBackgroundColor(Color::black());
+    strip->setClipsToBounds(true);
+    room_.view()->addSubview(strip);
     quickNews_ = std::make_shared<Label>(Rect{0, 0, room_.L, 30});
     quickNews_->setTextColor(Color::white());
     quickNews_->setFont(Font::system(18));
     quickNews_->setBackgroundColor(Color::black());
-    newsStrip_->addSubview(quickNews_);
+    strip->addSubview(quickNews_);
 
     std::weak_ptr<RoomTickersPanel> weak = handle_;
     RequestManage::requestWithParams(

@@ -59,7 +59,6 @@ class RoomTickersPanel {
 
     const std::shared_ptr<platform::ScrollView>& zhishuTable() const { return zhishuTable_; }
     const std::shared_ptr<platform::Label>& quickNews() const { return quickNews_; }
-    const std::shared_ptr<platform::View>& newsStrip() const { return newsStrip_; }
     const platform::List& quickData() const { return quickData_; }
     // 1 once the first quote list has started the rolling.
     int32_t flag() const { return flag_; }
@@ -73,7 +72,6 @@ class RoomTickersPanel {
     std::shared_ptr<platform::ScrollView> zhishuTable_;
     std::shared_ptr<LiveTradeDataHelper> helper_;
     int32_t flag_ = 0;
-    std::shared_ptr<platform::View> newsStrip_;
     std::shared_ptr<platform::Label> quickNews_;
     int32_t flagNews_ = 0;
     platform::List quickData_ = platform::Array::make();
