@@ -110,7 +110,11 @@ TEST_F(MarketStandInTest, ContainerLoadsTradingTimeAndTimeSharing) {
     EXPECT_EQ(v->fsView->fsData->size(), 120u);
     EXPECT_EQ(v->dicKindTime->objectForKey("Roots").integerValue(), 240);
     EXPECT_EQ(v->fsView->middeoView->labels.startTime, "09:30");
-    // A pushed point extends the chart.
+    // A pushed point of its instrument (the link's single-instrument subscription, as the
+    // quote detail page makes it) extends the chart.
+    auto helper = std::make_shared<LiveTradeDataHelper>();
+    helper->setRequestString("PMAU");
+    MarketLink::postData(helper->requestPackageWithType(1));
     svc.push(service::Link::kMain,
              {.type = 10037, .body = service::timeSharingPushBody(251, 250, 300, 1418614000)});
     ASSERT_TRUE(loop().runUntil([&] { return v->fsView->fsData->size() == 121u; }));

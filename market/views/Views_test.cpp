@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/net/UtilsPacket.h"
+#include "market/data/CKLineIndex.h"
+#include "market/data/KLineUtil.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
-#include "market/data/CKLineIndex.h"
 #include "market/views/DrawTextView.h"
 #include "market/views/FSView.h"
-#include "market/data/KLineUtil.h"
 #include "market/views/KlineFsView.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/RecordingGraphicsContext.h"
@@ -167,11 +167,43 @@ TEST_F(ViewsTest, TimeSharingChart) {
     EXPECT_EQ(fs->fsData->size(), 3u);
 
     // An empty reply leaves grids and times, no labels.
+    fs->fetchFsData();
     post("RecvFsdata", platform::Value(platform::Dictionary::make()));
     EXPECT_TRUE(fs->fsData->empty());
     RecordingGraphicsContext g;
     fs->topText->draw(g, fs->topText->bounds());
     EXPECT_TRUE(g.texts().empty());
+}
+
+TEST_F(ViewsTest, TimeSharingChartsTakeOnlyTheRepliesToTheirOwnRequests) {
+    auto chart = [](const char* code) {
+        auto fs = std::make_shared<FSView>(platform::Rect(0, 0, 320, 200));
+        fs->setKindCode(std::string(code));
+        fs->setDicTimeCount(platform::Dictionary::make({{"Roots", 240}}));
+        return fs;
+    };
+    auto points = [](double close) {
+        auto data = platform::Array::make();
+        data->addObject(point(close, close, close, 1, 100));
+        return platform::Value(platform::Dictionary::make({{"data", data}}));
+    };
+    auto gold = chart("PMAU"), silver = chart("PMAG");
+    gold->fetchFsData();
+    silver->fetchFsData();
+    // The replies come in the order of the requests.
+    post("RecvFsdata", points(250));
+    post("RecvFsdata", points(4));
+    ASSERT_TRUE(gold->fsData && silver->fsData);
+    EXPECT_FLOAT_EQ(gold->fsData->front().close, 250);
+    EXPECT_FLOAT_EQ(silver->fsData->front().close, 4);
+    // A reply no request of theirs waits for (another chart's, or one for the code a chart
+    // showed before) changes neither.
+    post("RecvFsdata", points(16));
+    gold->fetchFsData();
+    gold->setKindCode(std::string("XAU"));
+    post("RecvFsdata", points(1200));
+    EXPECT_FLOAT_EQ(gold->fsData->front().close, 250);
+    EXPECT_FLOAT_EQ(silver->fsData->front().close, 4);
 }
 
 TEST_F(ViewsTest, PointHelpersAndNames) {
@@ -274,7 +306,7 @@ TEST_F(ViewsTest, ContainerPicture) {
     auto v = KlineFsView::make({0, 0, 568, 320}, "XAU");
     window->addSubview(v);
     v->requestKline();
-    post("KlineDraw", platform::Value(market_test::klineReply(market_test::walk(300))));
+    post("KlineDraw", platform::Value(market_test::klineReply(market_test::walk(300), "XAU")));
     v->changeZhibiao();  // KDJ with MA5/MA10
     v->changeKlineORfs(
         std::dynamic_pointer_cast<platform::Button>(v->viewWithTag(KlineFsView::kKlineButtonTag))
