@@ -21,6 +21,7 @@
 #include "platform/ui/TextField.h"
 #include "quotes/QuoteKind.h"
 #include "service/Recorder.h"
+#include "service/handlers/Handlers.h"
 
 namespace {
 
@@ -199,8 +200,56 @@ class AppCrawlTest : public AppTest {
         settleAll();
         return true;
     }
-    // The places the crawl starts from besides the first screen: the rooms (audio and video)
-    // and the quote detail for everyone; the wallet and a group chat for a user.
+    // The gold room's watch chart opened after the silver quote detail, whose subscription
+    // leaves the link pushing silver's time-sharing points: the chart must keep to gold (the
+    // crawler's chart check looks at it).
+    bool watchChartAfterAQuoteDetail() {
+        if (!tapTab(1)) return false;
+        if (auto close = ui().findAccessibility("close")) ui().tap(close);
+        settleAll();
+        if (!tapAny({"伦敦银"})) return false;
+        ui().advance(1.0);  // its time-sharing chart
+        settleAll();
+        if (!ui().tap(ui().findAccessibility("back"))) return false;
+        settleAll();
+        auto live = ui().findAll([](platform::View& v) {
+            auto* b = dynamic_cast<platform::Button*>(&v);
+            auto img = b ? b->backgroundImageForState(platform::ControlStateNormal) : nullptr;
+            return img && img->name() == "zhibo_nor";
+        });
+        if (live.empty() || !ui().tap(live.front())) return false;
+        settleAll();
+        auto field = ui().findClass<platform::TextField>();
+        if (!field || !ui().tap(field) || !ui().type("黄金早盘直播\n")) return false;
+        settleAll();
+        // The results list loads a moment after its first layout.
+        ui().advance(1.0);
+        settleAll();
+        // The room's title on its cover (not the same text in the search box).
+        auto covers = ui().findAll([](platform::View& v) {
+            return v.displayText() == "黄金早盘直播" && !dynamic_cast<platform::TextField*>(&v);
+        });
+        if (covers.empty() || !ui().tap(covers.front())) return false;
+        settleAll();
+        if (!tapAny({"盯盘模式"})) return false;
+        ui().advance(1.0);  // the watch chart's trading time, then its minutes
+        settleAll();
+        // Three rounds of the stand-in's pushes, each with a silver time-sharing point.
+        int pushed = 0;
+        auto owner = std::make_shared<int>(0);
+        platform::NotificationCenter::defaultCenter().addObserver(
+            owner, "RecvPushFsdata", [&pushed](const platform::Notification&) { ++pushed; });
+        for (int i = 1; i <= 3; ++i) {
+            (void)service::pushQuoteRound(svc);
+            (void)loop().runUntil([&] { return pushed >= i; }, std::chrono::seconds(5));
+        }
+        platform::NotificationCenter::defaultCenter().removeObserver(owner);
+        settleAll();
+        return pushed == 3;
+    }
+    // The places the crawl starts from besides the first screen: the rooms (audio and video),
+    // the quote detail and a watch chart after it for everyone; the wallet and a group chat
+    // for a user.
     std::vector<platform::Crawler::Options::Seed> seeds(bool user) {
         std::vector<platform::Crawler::Options::Seed> out;
         out.push_back({"audio room", [this] {
@@ -220,6 +269,8 @@ class AppCrawlTest : public AppTest {
                            settleAll();
                            return tapAny({"伦敦金"});
                        }});
+        out.push_back(
+            {"watch chart after a quote detail", [this] { return watchChartAfterAQuoteDetail(); }});
         if (user) {
             out.push_back({"wallet", [this] { return tapTab(4) && tapAny({"我的钱包"}); }});
             out.push_back(

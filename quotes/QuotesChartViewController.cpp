@@ -11,6 +11,7 @@
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
 #include "market/data/LiveTradeDataHelper.h"
+#include "market/data/TimeSharingFeed.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Gestures.h"
 #include "platform/ui/NavigationController.h"
@@ -240,6 +241,7 @@ void QuotesChartViewController::setPankou(const platform::Dict& record) {
     if (!record) return;
     (void)view();  // the page's views exist before the record is shown
     pankou = record;
+    fsView->setQuote(record);
     const std::string code = kind();
     if (isPush)
         isPush = false;
@@ -320,6 +322,9 @@ void QuotesChartViewController::quoteListData(const platform::Notification& n) {
 }
 
 void QuotesChartViewController::recvPushFsdata(const platform::Notification& n) {
+    // The points pushed are of the link's latest single-instrument subscription: this page's
+    // unless another one has been sent since.
+    if (TimeSharingFeed::pushedInstrument() != kind()) return;
     const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     const KlineData point = KlineData::fromPush(obj);

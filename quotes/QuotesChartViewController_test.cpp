@@ -1,9 +1,13 @@
 // The quote detail page against the stand-in over real sockets: the top panel, one
-// subscription per instrument and the pushes it takes, the period menu, the indicator cycle,
+// subscription per instrument and the pushes it takes, its time-sharing chart that keeps to
+// its instrument while another chart asks for another, the period menu, the indicator cycle,
 // panning and pinching the K-line, and the trading-time failure.
 #include "quotes/QuotesChartViewController.h"
 
 #include "core/ui/ProgressHUD.h"
+#include "market/data/LiveTradeDataHelper.h"
+#include "market/views/KlineFsView.h"
+#include "platform/testing/ChartCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/QuoteKind.h"
 #include "quotes/QuotesTestSupport_test.h"
@@ -112,6 +116,39 @@ TEST_F(QuotesChartTest, SubscribesOnceAndFollowsItsPushes) {
     });
     EXPECT_EQ(text(0, 0), "1300.00");
     EXPECT_EQ(page->label[0][0]->textColor(), Color::rgb(184, 25, 37));
+}
+
+// The page stays open (in its tab) while a live room's watch chart shows silver: each chart
+// keeps its own instrument; the page takes the pushed points of its subscription only.
+TEST_F(QuotesChartTest, ChartKeepsToItsInstrumentWhileAnotherChartAsks) {
+    openWithBars();
+    ui().advance(1.0);
+    ASSERT_TRUE(loop().runUntil([&] { return page->fsView->fsData.has_value(); }));
+    auto room = KlineFsView::make({0, 0, 568, 320}, "PMAG");
+    ui().advance(1.0);
+    ASSERT_TRUE(loop().runUntil([&] { return room->fsView->fsData.has_value(); }));
+    auto closes = [](const FSView& fs, float low, float high) {
+        for (const auto& p : *fs.fsData)
+            if (p.close < low || p.close > high) return false;
+        return true;
+    };
+    EXPECT_TRUE(closes(*page->fsView, 1000, 1400));
+    EXPECT_TRUE(closes(*room->fsView, 3, 5));
+    waitNotifications("RecvPushFsdata", 1, [&] { (void)service::pushQuoteRound(svc); });
+    EXPECT_EQ(page->fsView->fsData->size(), 121u);
+    EXPECT_EQ(room->fsView->fsData->size(), 120u);
+    EXPECT_TRUE(closes(*page->fsView, 1000, 1400));
+    for (const auto& f : platform::checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+
+    // Once another single instrument is subscribed, the link pushes its points: not the page's.
+    auto helper = LiveTradeDataHelper::CreatLiveTradeDataHelper();
+    helper->setRequestString("PMAG");
+    CommonObject::sharedInstance()->postData(helper->requestPackageWithType(1));
+    waitPackets(10035, 2);
+    const std::string shown = text(0, 0);
+    waitNotifications("RecvPushFsdata", 1, [&] { (void)service::pushQuoteRound(svc); });
+    EXPECT_EQ(page->fsView->fsData->size(), 121u);
+    EXPECT_EQ(text(0, 0), shown);
 }
 
 TEST_F(QuotesChartTest, PeriodMenuSendsItsCodesAndMarksTheCurrentRow) {

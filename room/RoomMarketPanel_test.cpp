@@ -1,10 +1,14 @@
 // The room's market panel against the stand-in: its frames, the first chart of "XAU", the
-// analyst's chart commands for this room only, the watch mode that stops following them and
-// the indicator axis's range.
+// analyst's chart commands for this room only, the watch mode that stops following them, the
+// watch chart that holds only its own instrument whatever the link pushes, and the indicator
+// axis's range.
 #include "core/net/RequestManage.h"
 #include "market/data/DrawLineData.h"
+#include "market/data/LiveTradeDataHelper.h"
 #include "market/draw/ChartAllView.h"
 #include "market/views/DrawTextView.h"
+#include "market/views/KlineFsView.h"
+#include "platform/testing/ChartCheck.h"
 #include "room/RoomTestSupport_test.h"
 #include "service/handlers/Handlers.h"
 
@@ -43,6 +47,47 @@ class RoomMarketTest : public RoomRequestsTest {
         EXPECT_NEAR(f.y(), want.y(), 0.05) << v.className();
         EXPECT_NEAR(f.width(), want.width(), 0.05) << v.className();
         EXPECT_NEAR(f.height(), want.height(), 0.05) << v.className();
+    }
+    // The quote subscription of one instrument that the quote detail page sends: the stand-in
+    // pushes that instrument's time-sharing points from then on.
+    void subscribe(const std::string& code) {
+        auto helper = LiveTradeDataHelper::CreatLiveTradeDataHelper();
+        helper->setRequestString(code);
+        CommonObject::sharedInstance()->postData(helper->requestPackageWithType(1));
+        ASSERT_TRUE(loop().runUntil([&] {
+            for (const auto& p : svc.recorder().packets(service::Link::kMain))
+                if (p.packet.type == 10035 && p.packet.body.find(code) != std::string::npos &&
+                    p.packet.body.find(',') == std::string::npos)
+                    return true;
+            return false;
+        }));
+    }
+    // Shows the watch panel and waits for its time-sharing chart.
+    FSView& watchChart() {
+        EXPECT_TRUE(ui().within(market().modeButton()).tap("盯盘模式"));
+        ui().advance(1.0);  // the trading-time request
+        FSView& fs = *market().klineFsView()->fsView;
+        EXPECT_TRUE(loop().runUntil([&] { return fs.fsData && fs.fsData->size() == 120; }));
+        return fs;
+    }
+    // Rounds of the stand-in's quote pushes, each with a time-sharing point.
+    void pushRounds(int n) {
+        int seen = 0;
+        auto owner = std::make_shared<int>(0);
+        NotificationCenter::defaultCenter().addObserver(owner, "RecvPushFsdata",
+                                                        [&](const Notification&) { ++seen; });
+        for (int i = 1; i <= n; ++i) {
+            (void)service::pushQuoteRound(svc);
+            EXPECT_TRUE(loop().runUntil([&] { return seen >= i; }));
+        }
+        NotificationCenter::defaultCenter().removeObserver(owner);
+        loop().runUntilIdle();
+    }
+    static void expectPrices(const FSView& fs, float low, float high) {
+        for (const auto& p : *fs.fsData) {
+            EXPECT_TRUE(p.close > low && p.close < high) << p.close;
+            EXPECT_TRUE(p.average > low && p.average < high) << p.average;
+        }
     }
     // Waits for the first chart to be drawn.
     void waitForChart() {
@@ -150,6 +195,61 @@ TEST_F(RoomMarketTest, WatchModeStopsFollowingAndEmptiesTheBarsAfter) {
     // Following again: the next command applies.
     command(50001, 2, R"(["{\"type\":4,\"indextype\":3}"])");
     EXPECT_EQ(market().d()->kAssRow, 2);
+}
+
+// Room 30001 shows gold and silver; the link pushes silver's points (the silver quote detail
+// was opened before): the gold watch chart keeps to gold.
+TEST_F(RoomMarketTest, WatchChartOfARoomWithTwoInstrumentsKeepsToItsOwn) {
+    open(row(0, 1, "PMAU,PMAG"));
+    subscribe("PMAG");
+    FSView& fs = watchChart();
+    expectPrices(fs, 200, 300);
+    pushRounds(3);
+    EXPECT_EQ(fs.fsData->size(), 120u);
+    expectPrices(fs, 200, 300);
+    ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
+    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    // Once the link pushes gold, the chart follows.
+    subscribe("PMAU");
+    pushRounds(1);
+    EXPECT_EQ(fs.fsData->size(), 121u);
+    expectPrices(fs, 200, 300);
+}
+
+// The gold quote detail page was opened first and is still open in its tab: its chart and the
+// silver room's watch chart each keep their own instrument, whatever the other asks for and
+// whatever the link pushes.
+TEST_F(RoomMarketTest, WatchChartOpenedAfterAQuoteDetailKeepsToItsOwn) {
+    CommonObject::sharedInstance()->initTcp();
+    ASSERT_TRUE(loop().runUntil([] { return CommonObject::connected(); }));
+    // The detail page's chart and subscription.
+    auto detail = std::make_shared<FSView>(Rect(0, 0, 320, 300));
+    detail->setKindCode(std::string("PMAU"));
+    detail->setDicTimeCount(Dictionary::make({{"Roots", 240}}));
+    detail->fetchFsData();
+    ASSERT_TRUE(loop().runUntil([&] { return detail->fsData && detail->fsData->size() == 120; }));
+    subscribe("PMAU");
+
+    open(row(0, 1, "PMAG"));
+    FSView& fs = watchChart();
+    expectPrices(fs, 3, 5);
+    expectPrices(*detail, 200, 300);
+    pushRounds(3);
+    EXPECT_EQ(fs.fsData->size(), 120u);
+    expectPrices(fs, 3, 5);
+    ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
+    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    // Asked again ("分时图"), the silver chart takes its own reply only.
+    ASSERT_TRUE(ui().tap("分时图"));
+    ASSERT_TRUE(loop().runUntil([&] {
+        size_t n = 0;
+        for (const auto& p : svc.recorder().packets(service::Link::kMain))
+            n += p.packet.type == 10036;
+        return n == 3;
+    }));
+    loop().runUntilIdle();
+    expectPrices(fs, 3, 5);
+    expectPrices(*detail, 200, 300);
 }
 
 TEST_F(RoomMarketTest, IndicatorAxisTakesTheKdjRangeOnlyForKdj) {

@@ -6,7 +6,7 @@
 // K-line reply (10002), big-endian:
 //   0      1   not read
 //   1      2   byte count n of the code
-//   3      n   instrument code (not read)
+//   3      n   instrument code
 //   3+n    1   not read
 //   4+n    4   bar count c (signed)
 //   8+n    24c bars, oldest first: high, low, open, last (float32), time (int64 YYYYMMDDHHMM)
@@ -102,6 +102,8 @@ void DrawLineData::initData() {
     lineDictionary = nullptr;
     ishasLine = isReloadKline = refashKlind = false;
     serviceMedioTime = 0;
+    asked_.clear();
+    barsCode_.clear();
 
     auto& center = platform::NotificationCenter::defaultCenter();
     std::weak_ptr<DrawLineData> weak = weak_from_this();
@@ -140,6 +142,10 @@ bool DrawLineData::delegateIsLooking() {
 void DrawLineData::sendRequest(const Dict& request) {
     auto text = platform::Json::write(Value(request));
     if (!text.isOk()) return;
+    // A few unanswered requests are remembered; replies lost beyond them are not waited for.
+    constexpr size_t kMaxAsked = 16;
+    asked_.push_back(request->objectForKey("kcode").description());
+    if (asked_.size() > kMaxAsked) asked_.pop_front();
     const std::string& t = text.value();
     MarketLink::send(kKlineType,
                      std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()),
@@ -196,8 +202,37 @@ void DrawLineData::startPageBackTimer() {
         });
 }
 
+bool DrawLineData::takeAnswer(const std::string& code) {
+    for (auto it = asked_.begin(); it != asked_.end(); ++it) {
+        if (!code.empty() && *it != code) continue;
+        asked_.erase(asked_.begin(), it + 1);
+        return true;
+    }
+    return false;
+}
+
 void DrawLineData::KlineDraw(const platform::Notification& n) {
-    handleKlineReply(Notifications::packetBody(n));
+    const std::span<const uint8_t> body = Notifications::packetBody(n);
+    // The instrument the reply names (bytes 1-2: its length, then the code).
+    std::string code;
+    if (Utils::fits(body, 1, 2)) {
+        const size_t length = size_t(Utils::byteToShort(body, 1) & 0xffff);
+        if (Utils::fits(body, 3, length))
+            code.assign(reinterpret_cast<const char*>(body.data()) + 3, length);
+    }
+    if (code.empty() && !asked_.empty()) code = asked_.front();
+    // Another chart's reply (or an answer to no request of this model) is not taken.
+    if (!takeAnswer(code)) return;
+    if (delegateIsLooking()) return;
+    // A page back joins bars of the instrument held only: the live room's first chart asks for
+    // "XAU" while it records "PMAU", whose older bars would not belong in front of them.
+    if (isloadingMoreKline && !barsCode_.empty() && code != barsCode_) {
+        isloadingMoreKline = false;
+        pageBackTimeout_.cancel();
+        return;
+    }
+    handleKlineReply(body);
+    barsCode_ = code;
 }
 
 void DrawLineData::handleKlineReply(std::span<const uint8_t> body) {
@@ -261,8 +296,10 @@ void DrawLineData::handleLiveBar(std::span<const uint8_t> body) {
     const auto json = JsonHelper::initWithJosnData(*text);
     if (json->m_isArray || json->m_json->count() == 0) return;
     const Dict obj = json->m_json;
-    if (kLineCodeArray.size() != 3 || obj->objectForKey("Code").string() != kLineCodeArray[1])
-        return;
+    const std::string code = obj->objectForKey("Code").string();
+    if (kLineCodeArray.size() != 3 || code != kLineCodeArray[1]) return;
+    // Nor a bar of another instrument than the bars held.
+    if (!barsCode_.empty() && code != barsCode_) return;
     const int64_t quoteTime = obj->objectForKey("QuoteTime").integerValue();
     const std::string minute = shanghaiMinute(quoteTime);
     const Dict bar = Dictionary::make({{"high", fmtF(obj->objectForKey("High").floatValue())},

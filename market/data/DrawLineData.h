@@ -3,11 +3,14 @@
 // chooses the visible window, computes the 5- and 10-bar averages and hands the chart's draw
 // items to its owner. Quotes mode: the owner drives the window (quote detail page, KlineFsView).
 // Room mode: the analyst's chart commands (20005, "KLINECHANGE") drive it (the live room).
+// A reply or live bar names its instrument: the model takes only replies to requests it sent
+// and live bars of the instrument whose bars it holds, so a chart never mixes instruments.
 // One model per chart; main thread only.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <span>
@@ -137,6 +140,14 @@ class DrawLineData : public std::enable_shared_from_this<DrawLineData> {
     // The closes of every place of KLineLoaclSaveArray (0 where it holds no bar).
     std::vector<float> closes() const;
 
+    // Whether a reply for `code` (empty: the reply named none) answers a request of this
+    // model; the requests it answers, and older ones whose replies were lost, are done with.
+    bool takeAnswer(const std::string& code);
+
+    // The instruments of the requests sent and not yet answered, oldest first.
+    std::deque<std::string> asked_;
+    // The instrument of the bars held (empty before the first reply).
+    std::string barsCode_;
     mutable KlineNumbers numbers_;
     std::vector<platform::NotificationCenter::ObserverId> observers_;
     platform::ScheduledCall pageBackTimeout_;

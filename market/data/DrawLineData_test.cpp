@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "core/net/UtilsPacket.h"
+#include "market/data/CKLineIndex.h"
 #include "market/data/IndexLineHelper.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
-#include "market/data/CKLineIndex.h"
 #include "platform/foundation/Dates.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"
@@ -79,6 +79,7 @@ TEST_F(DrawLineDataTest, FreshRequestAndWindowOf120) {
     EXPECT_EQ(bar0->objectForKey("last").string(), "10.000000");
     EXPECT_EQ(bar0->objectForKey("time").string(), "201401010000");
 
+    d->getKLineWithCycle(6, "PMAU");
     post("KlineDraw", klineReply(bars(50)));
     EXPECT_EQ(d->drawCount, 50);
     EXPECT_EQ(d->startViewNum, 0);
@@ -126,6 +127,7 @@ TEST_F(DrawLineDataTest, TruncatedReplyReadsWholeBarsOnly) {
     body.resize(body.size() - 3);  // the last bar is cut short
     post("KlineDraw", body);
     EXPECT_EQ(d->KLineLoaclSaveArray->count(), 4u);
+    d->getKLineWithCycle(6, "PMAU");
     post("KlineDraw", {0, 0});  // no count at all
     EXPECT_EQ(d->KLineLoaclSaveArray->count(), 0u);
 }
@@ -169,11 +171,63 @@ TEST_F(DrawLineDataTest, LiveBarsMatchedInShanghaiTime) {
     platform::Dates::setDeviceTimeZoneForTesting("");
 }
 
+TEST_F(DrawLineDataTest, TakesOnlyTheAnswersToItsOwnRequests) {
+    auto d = quotesModel();
+    int replies = 0;
+    d->klineDataComeback = [&](const platform::List&) { ++replies; };
+    // Asked nothing: another chart's reply is not this one's.
+    post("KlineDraw", klineReply(bars(10), "PMAU"));
+    EXPECT_EQ(replies, 0);
+    d->getKLineWithCycle(6, "PMAU");
+    post("KlineDraw", klineReply(bars(20), "PMAG"));  // another chart's instrument
+    EXPECT_EQ(replies, 0);
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 0u);
+    post("KlineDraw", klineReply(bars(30), "PMAU"));
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 30u);
+    // Answered once: the same reply again is another chart's.
+    post("KlineDraw", klineReply(bars(40), "PMAU"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 30u);
+    // A request whose reply was lost is not waited for: the next request's reply is taken,
+    // and the lost one's, coming late, is not.
+    d->getKLineWithCycle(6, "XAG");
+    d->getKLineWithCycle(6, "XAU");
+    post("KlineDraw", klineReply(bars(50), "XAU"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 50u);
+    post("KlineDraw", klineReply(bars(60), "XAG"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 50u);
+    // Live bars of another instrument than the bars held are dropped.
+    d->kLineCodeArray = {"1", "XAG", "6"};
+    post("KLINE_NOWDATA",
+         liveBar(R"({"Code":"XAG","High":12,"Low":9,"Open":10,"Last":11,"QuoteTime":1418610600})"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 50u);
+}
+
+TEST_F(DrawLineDataTest, RoomStartKeepsItsXauBarsApartFromThePmauItRecords) {
+    auto d = DrawLineData::instance();
+    d->isQuotes = false;
+    d->initData();
+    d->getOldKLine();
+    post("KlineDraw", klineReply(bars(100, 201501010000), "XAU"));
+    ASSERT_EQ(d->KLineLoaclSaveArray->count(), 100u);
+    // The recorded "PMAU" neither joins its live bars nor its older bars to the "XAU" ones.
+    post("KLINE_NOWDATA",
+         liveBar(R"({"Code":"PMAU","High":300,"Low":200,"Open":250,"Last":260,"QuoteTime":1})"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 100u);
+    d->getMoreKline();
+    ASSERT_EQ(sent.back()->objectForKey("kcode").string(), "PMAU");
+    post("KlineDraw", klineReply(bars(300, 201301010000), "PMAU"));
+    EXPECT_EQ(d->KLineLoaclSaveArray->count(), 100u);
+    EXPECT_FALSE(d->isloadingMoreKline);
+    EXPECT_EQ(d->klineStart, 201501010000);
+}
+
 TEST_F(DrawLineDataTest, MovingAverages) {
     auto d = quotesModel();
     d->getKLineWithCycle(6, "PMAU");
     post("KlineDraw", klineReply(bars(4)));
     EXPECT_TRUE(d->getMa(5).empty());
+    d->getKLineWithCycle(6, "PMAU");
     post("KlineDraw", klineReply(bars(5)));
     auto ma = d->getMa(5);
     ASSERT_EQ(ma.size(), 5u);
@@ -188,7 +242,7 @@ TEST_F(DrawLineDataTest, WindowClampsAndTimeTexts) {
     d->getOldKLine();
     EXPECT_EQ(sent[0]->objectForKey("kcode").string(), "XAU");
     EXPECT_EQ(d->kLineCodeArray[1], "PMAU");
-    post("KlineDraw", klineReply(bars(200, 201412151030)));
+    post("KlineDraw", klineReply(bars(200, 201412151030), "XAU"));
     d->redrawWithLeft(-3, 500);
     EXPECT_EQ(d->startViewNum, 0);
     EXPECT_EQ(d->endViewNum, 199);
@@ -369,7 +423,7 @@ TEST_F(DrawLineDataTest, RoomModeCommands) {
     EXPECT_TRUE(d->drawArray.empty());
 
     d->getOldKLine();
-    post("KlineDraw", klineReply(bars(200)));
+    post("KlineDraw", klineReply(bars(200), "XAU"));
     EXPECT_EQ(redraws, 1);
     const size_t requests = sent.size();
 
@@ -440,7 +494,7 @@ TEST_F(DrawLineDataTest, ScreenRangePagesBackOnce) {
     d->initData();
     d->roomIds = "1";
     d->getOldKLine();
-    post("KlineDraw", klineReply(bars(100, 201501010000)));
+    post("KlineDraw", klineReply(bars(100, 201501010000), "XAU"));
     const size_t before = sent.size();
     auto range = chartCommand(
         1, 3,

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "core/net/UtilsPacket.h"
+#include "market/data/TimeSharingFeed.h"
 
 using platform::Dictionary;
 using platform::Value;
@@ -133,6 +134,8 @@ std::vector<uint8_t> LiveTradeDataHelper::requestPackage() const {
 }
 
 std::vector<uint8_t> LiveTradeDataHelper::requestPackageWithType(int32_t type) const {
+    // The request built is the one sent: it may change whose time-sharing points are pushed.
+    TimeSharingFeed::quoteRequestSent(type, requestString_.value_or(std::string()));
     // The type, then the request string. Written into a sized buffer: GCC 12 at -O3 takes an
     // insert after push_backs for a write past the end (a false -Wstringop-overflow).
     const Utils::Bytes text =
@@ -165,8 +168,8 @@ bool LiveTradeDataHelper::parsePackageWithData(std::span<const uint8_t> body) {
         }
         if (n < 16) {
             const size_t end = record.find(',', start);
-            fields[n++] = record.substr(start, end == std::string_view::npos ? record.npos
-                                                                             : end - start);
+            fields[n++] =
+                record.substr(start, end == std::string_view::npos ? record.npos : end - start);
         }
         // A record must carry all sixteen fields; a shorter one is skipped, and so is one whose
         // market type (market id x 10000 + trade id) does not fit in 64 bits.

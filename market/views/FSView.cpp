@@ -69,7 +69,9 @@ FSView::FSView(const Rect& frame) : View(frame) {
         addSubview(v);
     }
     observer_ = platform::NotificationCenter::defaultCenter().addObserver(
-        Notifications::RecvFsdata, [this](const platform::Notification& n) { recvFsData(n); });
+        Notifications::RecvFsdata, [this](const platform::Notification& n) {
+            if (isAnswerToMe(n)) recvFsData(n);
+        });
 }
 
 FSView::~FSView() {
@@ -84,6 +86,15 @@ void FSView::fetchFsData() {
     const std::string& t = text.value();
     MarketLink::send(
         10036, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 1);
+    waiting_ = TimeSharingFeed::requestSent();
+    waitingCode_ = *kindCode;
+}
+
+bool FSView::isAnswerToMe(const platform::Notification& reply) {
+    const TimeSharingFeed::Ticket t = TimeSharingFeed::answered(reply);
+    if (t == 0 || t != waiting_) return false;
+    waiting_ = 0;
+    return kindCode && *kindCode == waitingCode_;
 }
 
 void FSView::recvFsData(const platform::Notification& n) {
@@ -179,4 +190,33 @@ void FSView::reDraw() {
           static_cast<platform::View*>(topText.get()), static_cast<platform::View*>(endText.get()),
           static_cast<platform::View*>(middeoView.get())})
         v->setNeedsDisplay();
+}
+
+std::vector<platform::ChartProbe::Reading> FSView::chartReadings() const {
+    const int64_t roots = dicTimeCount ? dicTimeCount->objectForKey("Roots").integerValue() : 0;
+    if (!fsData || fsData->empty() || roots <= 0) return {};
+    Reading r;
+    r.name = "time-sharing price " + kindCode.value_or(std::string());
+    r.plot = kLinetopView.get();
+    r.axisBottom = kLinetopView->chartFrame()->bottom;
+    r.axisTop = kLinetopView->chartFrame()->top;
+    // Points from position "Roots" on lie right of the panel, out of sight.
+    const size_t shown = std::min(fsData->size(), size_t(roots));
+    for (size_t i = 0; i < shown; ++i) {
+        r.values.push_back((*fsData)[i].close);
+        r.values.push_back((*fsData)[i].average);
+    }
+    if (quote_) {
+        Reading::Prices p;
+        bool any = false;
+        for (const char* key : {"min", "max", "open", "last", "close"}) {
+            const double v = quote_->objectForKey(key).doubleValue();
+            if (!std::isfinite(v) || v <= 0) continue;
+            p.low = any ? std::min(p.low, v) : v;
+            p.high = any ? std::max(p.high, v) : v;
+            any = true;
+        }
+        if (any) r.instrumentPrices = p;
+    }
+    return {r};
 }

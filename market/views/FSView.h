@@ -8,6 +8,10 @@
 // Reply "RecvFsdata": {"data": [{"open", "close", "high", "low", "quoteTime", "average",
 // "volume", "total"}, ...]}; push "RecvPushFsdata": {"high", "open", "last", "low", "volume",
 // "quoteTime", "average"}. Values are numbers or numeric texts; missing ones read 0.
+//
+// Neither names its instrument: the view takes a reply only when it answers the view's own
+// last request for the code it still shows (TimeSharingFeed), and its containers hand it only
+// the pushed points of their instrument.
 #pragma once
 
 #include <memory>
@@ -15,10 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "market/data/TimeSharingFeed.h"
 #include "market/draw/ChartAllView.h"
 #include "market/views/DrawTextView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
+#include "platform/testing/ChartProbe.h"
 
 struct KlineData {
     float max = 0;
@@ -36,7 +42,7 @@ struct KlineData {
     static KlineData fromPush(const platform::Dict& d);
 };
 
-class FSView : public platform::View {
+class FSView : public platform::View, public platform::ChartProbe {
   public:
     static constexpr double kLabelWidth = 44;
     static constexpr double kTimeAxisHeight = 20;
@@ -51,6 +57,10 @@ class FSView : public platform::View {
     void recvFsData(const platform::Notification& n);
     void pushData(const std::optional<KlineData>& point);
     void reDraw();
+    // The instrument's quote record as the container shows it; only chartReadings reads it.
+    void setQuote(platform::Dict quote) { quote_ = std::move(quote); }
+    // The price panel: its axis, the closes and averages drawn in it, the quote's prices.
+    [[nodiscard]] std::vector<Reading> chartReadings() const override;
 
     std::optional<std::string> kindCode;
     platform::Dict dicTimeCount;
@@ -65,5 +75,11 @@ class FSView : public platform::View {
     const char* className() const override { return "FSView"; }
 
   private:
+    // Whether a reply answers this view's last request, for the code it still shows.
+    bool isAnswerToMe(const platform::Notification& reply);
+
     platform::NotificationCenter::ObserverId observer_ = 0;
+    TimeSharingFeed::Ticket waiting_ = 0;  // the last request, until its reply
+    std::string waitingCode_;
+    platform::Dict quote_;
 };

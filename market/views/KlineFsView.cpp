@@ -6,6 +6,7 @@
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
 #include "market/data/KLineUtil.h"
+#include "market/data/TimeSharingFeed.h"
 #include "platform/ui/Gestures.h"
 
 using platform::Color;
@@ -201,6 +202,7 @@ void KlineFsView::requestKline() {
 void KlineFsView::setPankou(const platform::Dict& q) {
     if (!q) return;
     pankou = q;
+    fsView->setQuote(q);
     auto value = [&q](const char* key) { return float(q->objectForKey(key).doubleValue()); };
     const float last = value("last"), close = value("close"), open = value("open");
     const float max = value("max"), min = value("min");
@@ -247,6 +249,9 @@ void KlineFsView::changeZhibiao() {
 }
 
 void KlineFsView::recvPushFsdata(const platform::Notification& n) {
+    // Only the points of this instrument: the link may push another one's (the quote detail
+    // page's subscription outlives the page).
+    if (TimeSharingFeed::pushedInstrument() != kindName) return;
     const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;
     fsView->pushData(KlineData::fromPush(obj));

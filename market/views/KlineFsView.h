@@ -3,7 +3,8 @@
 // views, driven by a quotes-mode DrawLineData), a quote column and a bottom bar with the
 // instrument's name and the mode buttons "分时图" (tag 15581) and "K线图" (tag 15580). The live
 // room makes it hidden, calls requestKline whenever it shows it and setPankou whenever a quote
-// list arrives. Main thread.
+// list arrives. Pushed time-sharing points are taken only while they are this instrument's
+// (TimeSharingFeed). Main thread.
 #pragma once
 
 #include <array>

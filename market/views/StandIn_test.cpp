@@ -110,10 +110,55 @@ TEST_F(MarketStandInTest, ContainerLoadsTradingTimeAndTimeSharing) {
     EXPECT_EQ(v->fsView->fsData->size(), 120u);
     EXPECT_EQ(v->dicKindTime->objectForKey("Roots").integerValue(), 240);
     EXPECT_EQ(v->fsView->middeoView->labels.startTime, "09:30");
-    // A pushed point extends the chart.
+    // A pushed point of its instrument (the link's single-instrument subscription, as the
+    // quote detail page makes it) extends the chart.
+    auto helper = std::make_shared<LiveTradeDataHelper>();
+    helper->setRequestString("PMAU");
+    MarketLink::postData(helper->requestPackageWithType(1));
     svc.push(service::Link::kMain,
              {.type = 10037, .body = service::timeSharingPushBody(251, 250, 300, 1418614000)});
     ASSERT_TRUE(loop().runUntil([&] { return v->fsView->fsData->size() == 121u; }));
+}
+
+// The average line is the mean close of the day's minutes: a pushed minute continues it, and
+// the day asked again holds the pushed minutes with the averages shown.
+TEST_F(MarketStandInTest, PushedMinutesContinueTheDaysAverage) {
+    auto v = KlineFsView::make({0, 0, 568, 320}, "PMAU");
+    scope.loop().advance(platform::seconds(1));
+    ASSERT_TRUE(loop().runUntil([&] { return v->fsView->fsData.has_value(); }));
+    auto helper = std::make_shared<LiveTradeDataHelper>();
+    helper->setRequestString("PMAU");
+    MarketLink::postData(helper->requestPackageWithType(1));
+    ASSERT_TRUE(loop().runUntil([&] {
+        for (const auto& p : svc.recorder().packets(service::Link::kMain))
+            if (p.packet.type == 10035) return true;
+        return false;
+    }));
+    const auto& points = *v->fsView->fsData;
+    auto meanClose = [&] {
+        double sum = 0;
+        for (const auto& p : points) sum += p.close;
+        return sum / double(points.size());
+    };
+    for (size_t n = 121; n <= 123; ++n) {
+        (void)service::pushQuoteRound(svc);
+        ASSERT_TRUE(loop().runUntil([&] { return points.size() == n; }));
+        EXPECT_NEAR(points.back().average, meanClose(), 1e-3) << n;
+        EXPECT_NE(points.back().time, points[n - 2].time);
+    }
+    const std::vector<KlineData> shown = points;
+    int replies = 0;
+    auto id = platform::NotificationCenter::defaultCenter().addObserver(
+        "RecvFsdata", [&](const platform::Notification&) { ++replies; });
+    v->fsView->fetchFsData();
+    ASSERT_TRUE(loop().runUntil([&] { return replies == 1; }));
+    platform::NotificationCenter::defaultCenter().removeObserver(id);
+    ASSERT_EQ(v->fsView->fsData->size(), shown.size());
+    for (size_t i = 0; i < shown.size(); ++i) {
+        EXPECT_FLOAT_EQ((*v->fsView->fsData)[i].close, shown[i].close) << i;
+        EXPECT_NEAR((*v->fsView->fsData)[i].average, shown[i].average, 1e-3) << i;
+        EXPECT_EQ((*v->fsView->fsData)[i].time, shown[i].time) << i;
+    }
 }
 
 TEST_F(MarketStandInTest, ChartCommandFromTheControlInterface) {

@@ -1,17 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "core/net/UtilsPacket.h"
+#include "market/data/CKLineIndex.h"
+#include "market/data/KLineUtil.h"
+#include "market/data/LiveTradeDataHelper.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
-#include "market/data/CKLineIndex.h"
 #include "market/views/DrawTextView.h"
 #include "market/views/FSView.h"
-#include "market/data/KLineUtil.h"
 #include "market/views/KlineFsView.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/render/TextMeasure.h"
+#include "platform/testing/ChartCheck.h"
 #include "platform/ui/Window.h"
 
 using platform::Color;
@@ -167,11 +171,91 @@ TEST_F(ViewsTest, TimeSharingChart) {
     EXPECT_EQ(fs->fsData->size(), 3u);
 
     // An empty reply leaves grids and times, no labels.
+    fs->fetchFsData();
     post("RecvFsdata", platform::Value(platform::Dictionary::make()));
     EXPECT_TRUE(fs->fsData->empty());
     RecordingGraphicsContext g;
     fs->topText->draw(g, fs->topText->bounds());
     EXPECT_TRUE(g.texts().empty());
+}
+
+TEST_F(ViewsTest, TimeSharingChartsTakeOnlyTheRepliesToTheirOwnRequests) {
+    auto chart = [](const char* code) {
+        auto fs = std::make_shared<FSView>(platform::Rect(0, 0, 320, 200));
+        fs->setKindCode(std::string(code));
+        fs->setDicTimeCount(platform::Dictionary::make({{"Roots", 240}}));
+        return fs;
+    };
+    auto points = [](double close) {
+        auto data = platform::Array::make();
+        data->addObject(point(close, close, close, 1, 100));
+        return platform::Value(platform::Dictionary::make({{"data", data}}));
+    };
+    auto gold = chart("PMAU"), silver = chart("PMAG");
+    gold->fetchFsData();
+    silver->fetchFsData();
+    // The replies come in the order of the requests.
+    post("RecvFsdata", points(250));
+    post("RecvFsdata", points(4));
+    ASSERT_TRUE(gold->fsData && silver->fsData);
+    EXPECT_FLOAT_EQ(gold->fsData->front().close, 250);
+    EXPECT_FLOAT_EQ(silver->fsData->front().close, 4);
+    // A reply no request of theirs waits for (another chart's, or one for the code a chart
+    // showed before) changes neither.
+    post("RecvFsdata", points(16));
+    gold->fetchFsData();
+    gold->setKindCode(std::string("XAU"));
+    post("RecvFsdata", points(1200));
+    EXPECT_FLOAT_EQ(gold->fsData->front().close, 250);
+    EXPECT_FLOAT_EQ(silver->fsData->front().close, 4);
+}
+
+// The crawler's chart check on the live room's chart: gold minutes pass, a silver minute among
+// them (what the watch chart took while the link pushed the quote detail's silver) does not.
+TEST_F(ViewsTest, ChartCheckCatchesAnotherInstrumentsMinutes) {
+    auto window = std::make_shared<platform::Window>(platform::Rect(0, 0, 568, 320));
+    auto v = KlineFsView::make({0, 0, 568, 320}, "PMAU");
+    window->addSubview(v);
+    v->setPankou(platform::Dictionary::make(
+        {{"last", 244.6}, {"close", 250}, {"open", 253.2}, {"max", 253.7}, {"min", 240.8}}));
+    v->tradingTimeReply(platform::Value(platform::Dictionary::make(
+        {{"Code", 0},
+         {"Data",
+          platform::Array::make({platform::Value(platform::Dictionary::make(
+              {{"Roots", 240}, {"OpeningTime", "09:30"}, {"CloseingTime", "15:00"}}))})}})));
+    auto data = platform::Array::make();
+    for (int i = 0; i < 120; ++i)
+        data->addObject(point(250 + 12 * std::sin(i * 0.1), 251, 250, i, 100 + i));
+    post("RecvFsdata", platform::Value(platform::Dictionary::make({{"data", data}})));
+    ASSERT_EQ(v->fsView->fsData->size(), 120u);
+    EXPECT_TRUE(platform::checkCharts(*window).empty());
+
+    // The link pushes silver (a silver detail page subscribed last): the chart does not take it.
+    auto helper = std::make_shared<LiveTradeDataHelper>();
+    helper->setRequestString("PMAG");
+    (void)helper->requestPackageWithType(1);
+    post("RecvPushFsdata", platform::Value(platform::Dictionary::make({{"last", 4.1},
+                                                                       {"open", 4.0},
+                                                                       {"high", 4.2},
+                                                                       {"low", 3.9},
+                                                                       {"volume", 10},
+                                                                       {"quoteTime", 500},
+                                                                       {"average", 4.05}})));
+    EXPECT_EQ(v->fsView->fsData->size(), 120u);
+    EXPECT_TRUE(platform::checkCharts(*window).empty());
+
+    // Had it taken the point, the check would say so.
+    KlineData silver;
+    silver.close = 4.1f;
+    silver.average = 4.05f;
+    silver.time = 500;
+    v->fsView->pushData(silver);
+    const auto faults = platform::checkCharts(*window);
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_EQ(faults[0].kind, platform::ChartFault::Kind::AxisOffPrices) << faults[0].describe();
+    // Hidden behind the K-line chart it is not looked at.
+    v->fsView->setHidden(true);
+    EXPECT_TRUE(platform::checkCharts(*window).empty());
 }
 
 TEST_F(ViewsTest, PointHelpersAndNames) {
@@ -274,7 +358,7 @@ TEST_F(ViewsTest, ContainerPicture) {
     auto v = KlineFsView::make({0, 0, 568, 320}, "XAU");
     window->addSubview(v);
     v->requestKline();
-    post("KlineDraw", platform::Value(market_test::klineReply(market_test::walk(300))));
+    post("KlineDraw", platform::Value(market_test::klineReply(market_test::walk(300), "XAU")));
     v->changeZhibiao();  // KDJ with MA5/MA10
     v->changeKlineORfs(
         std::dynamic_pointer_cast<platform::Button>(v->viewWithTag(KlineFsView::kKlineButtonTag))

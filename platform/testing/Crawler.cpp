@@ -15,6 +15,7 @@
 #include <typeinfo>
 
 #include "platform/render/RecordingGraphicsContext.h"
+#include "platform/testing/ChartCheck.h"
 #include "platform/testing/LayoutCheck.h"
 #include "platform/testing/UiDriver.h"
 #include "platform/ui/ActionSheet.h"
@@ -578,6 +579,9 @@ void Crawler::checkScreen(const Screen& s) {
     }
     for (const auto& f : checkLayout(window()))
         report(LayoutFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.other,
+               s.path);
+    for (const auto& f : checkCharts(window()))
+        report(ChartFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.detail,
                s.path);
 }
 

@@ -5,10 +5,10 @@
 // same actions again), breadth-first, within bounds on screens and actions. It reports, each
 // with the actions that lead there: an exception; a control that changed nothing (no page,
 // no request, no alert or toast, nothing drawn differently); a loading indicator still shown
-// after the time-out; the layout faults of every new screen (LayoutCheck); and a page with no
-// way back. A crash or a sanitizer report prints the actions that led to it before the
-// process ends. Every new screen is written as a PNG. The app's test supplies the launch,
-// the settling and what counts as activity. Test code; main thread.
+// after the time-out; the layout faults of every new screen (LayoutCheck) and of its charts
+// (ChartCheck); and a page with no way back. A crash or a sanitizer report prints the actions
+// that led to it before the process ends. Every new screen is written as a PNG. The app's test
+// supplies the launch, the settling and what counts as activity. Test code; main thread.
 //
 //   Crawler c(hooks, options);
 //   c.run();

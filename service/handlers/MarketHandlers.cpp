@@ -10,6 +10,10 @@
 //         newest, data("quotes")["newestBar"], when 0); a fresh request is followed by a live
 //         bar (10032) for the newest bar, carrying that bar's start time.
 //   10036 time-sharing request {"code"} -> {"data": [points]}; 50544 -> the trading-time record.
+//         An instrument's trading day so far: 120 minutes of a walk, then one minute for each
+//         round that pushed its point (10037) since, up to the record's "Roots" minutes (then
+//         the last one moves). Each minute's "average" is the mean close of the day up to it,
+//         in the reply and in the push alike.
 //   20005 chart commands are pushed by tests: chartCommandBody() and Service::push (or
 //         /control/push with "bodyHex").
 #include <algorithm>
@@ -328,19 +332,60 @@ void klineRequest(const LinkCall& call, Service& svc) {
 
 // ---- time-sharing ----
 
-std::string timeSharingPoints(State& state, const std::string& code, int count) {
+constexpr int kWalkMinutes = 120;            // the minutes of a day before any push
+constexpr long long kDayStart = 1418607000;  // the quoteTime of its first minute
+
+// The minutes pushed since (data("quotes")["liveMinutes"][code]), oldest first: {"step",
+// "open", "close", "high", "low", "volume", "quoteTime"}.
+Json& liveMinutes(State& state, const std::string& code) {
+    Json& quotes = state.data("quotes");
+    if (!quotes.IsObject()) quotes.SetObject();
+    if (!quotes.HasMember("liveMinutes"))
+        quotes.AddMember("liveMinutes", Json(rapidjson::kObjectType), state.allocator());
+    Json& all = quotes["liveMinutes"];
+    if (!all.HasMember(code.c_str()))
+        all.AddMember(text(code, state.allocator()), Json(rapidjson::kArrayType),
+                      state.allocator());
+    return all[code.c_str()];
+}
+
+double numberOf(const Json& v) {
+    return v.IsNumber() ? v.GetDouble() : 0;
+}
+
+double walkClose(double base, int i) {
+    return walk(base, i * 0.7);
+}
+
+void writePoint(std::ostringstream& out, double open, double close, double high, double low,
+                long long time, double average, double volume, long long total) {
+    out << R"({"open":)" << open << R"(,"close":)" << close << R"(,"high":)" << high << R"(,"low":)"
+        << low << R"(,"quoteTime":)" << time << R"(,"average":)" << average << R"(,"volume":)"
+        << volume << R"(,"total":)" << total << '}';
+}
+
+std::string timeSharingPoints(State& state, const std::string& code) {
     const double base = basePrice(findInstrument(state, code));
     std::ostringstream out;
     out << R"({"data":[)";
     double sum = 0;
-    for (int i = 0; i < count; ++i) {
-        const double last = walk(base, i * 0.7), open = walk(base, i * 0.7 - 0.7);
+    for (int i = 0; i < kWalkMinutes; ++i) {
+        const double last = walkClose(base, i), open = walk(base, i * 0.7 - 0.7);
         sum += last;
         if (i) out << ',';
-        out << R"({"open":)" << open << R"(,"close":)" << last << R"(,"high":)"
-            << std::max(open, last) << R"(,"low":)" << std::min(open, last) << R"(,"quoteTime":)"
-            << 1418607000 + i * 60 << R"(,"average":)" << sum / (i + 1) << R"(,"volume":)"
-            << 100 + (i * 37) % 400 << R"(,"total":)" << 1000 * (i + 1) << '}';
+        writePoint(out, open, last, std::max(open, last), std::min(open, last), kDayStart + i * 60,
+                   sum / (i + 1), 100 + (i * 37) % 400, 1000 * (i + 1));
+    }
+    const Json& live = liveMinutes(state, code);
+    for (rapidjson::SizeType j = 0; j < live.Size(); ++j) {
+        const Json& m = live[j];
+        const double close = numberOf(member(m, "close"));
+        sum += close;
+        const int n = kWalkMinutes + int(j) + 1;
+        out << ',';
+        writePoint(out, numberOf(member(m, "open")), close, numberOf(member(m, "high")),
+                   numberOf(member(m, "low")), intOf(member(m, "quoteTime")), sum / n,
+                   numberOf(member(m, "volume")), 1000LL * n);
     }
     out << "]}";
     return out.str();
@@ -354,7 +399,52 @@ void timeSharingRequest(const LinkCall& call, Service& svc) {
         svc.reply(call, OutPacket{.type = 10036, .body = R"({"data":[]})"});
         return;
     }
-    svc.reply(call, OutPacket{.type = 10036, .body = timeSharingPoints(svc.state(), code, 120)});
+    svc.reply(call, OutPacket{.type = 10036, .body = timeSharingPoints(svc.state(), code)});
+}
+
+// This round's minute of the instrument (a round pushing it to several connections adds one),
+// as the push's JSON: a new minute while the day has room for it, else its last minute
+// moved; its average is the mean close of the day's minutes up to it.
+std::string pushedMinute(State& state, const Quote& q, long long step) {
+    Json& live = liveMinutes(state, q.kind);
+    auto& a = state.allocator();
+    // A day of no more minutes than the walk's still gets one of its own.
+    const long long minutes = std::max(
+        intOf(member(member(state.data("quotes"), "tradingTime"), "Roots")), kWalkMinutes + 1LL);
+    const bool again = !live.Empty() && intOf(member(live[live.Size() - 1], "step")) == step;
+    if (!again) {
+        const long long index = kWalkMinutes + live.Size();
+        if (index < minutes) {
+            Json m(rapidjson::kObjectType);
+            m.AddMember("quoteTime", Json(int64_t(kDayStart + index * 60)), a);
+            live.PushBack(m, a);
+        }
+        Json& m = live[live.Size() - 1];
+        auto set = [&](const char* key, Json value) {
+            if (m.HasMember(key))
+                m[key] = value;
+            else
+                m.AddMember(Json(key, a), value, a);
+        };
+        set("step", Json(int64_t(step)));
+        set("open", Json(double(q.open)));
+        set("close", Json(double(q.last)));
+        set("high", Json(double(q.max)));
+        set("low", Json(double(q.min)));
+        set("volume", Json(double(100 + step % 300)));
+    }
+    const double base = basePrice(findInstrument(state, q.kind));
+    double sum = 0;
+    for (int i = 0; i < kWalkMinutes; ++i) sum += walkClose(base, i);
+    for (const auto& m : live.GetArray()) sum += numberOf(member(m, "close"));
+    const Json& m = live[live.Size() - 1];
+    std::ostringstream json;
+    json << R"({"high":)" << numberOf(member(m, "high")) << R"(,"open":)"
+         << numberOf(member(m, "open")) << R"(,"last":)" << numberOf(member(m, "close"))
+         << R"(,"low":)" << numberOf(member(m, "low")) << R"(,"volume":)"
+         << numberOf(member(m, "volume")) << R"(,"quoteTime":)" << intOf(member(m, "quoteTime"))
+         << R"(,"average":)" << sum / double(kWalkMinutes + live.Size()) << '}';
+    return json.str();
 }
 
 HttpReply tradingTime(const HttpCall& call, Service& svc) {
@@ -415,15 +505,9 @@ std::size_t pushQuoteRound(Service& svc) {
                                          .body = quoteListBody(quotes, binary, 1418610600 + step),
                                          .sessionId = 0}});
             // The detail page's subscription also gets the instrument's time-sharing point.
-            if (binary && quotes.size() == 1) {
-                const Quote& q = quotes[0];
-                std::ostringstream json;
-                json << R"({"high":)" << q.max << R"(,"open":)" << q.open << R"(,"last":)" << q.last
-                     << R"(,"low":)" << q.min << R"(,"volume":)" << 100 + step % 300
-                     << R"(,"quoteTime":)" << 1418614200 + step * 60 << R"(,"average":)"
-                     << q.average << '}';
-                out.push_back({id, OutPacket{.type = 10037, .body = json.str()}});
-            }
+            if (binary && quotes.size() == 1)
+                out.push_back(
+                    {id, OutPacket{.type = 10037, .body = pushedMinute(state, quotes[0], step)}});
         }
     }
     std::size_t sent = 0;

@@ -1,0 +1,110 @@
+#include "platform/testing/ChartCheck.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+#include "platform/render/RecordingGraphicsContext.h"
+#include "platform/testing/ChartProbe.h"
+#include "platform/testing/LayoutCheck.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
+
+namespace platform {
+
+namespace {
+
+// A line's own width and anti-aliasing reach this far past the point it is drawn to.
+constexpr double kStrokeSlack = 1;
+
+std::string figure(double v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", v);
+    return text;
+}
+
+std::string range(double low, double high) {
+    return figure(low) + ".." + figure(high);
+}
+
+// The probes in view: shown, as are all the views holding them.
+void collect(View& v, std::vector<std::pair<View*, const ChartProbe*>>& out) {
+    if (v.isHidden() || v.alpha() <= 0) return;
+    if (const auto* probe = dynamic_cast<const ChartProbe*>(&v)) out.emplace_back(&v, probe);
+    for (const auto& sub : v.subviews()) collect(*sub, out);
+}
+
+}  // namespace
+
+const char* ChartFault::kindName(Kind k) {
+    switch (k) {
+        case Kind::LineOffAxis:
+            return "chart line off its axis";
+        case Kind::AxisOffPrices:
+            return "chart axis off its instrument's prices";
+    }
+    return "?";
+}
+
+std::string ChartFault::describe() const {
+    return std::string(kindName(kind)) + " on " + page + ": " + subject + " (" + detail + ")";
+}
+
+std::vector<ChartFault> checkCharts(Window& window) {
+    std::vector<std::pair<View*, const ChartProbe*>> probes;
+    collect(window, probes);
+    if (probes.empty()) return {};
+    RecordingGraphicsContext g;
+    window.paint(g);
+
+    std::vector<ChartFault> out;
+    for (const auto& [view, probe] : probes) {
+        for (const ChartProbe::Reading& r : probe->chartReadings()) {
+            auto fault = [&](ChartFault::Kind kind, std::string detail) {
+                out.push_back({kind, pageNameOf(*view), viewTypeName(*view) + " " + r.name,
+                               std::move(detail)});
+            };
+            const double bottom = r.axisBottom, top = r.axisTop;
+            const std::string axis = "axis " + range(bottom, top);
+            // The values against the axis (a hair of float rounding aside).
+            bool offAxis = false;
+            if (!r.values.empty()) {
+                const auto [lo, hi] = std::minmax_element(r.values.begin(), r.values.end());
+                const double tolerance = 1e-5 * std::max({std::fabs(top), std::fabs(bottom), 1.0});
+                offAxis = !(*lo >= bottom - tolerance && *hi <= top + tolerance);
+                if (offAxis)
+                    fault(ChartFault::Kind::LineOffAxis,
+                          "values " + range(*lo, *hi) + " on an " + axis);
+            }
+            // The lines the plot drew against its height (for a panel whose values are off its
+            // axis already, they add nothing).
+            if (!offAxis && r.plot && r.plot->window() == &window) {
+                const Rect panel = r.plot->frameInWindow();
+                for (const DrawOp& op : g.strokes()) {
+                    if (op.owner != r.plot) continue;
+                    const double slack = op.lineWidth + kStrokeSlack;
+                    if (op.bounds.y() >= panel.y() - slack &&
+                        op.bounds.maxY() <= panel.maxY() + slack)
+                        continue;
+                    fault(ChartFault::Kind::LineOffAxis,
+                          "a line drawn at y " + range(op.bounds.y(), op.bounds.maxY()) +
+                              " beside a panel at y " + range(panel.y(), panel.maxY()));
+                    break;
+                }
+            }
+            // The axis against what the instrument's prices can be.
+            if (r.instrumentPrices) {
+                const auto& p = *r.instrumentPrices;
+                const double margin =
+                    kDayPriceMargin * std::max(std::fabs(p.high), std::fabs(p.low));
+                if (!(bottom >= p.low - margin && top <= p.high + margin))
+                    fault(ChartFault::Kind::AxisOffPrices,
+                          axis + " for prices " + range(p.low, p.high));
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace platform
