@@ -17,8 +17,6 @@
 
 namespace {
 
-using service::Link;
-
 class LinkOutageTest : public ::testing::Test {
   protected:
     platform::TestLoop testLoop;
@@ -63,7 +61,7 @@ class LinkOutageTest : public ::testing::Test {
         return passed;
     }
     bool identified() {
-        for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        for (const auto& c : svc.recorder().openConnections(service::Link::kMain))
             if (c.identity == "100002") return true;
         return false;
     }
@@ -97,7 +95,7 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
     link->postData(Utils::packageWithBody(Utils::longStringToBytes("100002"), 10012, 1));
     ASSERT_TRUE(loop().runUntil([&] {
         return identified() && inRoom() && TcpObject::connected() &&
-               svc.recorder().openConnections(Link::kSecond).size() == 1;
+               svc.recorder().openConnections(service::Link::kSecond).size() == 1;
     }));
 
     const service::Service::Options options{.httpPort = svc.ports().http,
@@ -130,7 +128,7 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
             return CommonObject::linkState() == CommonObject::LinkState::Connected &&
                    TcpObject::connected() && !TcpObject::reconnecting() && identified() &&
                    inRoom() && storedMessages() == 1 &&
-                   svc.recorder().openConnections(Link::kSecond).size() == 1;
+                   svc.recorder().openConnections(service::Link::kSecond).size() == 1;
         },
         std::chrono::seconds(10));
     EXPECT_LT(back, std::chrono::seconds(10));
