@@ -15,51 +15,17 @@ namespace {
 
 using namespace mainlinktest;
 
-// A service that knows nothing of acknowledgements: it answers every 10012 with `answer`.
-// exchange() drives one round trip: the client writes a mark of ours, the peer reads up to it
-// and answers each new 10012, then sends a mark of its own, and the loop turns until the
-// client has read it and stored what came before it.
-// Packet types of our own that mark how far a side has read.
-constexpr int kClientMark = 9999;
-constexpr int kServerMark = 9998;
-
 class LegacyServiceTest : public MainLinkTest {
   protected:
-    Bytes answer;
-    Bytes wire;                                // everything the client wrote, in order
-    std::vector<linktest::ClientPacket> sent;  // ... as packets
-    size_t answered = 0;                       // packets of `sent` looked at
-    int marksSeen = 0;
-    size_t marksWritten = 0;
+    std::unique_ptr<LegacyService> service;
 
     void SetUp() override {
         MainLinkTest::SetUp();
         platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
-        link->reslutDelegate = [this](const Bytes& body) {
-            if (body == platform::toBytes("mark")) ++marksSeen;
-        };
+        service = std::make_unique<LegacyService>(peer, testLoop.loop());
     }
-    void exchange() {
-        link->postData(Utils::packageWithBody({}, kClientMark, 1));
-        ++marksWritten;
-        ASSERT_TRUE(testLoop.loop().runUntil([&] {
-            const Bytes more = peer.take();
-            wire.insert(wire.end(), more.begin(), more.end());
-            sent = linktest::clientPackets(wire);
-            return sentOf(kClientMark) == marksWritten;
-        }));
-        Bytes reply;
-        for (; answered < sent.size(); ++answered)
-            if (sent[answered].type == 10012) reply = concat(reply, answer);
-        const int marks = marksSeen;
-        peer.send(concat(reply, serverPacket(kServerMark, "mark")));
-        ASSERT_TRUE(testLoop.loop().runUntil([&] { return marksSeen > marks; }));
-        testLoop.loop().runUntilIdle();
-    }
-    size_t sentOf(int type) const {
-        return size_t(std::count_if(sent.begin(), sent.end(),
-                                    [type](const auto& p) { return p.type == type; }));
-    }
+    void exchange() { service->exchange(); }
+    size_t sentOf(int type) const { return service->sentOf(type); }
     size_t stored() {
         return wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size();
     }
@@ -91,7 +57,7 @@ class LegacyServiceTest : public MainLinkTest {
 
         // Delivered again: stored once, announced once.
         Bytes again;
-        for (int i = 0; i < 50; ++i) again = concat(again, concat(answer, pushed));
+        for (int i = 0; i < 50; ++i) again = concat(again, concat(service->answer, pushed));
         peer.send(again);
         exchange();
         EXPECT_EQ(stored(), 1 + kept);
@@ -99,7 +65,7 @@ class LegacyServiceTest : public MainLinkTest {
         EXPECT_EQ(sentOf(10012), 1u);
 
         // A new connection asks once more, after identifying.
-        const size_t before = sent.size();
+        const size_t before = service->sent().size();
         peer.close();
         ASSERT_TRUE(testLoop.loop().runUntil(
             [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
@@ -110,14 +76,13 @@ class LegacyServiceTest : public MainLinkTest {
             testLoop.advance(std::chrono::seconds(1));
         }
         EXPECT_EQ(sentOf(10012), 2u);
+        const auto& sent = service->sent();
         ASSERT_GT(sent.size(), before + 2);
-        std::vector<int> types;
-        for (size_t i = before; i < sent.size(); ++i) types.push_back(sent[i].type);
-        EXPECT_EQ(sent[before].type, 10001) << ::testing::PrintToString(types);
+        EXPECT_EQ(sent[before].type, 10001);
         EXPECT_EQ(stored(), 1 + kept);
         EXPECT_EQ(announced(), 1 + kept);
         // No acknowledgement ever: every 10012 is the identity alone.
-        for (const auto& p : sent) {
+        for (const auto& p : service->sent()) {
             if (p.type == 10012) {
                 EXPECT_EQ(p.body, Utils::longStringToBytes("500"));
             }
@@ -132,12 +97,12 @@ class LegacyServiceTest : public MainLinkTest {
 };
 
 TEST_F(LegacyServiceTest, AnsweredWithTheKeptMessagesEveryTime) {
-    answer = concat(chatPacket("kept 1", 1), chatPacket("kept 2", 2));
+    service->answer = concat(chatPacket("kept 1", 1), chatPacket("kept 2", 2));
     run(2);
 }
 
 TEST_F(LegacyServiceTest, AnsweredWithAnEmpty10012EveryTime) {
-    answer = serverPacket(10012, "");
+    service->answer = serverPacket(10012, "");
     run(0);
 }
 

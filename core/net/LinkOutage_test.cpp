@@ -148,4 +148,46 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
     platform::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 
+// A thousand messages kept for the user while the app was away, fetched, and the app killed
+// before storing what it read (that is gone with it): after the restart the
+// next fetch brings what was not acknowledged, and every message is stored and announced once.
+TEST_F(LinkOutageTest, NothingIsLostAcrossAQuitWhileStoring) {
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    d.setObject(platform::Value("100002"), "UserId");
+    d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
+    d.setObject(platform::Value(std::to_string(svc.ports().main)), "TCP_KLINE_PORT");
+    constexpr int kCount = 1000;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string json = R"({"AddTime":)" + std::to_string(1700000000000LL + i) +
+                                 R"(,"Content":"message )" + std::to_string(i) +
+                                 R"(","RoomId":88,"UsersId":100001})";
+        (void)service::deliverToUser(svc, "100002", 10013,
+                                     service::chatMessageBody("100001", "100002", json));
+    }
+    size_t announced = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        "RecvMessage", [&](const platform::Notification&) { ++announced; });
+    auto fetchOnce = [&] {
+        auto link = CommonObject::sharedInstance();
+        link->initTcp();
+        ASSERT_TRUE(loop().runUntil([&] { return identified(); }));
+        link->postData(Utils::packageWithBody(Utils::longStringToBytes("100002"), 10012, 1));
+    };
+    fetchOnce();
+    // Killed with messages read and not stored yet: this run stores and acknowledges no more.
+    ASSERT_TRUE(
+        loop().runUntil([] { return CommonObject::sharedInstance()->waitingMessages() > 0; }));
+    CommonObject::resetForTesting();
+    ASSERT_LT(storedMessages(), size_t(kCount));
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return svc.recorder().openConnections(service::Link::kMain).empty(); }));
+
+    fetchOnce();
+    ASSERT_TRUE(loop().runUntil([&] { return svc.messages().keptFor("100002") == 0; }));
+    loop().runUntilIdle();
+    EXPECT_EQ(storedMessages(), size_t(kCount));
+    EXPECT_EQ(announced, size_t(kCount));
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
 }  // namespace

@@ -126,4 +126,58 @@ inline std::vector<int> typesOf(const Bytes& bytes) {
     return out;
 }
 
+// Packet types of our own that mark how far a side has read.
+inline constexpr int kClientMark = 9999;
+inline constexpr int kServerMark = 9998;
+
+// A service that knows nothing of acknowledgements, on a test peer the main link is connected
+// to: it answers every 10012 with `answer` (the messages it keeps, or an empty 10012) and says
+// nothing else. exchange() drives one round trip: the client writes a mark, the peer reads up
+// to it and answers each new 10012, then sends a mark of its own, and the loop turns until the
+// client has read that and stored what came before it. Takes the main link's reslutDelegate:
+// keep it while the main link lives.
+class LegacyService {
+  public:
+    Bytes answer;
+
+    LegacyService(linktest::Peer& peer, platform::RunLoop& loop) : peer_(peer), loop_(loop) {
+        CommonObject::sharedInstance()->reslutDelegate = [this](const Bytes& body) {
+            if (body == platform::toBytes("mark")) ++marksSeen_;
+        };
+    }
+    void exchange() {
+        CommonObject::sharedInstance()->postData(Utils::packageWithBody({}, kClientMark, 1));
+        ++marksWritten_;
+        ASSERT_TRUE(loop_.runUntil([&] {
+            const Bytes more = peer_.take();
+            wire_.insert(wire_.end(), more.begin(), more.end());
+            sent_ = linktest::clientPackets(wire_);
+            return sentOf(kClientMark) == marksWritten_;
+        }));
+        Bytes reply;
+        for (; answered_ < sent_.size(); ++answered_)
+            if (sent_[answered_].type == 10012) reply = concat(reply, answer);
+        const int marks = marksSeen_;
+        peer_.send(concat(reply, serverPacket(kServerMark, "mark")));
+        ASSERT_TRUE(loop_.runUntil([&] { return marksSeen_ > marks; }));
+        loop_.runUntilIdle();
+    }
+    // Every packet the client wrote, in order, up to the last exchange.
+    const std::vector<linktest::ClientPacket>& sent() const { return sent_; }
+    size_t sentOf(int type) const {
+        size_t n = 0;
+        for (const auto& p : sent_) n += p.type == type ? 1 : 0;
+        return n;
+    }
+
+  private:
+    linktest::Peer& peer_;
+    platform::RunLoop& loop_;
+    Bytes wire_;
+    std::vector<linktest::ClientPacket> sent_;
+    size_t answered_ = 0;
+    int marksSeen_ = 0;
+    size_t marksWritten_ = 0;
+};
+
 }  // namespace mainlinktest
