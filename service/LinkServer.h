@@ -41,8 +41,8 @@ class LinkServer {
     // Bytes waiting to be written to one connection: over maxQueuedBytes for overBoundFor, or
     // over kHardBoundFactor times it at any time, the connection is closed.
     struct QueueLimits {
-        std::size_t maxQueuedBytes = 8u << 20;
-        std::chrono::milliseconds overBoundFor{5000};
+        std::size_t maxQueuedBytes = 4u << 20;
+        std::chrono::milliseconds overBoundFor{2000};
     };
     static constexpr std::size_t kHardBoundFactor = 4;
     // Sets the limits; call before listen().

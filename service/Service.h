@@ -67,8 +67,8 @@ struct ServiceOptions {
     bool log = false;  // one line per request on stderr
     // Bytes waiting to be written to one link connection: a connection that stays over the
     // bound (does not read) is closed (LinkServer.h).
-    std::size_t maxQueuedBytes = 8u << 20;
-    std::chrono::milliseconds overBoundFor{5000};
+    std::size_t maxQueuedBytes = 4u << 20;
+    std::chrono::milliseconds overBoundFor{2000};
 };
 
 struct ServicePorts {
