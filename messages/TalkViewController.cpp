@@ -334,12 +334,22 @@ void TalkViewController::storeOwnRow(PrivateData row) {
     (void)wines_model::shareObject()->insertOnePrivateMessage(row, ownUserId());
 }
 
+bool TalkViewController::refusedWhileDown() {
+    const int32_t type =
+        isGroup ? ChatMessageBody::kGroupMessage : ChatMessageBody::kPrivateMessage;
+    if (CommonObject::sharedInstance()->canSendTyped(type)) return false;
+    // Nothing is shown as sent that cannot be sent: the input stays as typed.
+    WDAlert::showAlertWithMessage(kTooManyWaitingText, 1.5);
+    return true;
+}
+
 void TalkViewController::sendMessage() {
     const std::string text = messageTextField->text();
     if (text.empty()) {
         WDAlert::showAlertWithMessage("发送内容不能为空", 1);
         return;
     }
+    if (refusedWhileDown()) return;
     PrivateData row;
     row.content = text;
     row.soundName = "";

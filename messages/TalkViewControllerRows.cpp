@@ -122,6 +122,10 @@ void TalkViewController::sendVoice() {
         alert->hiddenHUD();
         return;
     }
+    if (refusedWhileDown()) {
+        alert->hiddenHUD();
+        return;
+    }
     PrivateData row;
     row.content = "";
     row.soundName = recorder->outPutFilePath();

@@ -72,6 +72,49 @@ TEST_F(ChatTest, ReadMarksOnLoadAndAppearance) {
     EXPECT_EQ(bodiesNow(10018).size(), 4u);
 }
 
+// Typed while the link is down, a message waits and goes when it is back; when too many wait,
+// the input is refused with a toast: nothing is stored or shown as sent, the text stays.
+TEST_F(ChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
+    auto chat = open("2001", "80001");
+    const service::Service::Options options{.httpPort = svc.ports().http,
+                                            .mainPort = svc.ports().main,
+                                            .secondPort = svc.ports().second,
+                                            .audioPort = svc.ports().audio};
+    svc.stop();
+    ASSERT_TRUE(loop().runUntil(
+        [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("while down"));
+    ASSERT_TRUE(ui().tap("发送"));
+    ASSERT_EQ(chat->talkArray.size(), 1u);
+    EXPECT_EQ(CommonObject::sharedInstance()->typedWaiting(), 1u);
+
+    // The rest of what may wait, then one more.
+    auto link = CommonObject::sharedInstance();
+    while (link->canSendTyped(ChatMessageBody::kPrivateMessage))
+        link->postData(Utils::packageWithBody(
+            ChatMessageBody::body({.userId = kOwn, .content = "filler"}, "2001"), 10013, 1));
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    ASSERT_TRUE(ui().type("one too many"));
+    ASSERT_TRUE(ui().tap("发送"));
+    EXPECT_TRUE(ui().find(TalkViewController::kTooManyWaitingText));
+    EXPECT_EQ(chat->messageTextField->text(), "one too many");
+    EXPECT_EQ(chat->talkArray.size(), 1u);
+    EXPECT_EQ(store()->getPrivateOnePerson("80001", kOwn).size(), 1u);
+    EXPECT_EQ(link->typedWaiting(), Outbox::kMaxMessages);
+
+    // Back: the first typed message goes, once, after the identify packet.
+    ASSERT_TRUE(svc.start(options).ok());
+    ASSERT_TRUE(loop().runUntil([&] {
+        ui().advance(0.5);
+        return link->typedWaiting() == 0;
+    }));
+    const auto bodies = waitForBodies(10013, Outbox::kMaxMessages);
+    ASSERT_EQ(bodies.size(), Outbox::kMaxMessages);
+    EXPECT_EQ(messageOf(bodies[0])["Content"].string(), "while down");
+    EXPECT_EQ(sentTypes().front(), 10001);
+}
+
 // A text message is stored as the user's own row naming the peer, then sent as 10013; an
 // empty field stores and sends nothing.
 TEST_F(ChatTest, TextIsStoredThenSent) {

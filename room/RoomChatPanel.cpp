@@ -1,5 +1,6 @@
 #include "room/RoomChatPanel.h"
 
+#include "core/net/CommonObject.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Utils.h"
 #include "core/voice/RecordAndPlayViewController.h"
@@ -8,6 +9,7 @@
 #include "platform/render/Color.h"
 #include "room/GroupTalkView.h"
 #include "room/LiveMessagePackage.h"
+#include "room/RoomCommands.h"
 #include "room/RoomIdentity.h"
 
 using namespace platform;
@@ -105,19 +107,24 @@ std::shared_ptr<LiveMessageBody> RoomChatPanel::ownRecord(int pattern) const {
     return body;
 }
 
-void RoomChatPanel::postChat(const std::shared_ptr<LiveMessageBody>& body) {
+bool RoomChatPanel::postChat(const std::shared_ptr<LiveMessageBody>& body) {
+    if (!CommonObject::sharedInstance()->canSendTyped(RoomCommands::kRoomPacketType)) {
+        WDAlert::showAlertWithMessage(kTooManyWaitingText, 1.5, room_.view());
+        return false;
+    }
     auto package = LiveMessagePackage::init();
     package->SendKind = 2;
     package->SendCommand = 7;
     package->RoomNumber = Value(room_.roomId).intValue();
     package->appendMessageWithBody(body);
     if (auto data = package->toRequestJsonData()) room_.send(*data);
+    return true;
 }
 
 void RoomChatPanel::sendMessage(const std::string& text) {
     auto body = ownRecord(1);
     body->chatMsg = text;
-    postChat(body);
+    if (!postChat(body)) return;
     groupTalkTable_->appendRecords({body});
     groupTalkTable_->messageTextField->setText("");
     groupTalkTable_->reloadAndScrollToEnd(true);
@@ -128,7 +135,7 @@ void RoomChatPanel::sendVoice(const Bytes& amr, int seconds) {
     body->voiceData = amr;
     body->voiceLong = seconds;
     body->chatMsg = " ";
-    postChat(body);
+    if (!postChat(body)) return;
     groupTalkTable_->appendRecords({body});
     groupTalkTable_->messageTextField->setText("");
     groupTalkTable_->reloadAndScrollToEnd(true);
@@ -142,8 +149,11 @@ void RoomChatPanel::sendPictureImgUrl(const std::string& thumb, const std::strin
     body->imgThumUrl = thumb;
     auto& rows = groupTalkTable_->groupTalkArray;
     if (index >= 0 && size_t(index) < rows.size()) {
-        rows[size_t(index)] = body;
-        postChat(body);
+        if (postChat(body)) {
+            rows[size_t(index)] = body;
+        } else {
+            rows.erase(rows.begin() + index);
+        }
     } else {
         groupTalkTable_->appendRecords({body});
     }

@@ -20,6 +20,9 @@ class GroupTalkView;
 
 class RoomChatPanel {
   public:
+    // Said when a message is refused because too many wait for the link.
+    static constexpr const char* kTooManyWaitingText = "网络未连接，待发送的消息太多，请稍后再发";
+
     // What the chat asks of the rest of the room.
     struct Hooks {
         // The chat is the open pop view (a live message then needs no mark).
@@ -44,12 +47,13 @@ class RoomChatPanel {
     void groupTalkHistoryRecevice(const platform::Notification& n);
     // The send button: a guest gets the login page, an empty text a toast.
     void groupTalkSend();
-    // Sends and shows a text message (any text).
+    // Sends and shows a text message (any text). While the main link cannot take it (too many
+    // wait for it) a toast says so and the text stays in the field; so for the others.
     void sendMessage(const std::string& text);
     // Sends and shows a voice message (AMR bytes, whole seconds).
     void sendVoice(const platform::Bytes& amr, int seconds);
     // A placeholder row (index past the list: appended, not sent) or the uploaded picture
-    // in place of the row at index (sent).
+    // in place of the row at index (sent; refused, the placeholder goes).
     void sendPictureImgUrl(const std::string& thumb, const std::string& full, int index);
 
     // The chat list view; null before build.
@@ -57,7 +61,8 @@ class RoomChatPanel {
 
   private:
     std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
-    void postChat(const std::shared_ptr<LiveMessageBody>& body);
+    // False, with a toast, when the main link can take no more typed messages now.
+    [[nodiscard]] bool postChat(const std::shared_ptr<LiveMessageBody>& body);
 
     const RoomContext& room_;
     Hooks hooks_;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <map>
 
+#include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
+#include "core/net/UtilsPacket.h"
 #include "core/ui/LoginPage.h"
 #include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
@@ -14,6 +16,7 @@
 #include "room/CropTestViewController.h"
 #include "room/GroupTalkCell.h"
 #include "room/GroupTalkView.h"
+#include "room/RoomCommands.h"
 #include "room/RoomTestSupport_test.h"
 
 using namespace platform;
@@ -232,6 +235,70 @@ TEST_F(RoomChatTest, RowHeightsFollowTheirRecordsThroughReplacedLists) {
                   fresh->height());
         EXPECT_EQ(panel().heightForRowAtIndexPath(table, IndexPath::forRow(1 - textRow, 0)), 128);
     }
+}
+
+// A push that names no room is taken as the open room's; one that names another room is not.
+TEST_F(RoomChatTest, APushThatNamesNoRoomIsThisRooms) {
+    openRoom();
+    auto push = [](std::optional<Value> room, const std::string& text) {
+        auto envelope = Dictionary::make(
+            {{"SendKind", Value(2)},
+             {"SendCommand", Value(7)},
+             {"Json", Value(R"({"accountFrom":8,"chatMsg":")" + text +
+                            R"(","pattern":1,"nickName":"老王","chartTime":1700000000})")}});
+        if (room) envelope->setObject(*room, "RoomNumber");
+        NotificationCenter::defaultCenter().postNotificationName("GROUNTALK", Value(envelope));
+    };
+    push(std::nullopt, "no room named");
+    push(Value(50002), "another room");
+    push(Value("50001"), "this room");
+    std::vector<std::string> texts;
+    for (const auto& r : panel().groupTalkArray) texts.push_back(r->chatMsg);
+    EXPECT_EQ(texts, (std::vector<std::string>{"no room named", "this room"}));
+}
+
+// While the main link is down the room chat waits in its queue and goes, once, after the room
+// is entered again; when the queue is full the input is refused with a toast and stays.
+TEST_F(RoomChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
+    logIn();
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    const service::Service::Options options{.httpPort = svc.ports().http,
+                                            .mainPort = svc.ports().main,
+                                            .secondPort = svc.ports().second,
+                                            .audioPort = svc.ports().audio};
+    svc.stop();
+    ASSERT_TRUE(loop().runUntil(
+        [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+    panel().messageTextField->setText("掉线时说的");
+    room->groupTalkSend();
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+
+    auto link = CommonObject::sharedInstance();
+    while (link->canSendTyped(RoomCommands::kRoomPacketType))
+        link->postData(Utils::packageWithBody({}, 9999, 1));
+    panel().messageTextField->setText("一条太多");
+    room->groupTalkSend();
+    EXPECT_TRUE(ui().exists(RoomChatPanel::kTooManyWaitingText));
+    EXPECT_EQ(panel().messageTextField->text(), "一条太多");
+    EXPECT_EQ(panel().groupTalkArray.size(), 1u);
+    ui().advance(2);  // the toast goes
+
+    ASSERT_TRUE(svc.start(options).ok());
+    ASSERT_TRUE(loop().runUntil([&] {
+        ui().advance(0.5);
+        return !roomBodies(2, 7).empty();
+    }));
+    EXPECT_EQ(chatRecords().size(), 1u);
+    EXPECT_EQ(chatRecords()[0]->stringForKey("chatMsg"), "掉线时说的");
+    // The room is entered again first (its enter is what the link restores).
+    std::vector<int> commands;
+    for (const auto& p : svc.recorder().packets(service::Link::kMain)) {
+        if (p.packet.type != 10005) continue;
+        auto envelope = Json::parse(p.packet.body);
+        if (envelope) commands.push_back(int(envelope.value()["SendCommand"].integerValue()));
+    }
+    EXPECT_EQ(commands, (std::vector<int>{3, 7}));
 }
 
 TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {

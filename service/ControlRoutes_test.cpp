@@ -71,7 +71,7 @@ TEST_F(ControlRoutesTest, PushRawAndCloseReachTheClient) {
 TEST_F(ControlRoutesTest, ReportsWhatWasReceived) {
     TcpPeer peer(svc.ports().main);
     ASSERT_TRUE(peer.send(clientPacket(10001, longStringBytes("100001"))));
-    ASSERT_TRUE(peer.read(24));  // the identify answer
+    ASSERT_TRUE(peer.readPacket());  // the identify answer
     JsonDoc reply;
     ASSERT_TRUE(postRequest(svc.ports().http, "150624", R"({"edittime":"0"})", reply));
 

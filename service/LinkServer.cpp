@@ -1,6 +1,8 @@
 #include "service/LinkServer.h"
 
 #include <array>
+#include <atomic>
+#include <cstdio>
 #include <deque>
 #include <vector>
 
@@ -12,15 +14,27 @@ using asio::ip::tcp;
 class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
   public:
     LinkConnection(LinkServer* server, ConnectionId id, tcp::socket socket)
-        : server_(server), id_(id), socket_(std::move(socket)) {}
+        : server_(server), id_(id), socket_(std::move(socket)), over_(socket_.get_executor()) {}
 
     void start() { read(); }
 
     void write(std::string bytes) {
         if (closed_) return;
+        // A client that does not read while others send to it would hold the stand-in's
+        // memory without end: one that stays over the bound is closed, and what waited for it
+        // goes with it; far over it, at once.
+        const std::size_t bound = server_->limits_.maxQueuedBytes;
+        if (queued_ + bytes.size() > LinkServer::kHardBoundFactor * bound) {
+            closeForNotReading(queued_ + bytes.size());
+            return;
+        }
+        queued_ += bytes.size();
         writes_.push_back(std::move(bytes));
         if (writes_.size() == 1) writeFront();
+        if (queued_ > bound && !watching_) watchOverBound();
     }
+
+    std::size_t queued() const { return queued_; }
 
     // Closes once the queued writes have gone out.
     void closeAfterWrites() {
@@ -34,16 +48,37 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
     void close() {
         if (closed_) return;
         closed_ = true;
+        over_.cancel();
         asio::error_code ignored;
         socket_.shutdown(tcp::socket::shutdown_both, ignored);
         socket_.close(ignored);
         writes_.clear();
+        queued_ = 0;
         server_->closed(id_);
     }
 
     std::string identity;
 
   private:
+    // Over the bound now: closed when still over it after the time allowed.
+    void watchOverBound() {
+        watching_ = true;
+        over_.expires_after(server_->limits_.overBoundFor);
+        auto self = shared_from_this();
+        over_.async_wait([self](asio::error_code ec) {
+            self->watching_ = false;
+            if (ec || self->closed_) return;
+            if (self->queued_ > self->server_->limits_.maxQueuedBytes)
+                self->closeForNotReading(self->queued_);
+        });
+    }
+
+    void closeForNotReading(std::size_t waiting) {
+        std::fprintf(stderr, "%s link: connection %llu does not read (%zu bytes wait); closed\n",
+                     linkName(server_->link_), static_cast<unsigned long long>(id_), waiting);
+        close();
+    }
+
     void read() {
         auto self = shared_from_this();
         socket_.async_read_some(asio::buffer(chunk_), [self](asio::error_code ec, std::size_t n) {
@@ -83,6 +118,7 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
                                   self->close();
                                   return;
                               }
+                              self->queued_ -= self->writes_.front().size();
                               self->writes_.pop_front();
                               if (!self->writes_.empty()) {
                                   self->writeFront();
@@ -98,6 +134,9 @@ class LinkConnection : public std::enable_shared_from_this<LinkConnection> {
     std::array<std::uint8_t, 16384> chunk_{};
     std::vector<std::uint8_t> input_;
     std::deque<std::string> writes_;
+    std::atomic<std::size_t> queued_{0};  // bytes in writes_ (read from any thread)
+    asio::steady_timer over_;             // runs while over the bound
+    bool watching_ = false;
     bool closed_ = false;
     bool closing_ = false;
 };
@@ -175,6 +214,13 @@ std::size_t LinkServer::sendToIdentity(const std::string& identity, const std::s
         asio::post(io_, [c = c, shared] { c->write(*shared); });
         ++n;
     }
+    return n;
+}
+
+std::size_t LinkServer::queuedBytes() {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (auto& [id, c] : connections_) n += c->queued();
     return n;
 }
 

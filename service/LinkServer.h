@@ -3,10 +3,13 @@
 // and writes whatever it is asked to. Sockets live on the links' I/O thread, where the sink
 // is called; send, close and setIdentity may be called from any thread: they pick the
 // connections at once and queue the socket work on the I/O thread, never waiting for it.
+// A connection whose bytes waiting to be written stay over a bound (a client that does not
+// read) is closed, and what waited for it is let go (QueueLimits).
 #pragma once
 
 #include <asio.hpp>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +37,18 @@ class LinkServer {
     ~LinkServer();
     LinkServer(const LinkServer&) = delete;
     LinkServer& operator=(const LinkServer&) = delete;
+
+    // Bytes waiting to be written to one connection: over maxQueuedBytes for overBoundFor, or
+    // over kHardBoundFactor times it at any time, the connection is closed.
+    struct QueueLimits {
+        std::size_t maxQueuedBytes = 4u << 20;
+        std::chrono::milliseconds overBoundFor{2000};
+    };
+    static constexpr std::size_t kHardBoundFactor = 4;
+    // Sets the limits; call before listen().
+    void setQueueLimits(QueueLimits limits) { limits_ = limits; }
+    // Bytes waiting to be written, over every open connection.
+    [[nodiscard]] std::size_t queuedBytes();
 
     // Binds host:port (0: a free port) and starts accepting. Call before the I/O thread runs.
     [[nodiscard]] Status listen(const std::string& host, int port);
@@ -64,6 +79,7 @@ class LinkServer {
     ConnectionSink events_;
     asio::ip::tcp::acceptor acceptor_;
     int port_ = 0;
+    QueueLimits limits_;
     std::mutex mutex_;  // guards connections_ and their identities
     std::map<ConnectionId, std::shared_ptr<LinkConnection>> connections_;
 };

@@ -171,6 +171,35 @@ TEST_F(MessageRelayTest, MessagesAreKeptUntilAcknowledged) {
     EXPECT_EQ(svc.messages().keptFor("100002"), 1u);
 }
 
+// A count above the message packets written to the connection is no count of them: it
+// acknowledges nothing (a client that says it stored 1,000 of 3, or 0xFFFFFFFF, loses none).
+// The answer to identify says that the stand-in keeps messages until acknowledged.
+TEST_F(MessageRelayTest, AcknowledgingMoreThanWasWrittenDropsNothing) {
+    auto a = client("100001");
+    for (const char* text : {"one", "two", "three"})
+        ASSERT_TRUE(a->send(clientPacket(10013, message("100001", "100002", text))));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 4));
+    TcpPeer b(svc.ports().main);
+    ASSERT_TRUE(b.send(clientPacket(10001, longStringBytes("100002"))));
+    auto answer = readPacket(b);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->type, 10001);
+    EXPECT_EQ(answer->body, "keeps messages until stored");
+    ASSERT_TRUE(b.send(clientPacket(10012, longStringBytes("100002"))));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(readPacket(b));
+    for (uint32_t count : {1000u, 0xFFFFFFFFu, 4u}) {
+        const auto before = svc.recorder().packetCount(Link::kMain);
+        ASSERT_TRUE(b.send(fetchAck("100002", count)));
+        ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, before + 1));
+        EXPECT_EQ(svc.messages().keptFor("100002"), 3u) << count;
+    }
+    // What was written is acknowledged as counted.
+    const auto before = svc.recorder().packetCount(Link::kMain);
+    ASSERT_TRUE(b.send(fetchAck("100002", 2)));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, before + 1));
+    EXPECT_EQ(svc.messages().keptFor("100002"), 1u);
+}
+
 // A connection is held to the identity it announced: it cannot fetch (and so acknowledge away)
 // another user's messages.
 TEST_F(MessageRelayTest, OnlyTheUsersOwnConnectionFetches) {

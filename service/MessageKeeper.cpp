@@ -40,6 +40,9 @@ void MessageKeeper::fetch(const std::string& user, ConnectionId connection,
     auto found = kept_.find(user);
     if (found == kept_.end()) return;
     auto& messages = found->second;
+    // A count above the message packets written to this connection is not the client's
+    // count of them (another connection's, or none): it acknowledges nothing.
+    if (stored && *stored > written_[connection]) stored.reset();
     if (stored) {
         std::erase_if(messages, [&](const Message& m) {
             return std::any_of(m.holders.begin(), m.holders.end(), [&](const Holder& h) {

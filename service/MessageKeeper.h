@@ -11,7 +11,9 @@
 // Counting: every message packet written to a main-link connection is numbered 1, 2, ... on
 // that connection, in the order the bytes go out (the writer runs under the keeper's lock), so
 // a count acknowledges exactly the packets the client has read. Packets pushed outside the
-// keeper (a test's push of a message type) are numbered too.
+// keeper (a test's push of a message type) are numbered too. A client acknowledges only after
+// the stand-in has said, on that connection, that it keeps messages (handlers/LinkHandlers.cpp);
+// a client that never does leaves every message kept for its next 10012.
 //
 // Owned by Service; any thread.
 #pragma once
@@ -44,7 +46,8 @@ class MessageKeeper {
     void add(const std::string& user, int type, std::string body,
              const std::vector<ConnectionId>& to, const Writer& write);
     // A 10012 of `user` on `connection`: the messages the count acknowledges are dropped, then
-    // the user's kept messages that no open connection holds are written to this one.
+    // the user's kept messages that no open connection holds are written to this one. A count
+    // above the message packets written to the connection acknowledges nothing.
     void fetch(const std::string& user, ConnectionId connection,
                std::optional<std::uint32_t> stored, const Writer& write);
     // Writes a message packet that is not kept (write(c) sends it to c), numbered on each

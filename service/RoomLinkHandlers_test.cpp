@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <thread>
+
 #include "platform/foundation/Base64.h"
 #include "platform/render/Color.h"
 #include "platform/render/Image.h"
@@ -71,8 +74,7 @@ class RoomLinkTest : public ::testing::Test {
     }
     void identify(TcpPeer& peer, const std::string& user) {
         ASSERT_TRUE(peer.send(clientPacket(10001, testing::longStringBytes(user))));
-        auto head = peer.read(24);  // the answer, an empty 10001
-        ASSERT_TRUE(head);
+        ASSERT_TRUE(peer.readPacket());  // the answer, a 10001
     }
     size_t members() {
         std::lock_guard lock(svc.state().mutex());
@@ -121,6 +123,93 @@ std::string chatPacket(int from, int number, const char* room = "50001") {
     return clientPacket(10005, std::string(R"({"SendKind":2,"SendCommand":7,"RoomNumber":)") +
                                    room + R"(,"Json":"{\"accountFrom\":)" + std::to_string(from) +
                                    R"(,\"chatMsg\":\")" + std::to_string(number) + R"(\"}"})");
+}
+
+// Likes count only from members of the room, like the other room commands: a connection that
+// never entered changes no count and reaches no member.
+TEST_F(RoomLinkTest, LikesComeOnlyFromMembers) {
+    TcpPeer member1(svc.ports().main), member2(svc.ports().main), outsider(svc.ports().main);
+    identify(member1, "7");
+    identify(member2, "8");
+    identify(outsider, "9");
+    EXPECT_GT(enter(member1), 0);
+    EXPECT_GT(enter(member2), 0);
+    const auto before = svc.recorder().packetCount(Link::kMain);
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(outsider.send(command("1", "16")));
+    ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, before + 1000));
+    {
+        std::lock_guard lock(svc.state().mutex());
+        const Json& praises = svc.state().data("roomPraises");
+        EXPECT_TRUE(!praises.IsObject() || intOf(member(praises, "50001")) == 0);
+    }
+    // The first member's next push is the second's chat, not a count.
+    ASSERT_TRUE(member2.send(clientPacket(
+        10005,
+        R"({"SendKind":2,"SendCommand":7,"RoomNumber":50001,"Json":"{\"accountFrom\":8}"})")));
+    auto next = readPush(member1);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(intOf(member(next->envelope, "SendCommand")), 7);
+    ASSERT_TRUE(member1.send(command("1", "16")));
+    EXPECT_EQ(likeCount(member1), 1);
+}
+
+// Members that never read while another floods the room are closed once what waits for each
+// stays over the bound, and what waited is let go; a member that reads keeps up and stays.
+TEST_F(RoomLinkTest, MembersThatDoNotReadAreClosedAndLetGo) {
+    svc.stop();
+    Service::Options options;
+    options.maxQueuedBytes = 1u << 20;
+    options.overBoundFor = std::chrono::milliseconds(200);
+    ASSERT_TRUE(svc.start(options).ok());
+    TcpPeer flooder(svc.ports().main), reader(svc.ports().main);
+    identify(flooder, "7");
+    identify(reader, "8");
+    EXPECT_GT(enter(flooder), 0);
+    EXPECT_GT(enter(reader), 0);
+    std::vector<std::unique_ptr<TcpPeer>> idle;
+    std::vector<ConnectionId> idleIds;
+    for (const char* user : {"21", "22", "23"}) {
+        idle.push_back(std::make_unique<TcpPeer>(svc.ports().main));
+        identify(*idle.back(), user);
+        EXPECT_GT(enter(*idle.back()), 0);
+        for (const auto& c : svc.recorder().openConnections(Link::kMain))
+            if (c.identity == user) idleIds.push_back(c.id);
+    }
+    ASSERT_EQ(idleIds.size(), 3u);
+    // The reader reads everything until the like that follows the flood.
+    std::atomic<int> chats{0};
+    std::thread reading([&] {
+        while (auto packet = reader.readPacket()) {
+            if (packet->find(R"("SendCommand":17)") != std::string::npos) break;
+            if (packet->find(R"("SendCommand":7)") != std::string::npos) ++chats;
+        }
+    });
+    const std::string chat = clientPacket(
+        10005, R"({"SendKind":2,"SendCommand":7,"RoomNumber":50001,"Json":"{\"accountFrom\":7,)"
+               R"(\"chatMsg\":\")" +
+                   std::string(4000, 'x') + R"(\"}"})");
+    auto idleOpen = [&] {
+        size_t n = 0;
+        for (const auto& c : svc.recorder().openConnections(Link::kMain))
+            n += std::count(idleIds.begin(), idleIds.end(), c.id);
+        return n;
+    };
+    int sent = 0;
+    // Until the idle ones are closed (a bound on a hang: 30 s), as fast as the reader reads.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (idleOpen() > 0 && std::chrono::steady_clock::now() < deadline) {
+        for (int i = 0; i < 100; ++i) ASSERT_TRUE(flooder.send(chat));
+        sent += 100;
+        while (chats < sent - 100 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+    for (ConnectionId id : idleIds) EXPECT_TRUE(svc.recorder().waitForClosed(id));
+    ASSERT_TRUE(flooder.send(command("1", "16")));
+    reading.join();
+    EXPECT_EQ(chats, sent);
+    EXPECT_EQ(svc.recorder().openConnections(Link::kMain).size(), 2u);
+    EXPECT_LT(svc.queuedBytes(Link::kMain), options.maxQueuedBytes);
+    EXPECT_EQ(likeCount(flooder), 1);
 }
 
 TEST_F(RoomLinkTest, ChatIsKeptPerRoomNewestFirstAndBounded) {

@@ -80,6 +80,9 @@ Status Service::start(const Options& options) {
     second_ =
         std::make_unique<LinkServer>(io_->io(), Link::kSecond, recorder_, nextConnection_, sink);
     http_ = std::make_unique<HttpFront>(*this);
+    const LinkServer::QueueLimits limits{options.maxQueuedBytes, options.overBoundFor};
+    main_->setQueueLimits(limits);
+    second_->setQueueLimits(limits);
     Status s = main_->listen(options.host, options.mainPort);
     if (s.ok()) s = second_->listen(options.host, options.secondPort);
     if (s.ok()) s = http_->bind(options.host, options.httpPort, options.dataDir + "/web");
@@ -201,6 +204,12 @@ std::size_t Service::pushToIdentity(Link link, const std::string& identity,
     const std::string bytes = writePacket(packet);
     std::size_t n = 0;
     (void)withLinks([&] { n = server(link).sendToIdentity(identity, bytes); });
+    return n;
+}
+
+std::size_t Service::queuedBytes(Link link) {
+    std::size_t n = 0;
+    (void)withLinks([&] { n = server(link).queuedBytes(); });
     return n;
 }
 

@@ -28,6 +28,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -64,6 +65,10 @@ struct ServiceOptions {
     int audioPort = 0;  // the live-audio server (AudioServer.h); 0: a free port
     std::string dataDir = defaultDataDir();
     bool log = false;  // one line per request on stderr
+    // Bytes waiting to be written to one link connection: a connection that stays over the
+    // bound (does not read) is closed (LinkServer.h).
+    std::size_t maxQueuedBytes = 4u << 20;
+    std::chrono::milliseconds overBoundFor{2000};
 };
 
 struct ServicePorts {
@@ -102,6 +107,8 @@ class Service {
     std::size_t pushRaw(Link link, std::string bytes, ConnectionId to = kAllConnections);
     // To every connection whose identify packet carried `identity`.
     std::size_t pushToIdentity(Link link, const std::string& identity, const OutPacket& packet);
+    // Bytes waiting to be written to the link's open connections.
+    [[nodiscard]] std::size_t queuedBytes(Link link);
     // Closes one connection or every connection of the link; returns how many.
     std::size_t closeLink(Link link, ConnectionId which = kAllConnections);
 

@@ -119,12 +119,14 @@ TEST_F(ServiceTest, IdentifyIsRecordedAndAnswered) {
     TcpPeer peer(svc.ports().main);
     ASSERT_TRUE(peer.connected());
     ASSERT_TRUE(peer.send(clientPacket(10001, longStringBytes("900001")) + kHeartbeat));
-    // The answer: a 24-byte server packet of type 10001 with no body.
-    auto answer = peer.read(24);
+    // The answer: a server packet of type 10001 whose body is the stand-in's word that it keeps
+    // messages until they are acknowledged (27 bytes of text).
+    auto answer = peer.readPacket();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(*answer, std::string("\xCA\xFE\xBA\xBE\xFE\x00\x00\x00\x01\x00\x00\x00\x09\x01\x00"
-                                   "\x00\x00\x00\x00\x08\x27\x11\x00\x00",
-                                   24));
+    EXPECT_EQ(*answer, std::string("\xCA\xFE\xBA\xBE\xFE\x00\x00\x00\x01\x00\x00\x00\x24\x01\x00"
+                                   "\x00\x00\x00\x00\x23\x27\x11\x00\x00",
+                                   24) +
+                           "keeps messages until stored");
     ASSERT_TRUE(svc.recorder().waitForPackets(Link::kMain, 2));
     auto packets = svc.recorder().packets(Link::kMain);
     EXPECT_EQ(packets[0].packet.type, 10001);

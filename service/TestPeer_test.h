@@ -50,6 +50,18 @@ class TcpPeer {
         }
         return out;
     }
+    // One whole server data packet (24-byte header, then the body its inner length counts),
+    // or nothing when the peer closes or 30 s pass first.
+    std::optional<std::string> readPacket() {
+        auto head = read(24);
+        if (!head) return std::nullopt;
+        const auto u = [&](int at) { return uint32_t(uint8_t((*head)[at])); };
+        const uint32_t inner = u(16) << 24 | u(17) << 16 | u(18) << 8 | u(19);
+        if (inner < 8) return std::nullopt;
+        auto body = read(inner - 8);
+        if (!body) return std::nullopt;
+        return *head + *body;
+    }
     // True when the peer closed the connection (a read gives end of stream).
     bool closedByPeer() {
         char c;

@@ -9,6 +9,7 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
@@ -42,6 +43,11 @@ std::span<const uint8_t> clientPacketBody(const platform::Bytes& packet) {
 std::string linkIdentity() {
     std::string identity = storedText("UserId");
     return identity.empty() ? storedText("TempUserId") : identity;
+}
+
+// A chat message the user typed, private or group: kept in the Outbox when it cannot go now.
+bool isTypedMessage(int type) {
+    return type == 10013 || type == 10041;
 }
 
 }  // namespace
@@ -85,7 +91,11 @@ void CommonObject::initTcp() {
     const bool started = link()->connected();
     link()->open();
     // A connect under way identifies the user itself once it completes.
-    if (started && link()->isOpen()) postData(identifyPacket());
+    if (started && link()->isOpen()) {
+        postData(identifyPacket());
+        // The identity may be another now (a login): what it typed before goes now.
+        sendWaitingTyped(*link());
+    }
 }
 
 void CommonObject::diconnectSocket() {
@@ -95,7 +105,43 @@ void CommonObject::diconnectSocket() {
 
 void CommonObject::postData(const platform::Bytes& data) {
     remember(data);
-    link()->write(data);
+    if (!isTypedMessage(clientPacketType(data))) {
+        link()->write(data);
+        return;
+    }
+    Link& link = *this->link();
+    if (link.isOpen()) {
+        // After the typed messages that wait, in the order they were typed.
+        sendWaitingTyped(link);
+        link.writeNow(data);
+        return;
+    }
+    if (platform::Status kept = outbox().add(data); kept.isError())
+        platform::logf("main link down: a typed message could not be kept (%s); not sent",
+                       kept.message().c_str());
+}
+
+bool CommonObject::canSendTyped(int32_t type) {
+    Link& link = *this->link();
+    if (link.isOpen()) return true;
+    return isTypedMessage(type) ? !outbox().full() : link.willHold();
+}
+
+size_t CommonObject::typedWaiting() {
+    return outbox().count();
+}
+
+Outbox& CommonObject::outbox() {
+    if (!outbox_)
+        outbox_ =
+            std::make_unique<Outbox>(platform::Paths::join(platform::Paths::documents(), "outbox"));
+    return *outbox_;
+}
+
+void CommonObject::sendWaitingTyped(Link& link) {
+    const std::string identity = linkIdentity();
+    if (identity.empty() || !link.isOpen() || outbox().count() == 0) return;
+    for (platform::Bytes& packet : outbox().take(identity)) link.writeNow(std::move(packet));
 }
 
 void CommonObject::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
@@ -213,13 +259,14 @@ void CommonObject::deleteLikeArray() {
 // ---- the link's callbacks ----
 
 void CommonObject::linkDidConnect(Link& link) {
-    // A new connection counts its message packets from one.
+    // A new connection counts its message packets from one, and has not said it keeps them.
     ++connection_;
-    messagesStored_ = acknowledged_ = 0;
-    storeGap_ = false;
+    keepsMessages_ = false;
+    arrived_ = messagesStored_ = acknowledged_ = firstUnstored_ = 0;
     link.writeNow(identifyPacket());
     link.startHeartbeat();
     restore(link);
+    sendWaitingTyped(link);
 }
 
 void CommonObject::linkDidReceive(Link&, const Utils::PacketView& package) {
@@ -248,6 +295,11 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
     switch (package.m_type) {
         case 10001:
             initTimer();
+            if (std::string_view(reinterpret_cast<const char*>(body.data()), body.size()) ==
+                kKeepsMessagesWord) {
+                keepsMessages_ = true;
+                acknowledgeStored();
+            }
             break;
         case 10002:
             post(Notifications::KlineDraw, bytes());
@@ -331,11 +383,14 @@ void CommonObject::saveSystemMessageData(std::span<const uint8_t> body) {
 
 void CommonObject::receiveMessage(std::span<const uint8_t> body, bool system, bool show,
                                   bool counted) {
+    const uint32_t number = counted ? ++arrived_ : 0;
     if (received_.size() >= kMaxWaitingMessages) {
         // The store has failed for long: this one is not stored now. Unacknowledged, it comes
-        // again with the next connection's 10012; nothing later on this one is acknowledged.
-        if (!storeGap_) platform::log("main link: too many messages wait for the store");
-        if (counted) storeGap_ = true;
+        // again with a later connection's fetch; nothing after it on this one is acknowledged.
+        if (counted && firstUnstored_ == 0) {
+            platform::log("main link: too many messages wait for the store");
+            firstUnstored_ = number;
+        }
         return;
     }
     Received item;
@@ -343,6 +398,7 @@ void CommonObject::receiveMessage(std::span<const uint8_t> body, bool system, bo
     if (show) item.body.assign(body.begin(), body.end());
     item.show = show;
     item.connection = counted ? connection_ : 0;
+    item.number = number;
     received_.push_back(std::move(item));
     scheduleStore(std::chrono::milliseconds(0));
 }
@@ -364,30 +420,41 @@ bool CommonObject::storeReceivedMessages() {
     rows.reserve(received_.size());
     for (const Received& item : received_)
         if (item.row) rows.push_back({*item.row, selfId});
-    if (!wines_model::shareObject()->storeReceived(rows)) {
+    std::vector<bool> added;
+    if (!wines_model::shareObject()->storeReceived(rows, &added)) {
         platform::log("main link: received messages could not be stored now; trying again");
         scheduleStore(std::chrono::duration_cast<std::chrono::milliseconds>(kStoreRetry));
         return false;
     }
     std::vector<Received> batch;
     batch.swap(received_);
+    // Stored in the order they came: the count runs up to the first one dropped unstored.
     for (const Received& item : batch)
-        if (item.connection == connection_ && item.connection != 0 && !storeGap_) ++messagesStored_;
+        if (item.connection == connection_ && item.connection != 0 &&
+            (firstUnstored_ == 0 || item.number < firstUnstored_))
+            messagesStored_ = std::max(messagesStored_, item.number);
     acknowledgeStored();
     auto keep = shared_from_this();
+    size_t row = 0;
     for (Received& item : batch) {
-        if (item.row)
+        if (item.row) {
+            // A message stored already (delivered again) is not announced again.
+            const bool isNew = row < added.size() && added[row];
+            ++row;
+            if (!isNew) continue;
             post(Notifications::RecvMessage,
                  platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
+        }
         if (item.show) post(Notifications::ShowMessage, std::move(item.body));
     }
     return true;
 }
 
-// Tells the service how many of this connection's message packets are stored (10012 with the
-// count behind the identity), so that it stops keeping them.
+// Tells a service that keeps messages until they are acknowledged (it said so on this
+// connection) how many of this connection's message packets are stored: a 10012 with the count
+// behind the identity. A service that did not say so gets nothing.
 void CommonObject::acknowledgeStored() {
-    if (messagesStored_ == acknowledged_ || !link()->isOpen()) return;
+    if (!keepsMessages_ || messagesStored_ == acknowledged_ || !link()->isOpen()) return;
     const std::string identity = linkIdentity();
     if (identity.empty()) return;
     platform::Bytes body = Utils::longStringToBytes(identity);

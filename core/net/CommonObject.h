@@ -17,16 +17,43 @@
 //
 // Keeping messages and links:
 // - Received messages are stored in batches, one transaction per run-loop turn; "RecvMessage"
-//   and "ShowMessage" follow the commit. After each commit the link acknowledges: a 10012
-//   carrying, behind the long string of the identity, a 32-bit count of the message packets
-//   (10009-10013, 10041) this connection delivered that are now stored. The service keeps a
-//   message until then, so a message read but not stored (the app killed) comes again.
+//   and "ShowMessage" follow the commit, for the rows the store took as new only: a message
+//   stored already (delivered again) goes without a notification. A message packet that holds
+//   no message still posts "ShowMessage".
+// - Kept messages are asked for (10012, the identity alone) by a chat screen when it loads, and
+//   by the link once on each new connection when a chat has asked before. Nothing else sends a
+//   10012 to a service that has not said that it keeps messages until they are acknowledged:
+//   a received message or a received 10012 never does.
+// - A service that says so (the word below, on this connection) gets, after each commit, an
+//   acknowledgement: a 10012 carrying, behind the identity, the count of this connection's
+//   message packets (10009-10013, 10041) that are now stored. It keeps a message until then,
+//   so a message read but not stored (the app killed) comes again. The count stops before the
+//   first message packet that was dropped unstored (too many waiting for a failing store).
+//
+//   type   direction  body (session 1 sent; integers big-endian)
+//   10012  sent       u32 n, identity (n bytes)              the fetch, to every service
+//   10012  sent       u32 n, identity (n bytes), u32 count   the acknowledgement, only after
+//                                                            the word on this connection
+//   10001  received   anything (the answer to identify)      restarts the heartbeat
+//                     exactly the ASCII text of               ... and is the word; the
+//                     kKeepsMessagesWord, no count            service's own servers never send
+//                                                            it, so they get no acknowledgement
+//   The word holds for the connection it came on; every new connection starts without it.
+// - Messages the user typed (10013, 10041) that the link cannot take now (connecting, down,
+//   closed in the background) wait in the Outbox (Documents/outbox), which outlives a quit, and
+//   go once, after the identify packet and what is restored, when the link is up for the
+//   identity that typed them. Past Outbox::kMaxMessages the screens refuse the input
+//   (canSendTyped). The room chat (10005) waits in the Link's queue, in order with the room's
+//   commands, for as long as the app runs; a full queue refuses it the same way.
 // - A link lost while wanted (between initTcp and diconnectSocket) reconnects by itself, after
-//   kFirstRetry, doubling up to kMaxRetry, and restores what the server knew of this client:
-//   the identity, the room it had entered, its quote subscriptions (the last 10034 and the
-//   last 10035 of each request type) and, when a chat had asked before, the 10012.
-//   kLinkStateNotification tells screens when the link is lost and back. The waiting,
-//   timing and back-off are the Link's (core/net/Link.h); what is restored is decided here.
+//   kFirstRetry, doubling up to kMaxRetry. After each connect it writes, in this order: the
+//   identify packet, a heartbeat, what the server knew of this client (the room it had entered,
+//   its quote subscriptions: the last 10034 and the last 10035 of each request type; and, when
+//   a chat had asked before, one fetch), the waiting typed messages, then the packets written
+//   while it was down, each once (one that is also restored state goes only in its place in
+//   the queue). kLinkStateNotification tells screens when the link is lost and back. The
+//   waiting, timing and back-off are the Link's (core/net/Link.h); what is restored is decided
+//   here.
 // - Pictures (30001) are decoded on a worker thread (and made to fit kMaxPictureSide);
 //   "RecvPicture" and "HidePicture" keep their order.
 #pragma once
@@ -36,10 +63,12 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/net/DataPackage.h"
 #include "core/net/LinkObject.h"
+#include "core/net/Outbox.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/PrivateData.h"
 #include "core/util/Notifications.h"
@@ -63,6 +92,9 @@ class CommonObject : public LinkObject<CommonObject> {
     static constexpr int kMaxPictureSide = 2048;
     // Received messages waiting for their store, at most (while the store fails).
     static constexpr size_t kMaxWaitingMessages = 20000;
+    // The body of its answer to the identify packet by which a service says that it keeps
+    // messages until they are acknowledged (see the header).
+    static constexpr std::string_view kKeepsMessagesWord = "keeps messages until stored";
 
     // Posted (no object) when linkState() changes.
     static constexpr const char* kLinkStateNotification = Notifications::MainLinkStateChanged;
@@ -85,9 +117,17 @@ class CommonObject : public LinkObject<CommonObject> {
     // Writes a finished packet. While a connect is under way (or a reconnect is
     // awaited) the packet waits and is written once the link is up (after the
     // identify packet and what is restored); while the link is closed it is dropped
-    // (logged). Only the packets that make the server's state of this client (the
-    // room entered, quote subscriptions, 10012) are sent again after a reconnect.
+    // (logged). A message the user typed (10013, 10041) that cannot go now waits in the
+    // Outbox, also while the link is closed. Only the packets that make the server's state
+    // of this client (the room entered, quote subscriptions, 10012) are sent again after a
+    // reconnect.
     void postData(const platform::Bytes& data);
+    // Whether a message the user typed, sent as a packet of this type (10013, 10041, or the
+    // room chat's 10005), is taken now: sent, or kept to be sent. False when what waits is at
+    // its bound; the screen then refuses the input and says so.
+    [[nodiscard]] bool canSendTyped(int32_t type);
+    // Typed messages waiting in the Outbox (any identity).
+    [[nodiscard]] size_t typedWaiting();
     // The client data packet of `body` with this type and session id, written as postData().
     void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
     void sendHart();
@@ -167,6 +207,9 @@ class CommonObject : public LinkObject<CommonObject> {
     void acknowledgeStored();
     void remember(const platform::Bytes& packet);
     void restore(Link& link);
+    Outbox& outbox();
+    // Writes the typed messages waiting for the identity the link announces (link open).
+    void sendWaitingTyped(Link& link);
     void postPicture(std::span<const uint8_t> body);
     void postHidePicture();
 
@@ -183,13 +226,18 @@ class CommonObject : public LinkObject<CommonObject> {
         platform::Bytes body;  // for "ShowMessage"
         bool show = false;
         uint64_t connection = 0;  // the connection it came on (0: not from the link)
+        uint32_t number = 0;      // its number among that connection's message packets
     };
     std::vector<Received> received_;
     platform::ScheduledCall store_;
     uint64_t connection_ = 0;      // counts connects
-    uint32_t messagesStored_ = 0;  // message packets of this connection stored, in order
+    bool keepsMessages_ = false;   // this connection's service said the word
+    uint32_t arrived_ = 0;         // message packets of this connection received
+    uint32_t messagesStored_ = 0;  // of those, stored without a gap before them
     uint32_t acknowledged_ = 0;    // the count last sent
-    bool storeGap_ = false;        // a message of this connection was dropped unstored
+    uint32_t firstUnstored_ = 0;   // the number of the first one dropped unstored (0: none)
+
+    std::unique_ptr<Outbox> outbox_;
 
     std::unique_ptr<platform::BackgroundQueue> pictures_;
 };

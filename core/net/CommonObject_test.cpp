@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "core/net/LinkTestPeer_test.h"
+#include "core/net/MainLinkTest_test.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/Log.h"
@@ -15,79 +15,7 @@
 
 namespace {
 
-using linktest::longStr;
-using linktest::serverPacket;
-using linktest::shortStr;
-using platform::Bytes;
-
-// Records every notification of the names given.
-struct Observed {
-    std::vector<std::pair<std::string, platform::Value>> seen;
-    std::vector<platform::NotificationCenter::ObserverId> ids;
-    explicit Observed(std::initializer_list<const char*> names) {
-        for (const char* name : names) {
-            ids.push_back(platform::NotificationCenter::defaultCenter().addObserver(
-                name,
-                [this](const platform::Notification& n) { seen.emplace_back(n.name, n.object); }));
-        }
-    }
-    ~Observed() {
-        for (auto id : ids) platform::NotificationCenter::defaultCenter().removeObserver(id);
-    }
-    std::vector<std::string> names() const {
-        std::vector<std::string> out;
-        for (auto& [name, object] : seen) out.push_back(name);
-        return out;
-    }
-};
-
-const std::initializer_list<const char*> kAllNames = {
-    "KlineDraw",      "GROUNTALK",     "GROUNTALK_HISTORY", "ZANCOUNTNOT",    "INITPLAYNOW",
-    "PLAYCOLOSE",     "entryroom",     "RecvVideoData",     "RecvMessage",    "ShowMessage",
-    "QiuckNewsPush",  "ForecastPush",  "KLINE_NOWDATA",     "QUOTELISTSDATA", "RecvFsdata",
-    "RecvPushFsdata", "RecvCallPiece", "RecvRedPacket",     "VIEWPLAYTIME",   "VIEWPLAYTIMEPAGE",
-    "KLINECHANGE",    "RecvPicture",   "HidePicture"};
-
-class MainLinkTest : public ::testing::Test {
-  protected:
-    platform::TestLoop testLoop;
-    platform::TestDataDir dataDir;
-    linktest::Peer peer{testLoop.loop()};
-    std::shared_ptr<CommonObject> link = CommonObject::sharedInstance();
-
-    void SetUp() override {
-        auto& d = platform::UserDefaults::standardUserDefaults();
-        d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
-        d.setObject(platform::Value(std::to_string(peer.port())), "TCP_KLINE_PORT");
-    }
-    void TearDown() override {
-        CommonObject::resetForTesting();
-        wines_model::resetForTesting();
-    }
-
-    void connect() {
-        link->initTcp();
-        ASSERT_TRUE(CommonObject::connected());
-        ASSERT_TRUE(peer.waitFor(23 + 15));
-    }
-    // Sends bytes to the client and turns the loop until `done`.
-    void deliver(const Bytes& bytes, const std::function<bool()>& done) {
-        peer.send(bytes);
-        ASSERT_TRUE(testLoop.loop().runUntil(done));
-    }
-    static size_t buffered() { return CommonObject::receiveBuffer()->size(); }
-};
-
-Bytes identify(const std::string& id) {
-    return id.empty() ? Utils::packageWithBody({}, 10001, 1)
-                      : Utils::packageWithBody(Utils::longStringToBytes(id), 10001, 1);
-}
-
-Bytes concat(const Bytes& a, const Bytes& b) {
-    Bytes out = a;
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
+using namespace mainlinktest;
 
 TEST_F(MainLinkTest, ConnectSendsIdentifyThenHeartbeatThenEvery15Seconds) {
     platform::UserDefaults::standardUserDefaults().setObject(platform::Value("g77"), "TempUserId");
@@ -193,43 +121,36 @@ TEST_F(MainLinkTest, MarkReadPacket) {
     EXPECT_EQ(expected[20], 0x22);
 }
 
-// The 10012 that acknowledges `stored` message packets of the connection for `identity`.
-Bytes acknowledgement(const std::string& identity, uint32_t stored) {
-    Bytes body = Utils::longStringToBytes(identity);
-    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(stored >> shift));
-    return Utils::packageWithBody(body, 10012, 1);
-}
-
-Bytes chatPacket(const std::string& text, long long time) {
-    const std::string json = "{\"AddTime\":" + std::to_string(time) + ",\"Content\":\"" + text +
-                             "\",\"RoomId\":88,\"UsersId\":31,\"Pattern\":1}";
-    return serverPacket(10013, shortStr("31") + shortStr("500") + longStr(json));
-}
-
-// Messages read in one turn are stored in one go, announced after the store, and acknowledged
-// with the count of this connection's message packets now stored; one delivered again (its
-// acknowledgement lost) is not stored twice.
+// Messages read in one turn are stored in one go, announced after the store, and, to a service
+// that said it keeps messages until then, acknowledged with the count of this connection's
+// message packets now stored; one delivered again (its acknowledgement lost) is not stored or
+// announced twice, but counts as stored.
 TEST_F(MainLinkTest, ReceivedMessagesAreStoredPerTurnAndAcknowledged) {
     platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
     Observed observed({"RecvMessage", "ShowMessage"});
     connect();
     peer.take();
-    deliver(concat(concat(chatPacket("a", 1), chatPacket("b", 2)), chatPacket("c", 3)),
+    deliver(concat(keepsMessagesWord(),
+                   concat(concat(chatPacket("a", 1), chatPacket("b", 2)), chatPacket("c", 3))),
             [&] { return observed.seen.size() == 6; });
     EXPECT_EQ(observed.names(),
               (std::vector<std::string>{"RecvMessage", "ShowMessage", "RecvMessage", "ShowMessage",
                                         "RecvMessage", "ShowMessage"}));
-    ASSERT_TRUE(peer.waitFor(acknowledgement("500", 3).size()));
-    EXPECT_EQ(peer.take(), acknowledgement("500", 3));
+    // The answer to identify restarts the heartbeat (one at once); then the acknowledgement.
+    const Bytes expected = concat(Utils::packageHeartSessionId(1), acknowledgement("500", 3));
+    ASSERT_TRUE(peer.waitFor(expected.size()));
+    EXPECT_EQ(peer.take(), expected);
     EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(), 3u);
 
     deliver(concat(chatPacket("c", 3), chatPacket("d", 4)),
-            [&] { return observed.seen.size() == 10; });
+            [&] { return observed.seen.size() == 8; });
     ASSERT_TRUE(peer.waitFor(acknowledgement("500", 5).size()));
     EXPECT_EQ(peer.take(), acknowledgement("500", 5));
     const auto rows = wines_model::shareObject()->getPrivateOnePerson("88", std::string("500"));
     ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[3]->content, "d");
+    ASSERT_EQ(observed.seen.size(), 8u);
+    EXPECT_EQ(observed.seen[6].second.object<PrivateData>()->content, "d");
 }
 
 // A link lost while wanted comes back by itself and restores what the server knew: identity,
@@ -502,15 +423,17 @@ TEST_F(DispatchTest, ChatMessageIsStoredWithItsLineBreaks) {
 
 TEST_F(DispatchTest, SystemMessageContentAndTime) {
     Observed observed({"RecvMessage"});
+    int second = 0;
     auto system = [&](const std::string& content) {
         std::string escaped;
         for (char c : content) {
             if (c == '"') escaped += '\\';
             escaped += c;
         }
+        // Each its own message (a second one like the first would be stored once).
         dispatch(10010, shortStr("0") + shortStr("1") +
-                            longStr("{\"AddTime\":1700000000,\"Content\":\"" + escaped +
-                                    "\",\"RoomId\":3}"));
+                            longStr("{\"AddTime\":" + std::to_string(1700000000 + second++) +
+                                    ",\"Content\":\"" + escaped + "\",\"RoomId\":3}"));
     };
     system("{\"msg\":\"hello\"}");
     system("msg:\"hello\"}");

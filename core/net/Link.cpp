@@ -134,8 +134,7 @@ void Link::write(platform::Bytes packet) {
         return;
     }
     // Connecting, or waiting to reconnect: the packet goes once the link is back.
-    if (rules_.holdWhileDown && socket_ &&
-        (connected_ || (wanted_ && state_ == State::Reconnecting))) {
+    if (holdsWhileDown()) {
         if (waiting_.size() < kMaxWaitingPackets) {
             waiting_.push_back(std::move(packet));
             return;
@@ -145,6 +144,15 @@ void Link::write(platform::Bytes packet) {
         return;
     }
     platform::logf("%s closed: a packet of %zu bytes was not sent", rules_.name, packet.size());
+}
+
+bool Link::holdsWhileDown() const {
+    return rules_.holdWhileDown && socket_ && !isOpen() &&
+           (connected_ || (wanted_ && state_ == State::Reconnecting));
+}
+
+bool Link::willHold() const {
+    return holdsWhileDown() && waiting_.size() < kMaxWaitingPackets;
 }
 
 void Link::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {

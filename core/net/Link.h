@@ -99,6 +99,9 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     bool connected() const { return connected_; }
     // The connection is up: a write goes out now.
     bool isOpen() const;
+    // A packet written now would wait for the link (a connect under way or awaited, and room
+    // in the queue) instead of being dropped.
+    bool willHold() const;
     // Packets waiting for the connect under way or awaited, oldest first.
     const std::vector<platform::Bytes>& waiting() const { return waiting_; }
     // The receive buffer: bytes read and not yet cut into packets.
@@ -117,6 +120,8 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     void scheduleReconnect();
     void stopHeartbeat();
     void dropWaiting();
+    // Connecting, or waiting to reconnect, with the rules' holdWhileDown.
+    bool holdsWhileDown() const;
     void setState(State state);
 
     const Rules rules_;

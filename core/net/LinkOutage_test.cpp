@@ -17,8 +17,6 @@
 
 namespace {
 
-using service::Link;
-
 class LinkOutageTest : public ::testing::Test {
   protected:
     platform::TestLoop testLoop;
@@ -63,7 +61,7 @@ class LinkOutageTest : public ::testing::Test {
         return passed;
     }
     bool identified() {
-        for (const auto& c : svc.recorder().openConnections(Link::kMain))
+        for (const auto& c : svc.recorder().openConnections(service::Link::kMain))
             if (c.identity == "100002") return true;
         return false;
     }
@@ -97,7 +95,7 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
     link->postData(Utils::packageWithBody(Utils::longStringToBytes("100002"), 10012, 1));
     ASSERT_TRUE(loop().runUntil([&] {
         return identified() && inRoom() && TcpObject::connected() &&
-               svc.recorder().openConnections(Link::kSecond).size() == 1;
+               svc.recorder().openConnections(service::Link::kSecond).size() == 1;
     }));
 
     const service::Service::Options options{.httpPort = svc.ports().http,
@@ -130,7 +128,7 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
             return CommonObject::linkState() == CommonObject::LinkState::Connected &&
                    TcpObject::connected() && !TcpObject::reconnecting() && identified() &&
                    inRoom() && storedMessages() == 1 &&
-                   svc.recorder().openConnections(Link::kSecond).size() == 1;
+                   svc.recorder().openConnections(service::Link::kSecond).size() == 1;
         },
         std::chrono::seconds(10));
     EXPECT_LT(back, std::chrono::seconds(10));
@@ -147,6 +145,48 @@ TEST_F(LinkOutageTest, LinksComeBackAndRestoreWhatTheyHad) {
         return quoted;
     }));
     platform::NotificationCenter::defaultCenter().removeObserver(quotes);
+    platform::NotificationCenter::defaultCenter().removeObserver(observer);
+}
+
+// A thousand messages kept for the user while the app was away, fetched, and the app killed
+// before storing what it read (that is gone with it): after the restart the
+// next fetch brings what was not acknowledged, and every message is stored and announced once.
+TEST_F(LinkOutageTest, NothingIsLostAcrossAQuitWhileStoring) {
+    auto& d = platform::UserDefaults::standardUserDefaults();
+    d.setObject(platform::Value("100002"), "UserId");
+    d.setObject(platform::Value("127.0.0.1"), "TCP_KLINE_HOST");
+    d.setObject(platform::Value(std::to_string(svc.ports().main)), "TCP_KLINE_PORT");
+    constexpr int kCount = 1000;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string json = R"({"AddTime":)" + std::to_string(1700000000000LL + i) +
+                                 R"(,"Content":"message )" + std::to_string(i) +
+                                 R"(","RoomId":88,"UsersId":100001})";
+        (void)service::deliverToUser(svc, "100002", 10013,
+                                     service::chatMessageBody("100001", "100002", json));
+    }
+    size_t announced = 0;
+    auto observer = platform::NotificationCenter::defaultCenter().addObserver(
+        "RecvMessage", [&](const platform::Notification&) { ++announced; });
+    auto fetchOnce = [&] {
+        auto link = CommonObject::sharedInstance();
+        link->initTcp();
+        ASSERT_TRUE(loop().runUntil([&] { return identified(); }));
+        link->postData(Utils::packageWithBody(Utils::longStringToBytes("100002"), 10012, 1));
+    };
+    fetchOnce();
+    // Killed with messages read and not stored yet: this run stores and acknowledges no more.
+    ASSERT_TRUE(
+        loop().runUntil([] { return CommonObject::sharedInstance()->waitingMessages() > 0; }));
+    CommonObject::resetForTesting();
+    ASSERT_LT(storedMessages(), size_t(kCount));
+    ASSERT_TRUE(loop().runUntil(
+        [&] { return svc.recorder().openConnections(service::Link::kMain).empty(); }));
+
+    fetchOnce();
+    ASSERT_TRUE(loop().runUntil([&] { return svc.messages().keptFor("100002") == 0; }));
+    loop().runUntilIdle();
+    EXPECT_EQ(storedMessages(), size_t(kCount));
+    EXPECT_EQ(announced, size_t(kCount));
     platform::NotificationCenter::defaultCenter().removeObserver(observer);
 }
 

@@ -7,6 +7,7 @@
 #include <asio/write.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunLoopAsio.h"
@@ -39,6 +40,37 @@ inline std::string shortStr(const std::string& s) {
 inline std::string longStr(const std::string& s) {
     const uint32_t n = uint32_t(s.size());
     return std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)} + s;
+}
+
+// One packet the client wrote: a data packet's type and body, or a heartbeat (type -1).
+struct ClientPacket {
+    int type = 0;
+    platform::Bytes body;
+};
+
+// The whole client packets at the start of `bytes`, in order (a packet cut short at the end is
+// left out).
+inline std::vector<ClientPacket> clientPackets(const platform::Bytes& bytes) {
+    std::vector<ClientPacket> out;
+    size_t at = 0;
+    auto u32 = [&bytes](size_t i) {
+        return uint32_t(bytes[i]) << 24 | uint32_t(bytes[i + 1]) << 16 |
+               uint32_t(bytes[i + 2]) << 8 | uint32_t(bytes[i + 3]);
+    };
+    while (bytes.size() - at >= 15) {
+        if (bytes[at + 4] == 2) {
+            out.push_back({-1, {}});
+            at += 15;
+            continue;
+        }
+        const size_t outer = u32(at + 9);
+        if (outer < 8 || bytes.size() - at < 15 + outer) break;
+        out.push_back({bytes[at + 19] << 8 | bytes[at + 20],
+                       platform::Bytes(bytes.begin() + long(at + 23),
+                                       bytes.begin() + long(at + 15 + outer))});
+        at += 15 + outer;
+    }
+    return out;
 }
 
 class Peer {

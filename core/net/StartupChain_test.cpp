@@ -23,8 +23,6 @@
 
 namespace {
 
-using service::Link;
-
 class StandInTest : public ::testing::Test {
   protected:
     platform::UiTestScope scope;
@@ -174,9 +172,9 @@ TEST_F(StandInTest, FirstStartRunsTheWholeChain) {
     // is for every exchange to be over as well.
     ASSERT_TRUE(loop().runUntil([&] {
         return finished && RequestManage::requestsInFlight() == 0 &&
-               svc.recorder().openConnections(Link::kMain).size() == 1 &&
-               svc.recorder().openConnections(Link::kSecond).size() == 1 &&
-               svc.recorder().packets(Link::kMain).size() >= 2;
+               svc.recorder().openConnections(service::Link::kMain).size() == 1 &&
+               svc.recorder().openConnections(service::Link::kSecond).size() == 1 &&
+               svc.recorder().packets(service::Link::kMain).size() >= 2;
     }));
     auto& d = platform::UserDefaults::standardUserDefaults();
     EXPECT_EQ(d.stringForKey("TCP_KLINE_PORT"), std::to_string(svc.ports().main));
@@ -196,11 +194,11 @@ TEST_F(StandInTest, FirstStartRunsTheWholeChain) {
     EXPECT_EQ(rooms.value()["OwnerId"].description(), guest);
 
     // Identify with the guest id, then the heartbeat; nothing is written on the second link.
-    const auto packets = svc.recorder().packets(Link::kMain);
+    const auto packets = svc.recorder().packets(service::Link::kMain);
     EXPECT_EQ(packets[0].packet.type, 10001);
     EXPECT_EQ(packets[0].packet.body, platform::toString(Utils::longStringToBytes(guest)));
     EXPECT_EQ(packets[1].packet.command, 2);
-    EXPECT_TRUE(svc.recorder().packets(Link::kSecond).empty());
+    EXPECT_TRUE(svc.recorder().packets(service::Link::kSecond).empty());
     EXPECT_FALSE(scope.ui().exists("请稍等..."));
     scope.loop().advance(std::chrono::seconds(31));
     EXPECT_FALSE(scope.ui().exists("数据请求超时"));

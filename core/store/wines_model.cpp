@@ -226,14 +226,19 @@ platform::Result<bool> wines_model::findReceived(const PrivateData& r,
     return step.value() == SqliteStatement::Step::kRow;
 }
 
-platform::Status wines_model::storeReceived(const std::vector<ReceivedRow>& rows) {
+platform::Status wines_model::storeReceived(const std::vector<ReceivedRow>& rows,
+                                            std::vector<bool>* added) {
+    if (added) added->assign(rows.size(), false);
     if (rows.empty()) return platform::Status::OK();
     if (platform::Status waiting = storeUnstored(); waiting.isError()) return waiting;
     platform::Status failure;
+    std::vector<bool> fresh(rows.size(), false);
     platform::Status committed = inTransaction([&] {
-        for (const ReceivedRow& row : rows) {
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const ReceivedRow& row = rows[i];
             auto found = findReceived(row.record, row.selfId);
             if (found.isOk() && found.value()) continue;
+            fresh[i] = true;
             failure = found.isOk() ? insertRow(row.record, row.selfId) : found.error();
             if (failure.isError()) {
                 failed(failure, "storing received messages");
@@ -242,7 +247,9 @@ platform::Status wines_model::storeReceived(const std::vector<ReceivedRow>& rows
         }
         return true;
     });
-    return failure.isError() ? failure : committed;
+    if (failure.isError()) return failure;
+    if (committed.isOk() && added) *added = std::move(fresh);
+    return committed;
 }
 
 platform::Status wines_model::storeUnstored() {

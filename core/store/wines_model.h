@@ -94,8 +94,10 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // Stores a burst of received rows in one transaction, after the rows kept earlier. A row
     // already stored (same owner, conversation, sender, time, type and content: a message
     // delivered again because its acknowledgement was lost) is left out. OK when committed;
-    // on a failure nothing was stored and the caller tries again later.
-    platform::Status storeReceived(const std::vector<ReceivedRow>& rows);
+    // on a failure nothing was stored and the caller tries again later. When committed,
+    // `added` (if given) tells for each row whether it was stored now (false: stored already).
+    platform::Status storeReceived(const std::vector<ReceivedRow>& rows,
+                                   std::vector<bool>* added = nullptr);
 
     // Runs several writes as one transaction (a burst of stored messages costs
     // one commit instead of one per row); `writes` answers whether to commit.

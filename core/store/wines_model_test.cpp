@@ -381,9 +381,17 @@ TEST_F(WinesModelTest, ReceivedBurstLeavesOutRowsStoredAlready) {
     PrivateData sent = row("x", "4");
     sent.issend = "0";
     ASSERT_TRUE(db_->insertOnePrivateMessage(sent, "5"));
-    ASSERT_TRUE(db_->storeReceived({{row("a", "1"), "5"}, {row("b", "2"), "5"}}));
-    ASSERT_TRUE(db_->storeReceived(
-        {{row("b", "2"), "5"}, {row("c", "3"), "5"}, {row("b", "2"), "6"}, {row("x", "4"), "5"}}));
+    std::vector<bool> added;
+    ASSERT_TRUE(db_->storeReceived({{row("a", "1"), "5"}, {row("b", "2"), "5"}}, &added));
+    EXPECT_EQ(added, (std::vector<bool>{true, true}));
+    // Each row says whether it was stored now; one twice in a burst is stored once.
+    ASSERT_TRUE(db_->storeReceived({{row("b", "2"), "5"},
+                                    {row("c", "3"), "5"},
+                                    {row("b", "2"), "6"},
+                                    {row("x", "4"), "5"},
+                                    {row("c", "3"), "5"}},
+                                   &added));
+    EXPECT_EQ(added, (std::vector<bool>{false, true, true, true, false}));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")),
               (std::vector<std::string>{"x", "a", "b", "c", "x"}));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "6")), std::vector<std::string>{"b"});
@@ -395,8 +403,11 @@ TEST_F(WinesModelTest, ReceivedBurstLeavesOutRowsStoredAlready) {
 TEST_F(WinesModelLockedTest, ReceivedBurstIsStoredWholeOrNotAtAll) {
     WriteLockHolder other(path_);
     ASSERT_TRUE(other.locked());
-    EXPECT_FALSE(db_->storeReceived({{message("12", "a"), "5"}, {message("12", "b"), "5"}}));
-    EXPECT_EQ(db_->unstoredCount(), 0u);  // the caller keeps them
+    std::vector<bool> added = {true};
+    EXPECT_FALSE(
+        db_->storeReceived({{message("12", "a"), "5"}, {message("12", "b"), "5"}}, &added));
+    EXPECT_EQ(added, (std::vector<bool>{false, false}));  // nothing was stored
+    EXPECT_EQ(db_->unstoredCount(), 0u);                  // the caller keeps them
     other.release();
     ASSERT_TRUE(db_->storeReceived({{message("12", "a"), "5"}, {message("12", "b"), "5"}}));
     EXPECT_EQ(contents(db_->getPrivateOnePerson("12", "5")), (std::vector<std::string>{"a", "b"}));

@@ -5,7 +5,8 @@
 //   10041  relayed to the group's other members (data("groups"): [{"Id", "Members": [ids]}]);
 //          both carry the category also as "catogry", as receivers read it
 //   10012  {user id [, stored count]}: from the user's own connection only; drops the messages
-//          the count acknowledges and sends, in order, those kept that no open connection holds
+//          the count acknowledges (none when it is above the message packets written to that
+//          connection) and sends, in order, those kept that no open connection holds
 //   10018  the read mark: only recorded
 //   50086  {"OwnerId", "AttentionId"} -> "Data": [room id], one id per pair of users (the
 //          same whichever of the two asks), counting up from data("counters")

@@ -5,7 +5,8 @@
 //   enter (1/3)  -> 1/4 to the sender, then 1/12 the room's kept chat (RoomChatHandlers) and
 //                   1/18 counts {"praises", "lineuses", "shares"}
 //   leave (1/5)  -> the connection leaves the room; no answer
-//   like  (1/16) -> the room's praise count grows; 1/17 {"count"} to every member
+//   like  (1/16) -> from a member only: the room's praise count grows; 1/17 {"count"} to
+//                   every member
 //   chat  (2/7)  -> from a member only, whose record names the connection's identity as
 //                   "accountFrom": kept in the room's history and relayed as it came to the
 //                   room's other members
@@ -73,6 +74,12 @@ void leaveRoom(State& state, long long room, ConnectionId who) {
     }
 }
 
+bool isMember(State& state, long long room, ConnectionId connection) {
+    const Json& members = roomMembers(state, room);
+    return std::any_of(members.Begin(), members.End(),
+                       [&](const Json& m) { return m.GetUint64() == connection; });
+}
+
 long long roomListeners(State& state, long long room) {
     const Json& rooms = state.data("rooms");
     if (!rooms.IsArray()) return 0;
@@ -119,6 +126,8 @@ void roomMessage(const LinkCall& call, Service& svc) {
     } else if (kind == 1 && command == 5) {
         leaveRoom(state, room, call.connection);
     } else if (kind == 1 && command == 16) {
+        // Only a member of the room likes it.
+        if (!isMember(state, room, call.connection)) return;
         const long long count = addPraises(state, room, 1);
         const std::string packet =
             roomEnvelope(1, 17, room, "{\"count\":" + std::to_string(count) + "}");
@@ -126,11 +135,8 @@ void roomMessage(const LinkCall& call, Service& svc) {
             svc.push(Link::kMain, {.type = kRoomMessage, .body = packet}, m.GetUint64());
     } else if (kind == 2 && command == 7) {
         // Only a member of the room speaks in it.
+        if (!isMember(state, room, call.connection)) return;
         const Json& members = roomMembers(state, room);
-        const bool inRoom = std::any_of(members.Begin(), members.End(), [&](const Json& m) {
-            return m.GetUint64() == call.connection;
-        });
-        if (!inRoom) return;
         // ...and only in its own name: the record's sender is the connection's identity.
         const std::string record = textOf(member(body, "Json"));
         JsonDoc chat;

@@ -50,7 +50,7 @@ TEST_F(RoomPacketHandlersTest, PushedPacketIsSharedOutOncePerUser) {
     service::testing::TcpPeer elsewhere(svc.ports().main);
     ASSERT_TRUE(elsewhere.send(
         service::testing::clientPacket(10001, service::testing::longStringBytes("4"))));
-    ASSERT_TRUE(elsewhere.read(24));
+    ASSERT_TRUE(elsewhere.readPacket());  // the identify answer
     const std::tuple<std::string, std::string, long long> table[] = {
         {"1", "wrong", -4}, {"", password, -4},  {"4", password, -4}, {"5", password, -4},
         {"1", password, 1}, {"1", password, -2}, {"2", password, 1},  {"3", password, -3},
