@@ -164,6 +164,10 @@ SqliteStatement SqliteDb::prepare(const char* sql) {
     return SqliteStatement(stmt);
 }
 
+platform::Status SqliteDb::lastStatus() const {
+    return sqliteStatus(db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE);
+}
+
 std::string SqliteDb::errorMessage() const {
     return db_ ? std::string(sqlite3_errmsg(db_)) : std::string("database not open");
 }

@@ -81,6 +81,8 @@ class SqliteDb {
     // Prepares one statement; an empty statement on failure (logged).
     SqliteStatement prepare(const char* sql);
 
+    // What the connection's last call came to (OK when it succeeded).
+    [[nodiscard]] platform::Status lastStatus() const;
     std::string errorMessage() const;
     sqlite3* handle() const { return db_; }
 
