@@ -209,8 +209,8 @@ void wines_model::failed(const platform::Status& status, const char* what) {
     if (sqliteFileDamaged(status)) damaged_ = true;
 }
 
-platform::Status wines_model::retried(const char* what,
-                                      const std::function<platform::Status()>& operation) {
+template <class Operation>
+platform::Status wines_model::retried(const char* what, const Operation& operation) {
     platform::Status status = operation();
     if (status.isOk()) return status;
     failed(status, what);
@@ -344,23 +344,22 @@ void wines_model::scheduleRetry() {
 
 platform::Result<std::vector<PrivateDataPtr>> wines_model::readRows(SqliteStatement& stmt,
                                                                     bool withRoomId) {
-    // Records are made in blocks that grow (8, 16, 32 ... 256 rows), each row sharing its
-    // block's one allocation: a conversation read is a few allocations, not one per row.
-    struct Block {
-        std::vector<PrivateData> rows;  // never grown past the room reserved
-    };
-    std::shared_ptr<Block> block;
-    size_t room = 4;
+    // Records are made in blocks of 32 rows, each row sharing its block's one allocation: a
+    // conversation read is a few allocations, not one per row (a block stays under the size
+    // the allocator hands out as pages of their own, which it would map and fault in anew on
+    // each read).
+    constexpr size_t kBlock = 32;
+    std::shared_ptr<PrivateData[]> block;
+    size_t used = kBlock;
     std::vector<PrivateDataPtr> rows;
     platform::Result<SqliteStatement::Step> step = SqliteStatement::Step::kDone;
     while ((step = stmt.step()).isOk() && step.value() == SqliteStatement::Step::kRow) {
-        if (!block || block->rows.size() == block->rows.capacity()) {
-            room = std::min<size_t>(room * 2, 256);
-            block = std::make_shared<Block>();
-            block->rows.reserve(room);
-            rows.reserve(rows.size() + room);
+        if (used == kBlock) {
+            block = std::make_shared<PrivateData[]>(kBlock);
+            used = 0;
+            if (rows.empty()) rows.reserve(kBlock);
         }
-        PrivateData& r = block->rows.emplace_back();
+        PrivateData& r = block[used++];
         r.rowId = static_cast<int32_t>(stmt.columnInt(0));
         r.type = static_cast<int32_t>(stmt.columnInt(1));
         r.ownerId = static_cast<int32_t>(stmt.columnInt(2));
@@ -382,9 +381,8 @@ platform::Result<std::vector<PrivateDataPtr>> wines_model::readRows(SqliteStatem
     return rows;
 }
 
-std::vector<PrivateDataPtr> wines_model::query(const char* sql,
-                                               const std::function<void(SqliteStatement&)>& bind,
-                                               bool withRoomId) {
+template <class Bind>
+std::vector<PrivateDataPtr> wines_model::query(const char* sql, const Bind& bind, bool withRoomId) {
     std::vector<PrivateDataPtr> rows;
     retried("reading messages", [&] {
         SqliteStatement* s = statement(sql);

@@ -140,7 +140,8 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     std::string moveAside();
     // Runs an operation; when it failed because the file is damaged (outside a transaction), runs
     // it once more on the new file started in its place.
-    platform::Status retried(const char* what, const std::function<platform::Status()>& operation);
+    template <class Operation>
+    platform::Status retried(const char* what, const Operation& operation);
     // The prepared statement of one of the fixed statements, ready to run;
     // nullptr when the database cannot be opened. The caller binds every
     // parameter. It stays valid until the next call of statement() or open().
@@ -149,9 +150,8 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     platform::Status run(const char* sql, const std::function<void(SqliteStatement&)>& bind,
                          const char* what);
     // Runs a statement that returns message rows; a failure is logged and gives no rows.
-    std::vector<PrivateDataPtr> query(const char* sql,
-                                      const std::function<void(SqliteStatement&)>& bind,
-                                      bool withRoomId);
+    template <class Bind>
+    std::vector<PrivateDataPtr> query(const char* sql, const Bind& bind, bool withRoomId);
     platform::Result<std::vector<PrivateDataPtr>> readRows(SqliteStatement& stmt, bool withRoomId);
 
     std::string path_;
