@@ -4,10 +4,12 @@
 // here; the messages screens list, store and delete rows. A row that cannot be
 // stored for a while (another connection holds the file) is kept in memory and
 // stored later. The file's schema is brought up to date when it is opened
-// (MessageSchema). A write answers with a Status (a failure is logged here
-// already); a read that fails is logged and gives its empty result, which the
-// screens show as such. Main thread only; the process-wide instance is created
-// once, under a lock.
+// (MessageSchema). A damaged file (or a folder in its place) is moved aside and
+// a new one started, holding the rows of the damaged one that can still be read
+// (SqliteSalvage); the operation that found the damage runs once more on it. A
+// write answers with a Status (a failure is logged here already); a read that
+// fails is logged and gives its empty result, which the screens show as such. Main thread only; the
+// process-wide instance is created once, under a lock.
 #pragma once
 
 #include <chrono>
