@@ -1,12 +1,12 @@
 // Storing message rows through the message database's own insert (WAL journal): one
 // transaction per row, and in transactions of 1,000 rows. Beside it, the anchor: SQLite alone
-// storing the same rows with one prepared statement in a file of the same schema, index and
-// pragmas (opened with SQLite's default flags; BM_SqliteInsertAnchorNoMutex opens it without
-// SQLite's mutex, as the message database does).
+// storing the same rows with one prepared statement in a file of the same schema, indexes and
+// pragmas, opened as the message database opens its file (without SQLite's mutex).
 //
-// BM_InsertVsSqlite stores the 100,000 rows in transactions of 1,000 through ours and both
-// anchors, a transaction of each in turn, and reports "speed_vs_sqlite": the median of the
-// anchor's time / ours over the transactions taken side by side. Goal: >= 0.95.
+// BM_InsertVsSqlite stores the 100,000 rows in transactions of 1,000 through ours and the
+// anchor, a transaction of each in turn, and reports "speed_vs_sqlite": the median of the
+// anchor's time / ours over the transactions taken side by side. Goal: >= 0.95. Each bench
+// fails when a file does not hold every row it was given.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -35,7 +35,7 @@ std::string freshDir(const char* name) {
 class Ours {
   public:
     explicit Ours(const std::string& dir)
-        : db_(wines_model::createAtPath(dir + "/userMessage.sqlite")) {
+        : path_(dir + "/userMessage.sqlite"), db_(wines_model::createAtPath(path_)) {
         r_.userid = "10086";
         r_.issend = "1";
         r_.isvoice = "1";
@@ -59,8 +59,10 @@ class Ours {
                           : db_->inTransaction([&] { return insertRows(from, to); }).isOk();
     }
     void close() { db_.reset(); }
+    const std::string& path() const { return path_; }
 
   private:
+    std::string path_;
     std::shared_ptr<wines_model> db_;
     PrivateData r_;
 };
@@ -69,10 +71,9 @@ class Ours {
 // file whose tables and indexes the message database made, with its pragmas.
 class Anchor {
   public:
-    Anchor(const std::string& dir, int openFlags) {
-        const std::string path = dir + "/userMessage.sqlite";
-        (void)wines_model::createAtPath(path)->getTalkUser(std::string("5"));  // the schema
-        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | openFlags, nullptr);
+    explicit Anchor(const std::string& dir) : path_(dir + "/userMessage.sqlite") {
+        (void)wines_model::createAtPath(path_)->getTalkUser(std::string("5"));  // the schema
+        sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
         sqlite3_exec(db_, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr,
                      nullptr);
         sqlite3_prepare_v2(db_,
@@ -119,13 +120,30 @@ class Anchor {
         stmt_ = nullptr;
         db_ = nullptr;
     }
+    const std::string& path() const { return path_; }
 
   private:
+    std::string path_;
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
     const std::string content_ =
         "今天的行情怎么看？ a message of ordinary length, with \"quotes\"; and more";
 };
+
+// The rows a file holds, read on a connection of its own (-1 when it cannot be read).
+long long storedRows(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* s = nullptr;
+    long long rows = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM user_privateMessage", -1, &s, nullptr) ==
+            SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        rows = sqlite3_column_int64(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return rows;
+}
 
 // batch 1: one commit per row; otherwise rows go in transactions of that size.
 void BM_InsertOnePrivateMessage(benchmark::State& state) {
@@ -139,6 +157,9 @@ void BM_InsertOnePrivateMessage(benchmark::State& state) {
             ok = ours.insert(from, std::min(kRows, from + batch), batch);
         ours.close();  // inside the timing, as the anchor's
         if (!ok) state.SkipWithError("insert failed");
+        state.PauseTiming();
+        if (ok && storedRows(ours.path()) != kRows) state.SkipWithError("rows missing");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert");
@@ -149,30 +170,24 @@ BENCHMARK(BM_InsertOnePrivateMessage)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-void anchorBench(benchmark::State& state, int openFlags) {
+void BM_SqliteInsertAnchor(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
-        Anchor anchor(freshDir("bench_db_insert_anchor"), openFlags);
+        Anchor anchor(freshDir("bench_db_insert_anchor"));
         state.ResumeTiming();
         bool ok = true;
         for (int from = 0; ok && from < kRows; from += kBatch)
             ok = anchor.insert(from, std::min(kRows, from + kBatch));
         anchor.close();
         if (!ok) state.SkipWithError("insert failed");
+        state.PauseTiming();
+        if (ok && storedRows(anchor.path()) != kRows) state.SkipWithError("rows missing");
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * kRows);
     std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_anchor");
 }
-
-void BM_SqliteInsertAnchor(benchmark::State& state) {
-    anchorBench(state, 0);
-}
 BENCHMARK(BM_SqliteInsertAnchor)->Unit(benchmark::kMillisecond)->Iterations(3);
-
-void BM_SqliteInsertAnchorNoMutex(benchmark::State& state) {
-    anchorBench(state, SQLITE_OPEN_NOMUTEX);
-}
-BENCHMARK(BM_SqliteInsertAnchorNoMutex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -180,47 +195,47 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[m] : (v[m - 1] + v[m]) / 2;
 }
 
-// Ours and the anchor (default flags and without the mutex) in turn, a transaction of 1,000
-// rows each, in rotating order, each into its own file: "speed_vs_sqlite" is the median of
-// the anchor's time / ours over the transactions taken side by side.
+// Ours and the anchor in turn, a transaction of 1,000 rows each, in alternating order, each
+// into its own file: "speed_vs_sqlite" is the median of the anchor's time / ours over the
+// transactions taken side by side.
 void BM_InsertVsSqlite(benchmark::State& state) {
-    std::vector<double> ratio, ratioNoMutex, ours, anchor;
+    std::vector<double> ratio, ours, anchor;
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Ours o(freshDir("bench_db_insert_vs_ours"));
-        Anchor a(freshDir("bench_db_insert_vs_anchor"), 0);
-        Anchor n(freshDir("bench_db_insert_vs_nomutex"), SQLITE_OPEN_NOMUTEX);
+        Anchor a(freshDir("bench_db_insert_vs_anchor"));
         state.ResumeTiming();
         double total = 0;
         bool ok = true;
         for (int from = 0; from < kRows; from += kBatch, ++round) {
             const int to = std::min(kRows, from + kBatch);
-            double t[3] = {};
-            for (int k = 0; k < 3; ++k) {
-                const int which = (k + round) % 3;
+            double t[2] = {};
+            for (int k = 0; k < 2; ++k) {
+                const int which = (k + round) % 2;
                 const auto start = Clock::now();
-                ok = (which == 0   ? o.insert(from, to, kBatch)
-                      : which == 1 ? a.insert(from, to)
-                                   : n.insert(from, to)) &&
-                     ok;
+                ok = (which == 0 ? o.insert(from, to, kBatch) : a.insert(from, to)) && ok;
                 t[which] = std::chrono::duration<double>(Clock::now() - start).count();
             }
             ratio.push_back(t[1] / t[0]);
-            ratioNoMutex.push_back(t[2] / t[0]);
             ours.push_back(t[0]);
             anchor.push_back(t[1]);
-            total += t[0] + t[1] + t[2];
+            total += t[0] + t[1];
         }
-        if (!ok) state.SkipWithError("insert failed");
         state.SetIterationTime(total);
+        state.PauseTiming();
+        o.close();
+        a.close();
+        if (!ok) state.SkipWithError("insert failed");
+        if (ok && (storedRows(o.path()) != kRows || storedRows(a.path()) != kRows))
+            state.SkipWithError("rows missing");
+        state.ResumeTiming();
     }
-    for (const char* dir : {"ours", "anchor", "nomutex"})
+    for (const char* dir : {"ours", "anchor"})
         std::filesystem::remove_all(std::string(FL_BINARY_DIR) + "/bench_db_insert_vs_" + dir);
     state.counters["ours_rows_per_s"] = kBatch / median(ours);
     state.counters["sqlite_rows_per_s"] = kBatch / median(anchor);
     state.counters["speed_vs_sqlite"] = median(ratio);
-    state.counters["speed_vs_sqlite_nomutex"] = median(ratioNoMutex);
 }
 BENCHMARK(BM_InsertVsSqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

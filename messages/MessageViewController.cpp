@@ -210,9 +210,13 @@ void MessageViewController::sentRequest() {
                     (void)store->insertOneGroupInfo(info);
                 }
             }
-            me->reloadTable();
         },
-        [](const platform::Status&) {});
+        [](const platform::Status&) {},
+        // Whatever the request came to (the groups, an error reply, no reply at all), the list
+        // shows what is stored.
+        [weak] {
+            if (auto me = weak.lock()) me->reloadTable();
+        });
 }
 
 platform::Dict MessageViewController::groupDictFor(int32_t groupId) {

@@ -42,7 +42,8 @@ class MessageViewController : public platform::ViewController,
 
     void recvNewmsg(const platform::Notification& note);
     void dealResult(const platform::Notification& note);
-    // Request 140418: replaces the group table with the user's groups, then reloadTable.
+    // Request 140418: replaces the group table with the user's groups; then, whatever the
+    // request came to, reloadTable.
     void sentRequest();
     void reloadTable();
     void anaListPage();

@@ -200,3 +200,41 @@ TEST_F(MessageListTest, OwnAcceptResultCountsAndRefreshesTheGroups) {
 }
 
 }  // namespace
+
+// Whatever the groups request comes to, the first appearance lists the stored conversations.
+TEST_F(ChatTest, StoredConversationsShowWhateverTheGroupsRequestAnswers) {
+    struct Case {
+        const char* name;
+        const char* body;  // nullptr: the connection is refused
+        int status;
+    } cases[] = {
+        {"connection refused", nullptr, 0},
+        {"server error", "", 500},
+        {"not JSON", "<html>busy</html>", 200},
+        {"an error reply", R"({"Code":1,"Message":"失败"})", 200},
+        {"no groups", R"({"Code":0,"Data":[]})", 200},
+    };
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80001", "100002", "1", "a"), kOwn));
+    ASSERT_TRUE(store()->insertOnePrivateMessage(storedRow("80002", "100003", "1", "b"), kOwn));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.body) {
+            RequestManage::setEndpointURL(svc.endpoint());
+            svc.setCannedReply("140418", c.body, c.status);
+        } else {
+            RequestManage::setEndpointURL("http://127.0.0.1:1/req.aspx");  // nobody listens
+        }
+        const size_t asked = countOf("140418");
+        MessageViewController::resetForTesting();
+        auto list = std::make_shared<MessageViewController>();
+        nav->pushViewController(list, false);
+        ui().advance(0.5);
+        settle();
+        EXPECT_EQ(countOf("140418"), asked + (c.body ? 1 : 0));
+        EXPECT_EQ(list->messageArray.size(), 2u);
+        EXPECT_TRUE(list->placeHolderImage->isHidden());
+        nav->popViewController(false);
+        ui().advance(0.5);
+    }
+    MessageViewController::resetForTesting();
+}

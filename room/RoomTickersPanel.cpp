@@ -47,6 +47,12 @@ std::string twoDecimals(double v) {
     return text;
 }
 
+// A news item's value as shown: a text as it is, a number in decimal; anything else (null, no
+// value, a container) as no text.
+std::string newsText(const Value& v) {
+    return v.isString() || v.isNumber() ? v.description() : std::string();
+}
+
 // The room's own instrument: the first code of "LiveItems" when the watch mode may be used.
 std::string roomInstrument(const Dictionary& row) {
     if (row.intForKey("StareIsOpen") != 1) return {};
@@ -218,8 +224,9 @@ void RoomTickersPanel::dealNews() {
     std::string text;
     for (size_t i = 0; i < quickData_->count() && i < 5; ++i) {
         const Value& item = quickData_->objectAtIndex(i);
-        text += Utils::calcCreateTime(item["Time"].description()) + " " +
-                item["Content"].description() + "  ";
+        const std::string time = newsText(item["Time"]);
+        text += (time.empty() ? std::string() : Utils::calcCreateTime(time)) + " " +
+                newsText(item["Content"]) + "  ";
     }
     quickNews_->setText(text);
     Rect frame = quickNews_->frame();

@@ -209,6 +209,21 @@ TEST_F(RoomTickersTest, NewsKeepsABoundedNumberOfItems) {
     EXPECT_EQ(tickers().quickData()->objectAtIndex(0)["Content"].description(), "第29条");
 }
 
+// Null values, in the news reply and in a push, and a missing time show as no text.
+TEST_F(RoomTickersTest, NullNewsValuesShowAsNoText) {
+    svc.setCannedReply("160601", R"({"Code":0,"Data":{"list":[)"
+                                 R"({"Title":null,"Content":null,"Time":null},)"
+                                 R"({"Title":"快讯","Content":"金价","Time":"1418612400"}]}})");
+    open(row(0));
+    waitForNews();
+    const std::string fromReply = "   " + Utils::calcCreateTime("1418612400") + " 金价  ";
+    EXPECT_EQ(tickers().quickNews()->text(), fromReply);
+    NotificationCenter::defaultCenter().postNotificationName(
+        "QiuckNewsPush",
+        Value(Dictionary::make({{"title", Value::null()}, {"content", Value::null()}})));
+    EXPECT_EQ(tickers().quickNews()->text(), "   " + fromReply);
+}
+
 TEST_F(RoomTickersTest, LeavingStopsBothLoops) {
     open(row(0));
     waitForNews();

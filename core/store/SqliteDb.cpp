@@ -75,25 +75,6 @@ std::optional<std::string> SqliteStatement::columnText(int index) const {
     return std::string(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
 }
 
-void SqliteStatement::readText(int index, std::optional<std::string>& into) const {
-    if (!stmt_) {
-        into.reset();
-        return;
-    }
-    // No text is an SQL NULL (or, rarely, no memory to convert the value: then no text too).
-    const unsigned char* text = sqlite3_column_text(stmt_, index);
-    if (!text) {
-        into.reset();
-        return;
-    }
-    const int size = sqlite3_column_bytes(stmt_, index);
-    into.emplace(reinterpret_cast<const char*>(text), static_cast<size_t>(size));
-}
-
-int64_t SqliteStatement::columnInt(int index) const {
-    return stmt_ ? sqlite3_column_int64(stmt_, index) : 0;
-}
-
 SqliteDb::~SqliteDb() {
     close();
 }
@@ -162,6 +143,10 @@ SqliteStatement SqliteDb::prepare(const char* sql) {
         return SqliteStatement();
     }
     return SqliteStatement(stmt);
+}
+
+platform::Status SqliteDb::lastStatus() const {
+    return sqliteStatus(db_ ? sqlite3_extended_errcode(db_) : SQLITE_MISUSE);
 }
 
 std::string SqliteDb::errorMessage() const {

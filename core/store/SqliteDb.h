@@ -47,9 +47,20 @@ class SqliteStatement {
     // Columns are numbered from 0. NULL reads as no text, or 0.
     std::optional<std::string> columnText(int index) const;
     // columnText into `into`, except that a value SQLite has no memory to turn into text
-    // reads as no text, as NULL does (one call less for each NULL).
-    void readText(int index, std::optional<std::string>& into) const;
-    int64_t columnInt(int index) const;
+    // reads as no text, as NULL does (one call less for each NULL). The column's value is
+    // looked up once for its text and its length: the connection has no mutex of SQLite's
+    // (see SqliteDb), so the value needs none either.
+    void readText(int index, std::optional<std::string>& into) const {
+        sqlite3_value* value = stmt_ ? sqlite3_column_value(stmt_, index) : nullptr;
+        const unsigned char* text = value ? sqlite3_value_text(value) : nullptr;
+        if (!text) {
+            into.reset();
+            return;
+        }
+        into.emplace(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_value_bytes(value)));
+    }
+    int64_t columnInt(int index) const { return stmt_ ? sqlite3_column_int64(stmt_, index) : 0; }
 
   private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -81,6 +92,8 @@ class SqliteDb {
     // Prepares one statement; an empty statement on failure (logged).
     SqliteStatement prepare(const char* sql);
 
+    // What the connection's last call came to (OK when it succeeded).
+    [[nodiscard]] platform::Status lastStatus() const;
     std::string errorMessage() const;
     sqlite3* handle() const { return db_; }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/store/MessageSchema.h"
+#include "core/store/SqliteSalvage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
@@ -110,20 +111,62 @@ wines_model::~wines_model() {
 }
 
 platform::Status wines_model::open() {
+    if (damaged_ && !inTransaction_) giveUpFile();
     if (m_database.isOpen()) return platform::Status::OK();
-    platform::Status status;
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        status = m_database.open(path_, busyWait_);
-        if (status.isOk())
-            status = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
-        if (status.isOk()) status = MessageSchema::migrate(m_database);
-        if (status.isOk()) return status;
+    // Something other than a file in its place (a folder) is put aside as a damaged file is.
+    std::error_code ec;
+    const auto kind = std::filesystem::symlink_status(path_, ec).type();
+    if (!ec && kind != std::filesystem::file_type::regular &&
+        kind != std::filesystem::file_type::not_found &&
+        kind != std::filesystem::file_type::symlink) {
+        platform::log("message database: " + path_ + " is not a file");
+        giveUpFile();
+    }
+    platform::Status status = openFile();
+    if (sqliteFileDamaged(status)) {
+        giveUpFile();
+        status = openFile();
+    }
+    if (status.isOk() && !salvageFrom_.empty()) carryRows();
+    return status;
+}
+
+platform::Status wines_model::openFile() {
+    platform::Status status = m_database.open(path_, busyWait_);
+    if (status.isOk())
+        status = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+    if (status.isOk()) status = MessageSchema::migrate(m_database);
+    if (status.isError()) {
         platform::log("message database: cannot open " + path_ + ": " + status.message());
         m_database.close();
-        if (!sqliteFileDamaged(status)) return status;
-        moveAside();
     }
     return status;
+}
+
+void wines_model::giveUpFile() {
+    damaged_ = false;
+    statements_.clear();
+    m_database.close();
+    std::string aside = moveAside();
+    if (!aside.empty()) salvageFrom_ = std::move(aside);
+}
+
+void wines_model::carryRows() {
+    auto carried = salvageRows(salvageFrom_, m_database);
+    salvageFrom_.clear();
+    if (carried.isError()) {
+        platform::log("message database: no rows of the damaged file kept: " +
+                      carried.error().message());
+        return;
+    }
+    size_t total = 0;
+    std::string tables;
+    for (const SalvagedTable& t : carried.value()) {
+        total += t.rows;
+        tables += (tables.empty() ? "" : ", ") + t.name + " " + std::to_string(t.rows);
+    }
+    platform::log("message database: " + std::to_string(total) +
+                  " rows of the damaged file kept in the new one (" + tables + ")");
 }
 
 SqliteStatement* wines_model::statement(const char* sql) {
@@ -131,7 +174,12 @@ SqliteStatement* wines_model::statement(const char* sql) {
     auto found = statements_.find(sql);
     if (found == statements_.end()) {
         SqliteStatement prepared = m_database.prepare(sql);
-        if (!prepared) return nullptr;
+        if (!prepared) {
+            // The statements read the schema when they are prepared: it may be what is damaged.
+            if (platform::Status why = m_database.lastStatus(); sqliteFileDamaged(why))
+                failed(why, "preparing a statement");
+            return nullptr;
+        }
         found = statements_.emplace(sql, std::move(prepared)).first;
     }
     // Every use binds all its parameters, so bindings left by the last one do not matter.
@@ -139,7 +187,7 @@ SqliteStatement* wines_model::statement(const char* sql) {
     return &found->second;
 }
 
-void wines_model::moveAside() {
+std::string wines_model::moveAside() {
     namespace fs = std::filesystem;
     std::error_code ec;
     std::string target = path_ + ".damaged";
@@ -147,21 +195,29 @@ void wines_model::moveAside() {
     fs::rename(path_, target, ec);
     if (ec) {
         platform::log("message database: cannot move the damaged file aside: " + ec.message());
-        return;
+        return {};
     }
     for (const char* side : {"-wal", "-shm"}) {
         if (fs::exists(path_ + side, ec)) fs::rename(path_ + side, target + side, ec);
     }
     platform::log("message database: damaged file kept as " + target);
+    return target;
 }
 
 void wines_model::failed(const platform::Status& status, const char* what) {
     platform::log(std::string("message database: ") + what + " failed: " + status.message());
-    if (sqliteFileDamaged(status)) {
-        statements_.clear();
-        m_database.close();
-        moveAside();
-    }
+    if (sqliteFileDamaged(status)) damaged_ = true;
+}
+
+template <class Operation>
+platform::Status wines_model::retried(const char* what, const Operation& operation) {
+    platform::Status status = operation();
+    if (status.isOk()) return status;
+    failed(status, what);
+    if (!damaged_ || inTransaction_) return status;
+    status = operation();
+    if (status.isError()) failed(status, what);
+    return status;
 }
 
 platform::Status wines_model::insertOnePrivateMessage(const PrivateData& r,
@@ -174,10 +230,8 @@ platform::Status wines_model::insertOnePrivateMessage(const PrivateData& r,
             return waiting;
         }
     }
-    platform::Status status = insertRow(r, selfId);
-    if (status.isOk()) return status;
-    failed(status, "storing a message");
-    if (!inTransaction_ && mayPassLater(status)) keep(r, selfId);
+    platform::Status status = retried("storing a message", [&] { return insertRow(r, selfId); });
+    if (status.isError() && !inTransaction_ && mayPassLater(status)) keep(r, selfId);
     return status;
 }
 
@@ -295,24 +349,24 @@ void wines_model::scheduleRetry() {
     });
 }
 
-std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool withRoomId) {
-    // Records are made in blocks that grow (8, 16, 32 ... 256 rows), each row sharing its
-    // block's one allocation: a conversation read is a few allocations, not one per row.
-    struct Block {
-        std::vector<PrivateData> rows;  // never grown past the room reserved
-    };
-    std::shared_ptr<Block> block;
-    size_t room = 4;
+platform::Result<std::vector<PrivateDataPtr>> wines_model::readRows(SqliteStatement& stmt,
+                                                                    bool withRoomId) {
+    // Records are made in blocks of 32 rows, each row sharing its block's one allocation: a
+    // conversation read is a few allocations, not one per row (a block stays under the size
+    // the allocator hands out as pages of their own, which it would map and fault in anew on
+    // each read).
+    constexpr size_t kBlock = 32;
+    std::shared_ptr<PrivateData[]> block;
+    size_t used = kBlock;
     std::vector<PrivateDataPtr> rows;
     platform::Result<SqliteStatement::Step> step = SqliteStatement::Step::kDone;
     while ((step = stmt.step()).isOk() && step.value() == SqliteStatement::Step::kRow) {
-        if (!block || block->rows.size() == block->rows.capacity()) {
-            room = std::min<size_t>(room * 2, 256);
-            block = std::make_shared<Block>();
-            block->rows.reserve(room);
-            rows.reserve(rows.size() + room);
+        if (used == kBlock) {
+            block = std::make_shared<PrivateData[]>(kBlock);
+            used = 0;
+            if (rows.empty()) rows.reserve(kBlock);
         }
-        PrivateData& r = block->rows.emplace_back();
+        PrivateData& r = block[used++];
         r.rowId = static_cast<int32_t>(stmt.columnInt(0));
         r.type = static_cast<int32_t>(stmt.columnInt(1));
         r.ownerId = static_cast<int32_t>(stmt.columnInt(2));
@@ -330,58 +384,65 @@ std::vector<PrivateDataPtr> wines_model::readRows(SqliteStatement& stmt, bool wi
         if (withRoomId) stmt.readText(14, r.roomId);
         rows.emplace_back(block, &r);
     }
-    if (step.isError()) {
-        failed(step.error(), "reading messages");
-        return {};
-    }
+    if (step.isError()) return step.error();
+    return rows;
+}
+
+template <class Bind>
+std::vector<PrivateDataPtr> wines_model::query(const char* sql, const Bind& bind, bool withRoomId) {
+    std::vector<PrivateDataPtr> rows;
+    retried("reading messages", [&] {
+        SqliteStatement* s = statement(sql);
+        if (!s) return sqliteStatus(SQLITE_CANTOPEN);
+        bind(*s);
+        auto read = readRows(*s, withRoomId);
+        s->reset();
+        if (read.isError()) return read.error();
+        rows = read.moveValue();
+        return platform::Status::OK();
+    }).ignore();
     return rows;
 }
 
 std::vector<PrivateDataPtr> wines_model::getTalkUser(const std::optional<std::string>& selfId) {
-    SqliteStatement* s = statement(kTalkUsers);
-    if (!s) return {};
-    s->bindText(1, selfId);
-    auto rows = readRows(*s, true);
-    s->reset();
-    return rows;
+    return query(
+        kTalkUsers, [&](SqliteStatement& s) { s.bindText(1, selfId); }, true);
 }
 
 std::vector<PrivateDataPtr> wines_model::getPrivateOnePerson(
     const std::string& roomId, const std::optional<std::string>& selfId) {
-    SqliteStatement* s = statement(kConversation);
-    if (!s) return {};
-    s->bindText(1, roomId);
-    s->bindText(2, selfId);
-    auto rows = readRows(*s, false);
-    s->reset();
-    return rows;
+    return query(
+        kConversation,
+        [&](SqliteStatement& s) {
+            s.bindText(1, roomId);
+            s.bindText(2, selfId);
+        },
+        false);
 }
 
 std::vector<PrivateDataPtr> wines_model::getPrivateOnePersonAfter(
     const std::string& roomId, const std::optional<std::string>& selfId, int64_t afterRowId) {
-    SqliteStatement* s = statement(kConversationAfter);
-    if (!s) return {};
-    s->bindText(1, roomId);
-    s->bindText(2, selfId);
-    s->bindInt(3, afterRowId);
-    auto rows = readRows(*s, false);
-    s->reset();
-    return rows;
+    return query(
+        kConversationAfter,
+        [&](SqliteStatement& s) {
+            s.bindText(1, roomId);
+            s.bindText(2, selfId);
+            s.bindInt(3, afterRowId);
+        },
+        false);
 }
 
 platform::Status wines_model::run(const char* sql,
                                   const std::function<void(SqliteStatement&)>& bind,
                                   const char* what) {
-    SqliteStatement* s = statement(sql);
-    if (!s) return sqliteStatus(SQLITE_CANTOPEN);
-    bind(*s);
-    const auto step = s->step();
-    s->reset();
-    if (step.isError()) {
-        failed(step.error(), what);
-        return step.error();
-    }
-    return platform::Status::OK();
+    return retried(what, [&] {
+        SqliteStatement* s = statement(sql);
+        if (!s) return sqliteStatus(SQLITE_CANTOPEN);
+        bind(*s);
+        const auto step = s->step();
+        s->reset();
+        return step.isOk() ? platform::Status::OK() : step.error();
+    });
 }
 
 platform::Status wines_model::inTransaction(const std::function<bool()>& writes) {
@@ -439,20 +500,22 @@ platform::Status wines_model::insertOneGroupInfo(const GroupInfo& g) {
 GroupInfoPtr wines_model::fetchGroupInfo(int32_t groupId) {
     auto info = std::make_shared<GroupInfo>();
     info->GroupId = groupId;
-    SqliteStatement* s = statement(kFetchGroup);
-    if (!s) return info;
-    s->bindInt(1, groupId);
-    const auto step = s->step();
-    if (step.isOk() && step.value() == SqliteStatement::Step::kRow) {
-        info->GroupImage = s->columnText(0);
-        info->GroupName = s->columnText(1);
-        info->FromId = static_cast<int32_t>(s->columnInt(2));
-        info->Nick = s->columnText(3);
-        info->Type = static_cast<int32_t>(s->columnInt(4));
-        info->Info = s->columnText(5);
-    }
-    s->reset();
-    if (step.isError()) failed(step.error(), "reading a group");
+    retried("reading a group", [&] {
+        SqliteStatement* s = statement(kFetchGroup);
+        if (!s) return sqliteStatus(SQLITE_CANTOPEN);
+        s->bindInt(1, groupId);
+        const auto step = s->step();
+        if (step.isOk() && step.value() == SqliteStatement::Step::kRow) {
+            info->GroupImage = s->columnText(0);
+            info->GroupName = s->columnText(1);
+            info->FromId = static_cast<int32_t>(s->columnInt(2));
+            info->Nick = s->columnText(3);
+            info->Type = static_cast<int32_t>(s->columnInt(4));
+            info->Info = s->columnText(5);
+        }
+        s->reset();
+        return step.isOk() ? platform::Status::OK() : step.error();
+    }).ignore();
     return info;
 }
 
@@ -489,11 +552,11 @@ platform::Status wines_model::setRoomIdOfUnplacedRows(const std::string& userId,
 
 std::vector<PrivateDataPtr> wines_model::getGroupWithId(const std::string& userId,
                                                         const std::optional<std::string>& selfId) {
-    SqliteStatement* s = statement(kBySender);
-    if (!s) return {};
-    s->bindText(1, userId);
-    s->bindText(2, selfId);
-    auto rows = readRows(*s, false);
-    s->reset();
-    return rows;
+    return query(
+        kBySender,
+        [&](SqliteStatement& s) {
+            s.bindText(1, userId);
+            s.bindText(2, selfId);
+        },
+        false);
 }

@@ -4,10 +4,12 @@
 // here; the messages screens list, store and delete rows. A row that cannot be
 // stored for a while (another connection holds the file) is kept in memory and
 // stored later. The file's schema is brought up to date when it is opened
-// (MessageSchema). A write answers with a Status (a failure is logged here
-// already); a read that fails is logged and gives its empty result, which the
-// screens show as such. Main thread only; the process-wide instance is created
-// once, under a lock.
+// (MessageSchema). A damaged file (or a folder in its place) is moved aside and
+// a new one started, holding the rows of the damaged one that can still be read
+// (SqliteSalvage); the operation that found the damage runs once more on it. A
+// write answers with a Status (a failure is logged here already); a read that
+// fails is logged and gives its empty result, which the screens show as such. Main thread only; the
+// process-wide instance is created once, under a lock.
 #pragma once
 
 #include <chrono>
@@ -124,26 +126,45 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     void keep(const PrivateData& record, const std::optional<std::string>& selfId);
     void scheduleRetry();
 
-    // Opens the file when it is not open yet and brings its schema up to date.
+    // Opens the file when it is not open yet and brings its schema up to date. The one place
+    // where a damaged file is given up (outside a transaction): the prepared statements are
+    // dropped, the file is moved aside and a new one is started, holding the rows of the damaged
+    // file that can still be read.
     platform::Status open();
-    // Handles a failed statement: a damaged file is moved aside and a new
-    // one started on the next operation.
+    // Opens the file at path_ and brings its schema up to date; closed again on a failure.
+    platform::Status openFile();
+    // Drops the statements, closes the file and moves it aside, to be carried from.
+    void giveUpFile();
+    // Carries the readable rows of the file moved aside into the open one.
+    void carryRows();
+    // Handles a failed statement: the failure is logged; a damaged file is given up by the next
+    // operation (open()), never while a statement of it is in use.
     void failed(const platform::Status& status, const char* what);
-    void moveAside();
+    // Moves the file aside; the path it has now, or nothing when it could not be moved.
+    std::string moveAside();
+    // Runs an operation; when it failed because the file is damaged (outside a transaction), runs
+    // it once more on the new file started in its place.
+    template <class Operation>
+    platform::Status retried(const char* what, const Operation& operation);
     // The prepared statement of one of the fixed statements, ready to run;
     // nullptr when the database cannot be opened. The caller binds every
-    // parameter.
+    // parameter. It stays valid until the next call of statement() or open().
     SqliteStatement* statement(const char* sql);
     // Runs a statement that returns no rows; a failure is logged.
     platform::Status run(const char* sql, const std::function<void(SqliteStatement&)>& bind,
                          const char* what);
-    std::vector<PrivateDataPtr> readRows(SqliteStatement& stmt, bool withRoomId);
+    // Runs a statement that returns message rows; a failure is logged and gives no rows.
+    template <class Bind>
+    std::vector<PrivateDataPtr> query(const char* sql, const Bind& bind, bool withRoomId);
+    platform::Result<std::vector<PrivateDataPtr>> readRows(SqliteStatement& stmt, bool withRoomId);
 
     std::string path_;
     std::chrono::milliseconds busyWait_;
     SqliteDb m_database;
     std::map<const char*, SqliteStatement> statements_;  // by statement text
     bool inTransaction_ = false;
+    bool damaged_ = false;     // a statement found the file damaged: the next open() starts over
+    std::string salvageFrom_;  // the damaged file moved aside, until its rows are carried
     std::deque<Unstored> unstored_;  // oldest first
     bool droppedUnstored_ = false;   // since the kept rows were last all stored
     platform::ScheduledCall retry_;
