@@ -140,6 +140,85 @@ TEST_F(BroadcastTest, EnteringAVideoRoomAgainPlaysAgain) {
     }
 }
 
+// The stand-in goes away for a few seconds and comes back on the same ports: the stream breaks
+// off with the links, and once the main link is back the stage plays again by itself. After
+// the broadcast's end push, or once the room is left, a link that comes back opens nothing.
+class NetworkDropTest : public BroadcastTest {
+  protected:
+    service::Service::Options sameOptions() const {
+        return {.httpPort = svc.ports().http,
+                .mainPort = svc.ports().main,
+                .secondPort = svc.ports().second,
+                .audioPort = svc.ports().audio};
+    }
+    static bool linkUp() {
+        return CommonObject::linkState() == CommonObject::LinkState::Connected;
+    }
+    // The stand-in stops; the stream breaks off and the link waits to reconnect.
+    void drop() {
+        options = sameOptions();
+        svc.stop();
+        ASSERT_TRUE(waitFor([] {
+            return CommonObject::linkState() == CommonObject::LinkState::Reconnecting;
+        }));
+        ASSERT_TRUE(waitFor([&] { return !player->isPlaying() && !player->isPreparing(); }));
+    }
+    // The stand-in is back; virtual time runs while the link only waits for its next attempt.
+    void comeBack() {
+        ASSERT_TRUE(svc.start(options).ok());
+        for (int step = 0; step < 600 && !linkUp(); ++step) {
+            scope.loop().advance(std::chrono::milliseconds(100));
+            (void)loop().runUntil([] { return linkUp(); }, std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(linkUp());
+        loop().runUntilIdle();
+    }
+    service::Service::Options options;
+};
+
+TEST_F(NetworkDropTest, TheStagePlaysAgainWhenTheLinkIsBack) {
+    MediaPlayer::setRealTimeForTesting(false);
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+    drop();
+    EXPECT_FALSE(room->stage().notice()->isHidden());
+    EXPECT_TRUE(room->stage().isWaitingForLink());
+    comeBack();
+    EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
+    // Counted afresh since the stream was given again.
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying() && player->framesShown() > 0; }));
+    EXPECT_TRUE(room->stage().notice()->isHidden());
+    EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
+    EXPECT_FALSE(room->stage().isWaitingForLink());
+    EXPECT_EQ(player->videoView()->superview(), room->stage().carrier());
+}
+
+TEST_F(NetworkDropTest, AnEndedBroadcastOrALeftRoomStaysClosed) {
+    MediaPlayer::setRealTimeForTesting(false);
+    for (const bool leave : {false, true}) {
+        open(row(1), "50002");
+        ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+        drop();
+        if (leave) {
+            room->exitRoom();
+            loop().runUntilIdle();
+        } else {
+            // The end push, as the room's links deliver it.
+            NotificationCenter::defaultCenter().postNotificationName(
+                "PLAYCOLOSE",
+                Value(Dictionary::make({{"SendKind", Value(1)},
+                                        {"RoomNumber", Value(50002)},
+                                        {"Json", Value("{\"active\":12,\"mode\":1}")}})));
+        }
+        EXPECT_FALSE(room->stage().isWaitingForLink()) << leave;
+        comeBack();
+        EXPECT_EQ(player->dataSource(), "") << leave;
+        EXPECT_FALSE(player->isPreparing()) << leave;
+        if (!leave) room->exitRoom();
+        loop().runUntilIdle();
+    }
+}
+
 TEST_F(BroadcastTest, TheStreamAddressFollowsTheEndpointWhenNoBaseIsSet) {
     // An endpoint on any host and port; the build setting is empty in a default build.
     struct Case {
