@@ -79,8 +79,8 @@ void QuotesListViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->quoteListData(n);
         });
     requestQuoteKind();
-    // While the link is lost, a strip over the lists says it is coming back.
-    view()->addSubview(LinkStateBanner::make(0, 0, view()->bounds().width()));
+    // While the link is lost, a strip under the kinds' tabs (44 high) says it is coming back.
+    view()->addSubview(LinkStateBanner::make(0, 44, view()->bounds().width()));
 }
 
 void QuotesListViewController::viewWillAppear(bool animated) {

@@ -137,6 +137,11 @@ TEST_F(QuotesListTest, AnOutageIsShownAndTheQuotesComeBack) {
         [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
     ui().advance(0.1);
     EXPECT_TRUE(ui().exists(LinkStateBanner::kText));
+    // Under the kinds' tabs, not over their labels.
+    for (const auto& tab : page->strip->buttons)
+        EXPECT_FALSE(
+            ui().find(LinkStateBanner::kText)->frameInWindow().intersects(tab->frameInWindow()))
+            << tab->currentTitle();
     ui().advance(7);
     ASSERT_TRUE(svc.start(options).ok());
     // Virtual time moves only while the link waits for its next attempt; an attempt under way

@@ -7,6 +7,7 @@
 
 #include "BuildSettings.h"
 #include "core/net/RequestManage.h"
+#include "core/ui/LinkStateBanner.h"
 #include "platform/ui/ImageView.h"
 #include "room/RoomTestSupport_test.h"
 
@@ -151,16 +152,13 @@ class NetworkDropTest : public BroadcastTest {
                 .secondPort = svc.ports().second,
                 .audioPort = svc.ports().audio};
     }
-    static bool linkUp() {
-        return CommonObject::linkState() == CommonObject::LinkState::Connected;
-    }
+    static bool linkUp() { return CommonObject::linkState() == CommonObject::LinkState::Connected; }
     // The stand-in stops; the stream breaks off and the link waits to reconnect.
     void drop() {
         options = sameOptions();
         svc.stop();
-        ASSERT_TRUE(waitFor([] {
-            return CommonObject::linkState() == CommonObject::LinkState::Reconnecting;
-        }));
+        ASSERT_TRUE(waitFor(
+            [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
         ASSERT_TRUE(waitFor([&] { return !player->isPlaying() && !player->isPreparing(); }));
     }
     // The stand-in is back; virtual time runs while the link only waits for its next attempt.
@@ -183,6 +181,17 @@ TEST_F(NetworkDropTest, TheStagePlaysAgainWhenTheLinkIsBack) {
     drop();
     EXPECT_FALSE(room->stage().notice()->isHidden());
     EXPECT_TRUE(room->stage().isWaitingForLink());
+    // The reconnect notice shows under the top bar: its back button and title stay readable.
+    ui().advance(0.1);
+    auto banner = ui().find(LinkStateBanner::kText);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisibleOnScreen());
+    const auto& top = room->bars().top();
+    for (const std::shared_ptr<View>& v :
+         {std::static_pointer_cast<View>(top->backBtn),
+          std::static_pointer_cast<View>(top->playNowUserName), std::shared_ptr<View>(top)})
+        EXPECT_FALSE(banner->frameInWindow().intersects(v->frameInWindow()))
+            << banner->frameInWindow().y() << " " << v->frameInWindow().maxY();
     comeBack();
     EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
     // Counted afresh since the stream was given again.

@@ -67,8 +67,9 @@ void LookLineNewViewController::viewDidLoad() {
     strip->setBackgroundColor(Color::black());
     view()->addSubview(strip);
     // While the link is lost (the room's chat and pushes with it), a strip over the stage says
-    // it is coming back.
-    view()->addSubview(LinkStateBanner::make(context_.u, 20, context_.L - context_.u));
+    // it is coming back: right under the top bar, whose back button and title stay readable.
+    const Rect top = topBarFrame();
+    view()->addSubview(LinkStateBanner::make(top.x(), top.maxY(), top.width()));
 }
 
 void LookLineNewViewController::initView() {

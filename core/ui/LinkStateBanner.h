@@ -1,7 +1,8 @@
 // LinkStateBanner: a strip that tells the user the main link is lost and being opened again
 // ("网络连接已断开，正在重新连接…"), shown while CommonObject's link state is Reconnecting and
 // hidden otherwise. The screens whose data come over the link (the quotes tab, the live room,
-// the chat) put one at the top of their content. Main thread.
+// the chat) put one at the top of their content, under their own bars (a back button, a title
+// or tabs stay readable); it is opaque, so what it lies over does not show through. Main thread.
 #pragma once
 
 #include <memory>
