@@ -306,6 +306,35 @@ TEST_F(RoomChatTest, TheRecordingOverlayHidesTheBubblesUnderIt) {
     EXPECT_TRUE(panel().voiceView->isHidden());
 }
 
+// Spaces alone are refused as an empty text is: the toast, nothing sent, no empty bubble.
+TEST_F(RoomChatTest, ATextOfSpacesAloneIsRefused) {
+    const struct {
+        const char* text;
+        bool blank;
+    } cases[] = {{"", true},          {"   ", true},      {" \t ", true}, {"\u3000\u3000", true},
+                 {"\u00a0 ", true},   {" a ", false},     {"\n", false},  {" \n ", false},
+                 {"\u3000好", false}, {"\xe3\x80", false}};
+    for (const auto& c : cases) EXPECT_EQ(RoomChatPanel::isBlank(c.text), c.blank) << c.text;
+
+    openRoom();
+    logIn();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    for (const char* blank : {"     ", "\u3000 \t"}) {
+        panel().messageTextField->setText(blank);
+        room->groupTalkSend();
+        EXPECT_TRUE(ui().exists("请输入发送内容")) << blank;
+        ui().advance(2);
+    }
+    EXPECT_TRUE(panel().groupTalkArray.empty());
+    panel().messageTextField->setText(" 看多 ");
+    room->groupTalkSend();
+    waitForCommand(2, 7, 1);
+    EXPECT_EQ(roomBodies(2, 7).size(), 1u);
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, " 看多 ");
+}
+
 TEST_F(RoomChatTest, LevelBands) {
     const struct {
         double level;
