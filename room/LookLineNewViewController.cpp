@@ -227,7 +227,8 @@ void LookLineNewViewController::initNotice() {
 
 void LookLineNewViewController::initPushCall() {
     const auto& chart = market_->kLinetopView();
-    callRobot_->initPushCall(chart ? chart->frame().width() : context_.L - 44 - context_.u);
+    callRobot_->initPushCall(chart ? chart->frame().width() : context_.L - 44 - context_.u,
+                             topBarFrame().maxY());
 }
 
 void LookLineNewViewController::showFindAnalyst(const Dict& prop) {
