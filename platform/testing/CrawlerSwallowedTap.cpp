@@ -113,6 +113,10 @@ void Crawler::checkTapAfterClose(const Screen& s, const Step& closer, const std:
     // Back on the parent's page, with nothing the parent did not have, and without the
     // controls that came with what was opened: it closed.
     if (chainOf(window()) != parent.chain) return;
+    // What stands for a moment only (a toast, an animation) goes first.
+    UiDriver(window_).advance(3);
+    settle();
+    if (chainOf(window()) != parent.chain) return;
     std::set<std::string> parentKeys, now;
     for (const SeenControl& c : before->second.taps) parentKeys.insert(c.key);
     const std::vector<Target> current = targets(window());
