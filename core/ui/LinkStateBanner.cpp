@@ -3,9 +3,10 @@
 #include "core/net/CommonObject.h"
 #include "platform/foundation/NotificationCenter.h"
 
-std::shared_ptr<LinkStateBanner> LinkStateBanner::make(double x, double y, double width) {
+std::shared_ptr<LinkStateBanner> LinkStateBanner::make(double x, double y, double width,
+                                                       double height) {
     auto banner =
-        std::shared_ptr<LinkStateBanner>(new LinkStateBanner(platform::Rect(x, y, width, kHeight)));
+        std::shared_ptr<LinkStateBanner>(new LinkStateBanner(platform::Rect(x, y, width, height)));
     banner->setText(kText);
     banner->setFont(platform::Font::system(12));
     banner->setTextColor(platform::Color::white());
