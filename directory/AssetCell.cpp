@@ -68,7 +68,7 @@ AssetCell::AssetCell(const Rect& frame) : View(frame) {
     stateLabel->setBackgroundColor(Color::red());
     addSubview(stateLabel);
 
-    isHDLabel = std::make_shared<Label>(Rect{w - 80, 0, 30, 20});
+    isHDLabel = std::make_shared<Label>(Rect{w - 30, 20, 30, 20});
     isHDLabel->setTextColor(Color::black());
     isHDLabel->setFont(Font::system(12));
     isHDLabel->setTextAlignment(TextAlignment::Center);
@@ -108,4 +108,14 @@ AssetCell::AssetCell(const Rect& frame) : View(frame) {
         }
     });
     addGestureRecognizer(tap_);
+}
+
+void AssetCell::placeBadges() {
+    const double w = frame().width();
+    // Beside the state badge there is no room for another one on a narrow tile: the ranking
+    // mark takes the other corner. The badges are stacked at the right edge instead.
+    double y = stateLabel->isHidden() ? 0 : stateLabel->frame().maxY();
+    isHDLabel->setFrame({w - 30, y, 30, 20});
+    if (!isHDLabel->isHidden()) y = isHDLabel->frame().maxY();
+    lockImage->setFrame({w - 25, y + 4, 20, 20});
 }

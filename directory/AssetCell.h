@@ -37,6 +37,11 @@ class AssetCell : public platform::View {
     std::function<void(AssetCell&)> tapAction;
     const std::shared_ptr<platform::TapGesture>& tapGesture() const { return tap_; }
 
+    // Stacks the badges shown in the picture's top right corner: the state, under it the HD
+    // badge, under them the lock (the ranking mark keeps the top left corner to itself). Called
+    // once the tile is filled.
+    void placeBadges();
+
     const char* className() const override { return "AssetCell"; }
 
   private:

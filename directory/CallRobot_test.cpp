@@ -177,6 +177,9 @@ TEST_F(CallRobotTest, PushedCallCard) {
         EXPECT_EQ(card->tipView->isHidden(), !c.notice) << c.status;
         if (c.notice) {
             EXPECT_EQ(card->tipView->text(), "智能机器人发现机会，您需充能激活智能喊单");
+            // The notice keeps clear of the card's edges.
+            EXPECT_GE(card->tipView->frame().x(), 8);
+            EXPECT_LE(card->tipView->frame().maxX(), card->frame().width() - 8);
             continue;
         }
         EXPECT_EQ(card->valueKind->text(), "黄金");

@@ -121,6 +121,7 @@ void PlayNewCell::fillRoom(AssetCell& tile, const Dictionary& row, int index) {
         tile.stateLabel->setHidden(true);
         tile.isHDLabel->setHidden(true);
     }
+    tile.placeBadges();
 }
 
 void PlayNewCell::showNotic(Button* sender) {

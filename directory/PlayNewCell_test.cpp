@@ -73,6 +73,33 @@ TEST(PlayNewCell, StateAndHdBadges) {
     }
 }
 
+// On a ranked tile of a live video room with a password, the badges cover neither the ranking
+// mark nor each other.
+TEST(PlayNewCell, BadgesKeepClearOfTheRankingMarkAndOfEachOther) {
+    auto cell = cellWith({room({{"Status", 103}, {"mode", 1}, {"isOpenPassword", 1}}),
+                          room({{"Status", 103}, {"mode", 0}, {"isOpenPassword", 1}})},
+                         1);
+    cell->isSort = true;
+    cell->isTop = true;
+    cell->layoutSubviews();
+    for (int i = 0; i < 2; ++i) {
+        auto& tile = *cell->assetArray[size_t(i)];
+        ASSERT_FALSE(tile.topNum->isHidden());
+        std::vector<std::shared_ptr<View>> shown;
+        for (const std::shared_ptr<View>& v : {std::static_pointer_cast<View>(tile.sortImage),
+                                               std::static_pointer_cast<View>(tile.stateLabel),
+                                               std::static_pointer_cast<View>(tile.isHDLabel),
+                                               std::static_pointer_cast<View>(tile.lockImage)})
+            if (!v->isHidden()) shown.push_back(v);
+        EXPECT_EQ(shown.size(), i == 0 ? 4u : 3u);
+        for (size_t a = 0; a < shown.size(); ++a) {
+            EXPECT_TRUE(tile.bounds().contains(shown[a]->frame())) << i << " " << a;
+            for (size_t b = a + 1; b < shown.size(); ++b)
+                EXPECT_FALSE(shown[a]->frame().intersects(shown[b]->frame())) << i << " " << a << b;
+        }
+    }
+}
+
 // A room that asks for a password shows a lock on its tile; a reused tile of an open room
 // does not.
 TEST(PlayNewCell, PasswordRoomShowsALock) {

@@ -55,7 +55,8 @@ PushCallView::PushCallView(const Rect& frame) : CallCardPanel(frame) {
     valueFlv->setNumberOfLines(0);
     valueFlv->setLineBreakMode(platform::LineBreakMode::CharWrap);
     addSubview(valueFlv);
-    tipView = std::make_shared<platform::Label>(Rect(0, 0, W, 80));
+    // Its text keeps 10 points from the card's sides, as the call's captions do.
+    tipView = std::make_shared<platform::Label>(Rect(10, 0, W - 20, 80));
     tipView->setBackgroundColor(Color::rgb(195, 225, 243));
     tipView->setCornerRadius(5);
     tipView->setFont(platform::Font::system(14));

@@ -170,7 +170,8 @@ void TalkViewController::buildVoiceView() {
         Rect((size.width - kSide) / 2, size.height / 2 - 64, kSide, kSide));
     voiceView->setBackgroundColor(platform::Color::clear());
     auto plate = std::make_shared<platform::View>(Rect(0, 0, kSide, kSide));
-    plate->setBackgroundColor(platform::Color::rgb(0, 0, 0, 0.6));
+    // Opaque: the bubbles under it do not show through while the user records.
+    plate->setBackgroundColor(platform::Color::rgb(44, 44, 44));
     plate->setCornerRadius(8);
     voiceView->addSubview(plate);
     auto mic = std::make_shared<platform::ImageView>(Rect(30, 34, 50, 50));

@@ -5,6 +5,7 @@
 #include "core/ui/AssetView.h"
 #include "core/ui/CandidateCell.h"
 #include "core/ui/CodeListEditor.h"
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/ChangeZiXuanViewController.h"
@@ -172,6 +173,14 @@ TEST_F(SelecteKindsTest, ChoosingAndClosingRebuildsTheStrip) {
     auto second = ui().find("点击添加交易所");
     ASSERT_TRUE(second);
     EXPECT_EQ(second->frame().y(), 95);
+    // The headings' texts start off the screen's left edge.
+    RecordingGraphicsContext drawn;
+    scope.window().paint(drawn);
+    for (const char* heading : {"点击删除，长按拖动排序", "点击添加交易所"}) {
+        auto op = drawn.findText(heading);
+        ASSERT_TRUE(op) << heading;
+        EXPECT_GE(op->bounds.x(), 8) << heading;
+    }
     ASSERT_TRUE(ui().tap(candidate(ui(), "原油")));
     settle(0.1);
     EXPECT_EQ(stored(QuoteKind::kKindsKey), "2");

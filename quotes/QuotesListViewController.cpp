@@ -79,8 +79,9 @@ void QuotesListViewController::viewDidLoad() {
             if (auto self = weak.lock()) self->quoteListData(n);
         });
     requestQuoteKind();
-    // While the link is lost, a strip over the lists says it is coming back.
-    view()->addSubview(LinkStateBanner::make(0, 0, view()->bounds().width()));
+    // While the link is lost, a strip in the place of the kinds' tabs (44 high) says it is coming
+    // back, rather than half over the first row of the quotes under them.
+    view()->addSubview(LinkStateBanner::make(0, 0, view()->bounds().width(), 44));
 }
 
 void QuotesListViewController::viewWillAppear(bool animated) {

@@ -137,6 +137,14 @@ TEST_F(QuotesListTest, AnOutageIsShownAndTheQuotesComeBack) {
         [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
     ui().advance(0.1);
     EXPECT_TRUE(ui().exists(LinkStateBanner::kText));
+    // In the place of the kinds' tabs: it hides their labels whole rather than lying half over
+    // them, and leaves the quotes under them alone.
+    const Rect banner = ui().find(LinkStateBanner::kText)->frameInWindow();
+    for (const auto& tab : page->strip->buttons) {
+        const Rect shown = tab->frameInWindow().intersection(page->strip->topView->frameInWindow());
+        EXPECT_TRUE(banner.contains(shown)) << tab->currentTitle();
+    }
+    EXPECT_LE(banner.maxY(), page->strip->topView->frameInWindow().maxY());
     ui().advance(7);
     ASSERT_TRUE(svc.start(options).ok());
     // Virtual time moves only while the link waits for its next attempt; an attempt under way

@@ -7,6 +7,7 @@
 
 #include "BuildSettings.h"
 #include "core/net/RequestManage.h"
+#include "core/ui/LinkStateBanner.h"
 #include "platform/ui/ImageView.h"
 #include "room/RoomTestSupport_test.h"
 
@@ -137,6 +138,93 @@ TEST_F(BroadcastTest, EnteringAVideoRoomAgainPlaysAgain) {
         leave();
         EXPECT_FALSE(player->isPrepared());
         EXPECT_EQ(root->presentedViewController(), nullptr);
+    }
+}
+
+// The stand-in goes away for a few seconds and comes back on the same ports: the stream breaks
+// off with the links, and once the main link is back the stage plays again by itself. After
+// the broadcast's end push, or once the room is left, a link that comes back opens nothing.
+class NetworkDropTest : public BroadcastTest {
+  protected:
+    service::Service::Options sameOptions() const {
+        return {.httpPort = svc.ports().http,
+                .mainPort = svc.ports().main,
+                .secondPort = svc.ports().second,
+                .audioPort = svc.ports().audio};
+    }
+    static bool linkUp() { return CommonObject::linkState() == CommonObject::LinkState::Connected; }
+    // The stand-in stops; the stream breaks off and the link waits to reconnect.
+    void drop() {
+        options = sameOptions();
+        svc.stop();
+        ASSERT_TRUE(waitFor(
+            [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+        ASSERT_TRUE(waitFor([&] { return !player->isPlaying() && !player->isPreparing(); }));
+    }
+    // The stand-in is back; virtual time runs while the link only waits for its next attempt.
+    void comeBack() {
+        ASSERT_TRUE(svc.start(options).ok());
+        for (int step = 0; step < 600 && !linkUp(); ++step) {
+            scope.loop().advance(std::chrono::milliseconds(100));
+            (void)loop().runUntil([] { return linkUp(); }, std::chrono::milliseconds(20));
+        }
+        ASSERT_TRUE(linkUp());
+        loop().runUntilIdle();
+    }
+    service::Service::Options options;
+};
+
+TEST_F(NetworkDropTest, TheStagePlaysAgainWhenTheLinkIsBack) {
+    MediaPlayer::setRealTimeForTesting(false);
+    open(row(1), "50002");
+    ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+    drop();
+    EXPECT_FALSE(room->stage().notice()->isHidden());
+    EXPECT_TRUE(room->stage().isWaitingForLink());
+    // The reconnect notice shows under the top bar: its back button and title stay readable.
+    ui().advance(0.1);
+    auto banner = ui().find(LinkStateBanner::kText);
+    ASSERT_TRUE(banner);
+    EXPECT_TRUE(banner->isVisibleOnScreen());
+    const auto& top = room->bars().top();
+    for (const std::shared_ptr<View>& v :
+         {std::static_pointer_cast<View>(top->backBtn),
+          std::static_pointer_cast<View>(top->playNowUserName), std::shared_ptr<View>(top)})
+        EXPECT_FALSE(banner->frameInWindow().intersects(v->frameInWindow()))
+            << banner->frameInWindow().y() << " " << v->frameInWindow().maxY();
+    comeBack();
+    EXPECT_EQ(player->dataSource(), streamBase("/live/50002"));
+    // Counted afresh since the stream was given again.
+    ASSERT_TRUE(waitFor([&] { return player->isPlaying() && player->framesShown() > 0; }));
+    EXPECT_TRUE(room->stage().notice()->isHidden());
+    EXPECT_TRUE(room->stage().loadingLayer()->isHidden());
+    EXPECT_FALSE(room->stage().isWaitingForLink());
+    EXPECT_EQ(player->videoView()->superview(), room->stage().carrier());
+}
+
+TEST_F(NetworkDropTest, AnEndedBroadcastOrALeftRoomStaysClosed) {
+    MediaPlayer::setRealTimeForTesting(false);
+    for (const bool leave : {false, true}) {
+        open(row(1), "50002");
+        ASSERT_TRUE(waitFor([&] { return player->framesShown() > 0; }));
+        drop();
+        if (leave) {
+            room->exitRoom();
+            loop().runUntilIdle();
+        } else {
+            // The end push, as the room's links deliver it.
+            NotificationCenter::defaultCenter().postNotificationName(
+                "PLAYCOLOSE",
+                Value(Dictionary::make({{"SendKind", Value(1)},
+                                        {"RoomNumber", Value(50002)},
+                                        {"Json", Value("{\"active\":12,\"mode\":1}")}})));
+        }
+        EXPECT_FALSE(room->stage().isWaitingForLink()) << leave;
+        comeBack();
+        EXPECT_EQ(player->dataSource(), "") << leave;
+        EXPECT_FALSE(player->isPreparing()) << leave;
+        if (!leave) room->exitRoom();
+        loop().runUntilIdle();
     }
 }
 

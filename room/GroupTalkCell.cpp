@@ -1,9 +1,12 @@
 #include "room/GroupTalkCell.h"
 
+#include <algorithm>
+
 #include "core/util/FactoryFunction.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Image.h"
+#include "platform/render/TextMeasure.h"
 #include "platform/ui/Gestures.h"
 
 using platform::Rect;
@@ -47,6 +50,12 @@ std::shared_ptr<platform::Label> chatLabel(const Rect& frame, double fontSize) {
     label->setFont(platform::Font::system(fontSize));
     label->setBackgroundColor(platform::Color::clear());
     return label;
+}
+
+// The width of a text label for a text tw wide: 5 points of room, but no wider than the box the
+// text was measured in, where a wrapped text would fit more on a line than was measured.
+double textWidth(double tw) {
+    return std::min(tw + 5, GroupTalkCell::kTextBoxWidth);
 }
 
 void setX(platform::View& v, double x) {
@@ -126,8 +135,11 @@ void GroupTalkCell::initCell(const std::shared_ptr<LiveMessageBody>& record) {
     setFrame(Rect(0, 0, W, 40));
     const std::string shown =
         record->pattern == 2 ? std::to_string(record->voiceLong) + "\"" : record->chatMsg;
+    // Measured as the text labels lay it out (wrapping between any two characters), so that the
+    // bubble is as tall as its lines.
     const platform::Size text =
-        FactoryFunction::getSizeWithStrig(shown, {kTextBoxWidth, 1e9}, kTextFontSize);
+        platform::TextMeasure::size(shown, platform::Font::system(kTextFontSize),
+                                    {kTextBoxWidth, 1e9}, platform::LineBreakMode::CharWrap);
     for (auto* label : {&leftContetnLabel, &rightContetnLabel}) {
         (*label)->setNumberOfLines(0);
         (*label)->setLineBreakMode(platform::LineBreakMode::CharWrap);
@@ -157,7 +169,8 @@ void GroupTalkCell::layOutOwn(const LiveMessageBody& r, platform::Size text,
     leftNameLabel->setText(nick);
     leftNameLabel->setFrame(Rect(D, leftNameLabel->frame().y(), nw + 10, kNameHeight));
     rightContetnLabel->setText(shown);
-    rightContetnLabel->setFrame(Rect(D - tw - 15, rightContetnLabel->frame().y(), tw + 5, th + 18));
+    rightContetnLabel->setFrame(
+        Rect(D - tw - 15, rightContetnLabel->frame().y(), textWidth(tw), th + 18));
     rightImageView->setFrame(Rect(D - tw - 20, rightImageView->frame().y(), tw + 18, th + 18));
     auto bubble = platform::Image::named("balloon_r.png");
     rightImageView->setImage(bubble ? bubble->stretchable(5, 20) : nullptr);
@@ -200,7 +213,7 @@ void GroupTalkCell::layOutOthers(const LiveMessageBody& r, platform::Size text,
     leftNameLabel->setFrame(Rect(5, leftNameLabel->frame().y(), nw + 5, kNameHeight));
     const double nameW = leftNameLabel->frame().width();
     leftContetnLabel->setText(shown);
-    leftContetnLabel->setFrame(Rect(nameW + 18, kLeftTextLayoutY - 5, tw + 5, th + 18));
+    leftContetnLabel->setFrame(Rect(nameW + 18, kLeftTextLayoutY - 5, textWidth(tw), th + 18));
     leftImageView->setFrame(Rect(nameW + 10, rightImageView->frame().y(), tw + 18, th + 18));
     auto bubble = platform::Image::named("balloon_l.png");
     leftImageView->setImage(bubble ? bubble->stretchable(20, 20) : nullptr);

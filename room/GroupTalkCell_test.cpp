@@ -6,6 +6,7 @@
 #include "core/util/FactoryFunction.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/TextMeasure.h"
 #include "platform/testing/UiTestScope.h"
 
 using namespace platform;
@@ -110,6 +111,33 @@ TEST_F(GroupTalkCellTest, EmptyNicknameAndReuseShowNothingOfThePreviousRecord) {
                                       cell->leftPictureImage.get(), cell->rightPictureImage.get(),
                                       cell->leftSoundImage.get()})
         EXPECT_TRUE(v->isHidden());
+}
+
+// A long text (2,000 characters) fills its bubble: the lines the label lays out are the lines
+// the bubble was sized for (no empty band below them), and they keep clear of the bubble's
+// right edge on both sides.
+TEST_F(GroupTalkCellTest, ALongTextFillsItsBubbleWithRoomOnBothSides) {
+    std::string latin(2000, 'a'), cjk, words;
+    // Long runs of letters between words (as a user typed it into the chat).
+    std::string mixed(600, 'a');
+    for (int i = 0; i < 40; ++i) mixed += " hello world";
+    mixed += std::string(900, 'b');
+    for (const std::string* text : {&latin, &cjk, &words, &mixed}) {
+        for (const char* status : {"0", "1"}) {
+            cell->initCell(record(status, 1, *text));
+            const bool own = std::string(status) == "0";
+            const auto& label = own ? cell->rightContetnLabel : cell->leftContetnLabel;
+            const auto& bubble = own ? cell->rightImageView : cell->leftImageView;
+            const Size laid = TextMeasure::size(*text, label->font(), {label->frame().width(), 1e9},
+                                                LineBreakMode::CharWrap);
+            EXPECT_NEAR(laid.height, bubble->frame().height() - 18, 1) << status << text->size();
+            EXPECT_NEAR(cell->height(), bubble->frame().height() + 22, 0.01);
+            // The own bubble's tail takes its last 6 points.
+            const double bodyRight = bubble->frame().maxX() - (own ? 6 : 0);
+            EXPECT_LE(label->frame().x() + laid.width, bodyRight - 4) << status << text->size();
+            EXPECT_GE(label->frame().x(), bubble->frame().x() + 4);
+        }
+    }
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ void GroupTalkView::build() {
         std::make_shared<View>(Rect{(W - kOverlaySide) / 2, 50, kOverlaySide, kOverlaySide});
     voiceView->setBackgroundColor(Color::clear());
     auto plate = std::make_shared<View>(Rect{0, 0, kOverlaySide, kOverlaySide});
-    plate->setBackgroundColor(Color::rgb(0, 0, 0, 0.6));
+    // Opaque: the bubbles under it do not show through while the user records.
+    plate->setBackgroundColor(Color::rgb(44, 44, 44));
     plate->setCornerRadius(8);
     voiceView->addSubview(plate);
     auto mic = std::make_shared<ImageView>(Rect{30, 34, 50, 50});

@@ -67,8 +67,9 @@ void LookLineNewViewController::viewDidLoad() {
     strip->setBackgroundColor(Color::black());
     view()->addSubview(strip);
     // While the link is lost (the room's chat and pushes with it), a strip over the stage says
-    // it is coming back.
-    view()->addSubview(LinkStateBanner::make(context_.u, 20, context_.L - context_.u));
+    // it is coming back: right under the top bar, whose back button and title stay readable.
+    const Rect top = topBarFrame();
+    view()->addSubview(LinkStateBanner::make(top.x(), top.maxY(), top.width()));
 }
 
 void LookLineNewViewController::initView() {
@@ -226,7 +227,8 @@ void LookLineNewViewController::initNotice() {
 
 void LookLineNewViewController::initPushCall() {
     const auto& chart = market_->kLinetopView();
-    callRobot_->initPushCall(chart ? chart->frame().width() : context_.L - 44 - context_.u);
+    callRobot_->initPushCall(chart ? chart->frame().width() : context_.L - 44 - context_.u,
+                             topBarFrame().maxY());
 }
 
 void LookLineNewViewController::showFindAnalyst(const Dict& prop) {

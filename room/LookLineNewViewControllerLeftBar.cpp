@@ -25,6 +25,7 @@ void LookLineNewViewController::initLeftBar() {
     RoomLeftBarPanel::Hooks hooks;
     hooks.analystId = [self] { return self->anayId; };
     hooks.popShown = [self] { self->bars_->slideAway(); };
+    hooks.popHidden = [self] { self->bars_->slideBack(); };
     hooks.wallet = std::dynamic_pointer_cast<RoomMoneyPacketDelegate>(shared_from_this());
     leftBar_->initLeftBar(std::move(hooks));
 

@@ -13,6 +13,7 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Gestures.h"
+#include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "room/AnalystCell.h"
 #include "room/LookLineNewViewController.h"
@@ -187,6 +188,9 @@ void RoomAnalystList::checkBoxAction(AnalystAssetCell& tile) {
 }
 
 void RoomAnalystList::textFieldDidBeginEditing(TextField&) {
+    // Lifted above a phone's keyboard; where the keyboard takes no room in the window (the
+    // desktop's keys), the form stays where it is, its title and close button in view.
+    if (Keyboard::height() <= 0) return;
     Rect lifted = home_;
     lifted.origin.y = -180;
     lifted.size.height = home_.height() + 60;

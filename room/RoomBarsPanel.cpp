@@ -105,6 +105,7 @@ void RoomBarsPanel::fillBars() {
 }
 
 void RoomBarsPanel::hindenbtn(Button& sender) {
+    awayForPop_ = false;
     sender.setSelected(!sender.isSelected());
     const bool away = sender.isSelected();
     auto top = MtopView_;
@@ -124,7 +125,14 @@ void RoomBarsPanel::hindenbtn(Button& sender) {
 }
 
 void RoomBarsPanel::slideAway() {
-    if (hiddenButton_ && !hiddenButton_->isSelected()) hindenbtn(*hiddenButton_);
+    if (!hiddenButton_ || hiddenButton_->isSelected()) return;
+    hindenbtn(*hiddenButton_);
+    awayForPop_ = true;
+}
+
+void RoomBarsPanel::slideBack() {
+    if (awayForPop_ && hiddenButton_ && hiddenButton_->isSelected()) hindenbtn(*hiddenButton_);
+    awayForPop_ = false;
 }
 
 void RoomBarsPanel::showAudioControls(bool shown) {

@@ -37,8 +37,11 @@ class RoomBarsPanel {
     void build(const platform::Rect& topFrame, const platform::Rect& bottomFrame);
     // The stage button: slides the bars away (the bottom one down behind the tickers) and back.
     void hindenbtn(platform::Button& sender);
-    // Slides the bars away unless they are.
+    // Slides the bars away unless they are (a pop view of the left bar comes in).
     void slideAway();
+    // The pop view went: the bars that slideAway took away come back, so that their buttons are
+    // where the user saw them before (unless the stage was tapped since).
+    void slideBack();
     // The play time and the mute button are shown (an audio room) or not (a video room).
     void showAudioControls(bool shown);
 
@@ -85,4 +88,6 @@ class RoomBarsPanel {
     platform::Rect topFrame_;
     platform::Rect bottomFrame_;
     bool islike_ = false;
+    // The bars are away because slideAway took them, not the stage button.
+    bool awayForPop_ = false;
 };

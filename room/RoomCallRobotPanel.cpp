@@ -54,9 +54,9 @@ void RoomCallRobotPanel::addHistory() {
     if (auto host = room_.view()) host->addSubview(callPieceView_);
 }
 
-void RoomCallRobotPanel::initPushCall(double chartWidth) {
+void RoomCallRobotPanel::initPushCall(double chartWidth, double y) {
     if (room_.row->intForKey("IsShoutBill") == 0) return;
-    pushCall_ = CallRobotPanels::makeCard({-chartWidth * 2 / 3, 20, 250, 120});
+    pushCall_ = CallRobotPanels::makeCard({-chartWidth * 2 / 3, y, 250, 120});
     if (!pushCall_) return;
     RoomCallRobotPanel* self = this;
     pushCall_->setUserInteractionEnabled(true);

@@ -30,8 +30,9 @@ class RoomCallRobotPanel : public CallHistoryOwner {
     // Puts the call-robot panel into the room's view (over what is there now).
     void addHistory();
     // A robot room: the pushed-call card, off screen to the left by two thirds of chartWidth
-    // (the price panel's width).
-    void initPushCall(double chartWidth);
+    // (the price panel's width), its top at y (under the room's top bar, whose back button and
+    // title it would cover).
+    void initPushCall(double chartWidth, double y);
 
     // The robot picture: slides the call-robot panel in and out.
     void popDetail();

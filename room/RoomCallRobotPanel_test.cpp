@@ -116,7 +116,8 @@ TEST_F(RoomCallRobotTest, CardSlidesInAndHidesAfterSixSeconds) {
     ASSERT_TRUE(card && history);
     // Placed off screen to the left: two thirds of the price panel's width.
     EXPECT_NEAR(card->frame().x(), -479.0 * 2 / 3, 0.01);
-    EXPECT_EQ(card->frame().y(), 20);
+    // Under the top bar.
+    EXPECT_EQ(card->frame().y(), room->topBarFrame().maxY());
     EXPECT_EQ(card->frame().width(), 250);
     EXPECT_EQ(card->frame().height(), 120);
 
@@ -126,6 +127,11 @@ TEST_F(RoomCallRobotTest, CardSlidesInAndHidesAfterSixSeconds) {
     ASSERT_EQ(card->shown.size(), 1u);
     EXPECT_EQ(card->shown[0]->stringForKey("name"), "美原油");
     EXPECT_NEAR(card->frame().x(), 45, 0.01);
+    // Shown, it leaves the top bar's back button and title in view.
+    for (const std::shared_ptr<View>& v :
+         {std::static_pointer_cast<View>(room->bars().top()->backBtn),
+          std::static_pointer_cast<View>(room->bars().top()->playNowUserName)})
+        EXPECT_FALSE(card->frameInWindow().intersects(v->frameInWindow()));
     EXPECT_EQ(history->states, std::vector<int>{0});
     EXPECT_EQ(history->reloads, 1);
     EXPECT_EQ(robotPicture(), "flash_call");

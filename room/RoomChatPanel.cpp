@@ -90,10 +90,25 @@ void RoomChatPanel::groupTalkSend() {
         return;
     }
     const std::string text = groupTalkTable_->messageTextField->text();
-    if (!text.empty())
+    if (!isBlank(text))
         sendMessage(text);
     else
         WDAlert::showAlertWithMessage("请输入发送内容", 1.5, room_.view());
+}
+
+bool RoomChatPanel::isBlank(const std::string& text) {
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == ' ' || text[i] == '\t') {
+            ++i;
+        } else if (text.compare(i, 3, "\u3000") == 0) {
+            i += 3;
+        } else if (text.compare(i, 2, "\u00a0") == 0) {
+            i += 2;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::shared_ptr<LiveMessageBody> RoomChatPanel::ownRecord(int pattern) const {

@@ -45,8 +45,11 @@ class RoomChatPanel {
     void groupTalkRecevice(const platform::Notification& n);
     // "GROUNTALK_HISTORY": the history replaces the list.
     void groupTalkHistoryRecevice(const platform::Notification& n);
-    // The send button: a guest gets the login page, an empty text a toast.
+    // The send button: a guest gets the login page, an empty or blank text a toast.
     void groupTalkSend();
+    // Empty, or spaces alone (blanks, tabs, full-width and no-break spaces): a text that says
+    // nothing, which the send button refuses. A line break is a text of its own.
+    [[nodiscard]] static bool isBlank(const std::string& text);
     // Sends and shows a text message (any text). While the main link cannot take it (too many
     // wait for it) a toast says so and the text stays in the field; so for the others.
     void sendMessage(const std::string& text);

@@ -11,6 +11,7 @@
 #include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
+#include "platform/render/Surface.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "room/CropTestViewController.h"
@@ -335,6 +336,70 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     EXPECT_EQ(sent[0]->stringForKey("chatMsg"), "\n");
     EXPECT_EQ(sent[0]->intForKey("pattern"), 1);
     EXPECT_EQ(sent[0]->intForKey("accountFrom"), 7);
+}
+
+// While the user records, the overlay hides the bubbles under it: none shows through it.
+TEST_F(RoomChatTest, TheRecordingOverlayHidesTheBubblesUnderIt) {
+    open(row(0));
+    ASSERT_TRUE(loop().runUntil([&] { return panel().groupTalkArray.size() == 2; }));
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(1);
+    chatPush(9, "录音时来的一条很长的消息，它的气泡从录音提示下面经过");
+    ui().advance(0.5);
+    panel().actionButton(*panel().actionBtn);
+    const Point record = UiDriver::centerOf(*panel().recordBtn);
+    scope.window().touchBegan(3, record);
+    ui().advance(0.5);
+    ASSERT_FALSE(panel().voiceView->isHidden());
+    const Surface shot = scope.window().snapshot(2.0);
+    // Where a bubble (a white picture) and the overlay's plate meet, the plate is what shows.
+    const Rect plate = panel().voiceView->frameInWindow();
+    int under = 0;
+    for (const auto& v : ui().findAll([](View& v) {
+             auto* image = dynamic_cast<ImageView*>(&v);
+             return image && image->image() && image->image()->name().rfind("balloon", 0) == 0;
+         })) {
+        const Rect both = v->frameInWindow().intersection(plate).inset(4, 4);
+        if (both.isEmpty() || !v->isVisibleOnScreen()) continue;
+        ++under;
+        const Color c = shot.pixel(int(both.center().x * 2), int(both.center().y * 2));
+        EXPECT_LT(c.r, 0.25) << c.r;
+    }
+    EXPECT_GE(under, 1);  // the scene has a bubble under the overlay
+    // Let go beside the button: nothing is sent.
+    scope.window().touchMoved(3, {record.x, record.y - 150});
+    scope.window().touchEnded(3, {record.x, record.y - 150});
+    ui().settle();
+    EXPECT_TRUE(panel().voiceView->isHidden());
+}
+
+// Spaces alone are refused as an empty text is: the toast, nothing sent, no empty bubble.
+TEST_F(RoomChatTest, ATextOfSpacesAloneIsRefused) {
+    const struct {
+        const char* text;
+        bool blank;
+    } cases[] = {{"", true},          {"   ", true},      {" \t ", true}, {"\u3000\u3000", true},
+                 {"\u00a0 ", true},   {" a ", false},     {"\n", false},  {" \n ", false},
+                 {"\u3000好", false}, {"\xe3\x80", false}};
+    for (const auto& c : cases) EXPECT_EQ(RoomChatPanel::isBlank(c.text), c.blank) << c.text;
+
+    openRoom();
+    logIn();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    for (const char* blank : {"     ", "\u3000 \t"}) {
+        panel().messageTextField->setText(blank);
+        room->groupTalkSend();
+        EXPECT_TRUE(ui().exists("请输入发送内容")) << blank;
+        ui().advance(2);
+    }
+    EXPECT_TRUE(panel().groupTalkArray.empty());
+    panel().messageTextField->setText(" 看多 ");
+    room->groupTalkSend();
+    waitForCommand(2, 7, 1);
+    EXPECT_EQ(roomBodies(2, 7).size(), 1u);
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, " 看多 ");
 }
 
 TEST_F(RoomChatTest, LevelBands) {

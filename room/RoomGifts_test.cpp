@@ -221,6 +221,28 @@ TEST_F(RoomGiftsTest, EditingLiftsTheFormAboveTheKeyboard) {
     EXPECT_FALSE(form->superview());
 }
 
+// The desktop window's keyboard takes no room: focusing the amount leaves the form in place, its
+// title and close button on the screen.
+TEST_F(RoomGiftsTest, WithAKeyboardThatTakesNoRoomTheFormStays) {
+    Keyboard::setHeight(0);
+    auto form = openForm();
+    ASSERT_TRUE(ui().tap(form->amount));
+    ui().settle();
+    EXPECT_TRUE(form->amount->isFirstResponder());
+    EXPECT_EQ(form->frame(), Rect(45, 20, 523, 300));
+    for (const char* text : {"发红包", "塞进红包"}) {
+        auto shown = ui().findContaining(text);
+        ASSERT_TRUE(shown) << text;
+        EXPECT_TRUE(shown->isVisibleOnScreen()) << text;
+        EXPECT_GE(shown->frameInWindow().y(), 20) << text;
+    }
+    ASSERT_TRUE(ui().type("12.5"));
+    EXPECT_EQ(form->amount->text(), "12.5");
+    form->hidKeyboard();
+    ui().settle();
+    EXPECT_EQ(form->frame(), Rect(45, 20, 523, 300));
+}
+
 TEST_F(RoomGiftsTest, GiftPageGivesThePropToTheTappedAnalyst) {
     room->showFindAnalyst(Dictionary::make({{"id", Value(1)}, {"name", Value("鲜花")}}));
     settleRequests();

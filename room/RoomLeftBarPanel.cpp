@@ -273,6 +273,7 @@ void RoomLeftBarPanel::showPopView(bool show) {
         });
         setNoSele();
         chat_.table()->messageTextField->resignFirstResponder();
+        if (hooks_.popHidden) hooks_.popHidden();
     }
 }
 

@@ -39,8 +39,9 @@ class RoomLeftBarPanel {
     struct Hooks {
         // The analyst whose calls the calls button loads.
         std::function<std::string()> analystId;
-        // The container came in (the bars slide away).
+        // The container came in (the bars slide away), and went again (they come back).
         std::function<void()> popShown;
+        std::function<void()> popHidden;
         // The delegate of the wallet panel.
         std::weak_ptr<RoomMoneyPacketDelegate> wallet;
     };

@@ -115,6 +115,42 @@ TEST_F(LeftBarTest, RadioButtonsShareOneContainer) {
     expectFrame(bar().popbgView()->frame(), {-160, 20, 160, 160});
 }
 
+// The chat opened and closed with its button: the bars that its opening slid away come back, and
+// the first tap on the back button or the watch button acts (a tap on the stage while the chat
+// was open keeps the bars as the user left them).
+TEST_F(LeftBarTest, ClosingThePopViewBringsBackTheBarsItTookAway) {
+    open(row(0));
+    auto chat = bar().chatButton();
+    const auto& top = room->bars().top();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(ui().tap(chat));
+        ui().advance(0.5);
+        EXPECT_TRUE(room->bars().stageButton()->isSelected()) << round;
+        ASSERT_TRUE(ui().tap(chat));
+        ui().advance(0.5);
+        EXPECT_FALSE(room->bars().stageButton()->isSelected()) << round;
+        EXPECT_EQ(top->frame(), room->topBarFrame()) << round;
+        EXPECT_EQ(room->bars().bottom()->frame(), room->bottomBarFrame()) << round;
+        ASSERT_TRUE(ui().tap(top->backBtn));
+        ASSERT_EQ(AlertView::visibleAlerts().size(), 1u) << round;
+        AlertView::visibleAlerts().front()->dismissWithClickedButtonIndex(0, false);
+        ui().settle();
+    }
+    // Bars brought back by the stage while the chat was open stay; bars sent away stay away.
+    ASSERT_TRUE(ui().tap(chat));
+    ui().advance(0.5);
+    const Point beside{500, 150};  // the stage right of the open chat
+    ui().tapAt(beside);
+    ui().advance(0.5);
+    EXPECT_FALSE(room->bars().stageButton()->isSelected());
+    ui().tapAt(beside);
+    ui().advance(0.5);
+    EXPECT_TRUE(room->bars().stageButton()->isSelected());
+    ASSERT_TRUE(ui().tap(chat));
+    ui().advance(0.5);
+    EXPECT_TRUE(room->bars().stageButton()->isSelected());
+}
+
 TEST_F(LeftBarTest, CallsListLoadsAndShowsItsEmptyText) {
     open(row(0));
     press(1361);

@@ -1,6 +1,7 @@
 #include "room/RoomStagePanel.h"
 
 #include "BuildSettings.h"
+#include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/ServiceAddress.h"
 #include "liveaudio/client/AudioLiveManager.h"
@@ -31,6 +32,7 @@ std::shared_ptr<ImageView> makeLoadingLayer(const Rect& frame) {
 RoomStagePanel::RoomStagePanel(const RoomContext& room) : room_(room) {}
 
 RoomStagePanel::~RoomStagePanel() {
+    NotificationCenter::defaultCenter().removeObserver(handle_);
     // Another room may have taken the player since.
     if (mMPayer_ && vPlayer_ && mMPayer_->carrierView() == vPlayer_) mMPayer_->unSetupPlayer();
     if (kLines_) AudioLiveManager::deleteAudioLive(kLines_);
@@ -85,10 +87,16 @@ bool RoomStagePanel::build(const Rect& stage) {
     stageNotice_->setNumberOfLines(0);
     stageNotice_->setHidden(true);
     host->addSubview(stageNotice_);
+    // A drop of the network breaks the stream too: once the link is back the stage tries again.
+    RoomStagePanel* self = this;
+    NotificationCenter::defaultCenter().addObserver(
+        handle_, CommonObject::kLinkStateNotification,
+        [self](const Notification&) { self->linkStateChanged(); });
     return true;
 }
 
 void RoomStagePanel::playMovies() {
+    streamBroken_ = false;
     if (room_.isVideoRoom()) {
         if (mMPayer_) {
             mMPayer_->setDataSource(streamAddress(videoBaseURL(), room_.roomId));
@@ -132,6 +140,7 @@ void RoomStagePanel::startAudioBroadcast() {
 }
 
 void RoomStagePanel::broadcastEnded() {
+    streamBroken_ = false;
     if (mMPayer_ && mMPayer_->isPlaying()) {
         mMPayer_->pause();
         mMPayer_->reset();
@@ -140,6 +149,8 @@ void RoomStagePanel::broadcastEnded() {
 }
 
 void RoomStagePanel::closePlayer() {
+    left_ = true;
+    streamBroken_ = false;
     if (!mMPayer_) return;
     mMPayer_->reset();
     if (vPlayer_) vPlayer_->removeFromSuperview();
@@ -157,6 +168,14 @@ void RoomStagePanel::applicationWillResignActive() {
     }
 }
 
+void RoomStagePanel::linkStateChanged() {
+    if (!streamBroken_ || left_ || !room_.isVideoRoom()) return;
+    if (CommonObject::linkState() != CommonObject::LinkState::Connected) return;
+    // Another room may have taken the player since.
+    if (!mMPayer_ || !vPlayer_ || mMPayer_->carrierView() != vPlayer_) return;
+    playMovies();
+}
+
 // --- The player's delegate ---
 
 void RoomStagePanel::mediaPlayerPrepared(MediaPlayer& player) {
@@ -168,14 +187,17 @@ void RoomStagePanel::mediaPlayerPrepared(MediaPlayer& player) {
 void RoomStagePanel::mediaPlayerPlaybackComplete(MediaPlayer& player) {
     player.reset();
     showStageNotice(kStreamEndedText);
+    streamBroken_ = !left_ && room_.isVideoRoom();
 }
 
 void RoomStagePanel::mediaPlayerError(MediaPlayer& player, int) {
     // A stream that could not be opened, or broke off: say so instead of loading for ever.
-    // Entering the room again tries anew.
+    // Entering the room again tries anew, and so does the stage when the main link comes back
+    // after a drop.
     const bool played = player.framesShown() > 0;
     player.reset();
     showStageNotice(played ? kStreamEndedText : kStreamUnavailableText);
+    streamBroken_ = !left_ && room_.isVideoRoom();
 }
 
 // --- The live audio ---

@@ -4,7 +4,8 @@
 // notice for a stream that has ended or cannot be opened. The panel is the player's delegate
 // and owns the room's live audio, which the mute button turns off and on. The room screen
 // builds the stage in its set-up, forwards the pushes that concern it and tells it when the
-// room is left. Main thread.
+// room is left. A stream that broke off while the room is on air (a network drop) is opened
+// again by the stage itself once the main link is back. Main thread.
 #pragma once
 
 #include <functional>
@@ -70,6 +71,11 @@ class RoomStagePanel : public platform::MediaPlayerDelegate {
     void stopLoading();
     // The application is about to become inactive: a playing video is paused and hidden.
     void applicationWillResignActive();
+    // The main link's state changed: when it is back and the stream of this video room broke
+    // off while the broadcast was on air (no end push came since), the stream opens again.
+    void linkStateChanged();
+    // The stream broke off while on air and waits for the link to come back.
+    bool isWaitingForLink() const { return streamBroken_; }
 
     // --- The player's delegate ---
     void mediaPlayerPrepared(platform::MediaPlayer& player) override;
@@ -106,6 +112,10 @@ class RoomStagePanel : public platform::MediaPlayerDelegate {
     std::shared_ptr<platform::MediaPlayer> mMPayer_;
     std::shared_ptr<AudioLiveLink> kLines_;
     bool isCloseVoice_ = false;
+    // The stream stopped by itself (an error or its end) while the broadcast was on air; an end
+    // push, a start push and leaving clear it.
+    bool streamBroken_ = false;
+    bool left_ = false;
     // The player holds its delegate weakly through this handle, which owns nothing.
     std::shared_ptr<RoomStagePanel> handle_{this, [](RoomStagePanel*) {}};
 };

@@ -1,6 +1,9 @@
 #include "account/AccountTestSupport_test.h"
 #include "account/identity/InterViewController.h"
 #include "account/identity/NickNameViewController.h"
+#include "platform/render/RecordingGraphicsContext.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 using platform::Value;
 
@@ -33,6 +36,23 @@ TEST_F(EditorTest, NicknameStopsAt20AndTakesChinese) {
     EXPECT_EQ(defaults().stringForKey("NickName"), "一二三四五六七八九十一二三四五六七八九十");
     EXPECT_TRUE(ui().exists("修改成功"));
     EXPECT_EQ(nav->topViewController(), host);
+}
+
+// The empty field's placeholder is read whole while the field waits for typing (the clear
+// button takes no room before there is text to clear).
+TEST_F(EditorTest, ThePlaceholderIsShownWhole) {
+    for (const int status : {1, 2, 3}) {
+        editor = std::make_shared<NickNameViewController>();
+        open(status);
+        ASSERT_TRUE(editor->messageTextField->isFirstResponder());
+        platform::RecordingGraphicsContext drawn;
+        ui().window().paint(drawn);
+        auto op = drawn.findText(editor->messageTextField->placeholder());
+        ASSERT_TRUE(op) << status;
+        EXPECT_FALSE(op->textCut) << status << " " << op->text;
+        nav->popViewController(false);
+        ui().settle();
+    }
 }
 
 TEST_F(EditorTest, AnEmptyFieldSavesNothingAndAStyleWritesNoKey) {

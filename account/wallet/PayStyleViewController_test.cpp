@@ -1,6 +1,9 @@
 #include "account/wallet/PayStyleViewController.h"
 
 #include "account/wallet/WalletTestSupport_test.h"
+#include "platform/ui/Keyboard.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
 
 namespace {
 
@@ -90,6 +93,36 @@ TEST_F(PayStyleTest, ThePopupScalesInAndOpensOnlyOnce) {
     EXPECT_DOUBLE_EQ(popup->transform().scaleX, 1.0);
     page->initAlert();
     EXPECT_EQ(page->alertView, popup);
+}
+
+// Typing the amount moves nothing: the pop-up, its title and its buttons stay where they were,
+// in view and above the keyboard, whether the keyboard takes a phone's room or none (the
+// desktop window's).
+TEST_F(PayStyleTest, TypingTheAmountKeepsThePopupInViewAboveTheKeyboard) {
+    for (const double keyboard : {platform::Keyboard::kHeight, 0.0}) {
+        platform::Keyboard::setHeight(keyboard);
+        ASSERT_TRUE(tapButton("其他"));
+        ui().advance(0.3);
+        auto popup = page->alertView;
+        ASSERT_TRUE(popup);
+        const platform::Rect before = popup->frameInWindow();
+        ASSERT_TRUE(ui().tap(page->amountText));
+        ui().settle();
+        ASSERT_TRUE(page->amountText->isFirstResponder()) << keyboard;
+        EXPECT_EQ(popup->frameInWindow(), before) << keyboard;
+        const double keyboardTop = ui().window().bounds().height() - keyboard;
+        for (const char* text : {"输入金额", "取消", "确定"}) {
+            auto shown = ui().find(text);
+            ASSERT_TRUE(shown) << text;
+            EXPECT_TRUE(shown->isVisibleOnScreen()) << text;
+            EXPECT_LE(shown->frameInWindow().maxY(), keyboardTop) << text << " " << keyboard;
+        }
+        ASSERT_TRUE(ui().type("12.5"));
+        ASSERT_TRUE(tapButton("确定"));
+        ui().advance(0.1);
+        EXPECT_FALSE(page->alertView) << keyboard;
+        EXPECT_EQ(page->stringAmount, "12.5");
+    }
 }
 
 }  // namespace

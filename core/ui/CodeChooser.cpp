@@ -59,6 +59,8 @@ std::shared_ptr<platform::Label> CodeChooser::hintStrip(const Rect& frame,
     l->setBackgroundColor(kStripColor);
     l->setTextColor(Color::white());
     l->setFont(platform::Font::system(15));
+    // The strip runs to the screen's edges; its text starts 10 points in.
+    l->setTextInsets({0, 10, 0, 10});
     l->setText(text);
     return l;
 }

@@ -294,6 +294,26 @@ void paintPart(cairo_t* cr, cairo_surface_t* img, const Rect& src, const Rect& d
 
 namespace {
 
+// Moves the edges where the nine parts of a stretched picture meet onto whole device pixels
+// (unless the context is turned): two parts meeting inside a pixel would each cover it only
+// partly, and what shows through there is a thin seam across the picture.
+void snapInnerEdges(cairo_t* cr, double xs[4], double ys[4]) {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || m.xx <= 0 || m.yy <= 0) return;
+    for (double* edges : {xs, ys}) {
+        const bool horizontal = edges == xs;
+        for (int i = 1; i <= 2; ++i) {
+            double x = horizontal ? edges[i] : 0, y = horizontal ? 0 : edges[i];
+            cairo_user_to_device(cr, &x, &y);
+            (horizontal ? x : y) = std::round(horizontal ? x : y);
+            cairo_device_to_user(cr, &x, &y);
+            edges[i] = std::clamp(horizontal ? x : y, edges[0], edges[3]);
+        }
+        edges[2] = std::max(edges[2], edges[1]);
+    }
+}
+
 // Paints a picture (stretched between its caps when it has them) filling rect.
 void paintPicture(cairo_t* cr, const Image& image, const Rect& rect, double alpha) {
     const Bitmap& bm = image.bitmap();
@@ -316,6 +336,7 @@ void paintPicture(cairo_t* cr, const Image& image, const Rect& rect, double alph
         double sys[4] = {0, top * sc, bm.height - bottom * sc, double(bm.height)};
         double dxs[4] = {rect.x(), rect.x() + left * fx, rect.maxX() - right * fx, rect.maxX()};
         double dys[4] = {rect.y(), rect.y() + top * fy, rect.maxY() - bottom * fy, rect.maxY()};
+        snapInnerEdges(cr, dxs, dys);
         for (int j = 0; j < 3; ++j) {
             for (int i = 0; i < 3; ++i) {
                 Rect src(sxs[i], sys[j], sxs[i + 1] - sxs[i], sys[j + 1] - sys[j]);

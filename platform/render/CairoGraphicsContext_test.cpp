@@ -200,5 +200,35 @@ TEST(CairoGraphicsContext, StretchableImageKeepsCaps) {
     EXPECT_TRUE(s.pixel(50, 25).nearly(Color::green(), 0.05));
 }
 
+// A stretched picture of one colour drawn where its parts would meet inside a pixel (a width or
+// a place in fractions of a pixel): no pixel inside it is lighter (no seam where parts meet).
+TEST(CairoGraphicsContext, StretchedPartsMeetWithoutSeams) {
+    Bitmap bm;
+    bm.width = 80;  // 40 x 32 points at 2x, like the chat bubbles and panel backgrounds
+    bm.height = 64;
+    bm.pixels.assign(size_t(bm.width) * bm.height, 0xff2080c0u);
+    const Color blue = Color::rgb(0x20, 0x80, 0xc0);
+    const struct {
+        EdgeInsets caps;
+        Rect rect;
+    } cases[] = {
+        {EdgeInsets(20, 20, 20, 20), Rect(10, 5, 348.67, 40)},   // the pop container's width
+        {EdgeInsets(20, 5, 11, 34), Rect(10.3, 5, 123.37, 40)},  // a bubble at a fraction
+        {EdgeInsets(20, 20, 20, 20), Rect(10, 5.25, 100, 60.4)},
+    };
+    for (const auto& c : cases) {
+        Surface s(800, 160, 2);
+        s.clear(Color::white());
+        s.context()->drawImage(Image::fromBitmap(bm, 2)->stretchable(c.caps), c.rect);
+        const int x0 = int(std::ceil(c.rect.x() * 2)) + 1, x1 = int(c.rect.maxX() * 2) - 1;
+        const int y0 = int(std::ceil(c.rect.y() * 2)) + 1, y1 = int(c.rect.maxY() * 2) - 1;
+        for (int x = x0; x < x1; ++x)
+            ASSERT_TRUE(s.pixel(x, (y0 + y1) / 2).nearly(blue, 0.02)) << x << " " << c.rect.width();
+        for (int y = y0; y < y1; ++y)
+            ASSERT_TRUE(s.pixel((x0 + x1) / 2, y).nearly(blue, 0.02))
+                << y << " " << c.rect.height();
+    }
+}
+
 }  // namespace
 }  // namespace platform

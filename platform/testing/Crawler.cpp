@@ -631,6 +631,7 @@ void Crawler::visit(const Screen& s) {
     }
     visited_.insert(s.key);
     todo = targets(window());
+    noteControls(s, todo);
     if (std::getenv("CRAWL_DEBUG")) {
         std::fprintf(stderr, "crawl: visit %s\n", s.chain.c_str());
         for (const auto& t : todo)
@@ -726,6 +727,7 @@ void Crawler::visit(const Screen& s) {
         scan(*t.view);
         if (!alive && !movesItself && t.kind != Target::Kind::Type)
             report("dead control", t.page, t.key, "changed nothing", path);
+        if (alive) noteLive(s, t.key);
 
         // A loading indicator must not outlast the time-out.
         if (spinning(window())) {
@@ -742,7 +744,9 @@ void Crawler::visit(const Screen& s) {
                        path);
         }
         noteNewState(s, step);
+        checkTapAfterClose(s, step, path, moving);
     }
+    closeWithOpener(s, moving);
 }
 
 void Crawler::run() {

@@ -6,9 +6,10 @@
 // with the actions that lead there: an exception; a control that changed nothing (no page,
 // no request, no alert or toast, nothing drawn differently); a loading indicator still shown
 // after the time-out; the layout faults of every new screen (LayoutCheck) and of its charts
-// (ChartCheck); and a page with no way back. A crash or a sanitizer report prints the actions
-// that led to it before the process ends. Every new screen is written as a PNG. The app's test
-// supplies the launch, the settling and what counts as activity. Test code; main thread.
+// (ChartCheck); a page with no way back; and a tap swallowed right after a panel or popup
+// closed (CrawlerSwallowedTap.cpp). A crash or a sanitizer report prints the actions that led
+// to it before the process ends. Every new screen is written as a PNG. The app's test supplies
+// the launch, the settling and what counts as activity. Test code; main thread.
 //
 //   Crawler c(hooks, options);
 //   c.run();
@@ -53,6 +54,8 @@ class Crawler {
         size_t maxActions = 500;
         size_t maxPathLength = 8;
         double loadingTimeout = 30;  // virtual seconds an indicator may spin
+        // Taps tried right after an action closed a panel or popup (each costs one action).
+        size_t maxCloseProbes = 40;
         // Controls not to touch (a key or a page-qualified key, see Finding::subject):
         // whatever leaves the app or ends the run.
         std::function<bool(const std::string& page, const std::string& subject)> skip;
@@ -66,7 +69,7 @@ class Crawler {
     };
     struct Finding {
         std::string kind;     // "exception", "dead control", "endless loading", a layout kind,
-                              // "no way back", "unreachable"
+                              // "no way back", "unreachable", "swallowed tap"
         std::string page;     // the controller class
         std::string subject;  // the control or view
         std::string detail;
@@ -131,6 +134,25 @@ class Crawler {
     void report(const std::string& kind, const std::string& page, const std::string& subject,
                 const std::string& detail, const std::vector<Step>& path);
     std::string stateKey();
+    // The swallowed-tap check (CrawlerSwallowedTap.cpp): the tap targets of a screen and those
+    // that acted there; after an action that closed what the screen's parent opened, one tap
+    // on a control of the parent.
+    struct SeenControl {
+        std::string key;
+        std::string page;
+        Point at;
+    };
+    struct SeenScreen {
+        std::vector<SeenControl> taps;
+        std::set<std::string> live;
+    };
+    void noteControls(const Screen& s, const std::vector<Target>& todo);
+    void noteLive(const Screen& s, const std::string& key);
+    void checkTapAfterClose(const Screen& s, const Step& closer, const std::vector<Step>& path,
+                            const std::set<const void*>& moving);
+    // The control that opened a screen, tapped again there (the crawl tries each control once,
+    // so a toggle never closes what it opened otherwise), then the check above.
+    void closeWithOpener(const Screen& s, const std::set<const void*>& moving);
     bool relaunch();
     void settle();
     Window& window();
@@ -153,8 +175,10 @@ class Crawler {
     size_t relaunches_ = 0;
     size_t shots_ = 0;
     std::string lastShot_;
-    std::string failure_;   // why the last restore failed
-    int currentSeed_ = -1;  // the start of the screen being tried
+    std::string failure_;              // why the last restore failed
+    int currentSeed_ = -1;             // the start of the screen being tried
+    std::map<long, SeenScreen> seen_;  // by the screen's index in the queue
+    size_t closeProbes_ = 0;
 };
 
 }  // namespace platform

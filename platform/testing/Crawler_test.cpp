@@ -47,7 +47,10 @@ TEST(LayoutCheck, FindsWhatAUserWouldCallBroken) {
              root.addSubview(b);
          },
          {}},
-        {"cut", [](View& root) { root.addSubview(label({10, 100, 40, 30}, "您还没有添加任何道具")); },
+        {"cut",
+         [](View& root) {
+             root.addSubview(label({10, 100, 40, 30}, "您还没有添加任何道具"));
+         },
          {K::TextCut}},
         {"text over text",
          [](View& root) {
@@ -63,7 +66,10 @@ TEST(LayoutCheck, FindsWhatAUserWouldCallBroken) {
              root.addSubview(label({60, 105, 200, 30}, "2014/12/15 美联储"));
          },
          {K::TextOverControl}},
-        {"outside the window", [](View& root) { root.addSubview(label({280, 100, 100, 30}, "外汇行情")); },
+        {"outside the window",
+         [](View& root) {
+             root.addSubview(label({280, 100, 100, 30}, "外汇行情"));
+         },
          {K::OutsideWindow}},
         {"under a bar",
          [](View& root) {
@@ -147,13 +153,15 @@ TEST(Crawler, FindsDeadControlsPagesWithNoWayBackAndPlaceholders) {
     crawler.run();
 
     std::vector<std::string> found;
-    for (const auto& f : crawler.findings()) found.push_back(f.kind + " " + f.page + " " + f.subject);
+    for (const auto& f : crawler.findings())
+        found.push_back(f.kind + " " + f.page + " " + f.subject);
     auto has = [&](const std::string& text) {
         for (const auto& f : found)
             if (f.find(text) != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(has("dead control Detail tap Button \"没反应\"")) << ::testing::PrintToString(found);
+    EXPECT_TRUE(has("dead control Detail tap Button \"没反应\""))
+        << ::testing::PrintToString(found);
     EXPECT_TRUE(has("no way back Detail")) << ::testing::PrintToString(found);
     EXPECT_TRUE(has("placeholder picture Home banner")) << ::testing::PrintToString(found);
     EXPECT_FALSE(has("dead control Home tap Button \"提示\"")) << ::testing::PrintToString(found);
@@ -165,6 +173,110 @@ TEST(Crawler, FindsDeadControlsPagesWithNoWayBackAndPlaceholders) {
         if (f.kind == "dead control") {
             EXPECT_EQ(f.path, "Home: tap Button \"详情\" > Detail: tap Button \"没反应\"");
         }
+    }
+}
+
+// A tiny room: a top bar with a watch button, a stage that slides the bar away and back, and
+// a chat button that opens a panel (sliding the bar away) and closes it again. How the close
+// leaves the screen is the case under test.
+enum class Close { Mended, BarStaysAway, OverlayLeft };
+
+class Room : public ViewController {
+  public:
+    explicit Room(Close close) : close_(close) {}
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        stage_ = std::make_shared<Button>(Rect{0, 0, 320, 568});
+        stage_->setAccessibilityLabel("stage");
+        stage_->addAction(ControlEventTouchUpInside, [this](Control&) { slideBar(!barAway_); });
+        view()->addSubview(stage_);
+        bar_ = std::make_shared<View>(Rect{0, 20, 320, 44});
+        bar_->setBackgroundColor(Color::darkGray());
+        auto watch = std::make_shared<Button>(Rect{200, 0, 100, 44});
+        watch->setTitle("盯盘模式");
+        watch->addAction(ControlEventTouchUpInside, [this](Control&) {
+            mode_->setText(mode_->text() == "看盘" ? "盯盘" : "看盘");
+        });
+        bar_->addSubview(watch);
+        view()->addSubview(bar_);
+        mode_ = label({10, 300, 100, 30}, "看盘");
+        view()->addSubview(mode_);
+        auto chat = std::make_shared<Button>(Rect{0, 500, 100, 44});
+        chat->setTitle("聊天");
+        chat->addAction(ControlEventTouchUpInside, [this](Control&) { toggleChat(); });
+        view()->addSubview(chat);
+    }
+
+  private:
+    void slideBar(bool away) {
+        barAway_ = away;
+        bar_->setFrame({0, away ? -44.0 : 20.0, 320, 44});
+    }
+    void toggleChat() {
+        if (!panel_) {
+            panel_ = std::make_shared<View>(Rect{0, 100, 320, 300});
+            panel_->setBackgroundColor(Color::lightGray());
+            auto send = std::make_shared<Button>(Rect{200, 250, 100, 40});
+            send->setTitle("发送");
+            send->addAction(ControlEventTouchUpInside, [this](Control&) {
+                panel_->addSubview(label({10, 10, 200, 30}, "已发送"));
+            });
+            panel_->addSubview(send);
+            view()->addSubview(panel_);
+            slideBar(true);
+            return;
+        }
+        panel_->removeFromSuperview();
+        panel_.reset();
+        if (close_ == Close::Mended) slideBar(false);
+        if (close_ == Close::OverlayLeft) {
+            // A clear view over everything that takes the next touch and goes.
+            slideBar(false);
+            auto overlay = std::make_shared<Button>(Rect{0, 0, 320, 480});
+            overlay->setBackgroundColor(Color::clear());
+            std::weak_ptr<View> weak = overlay;
+            overlay->addAction(ControlEventTouchUpInside, [weak](Control&) {
+                if (auto v = weak.lock()) v->removeFromSuperview();
+            });
+            view()->addSubview(overlay);
+        }
+    }
+
+    Close close_;
+    bool barAway_ = false;
+    std::shared_ptr<Button> stage_;
+    std::shared_ptr<View> bar_;
+    std::shared_ptr<View> panel_;
+    std::shared_ptr<Label> mode_;
+};
+
+TEST(Crawler, FindsATapSwallowedRightAfterAPanelCloses) {
+    const struct {
+        Close close;
+        bool swallowed;
+    } cases[] = {{Close::BarStaysAway, true}, {Close::OverlayLeft, true}, {Close::Mended, false}};
+    for (const auto& c : cases) {
+        UiTestScope t;
+        Crawler::Hooks hooks;
+        hooks.launch = [&t, &c] {
+            t.show(std::make_shared<Room>(c.close));
+            return t.windowPtr();
+        };
+        hooks.settle = [&t] { t.ui().settle(); };
+        Crawler crawler(hooks, {});
+        crawler.run();
+        std::vector<std::string> found;
+        for (const auto& f : crawler.findings())
+            if (f.kind == "swallowed tap")
+                found.push_back(f.subject + " | " + f.detail + " | " + f.path);
+        const int close = int(c.close);
+        if (!c.swallowed) {
+            EXPECT_TRUE(found.empty()) << close << ::testing::PrintToString(found);
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u) << close << ::testing::PrintToString(found);
+        EXPECT_NE(found[0].find("盯盘模式"), std::string::npos) << found[0];
+        EXPECT_NE(found[0].find("聊天"), std::string::npos) << found[0];
     }
 }
 

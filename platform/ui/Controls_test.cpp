@@ -117,6 +117,29 @@ TEST(Label, AttributedRangesAndAlignmentReachTheDrawing) {
     EXPECT_EQ(redIn(0, 100), 0);  // centred: nothing at the far left
 }
 
+// Text insets keep the text off the label's edges: no ink in the left inset, and the size that
+// fits grows by the insets.
+TEST(Label, TextInsetsKeepTheTextOffTheEdges) {
+    UiTestScope t;
+    auto strip = std::make_shared<Label>(Rect{0, 0, 320, 44});
+    strip->setBackgroundColor(Color::white());
+    strip->setText("点击删除，长按拖动排序");
+    strip->setFont(Font::system(15));
+    const Size plain = strip->sizeThatFits({320, 44});
+    strip->setTextInsets({0, 12, 0, 12});
+    EXPECT_DOUBLE_EQ(strip->sizeThatFits({320, 44}).width, plain.width + 24);
+    t.window().addSubview(strip);
+    Surface s = t.window().snapshot(1.0);
+    auto inkIn = [&](int x0, int x1) {
+        int n = 0;
+        for (int y = 0; y < 44; ++y)
+            for (int x = x0; x < x1; ++x) n += s.pixel(x, y).r < 0.5 ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(inkIn(0, 11), 0);
+    EXPECT_GT(inkIn(12, 40), 10);
+}
+
 TEST(Button, DrawsItsStatePictureAndTitle) {
     UiTestScope t;
     auto b = std::make_shared<Button>(Rect{0, 0, 64.5, 49});

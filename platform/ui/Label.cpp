@@ -1,5 +1,7 @@
 #include "platform/ui/Label.h"
 
+#include <algorithm>
+
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
 
@@ -36,23 +38,32 @@ Rect Label::drawingExtent() const {
 double Label::effectiveFontSize() const {
     if (!shrink_ || lines_ != 1 || text_.empty()) return font_.size;
     double minSize = minimumFontSize_ > 0 ? minimumFontSize_ : font_.size * 0.5;
-    return TextMeasure::fittingFontSize(text_, font_, bounds().width(), minSize);
+    return TextMeasure::fittingFontSize(text_, font_, textBox().width(), minSize);
 }
 
 Size Label::sizeThatFits(Size size) const {
     if (text_.empty()) return {0, 0};
-    Size box{size.width > 0 ? size.width : kUnbounded, kUnbounded};
+    const double across = insets_.left + insets_.right, down = insets_.top + insets_.bottom;
+    Size box{size.width > 0 ? std::max(0.0, size.width - across) : kUnbounded, kUnbounded};
     if (lines_ == 1) box.width = kUnbounded;
     LineBreakMode mode = lines_ == 1 ? LineBreakMode::Clip : lineBreak_;
     if (mode != LineBreakMode::CharWrap) mode = lines_ == 1 ? mode : LineBreakMode::WordWrap;
-    if (attributed_) return TextMeasure::size(*attributed_, box, mode, lines_);
-    return TextMeasure::size(text_, font_, box, mode, lines_);
+    const Size fits = attributed_ ? TextMeasure::size(*attributed_, box, mode, lines_)
+                                  : TextMeasure::size(text_, font_, box, mode, lines_);
+    return {fits.width + across, fits.height + down};
+}
+
+Rect Label::textBox() const {
+    const Rect b = bounds();
+    return {b.x() + insets_.left, b.y() + insets_.top,
+            std::max(0.0, b.width() - insets_.left - insets_.right),
+            std::max(0.0, b.height() - insets_.top - insets_.bottom)};
 }
 
 void Label::draw(GraphicsContext& g, const Rect& rect) {
     (void)rect;
     if (text_.empty()) return;
-    Rect b = bounds();
+    Rect b = textBox();
     Color color =
         highlighted_ && !highlightedTextColor_.isClear() ? highlightedTextColor_ : textColor_;
     Font f = font_.withSize(effectiveFontSize());

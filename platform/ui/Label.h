@@ -80,6 +80,15 @@ class Label : public View {
         setNeedsDisplay();
     }
 
+    // Room kept clear between the label's edges and its text (a strip whose background runs to
+    // the screen's edges, its text a little in). None by default.
+    const EdgeInsets& textInsets() const { return insets_; }
+    void setTextInsets(const EdgeInsets& insets) {
+        insets_ = insets;
+        measured_.reset();
+        setNeedsDisplay();
+    }
+
     // The font size the text is drawn with (smaller when shrunk to fit).
     double effectiveFontSize() const;
     Size sizeThatFits(Size size) const override;
@@ -93,6 +102,9 @@ class Label : public View {
     const char* className() const override { return "Label"; }
 
   private:
+    // The bounds less the text insets: where the text is laid out.
+    Rect textBox() const;
+
     std::string text_;
     std::optional<AttributedText> attributed_;
     Font font_ = Font::system(17);
@@ -106,6 +118,7 @@ class Label : public View {
     double minimumFontSize_ = 0;
     Color textShadowColor_ = Color::clear();
     Size textShadowOffset_{0, -1};
+    EdgeInsets insets_;
     // The text's size as last drawn, and what it was measured for.
     struct Measured {
         double width;

@@ -134,7 +134,12 @@ Rect TextField::textRect() const {
     double r = l;
     if (leftView && modeShows(leftViewMode, isEditing())) l = leftView->frame().width();
     if (rightView && modeShows(rightViewMode, isEditing())) r = rightView->frame().width();
-    if (clearButtonMode != TextFieldViewMode::Never) r = std::max(r, 28.0);
+    // The clear button takes its room only while it shows (text typed): the placeholder of an
+    // empty field has the whole width.
+    const bool clearShown =
+        !text_.empty() && (clearButtonMode == TextFieldViewMode::Always ||
+                           (clearButtonMode == TextFieldViewMode::WhileEditing && isEditing()));
+    if (clearShown) r = std::max(r, 28.0);
     return {l, 0, std::max(0.0, b.width() - l - r), b.height()};
 }
 
