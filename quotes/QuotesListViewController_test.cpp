@@ -23,12 +23,31 @@ class QuotesListTest : public QuotesTest {
     std::shared_ptr<QuotesListViewController> page;
     std::shared_ptr<XXNavigationController> nav;
 
-    // Shows the tab and waits for its first quote list.
+    size_t answers = 0;  // quote lists posted since the tab was shown
+    platform::NotificationCenter::ObserverId answersObserver = 0;
+
+    void TearDown() override {
+        platform::NotificationCenter::defaultCenter().removeObserver(answersObserver);
+        QuotesTest::TearDown();
+    }
+    // Waits until every quote request the stand-in got has had its list, so that no late answer
+    // to an earlier request is taken for the answer to a later one.
+    void waitAnswers() {
+        EXPECT_TRUE(loop().runUntil([&] {
+            return answers >= std::max<size_t>(1, bodies(10035).size());
+        })) << "answers to the tab's quote requests";
+        loop().runUntilIdle();
+    }
+    // Shows the tab and waits for its first quote lists (the kinds are asked for on loading and
+    // again on appearing: both answered).
     void open() {
         page = std::make_shared<QuotesListViewController>();
         nav = std::make_shared<XXNavigationController>(page);
-        waitNotifications("QUOTELISTSDATA", 1, [&] { scope.show(nav); });
+        answersObserver = platform::NotificationCenter::defaultCenter().addObserver(
+            "QUOTELISTSDATA", [this](const platform::Notification&) { ++answers; });
+        scope.show(nav);
         settle();
+        waitAnswers();
     }
     std::vector<std::string> tabs() {
         std::vector<std::string> out;
@@ -42,7 +61,10 @@ class QuotesListTest : public QuotesTest {
     }
     // Taps a tab and waits for the answer to the request it sends.
     void tapTab(const std::string& name) {
-        waitNotifications("QUOTELISTSDATA", 1, [&] { ASSERT_TRUE(ui().tap(name)); });
+        const size_t sent = bodies(10035).size();
+        ASSERT_TRUE(ui().tap(name));
+        waitPackets(10035, sent + 1);
+        waitAnswers();
         settle();
     }
 };
@@ -166,10 +188,12 @@ TEST_F(QuotesListTest, AnOutageIsShownAndTheQuotesComeBack) {
     waitPackets(10035, 2);
     EXPECT_EQ(requestTexts(), (std::vector<std::string>{"PMAU,PMAG,PMUDI,IXNECLA0", "1,0,15"}));
     page->datalist->removeAllObjects();
-    waitNotifications("QUOTELISTSDATA", 1, [&] {
+    // The round pushes each restored subscription: the kind's rows may come second.
+    {
         std::lock_guard lock(svc.state().mutex());
         (void)service::pushQuoteRound(svc);
-    });
+    }
+    EXPECT_TRUE(loop().runUntil([&] { return page->datalist->count() == 15u; }));
     EXPECT_EQ(page->datalist->count(), 15u);
 }
 
