@@ -19,6 +19,14 @@ void CLiveClientObserver::OnAudio(ILiveClient*, const void* pcm, uint32_t bytes,
     if (m_player != nullptr) m_player->PushData(pcm, bytes);
 }
 
+void CLiveClientObserver::OnAudioReady(ILiveClient*) {
+    if (m_player != nullptr) m_player->Feed();
+}
+
+uint32_t CLiveClientObserver::ReadPcm(void* pcm, uint32_t capacity) {
+    return m_client != nullptr ? m_client->ReadPlayout(pcm, capacity) : 0;
+}
+
 AudioLiveLink::~AudioLiveLink() {
     // An owner that forgot to stop would leave the pump playing into a dead player.
     (void)stop();
@@ -37,8 +45,12 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId, IProClock* clock) {
         return false;
     }
     (void)_liveClient->SetDecoder(kCodecType, kPlayRate);
-    // The player starts before the link opens: the pump drops what a player that has not
-    // started is given, and the first audio can come as soon as the link is open.
+    // The device pulls the audio as it plays: only its thread wakes for the playout.
+    _liveCallback->SetClient(_liveClient);
+    _liveClient->SetPlayoutPull(true);
+    player->SetSource(_liveCallback);
+    // The player starts before the link opens: the first audio can come as soon as the
+    // link is open (a player that has not started takes nothing).
     (void)player->Start(kPlayRate);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const std::string host = defaults.stringForKey("TCP_AUDIO_HOST");

@@ -1,8 +1,11 @@
 // CLiveClient: the live-audio client behind ILiveClient. Receive side: session wrapper
 // -> payload-type check -> decoder -> resampler -> playout buffer, under the client
-// mutex on reactor threads; the pump thread hands out the PCM and the queued session
-// events. Reconnect timer (1000 ms, normal timer thread); send pump (1 ms, multimedia
-// timer thread; LiveClientSend.cpp). Made only through CreateLiveClient.
+// mutex on reactor threads; the pump thread delivers the queued session events and
+// hands out the PCM (with pull playout the owner's audio output reads it instead, and
+// the pump only tells it when audio is back after it found none). The pump sleeps
+// until one of these has work for it. Reconnect timer (1000 ms, normal timer thread);
+// send pump (1 ms, multimedia timer thread; LiveClientSend.cpp). Made only through
+// CreateLiveClient.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,8 @@ class CLiveClient : public ILiveClient,
     float GetCaptureGain() const override;
     bool SetPlaybackGain(float gain) override;
     float GetPlaybackGain() const override;
+    void SetPlayoutPull(bool pull) override;
+    uint32_t ReadPlayout(void* pcm, uint32_t capacity) override;
 
     int32_t AddRef() override { return CProRefCount::AddRef(); }
     int32_t Release() override { return CProRefCount::Release(); }
@@ -110,7 +115,8 @@ class CLiveClient : public ILiveClient,
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;
     std::list<IProFunctorCommand*> m_commands;
-    // Wakes the pump: a command was queued, audio arrived, or the client is finishing.
+    // Wakes the pump: a command was queued, audio arrived (pull playout: after a read
+    // found none), a replaced buffer waits to be freed, or the client is finishing.
     CProThreadMutexCondition m_pumpWake;
     uint32_t m_sessionCount = 0;
     uint32_t m_receivedPackets = 0;
@@ -122,6 +128,11 @@ class CLiveClient : public ILiveClient,
     uint8_t m_decoderType = 0;
     uint32_t m_decoderRate = 0;
     uint32_t m_playRate = 0;
+    // Pull playout: whether it is on, whether the last read found nothing, and whether
+    // the pump owes the observer an OnAudioReady.
+    bool m_playoutPull = false;
+    bool m_playoutStarved = true;
+    bool m_playoutReady = false;
     // Replaced receive objects, released by the pump thread at its next pass (the
     // pump may still be handing out the old buffer's output).
     std::list<CAudioRendererBuffer*> m_retiredRenderers;

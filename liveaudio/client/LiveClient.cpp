@@ -8,13 +8,12 @@
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/rtp/RtpFramework.h"
 #include "liveaudio/transport/ProClock.h"
+#include "liveaudio/transport/ProThreadBase.h"
 #include "liveaudio/transport/ProTime.h"
 
 namespace {
 
 constexpr uint64_t kReconnectSpanMs = 1000;
-// The pump's longest idle sleep: one 20 ms playout step.
-constexpr uint32_t kPumpIdleWaitMs = 20;
 constexpr int64_t kRetryAfterMs = 5000;
 constexpr uint32_t kConnectTimeoutSeconds = 30;
 constexpr long kEventOk = 1;
@@ -268,7 +267,10 @@ bool CLiveClient::SetDecoder(uint8_t codecType, uint32_t playRate) {
     ReleaseAudioDecoder(m_decoder);
     ReleaseAudioResample(m_playResample);
     // Buffered audio of a closed link may still be on its way out: the pump frees it.
-    if (m_renderer != nullptr) m_retiredRenderers.push_back(m_renderer);
+    if (m_renderer != nullptr) {
+        m_retiredRenderers.push_back(m_renderer);
+        m_pumpWake.Signal();
+    }
     m_decoder = decoder;
     m_playResample = resample;
     m_renderer = renderer;
@@ -298,7 +300,41 @@ void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
         out == nullptr || outSamples == 0)
         return;
     m_renderer->Put(out, outSamples * 2);
-    m_pumpWake.Signal();
+    if (!m_playoutPull) {
+        m_pumpWake.Signal();
+    } else if (m_playoutStarved) {
+        // The reader found nothing last time and may have nothing queued to play.
+        m_playoutStarved = false;
+        m_playoutReady = true;
+        m_pumpWake.Signal();
+    }
+}
+
+void CLiveClient::SetPlayoutPull(bool pull) {
+    CProThreadMutexGuard guard(m_mutex);
+    if (m_playoutPull == pull) return;
+    m_playoutPull = pull;
+    m_playoutStarved = true;
+    m_playoutReady = false;
+    // Back to pushing: the pump hands out what is buffered.
+    if (!pull) m_pumpWake.Signal();
+}
+
+uint32_t CLiveClient::ReadPlayout(void* pcm, uint32_t capacity) {
+    if (pcm == nullptr) return 0;
+    CProThreadMutexGuard guard(m_mutex);
+    if (!IsInitialised() || !m_playoutPull) return 0;
+    // The longest read: a double one played at 98 %, or a single one at 102 %.
+    if (m_renderer != nullptr && capacity < 2 * m_renderer->GetReadLength()) return 0;
+    const void* out = nullptr;
+    uint32_t bytes = 0;
+    if (m_renderer != nullptr) m_renderer->Get(&out, &bytes);
+    if (out == nullptr || bytes == 0 || bytes > capacity) {
+        m_playoutStarved = true;
+        return 0;
+    }
+    std::memcpy(pcm, out, bytes);
+    return bytes;
 }
 
 void CLiveClient::QueueEvent(long kind, long code) {
@@ -344,6 +380,7 @@ void CLiveClient::DeliverEvent(long* args) {
 }
 
 void CLiveClient::PumpLoop(long*) {
+    CProThreadBase::SetCurrentThreadName("la-pump");
     ILiveClientObserver* observer = nullptr;
     for (;;) {
         IProFunctorCommand* command = nullptr;
@@ -351,6 +388,7 @@ void CLiveClient::PumpLoop(long*) {
         const void* pcm = nullptr;
         uint32_t bytes = 0;
         uint32_t rate = 0;
+        bool ready = false;
         {
             CProThreadMutexGuard guard(m_mutex);
             if (!IsInitialised()) break;
@@ -359,7 +397,10 @@ void CLiveClient::PumpLoop(long*) {
                 command = m_commands.front();
                 m_commands.pop_front();
             }
-            if (m_renderer != nullptr) {
+            if (m_playoutPull) {
+                ready = m_playoutReady;
+                m_playoutReady = false;
+            } else if (m_renderer != nullptr) {
                 m_renderer->Get(&pcm, &bytes);
                 rate = m_playRate;
             }
@@ -375,10 +416,12 @@ void CLiveClient::PumpLoop(long*) {
         }
         if (pcm != nullptr && bytes != 0) {
             observer->OnAudio(this, pcm, bytes, rate);
+        } else if (ready) {
+            observer->OnAudioReady(this);
         } else if (command == nullptr) {
-            // Nothing to hand out: sleep until audio or a command arrives, at most one
-            // playout step.
-            (void)m_pumpWake.WaitFor(nullptr, kPumpIdleWaitMs);
+            // Nothing to do: sleep until audio, a command or the end comes (the event
+            // keeps a signal given while the pump was busy).
+            m_pumpWake.Wait(nullptr);
         }
     }
     if (observer != nullptr) {

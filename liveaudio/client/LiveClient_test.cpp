@@ -106,6 +106,50 @@ TEST_F(LiveClientTest, PlaysPayloadType6AndDropsOtherTypes) {
     EXPECT_EQ(observer.lastRate.load(), 32000u);
 }
 
+// Pull playout: the pump hands nothing to OnAudio; the reader takes every read, in 20 ms
+// steps, and after a read that found nothing the next audio is announced once.
+TEST_F(LiveClientTest, PullPlayoutReadsWhatArrivedAndAnnouncesItsReturn) {
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    std::vector<uint8_t> pcm(4096);
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);  // not pulling
+    client->SetPlayoutPull(true);
+    server.setPaused(true);
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);  // nothing yet
+    server.burst(10);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioReady.load() >= 1; }));
+    // Room for less than the longest read: nothing is read, nothing is lost.
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), 2559), 0u);
+    // Reads of 20 ms (stretched to 102 % at this fill) until the buffer is short of one.
+    uint64_t read = 0;
+    int reads = 0;
+    for (uint32_t n; (n = client->ReadPlayout(pcm.data(), 2560)) != 0; ++reads) {
+        EXPECT_LE(n, 1310u);
+        read += n;
+    }
+    EXPECT_GE(reads, 9);
+    EXPECT_GE(read, 9u * 1250u);
+    EXPECT_LE(read, 10u * 1310u);
+    EXPECT_LT(live->GetBufferedBytesForTest(), 1280u);
+    EXPECT_EQ(observer.audioBytes.load(), 0u);
+    EXPECT_EQ(observer.audioReady.load(), 1);
+    // The reader found nothing: the next packet is announced, once however many follow.
+    server.burst(3);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 13; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioReady.load() == 2; }));
+    server.burst(3);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 16; }));
+    // Back to pushing: the pump hands the buffered audio to OnAudio.
+    client->SetPlayoutPull(false);
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioBytes.load() >= 4u * 1280u; }));
+    EXPECT_EQ(observer.audioReady.load(), 2);
+}
+
 TEST_F(LiveClientTest, NoDecoderNoAudio) {
     ASSERT_NE(Make(), nullptr);
     server.setInitialBurst(10);
