@@ -1,5 +1,7 @@
 #include "liveaudio/client/AudioLiveManager.h"
 
+#include <atomic>
+
 #include "BuildSettings.h"
 #include "liveaudio/client/MyPlayer.h"
 #include "platform/foundation/Log.h"
@@ -12,6 +14,7 @@ constexpr uint8_t kCodecType = 6;  // G.722.1 at 32 kbit/s
 constexpr uint32_t kPlayRate = 32000;
 constexpr const char* kOpenFailed =
     "============================++++++++++++++++++++CreateAudioLink fail";
+std::atomic<bool> gPushPlayout{false};
 
 }  // namespace
 
@@ -46,9 +49,11 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId, IProClock* clock) {
     }
     (void)_liveClient->SetDecoder(kCodecType, kPlayRate);
     // The device pulls the audio as it plays: only its thread wakes for the playout.
-    _liveCallback->SetClient(_liveClient);
-    _liveClient->SetPlayoutPull(true);
-    player->SetSource(_liveCallback);
+    if (!gPushPlayout.load()) {
+        _liveCallback->SetClient(_liveClient);
+        _liveClient->SetPlayoutPull(true);
+        player->SetSource(_liveCallback);
+    }
     // The player starts before the link opens: the first audio can come as soon as the
     // link is open (a player that has not started takes nothing).
     (void)player->Start(kPlayRate);
@@ -100,6 +105,10 @@ bool AudioLiveLink::stop() {
     _liveCallback = nullptr;
     _isPlaying = false;
     return true;
+}
+
+void AudioLiveLink::SetPushPlayoutForTest(bool push) {
+    gPushPlayout = push;
 }
 
 void AudioLiveManager::initAudioLive() {

@@ -75,6 +75,9 @@ class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
     CMyPlayer* GetPlayerForTest() const {
         return _liveCallback != nullptr ? _liveCallback->GetPlayer() : nullptr;
     }
+    // Benchmarks: links opened from now on have their pump push the PCM into the player
+    // (true) rather than the player pull it (false, the default), to compare the two.
+    static void SetPushPlayoutForTest(bool push);
 
   private:
     bool _isPlaying = false;
