@@ -103,8 +103,17 @@ int DesktopWindow::paintCount() const {
     return impl_->paints;
 }
 
+namespace {
+int gEventDescriptorForTesting = -2;
+}  // namespace
+
 int DesktopWindow::eventDescriptor() const {
+    if (gEventDescriptorForTesting != -2) return gEventDescriptorForTesting;
     return detail::desktopEventDescriptor(impl_->window);
+}
+
+void DesktopWindow::setEventDescriptorForTesting(int fd) {
+    gEventDescriptorForTesting = fd;
 }
 
 bool DesktopWindow::hasPendingEvents() const {

@@ -48,6 +48,9 @@ class DesktopWindow {
     // The descriptor that becomes readable when the desktop has events for the window (the
     // X11 connection), or -1 when there is none to wait on. Not owned.
     int eventDescriptor() const;
+    // Tests: windows answer eventDescriptor() with fd (a pipe standing in for the desktop's
+    // connection); -2 gives them their own again.
+    static void setEventDescriptorForTesting(int fd);
     // True when events wait to be handled (a paint can read some off the connection).
     bool hasPendingEvents() const;
     // Whether the window paints by itself: an animation in flight (every frame), a turning
