@@ -248,8 +248,9 @@ const char* LinkRole(const std::string& name) {
 // thread the link started, with the device pulling the playout (arg 1, the link's way) and,
 // as the anchor, with the pump pushing it into the player (arg 0). Goal (with the whole app
 // in bench/idle-room): one wake-up per 20 ms device period for the playout, none from the
-// pump, and the reactor's one per arriving packet. Fails when the link did not open or the
-// device did not play the broadcast while it was counted.
+// pump, and the reactor's one per batch of packets the link hands over once enough audio
+// is buffered. Fails when the link did not open or the device did not play the broadcast
+// while it was counted.
 void BM_LiveLinkWakeups(benchmark::State& state) {
     AudioLiveLink::SetPushPlayoutForTest(state.range(0) == 0);
     platform::TestDataDir data;
@@ -262,6 +263,9 @@ void BM_LiveLinkWakeups(benchmark::State& state) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
+    // A second of audio at once when the link opens: the playout buffer starts as full as
+    // after a minute of playing (it grows by 2 % of the time played until it holds 2 s).
+    svc.audio().setInitialBurst(50);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(platform::Value(std::string("127.0.0.1")), "TCP_AUDIO_HOST");
     defaults.setObject(platform::Value(std::to_string(svc.ports().audio)), "TCP_AUDIO_PORT");
@@ -280,10 +284,7 @@ void BM_LiveLinkWakeups(benchmark::State& state) {
         state.SkipWithError("the link did not open");
         return;
     }
-    // Settle: the device plays, and the playout buffer has grown past the jitter of the
-    // packets' arrival (until then the device finds it short now and then, and the pump
-    // feeds it when the next packet comes).
-    std::this_thread::sleep_for(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // settle: the device plays
     double seconds = 0;
     uint64_t played = 0;
     std::map<std::string, uint64_t> byRole;

@@ -87,6 +87,16 @@ class CLiveClient : public ILiveClient,
     bool HasSessionForTest() const;
     uint32_t GetReceivedPacketsForTest() const;
     uint32_t GetReconnectTimerIdForTest() const;
+    // The packets the link hands over at a time (pull playout), and the socket of the open
+    // session (-1 without one).
+    uint32_t GetInputBatchForTest() const;
+    int32_t GetSessionSockIdForTest() const;
+
+    // Pull playout: how many packets the link may hand over at a time, from the audio
+    // buffered ahead of the device (ms) and the batch it has now. Batches of 5 (100 ms)
+    // from 400 ms buffered on, of 10 from 800 ms; the batch comes down again below half
+    // of those, so the reader never waits for a batch with less than its length buffered.
+    static uint32_t NextInputBatch(uint32_t current, uint32_t bufferedMs);
 
   private:
     ~CLiveClient() override;
@@ -101,6 +111,8 @@ class CLiveClient : public ILiveClient,
     void DeliverEvent(long* args);
     void QueueEvent(long kind, long code);
     void SendPump();
+    // Pull playout: follows the buffered audio with the batch the session hands over.
+    void UpdateInputBatchLocked();
     static float ClampGain(float gain);
 
     using Command = CProFunctorCommand_cpp<CLiveClient, void (CLiveClient::*)(long*), 2>;
@@ -133,6 +145,10 @@ class CLiveClient : public ILiveClient,
     bool m_playoutPull = false;
     bool m_playoutStarved = true;
     bool m_playoutReady = false;
+    // Packets the session's socket hands over at a time (1: each as it comes), and the
+    // fewest bytes a received packet took on the link.
+    uint32_t m_inputBatch = 1;
+    uint32_t m_packetWireBytes = 0;
     // Replaced receive objects, released by the pump thread at its next pass (the
     // pump may still be handing out the old buffer's output).
     std::list<CAudioRendererBuffer*> m_retiredRenderers;

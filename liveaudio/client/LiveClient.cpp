@@ -16,6 +16,8 @@ namespace {
 constexpr uint64_t kReconnectSpanMs = 1000;
 constexpr int64_t kRetryAfterMs = 5000;
 constexpr uint32_t kConnectTimeoutSeconds = 30;
+// A packet on the link: its payload, the RTP header (12) and the link's frame header (8).
+constexpr uint32_t kPacketOverheadBytes = 20;
 constexpr long kEventOk = 1;
 constexpr long kEventClose = 2;
 
@@ -191,6 +193,7 @@ CRtpSessionWrapper* CLiveClient::CreateWrapperLocked() {
         m_ssl == 1 ? RTP_ST_SSLCLIENT_EX : RTP_ST_TCPCLIENT_EX, &args, &info);
     std::memset(args.tcpclientEx.password, 0, sizeof args.tcpclientEx.password);
     if (wrapper != nullptr) ++m_sessionCount;
+    m_inputBatch = 1;  // a new socket hands over every packet as it comes
     return wrapper;
 }
 
@@ -285,6 +288,8 @@ void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
     CProThreadMutexGuard guard(m_mutex);
     if (!IsInitialised() || session != static_cast<IRtpSession*>(m_session)) return;
     ++m_receivedPackets;
+    const uint32_t wireBytes = packet->GetPayloadSize() + kPacketOverheadBytes;
+    if (m_packetWireBytes == 0 || wireBytes < m_packetWireBytes) m_packetWireBytes = wireBytes;
     if (m_decoder == nullptr || m_playResample == nullptr || m_renderer == nullptr) return;
     if (packet->GetPayloadType() != m_decoderType) return;
     const void* pcm = nullptr;
@@ -316,8 +321,29 @@ void CLiveClient::SetPlayoutPull(bool pull) {
     m_playoutPull = pull;
     m_playoutStarved = true;
     m_playoutReady = false;
-    // Back to pushing: the pump hands out what is buffered.
-    if (!pull) m_pumpWake.Signal();
+    // Back to pushing: the pump hands out what is buffered, and the link every packet.
+    if (!pull) {
+        if (m_inputBatch != 1 && m_session != nullptr) m_session->SetInputLowWater(1);
+        m_inputBatch = 1;
+        m_pumpWake.Signal();
+    }
+}
+
+uint32_t CLiveClient::NextInputBatch(uint32_t current, uint32_t bufferedMs) {
+    if (bufferedMs >= 800) return 10;
+    if (bufferedMs >= 400) return current == 10 ? 10 : 5;
+    if (bufferedMs >= 200) return current >= 5 ? 5 : 1;
+    return 1;
+}
+
+void CLiveClient::UpdateInputBatchLocked() {
+    if (m_session == nullptr || m_packetWireBytes == 0 || m_playRate == 0) return;
+    const uint32_t buffered = m_renderer != nullptr ? m_renderer->GetDataSize() : 0;
+    const uint32_t next =
+        NextInputBatch(m_inputBatch, uint32_t(uint64_t(buffered) * 1000 / (m_playRate * 2)));
+    if (next == m_inputBatch) return;
+    m_inputBatch = next;
+    m_session->SetInputLowWater(next == 1 ? 1 : next * m_packetWireBytes);
 }
 
 uint32_t CLiveClient::ReadPlayout(void* pcm, uint32_t capacity) {
@@ -329,6 +355,9 @@ uint32_t CLiveClient::ReadPlayout(void* pcm, uint32_t capacity) {
     const void* out = nullptr;
     uint32_t bytes = 0;
     if (m_renderer != nullptr) m_renderer->Get(&out, &bytes);
+    // With much buffered the link hands packets over in batches, one wake-up each; with
+    // little, each as it comes (what waits in the socket comes at once).
+    UpdateInputBatchLocked();
     if (out == nullptr || bytes == 0 || bytes > capacity) {
         m_playoutStarved = true;
         return 0;
@@ -499,6 +528,16 @@ bool CLiveClient::HasSessionForTest() const {
 uint32_t CLiveClient::GetReceivedPacketsForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_receivedPackets;
+}
+
+uint32_t CLiveClient::GetInputBatchForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_inputBatch;
+}
+
+int32_t CLiveClient::GetSessionSockIdForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_session != nullptr ? m_session->GetSockId() : -1;
 }
 
 uint32_t CLiveClient::GetReconnectTimerIdForTest() const {

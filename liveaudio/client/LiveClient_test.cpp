@@ -1,5 +1,6 @@
 // The live client against the stand-in's live-audio server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "BuildSettings.h"
@@ -148,6 +149,59 @@ TEST_F(LiveClientTest, PullPlayoutReadsWhatArrivedAndAnnouncesItsReturn) {
     client->SetPlayoutPull(false);
     ASSERT_TRUE(WaitUntil([&] { return observer.audioBytes.load() >= 4u * 1280u; }));
     EXPECT_EQ(observer.audioReady.load(), 2);
+}
+
+TEST(LiveClientInputBatch, FollowsTheBufferedAudioWithHysteresis) {
+    struct Case {
+        uint32_t current, bufferedMs, next;
+    };
+    const Case cases[] = {
+        {1, 0, 1},   {1, 399, 1}, {1, 400, 5},  {1, 800, 10},  {5, 399, 5},  {5, 200, 5},
+        {5, 199, 1}, {5, 799, 5}, {5, 800, 10}, {10, 400, 10}, {10, 399, 5}, {10, 199, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLiveClient::NextInputBatch(c.current, c.bufferedMs), c.next)
+            << c.current << " at " << c.bufferedMs << " ms";
+}
+
+// Pull playout with much buffered: the session's socket hands packets over in batches (its
+// low-water mark in the kernel); as the reader drains the buffer the batches shrink, and what
+// waits in the socket comes at once.
+TEST_F(LiveClientTest, PullPlayoutTakesTheLinkInBatchesWhileMuchIsBuffered) {
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    client->SetPlayoutPull(true);
+    server.setPaused(true);
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
+    auto lowWater = [&] {
+        int value = 0;
+        socklen_t size = sizeof value;
+        const int fd = live->GetSessionSockIdForTest();
+        return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &value, &size) == 0 ? value : -1;
+    };
+    EXPECT_EQ(lowWater(), 1);
+    server.burst(50);  // 1 s of 100-byte packets (80 bytes of G.722.1 each)
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 50; }));
+    std::vector<uint8_t> pcm(4096);
+    ASSERT_GT(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);
+    EXPECT_EQ(live->GetInputBatchForTest(), 10u);
+    EXPECT_EQ(lowWater(), 1000);
+    server.burst(3);  // less than a batch: it waits in the socket
+    // Reading the buffer down: batches of 5 under 400 ms, every packet under 200 ms.
+    std::vector<uint32_t> batches;
+    while (client->ReadPlayout(pcm.data(), uint32_t(pcm.size())) != 0) {
+        if (batches.empty() || batches.back() != live->GetInputBatchForTest()) {
+            batches.push_back(live->GetInputBatchForTest());
+            if (batches.back() == 5) {
+                EXPECT_EQ(lowWater(), 500);
+            }
+        }
+    }
+    EXPECT_EQ(batches, (std::vector<uint32_t>{10, 5, 1}));
+    EXPECT_EQ(lowWater(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 53; }));
 }
 
 TEST_F(LiveClientTest, NoDecoderNoAudio) {
