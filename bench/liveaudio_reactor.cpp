@@ -1,9 +1,9 @@
 // Frames per second through one live-audio reactor task (2 + 2 I/O reactors,
 // as the live client makes it) over raw TCP transports on 127.0.0.1, with 1, 4
 // and 100 connections; the wake-ups of an idle reactor task per second; and the
-// wake-ups of an idle live-audio link (the room's link to the stand-in's audio
-// server while nothing is broadcast): every thread the link starts, counted by
-// the kernel's context switches.
+// wake-ups of a live-audio link playing the stand-in's broadcast (the room's link
+// to its audio server): every thread the link starts, counted by the kernel's
+// context switches.
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 
@@ -198,10 +198,14 @@ void BM_IdleReactorWakeups(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleReactorWakeups)->Arg(0)->Arg(1)->Iterations(5)->UseRealTime();
 
-// Context switches (voluntary and not) of each thread of the process: a thread that
-// wakes up and sleeps again counts one.
-std::map<int, uint64_t> ThreadSwitches() {
-    std::map<int, uint64_t> out;
+// Context switches (voluntary and not) of each thread of the process, by thread id, with
+// the thread's name: a thread that wakes up and sleeps again counts one.
+struct ThreadCount {
+    std::string name;
+    uint64_t switches = 0;
+};
+std::map<int, ThreadCount> ThreadSwitches() {
+    std::map<int, ThreadCount> out;
     DIR* dir = opendir("/proc/self/task");
     if (dir == nullptr) {
         return out;
@@ -210,25 +214,45 @@ std::map<int, uint64_t> ThreadSwitches() {
         if (e->d_name[0] == '.') {
             continue;
         }
-        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        ThreadCount count;
+        std::ifstream(task + "/comm") >> count.name;
+        std::ifstream status(task + "/status");
         std::string line;
-        uint64_t n = 0;
         while (std::getline(status, line)) {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0 ||
                 line.rfind("nonvoluntary_ctxt_switches:", 0) == 0) {
-                n += std::stoull(line.substr(line.find(':') + 1));
+                count.switches += std::stoull(line.substr(line.find(':') + 1));
             }
         }
-        out[std::atoi(e->d_name)] = n;
+        out[std::atoi(e->d_name)] = count;
     }
     closedir(dir);
     return out;
 }
 
-// An audio room's link to the stand-in's audio server while nothing is broadcast (the
-// server accepts the link and sends nothing): wake-ups per second of every thread the
-// link started (reactors, timers, the pump, the audio output).
-void BM_IdleLiveLinkWakeups(benchmark::State& state) {
+// The threads a live-audio link starts, by their names: its reactors ("la-reactor", the
+// connect reactor "la-connect"), its timer threads ("la-timer", "la-mmtimer"), its pump
+// ("la-pump") and the audio output's thread ("audio-out"). The stand-in's audio server runs
+// on the same framework: its threads, there before the link, are not counted.
+const char* LinkRole(const std::string& name) {
+    if (name == "la-reactor" || name == "la-connect") return "reactor_per_s";
+    if (name == "la-timer" || name == "la-mmtimer") return "timers_per_s";
+    if (name == "la-pump") return "pump_per_s";
+    if (name == "audio-out") return "audio_out_per_s";
+    return nullptr;
+}
+
+// An audio room's link to the stand-in's audio server while the server broadcasts to it (a
+// packet every 20 ms) and the paced audio output plays it: wake-ups per second of every
+// thread the link started, with the device pulling the playout (arg 1, the link's way) and,
+// as the anchor, with the pump pushing it into the player (arg 0). Goal (with the whole app
+// in bench/idle-room): one wake-up per 20 ms device period for the playout, none from the
+// pump, and the reactor's one per batch of packets the link hands over once enough audio
+// is buffered. Fails when the link did not open or the device did not play the broadcast
+// while it was counted.
+void BM_LiveLinkWakeups(benchmark::State& state) {
+    AudioLiveLink::SetPushPlayoutForTest(state.range(0) == 0);
     platform::TestDataDir data;
     const platform::AudioOutputConfig saved = platform::AudioOutputQueue::defaultConfig();
     platform::AudioOutputConfig audio;
@@ -239,13 +263,15 @@ void BM_IdleLiveLinkWakeups(benchmark::State& state) {
         state.SkipWithError("the stand-in did not start");
         return;
     }
-    svc.audio().setSilent(true);
+    // A second of audio at once when the link opens: the playout buffer starts as full as
+    // after a minute of playing (it grows by 2 % of the time played until it holds 2 s).
+    svc.audio().setInitialBurst(50);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     defaults.setObject(platform::Value(std::string("127.0.0.1")), "TCP_AUDIO_HOST");
     defaults.setObject(platform::Value(std::to_string(svc.ports().audio)), "TCP_AUDIO_PORT");
     AudioLiveManager::initAudioLive();
     std::set<int> before;
-    for (const auto& [tid, n] : ThreadSwitches()) {
+    for (const auto& [tid, count] : ThreadSwitches()) {
         before.insert(tid);
     }
     auto link = AudioLiveManager::openAudioLiveForPlay(50001, 0);
@@ -258,34 +284,50 @@ void BM_IdleLiveLinkWakeups(benchmark::State& state) {
         state.SkipWithError("the link did not open");
         return;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // settle
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // settle: the device plays
     double seconds = 0;
+    uint64_t played = 0;
+    std::map<std::string, uint64_t> byRole;
     uint64_t wakeups = 0;
-    size_t threads = 0;
     for (auto _ : state) {
         const auto s0 = ThreadSwitches();
+        const uint64_t p0 = platform::audioOutputTotals().playedSamples;
         const auto t0 = std::chrono::steady_clock::now();
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         const auto s1 = ThreadSwitches();
+        played += platform::audioOutputTotals().playedSamples - p0;
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        threads = 0;
-        for (const auto& [tid, n] : s1) {
-            if (before.count(tid) != 0) {
-                continue;
-            }
-            ++threads;
+        for (const auto& [tid, count] : s1) {
+            const char* role = LinkRole(count.name);
+            if (role == nullptr || before.count(tid) != 0) continue;
             const auto was = s0.find(tid);
-            wakeups += n - (was != s0.end() ? was->second : 0);
+            const uint64_t n = count.switches - (was != s0.end() ? was->second.switches : 0);
+            byRole[role] += n;
+            wakeups += n;
         }
     }
-    state.counters["link_wakeups_per_s"] = static_cast<double>(wakeups) / seconds;
-    state.counters["link_threads"] = static_cast<double>(threads);
     AudioLiveManager::deleteAudioLive(link);
     link.reset();
     svc.stop();
     platform::AudioOutputQueue::setDefaultConfig(saved);
+    AudioLiveLink::SetPushPlayoutForTest(false);
+    // 32000 samples a second at the device; most of them from the broadcast.
+    if (double(played) < 0.8 * 32000.0 * seconds) {
+        state.SkipWithError("the device did not play the broadcast");
+        return;
+    }
+    state.counters["link_wakeups_per_s"] = double(wakeups) / seconds;
+    for (const char* role : {"reactor_per_s", "timers_per_s", "pump_per_s", "audio_out_per_s"}) {
+        state.counters[role] = double(byRole[role]) / seconds;
+    }
 }
-BENCHMARK(BM_IdleLiveLinkWakeups)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LiveLinkWakeups)
+    ->ArgName("pull")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

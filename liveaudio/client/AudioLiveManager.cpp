@@ -1,5 +1,7 @@
 #include "liveaudio/client/AudioLiveManager.h"
 
+#include <atomic>
+
 #include "BuildSettings.h"
 #include "liveaudio/client/MyPlayer.h"
 #include "platform/foundation/Log.h"
@@ -12,11 +14,20 @@ constexpr uint8_t kCodecType = 6;  // G.722.1 at 32 kbit/s
 constexpr uint32_t kPlayRate = 32000;
 constexpr const char* kOpenFailed =
     "============================++++++++++++++++++++CreateAudioLink fail";
+std::atomic<bool> gPushPlayout{false};
 
 }  // namespace
 
 void CLiveClientObserver::OnAudio(ILiveClient*, const void* pcm, uint32_t bytes, uint32_t) {
     if (m_player != nullptr) m_player->PushData(pcm, bytes);
+}
+
+void CLiveClientObserver::OnAudioReady(ILiveClient*) {
+    if (m_player != nullptr) m_player->Feed();
+}
+
+uint32_t CLiveClientObserver::ReadPcm(void* pcm, uint32_t capacity) {
+    return m_client != nullptr ? m_client->ReadPlayout(pcm, capacity) : 0;
 }
 
 AudioLiveLink::~AudioLiveLink() {
@@ -37,8 +48,14 @@ bool AudioLiveLink::open(int64_t roomId, int32_t userId, IProClock* clock) {
         return false;
     }
     (void)_liveClient->SetDecoder(kCodecType, kPlayRate);
-    // The player starts before the link opens: the pump drops what a player that has not
-    // started is given, and the first audio can come as soon as the link is open.
+    // The device pulls the audio as it plays: only its thread wakes for the playout.
+    if (!gPushPlayout.load()) {
+        _liveCallback->SetClient(_liveClient);
+        _liveClient->SetPlayoutPull(true);
+        player->SetSource(_liveCallback);
+    }
+    // The player starts before the link opens: the first audio can come as soon as the
+    // link is open (a player that has not started takes nothing).
     (void)player->Start(kPlayRate);
     auto& defaults = platform::UserDefaults::standardUserDefaults();
     const std::string host = defaults.stringForKey("TCP_AUDIO_HOST");
@@ -88,6 +105,10 @@ bool AudioLiveLink::stop() {
     _liveCallback = nullptr;
     _isPlaying = false;
     return true;
+}
+
+void AudioLiveLink::SetPushPlayoutForTest(bool push) {
+    gPushPlayout = push;
 }
 
 void AudioLiveManager::initAudioLive() {

@@ -2,8 +2,10 @@
 // operations only: initAudioLive at launch; openAudioLiveForPlay when the live room
 // starts a room's audio broadcast (a playing link, or null); deleteAudioLive when it
 // stops it. AudioLiveLink is one playing link: a live client, its observer and a PCM
-// player. CLiveClientObserver hands the client's PCM to the player. Main thread,
-// except CLiveClientObserver's calls (the client's pump thread).
+// player. CLiveClientObserver is the player's source: the player pulls the client's PCM
+// as the device plays (on the device's thread), and the client's pump feeds the player
+// again when audio comes back after the player found none. Main thread, except
+// CLiveClientObserver's calls (the client's pump thread, the device's thread).
 //
 //   auto link = AudioLiveManager::openAudioLiveForPlay(roomId, 0);  // null: not playing
 //   ...
@@ -15,10 +17,9 @@
 #include <memory>
 
 #include "liveaudio/client/LiveClient.h"
+#include "liveaudio/client/MyPlayer.h"
 
-class CMyPlayer;
-
-class CLiveClientObserver : public ILiveClientObserver {
+class CLiveClientObserver : public ILiveClientObserver, public IMyPlayerSource {
   public:
     CLiveClientObserver() = default;
     virtual ~CLiveClientObserver() = default;
@@ -34,14 +35,22 @@ class CLiveClientObserver : public ILiveClientObserver {
         if (errorCode == kLiveErrorHostNotFound && onHostNotFound) onHostNotFound();
     }
     void OnExit(ILiveClient*) override {}
+    // Audio is back after the player found none: it fills its free buffers.
+    void OnAudioReady(ILiveClient*) override;
+
+    // IMyPlayerSource: the client's next playout read.
+    uint32_t ReadPcm(void* pcm, uint32_t capacity) override;
 
     void SetPlayer(CMyPlayer* player) { m_player = player; }
     CMyPlayer* GetPlayer() const { return m_player; }
+    // The client the player pulls from (set before the player starts; not owned).
+    void SetClient(ILiveClient* client) { m_client = client; }
 
     std::function<void()> onHostNotFound;
 
   private:
-    CMyPlayer* m_player = nullptr;  // not owned
+    CMyPlayer* m_player = nullptr;    // not owned
+    ILiveClient* m_client = nullptr;  // not owned
 };
 
 class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
@@ -66,6 +75,9 @@ class AudioLiveLink : public std::enable_shared_from_this<AudioLiveLink> {
     CMyPlayer* GetPlayerForTest() const {
         return _liveCallback != nullptr ? _liveCallback->GetPlayer() : nullptr;
     }
+    // Benchmarks: links opened from now on have their pump push the PCM into the player
+    // (true) rather than the player pull it (false, the default), to compare the two.
+    static void SetPushPlayoutForTest(bool push);
 
   private:
     bool _isPlaying = false;

@@ -1,8 +1,11 @@
 // CLiveClient: the live-audio client behind ILiveClient. Receive side: session wrapper
 // -> payload-type check -> decoder -> resampler -> playout buffer, under the client
-// mutex on reactor threads; the pump thread hands out the PCM and the queued session
-// events. Reconnect timer (1000 ms, normal timer thread); send pump (1 ms, multimedia
-// timer thread; LiveClientSend.cpp). Made only through CreateLiveClient.
+// mutex on reactor threads; the pump thread delivers the queued session events and
+// hands out the PCM (with pull playout the owner's audio output reads it instead, and
+// the pump only tells it when audio is back after it found none). The pump sleeps
+// until one of these has work for it. Reconnect timer (1000 ms, normal timer thread);
+// send pump (1 ms, multimedia timer thread; LiveClientSend.cpp). Made only through
+// CreateLiveClient.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +50,8 @@ class CLiveClient : public ILiveClient,
     float GetCaptureGain() const override;
     bool SetPlaybackGain(float gain) override;
     float GetPlaybackGain() const override;
+    void SetPlayoutPull(bool pull) override;
+    uint32_t ReadPlayout(void* pcm, uint32_t capacity) override;
 
     int32_t AddRef() override { return CProRefCount::AddRef(); }
     int32_t Release() override { return CProRefCount::Release(); }
@@ -82,6 +87,16 @@ class CLiveClient : public ILiveClient,
     bool HasSessionForTest() const;
     uint32_t GetReceivedPacketsForTest() const;
     uint32_t GetReconnectTimerIdForTest() const;
+    // The packets the link hands over at a time (pull playout), and the socket of the open
+    // session (-1 without one).
+    uint32_t GetInputBatchForTest() const;
+    int32_t GetSessionSockIdForTest() const;
+
+    // Pull playout: how many packets the link may hand over at a time, from the audio
+    // buffered ahead of the device (ms) and the batch it has now. Batches of 5 (100 ms)
+    // from 400 ms buffered on, of 10 from 800 ms; the batch comes down again below half
+    // of those, so the reader never waits for a batch with less than its length buffered.
+    static uint32_t NextInputBatch(uint32_t current, uint32_t bufferedMs);
 
   private:
     ~CLiveClient() override;
@@ -96,6 +111,8 @@ class CLiveClient : public ILiveClient,
     void DeliverEvent(long* args);
     void QueueEvent(long kind, long code);
     void SendPump();
+    // Pull playout: follows the buffered audio with the batch the session hands over.
+    void UpdateInputBatchLocked();
     static float ClampGain(float gain);
 
     using Command = CProFunctorCommand_cpp<CLiveClient, void (CLiveClient::*)(long*), 2>;
@@ -110,7 +127,8 @@ class CLiveClient : public ILiveClient,
     CProFunctorCommandTask* m_task = nullptr;
     CRtpSessionWrapper* m_session = nullptr;
     std::list<IProFunctorCommand*> m_commands;
-    // Wakes the pump: a command was queued, audio arrived, or the client is finishing.
+    // Wakes the pump: a command was queued, audio arrived (pull playout: after a read
+    // found none), a replaced buffer waits to be freed, or the client is finishing.
     CProThreadMutexCondition m_pumpWake;
     uint32_t m_sessionCount = 0;
     uint32_t m_receivedPackets = 0;
@@ -122,6 +140,15 @@ class CLiveClient : public ILiveClient,
     uint8_t m_decoderType = 0;
     uint32_t m_decoderRate = 0;
     uint32_t m_playRate = 0;
+    // Pull playout: whether it is on, whether the last read found nothing, and whether
+    // the pump owes the observer an OnAudioReady.
+    bool m_playoutPull = false;
+    bool m_playoutStarved = true;
+    bool m_playoutReady = false;
+    // Packets the session's socket hands over at a time (1: each as it comes), and the
+    // fewest bytes a received packet took on the link.
+    uint32_t m_inputBatch = 1;
+    uint32_t m_packetWireBytes = 0;
     // Replaced receive objects, released by the pump thread at its next pass (the
     // pump may still be handing out the old buffer's output).
     std::list<CAudioRendererBuffer*> m_retiredRenderers;

@@ -8,15 +8,16 @@
 #include "liveaudio/client/CLiveClient.h"
 #include "liveaudio/rtp/RtpFramework.h"
 #include "liveaudio/transport/ProClock.h"
+#include "liveaudio/transport/ProThreadBase.h"
 #include "liveaudio/transport/ProTime.h"
 
 namespace {
 
 constexpr uint64_t kReconnectSpanMs = 1000;
-// The pump's longest idle sleep: one 20 ms playout step.
-constexpr uint32_t kPumpIdleWaitMs = 20;
 constexpr int64_t kRetryAfterMs = 5000;
 constexpr uint32_t kConnectTimeoutSeconds = 30;
+// A packet on the link: its payload, the RTP header (12) and the link's frame header (8).
+constexpr uint32_t kPacketOverheadBytes = 20;
 constexpr long kEventOk = 1;
 constexpr long kEventClose = 2;
 
@@ -192,6 +193,7 @@ CRtpSessionWrapper* CLiveClient::CreateWrapperLocked() {
         m_ssl == 1 ? RTP_ST_SSLCLIENT_EX : RTP_ST_TCPCLIENT_EX, &args, &info);
     std::memset(args.tcpclientEx.password, 0, sizeof args.tcpclientEx.password);
     if (wrapper != nullptr) ++m_sessionCount;
+    m_inputBatch = 1;  // a new socket hands over every packet as it comes
     return wrapper;
 }
 
@@ -268,7 +270,10 @@ bool CLiveClient::SetDecoder(uint8_t codecType, uint32_t playRate) {
     ReleaseAudioDecoder(m_decoder);
     ReleaseAudioResample(m_playResample);
     // Buffered audio of a closed link may still be on its way out: the pump frees it.
-    if (m_renderer != nullptr) m_retiredRenderers.push_back(m_renderer);
+    if (m_renderer != nullptr) {
+        m_retiredRenderers.push_back(m_renderer);
+        m_pumpWake.Signal();
+    }
     m_decoder = decoder;
     m_playResample = resample;
     m_renderer = renderer;
@@ -283,6 +288,8 @@ void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
     CProThreadMutexGuard guard(m_mutex);
     if (!IsInitialised() || session != static_cast<IRtpSession*>(m_session)) return;
     ++m_receivedPackets;
+    const uint32_t wireBytes = packet->GetPayloadSize() + kPacketOverheadBytes;
+    if (m_packetWireBytes == 0 || wireBytes < m_packetWireBytes) m_packetWireBytes = wireBytes;
     if (m_decoder == nullptr || m_playResample == nullptr || m_renderer == nullptr) return;
     if (packet->GetPayloadType() != m_decoderType) return;
     const void* pcm = nullptr;
@@ -298,7 +305,65 @@ void CLiveClient::OnRecvSession(IRtpSession* session, IRtpPacket* packet) {
         out == nullptr || outSamples == 0)
         return;
     m_renderer->Put(out, outSamples * 2);
-    m_pumpWake.Signal();
+    if (!m_playoutPull) {
+        m_pumpWake.Signal();
+    } else if (m_playoutStarved) {
+        // The reader found nothing last time and may have nothing queued to play.
+        m_playoutStarved = false;
+        m_playoutReady = true;
+        m_pumpWake.Signal();
+    }
+}
+
+void CLiveClient::SetPlayoutPull(bool pull) {
+    CProThreadMutexGuard guard(m_mutex);
+    if (m_playoutPull == pull) return;
+    m_playoutPull = pull;
+    m_playoutStarved = true;
+    m_playoutReady = false;
+    // Back to pushing: the pump hands out what is buffered, and the link every packet.
+    if (!pull) {
+        if (m_inputBatch != 1 && m_session != nullptr) m_session->SetInputLowWater(1);
+        m_inputBatch = 1;
+        m_pumpWake.Signal();
+    }
+}
+
+uint32_t CLiveClient::NextInputBatch(uint32_t current, uint32_t bufferedMs) {
+    if (bufferedMs >= 800) return 10;
+    if (bufferedMs >= 400) return current == 10 ? 10 : 5;
+    if (bufferedMs >= 200) return current >= 5 ? 5 : 1;
+    return 1;
+}
+
+void CLiveClient::UpdateInputBatchLocked() {
+    if (m_session == nullptr || m_packetWireBytes == 0 || m_playRate == 0) return;
+    const uint32_t buffered = m_renderer != nullptr ? m_renderer->GetDataSize() : 0;
+    const uint32_t next =
+        NextInputBatch(m_inputBatch, uint32_t(uint64_t(buffered) * 1000 / (m_playRate * 2)));
+    if (next == m_inputBatch) return;
+    m_inputBatch = next;
+    m_session->SetInputLowWater(next == 1 ? 1 : next * m_packetWireBytes);
+}
+
+uint32_t CLiveClient::ReadPlayout(void* pcm, uint32_t capacity) {
+    if (pcm == nullptr) return 0;
+    CProThreadMutexGuard guard(m_mutex);
+    if (!IsInitialised() || !m_playoutPull) return 0;
+    // The longest read: a double one played at 98 %, or a single one at 102 %.
+    if (m_renderer != nullptr && capacity < 2 * m_renderer->GetReadLength()) return 0;
+    const void* out = nullptr;
+    uint32_t bytes = 0;
+    if (m_renderer != nullptr) m_renderer->Get(&out, &bytes);
+    // With much buffered the link hands packets over in batches, one wake-up each; with
+    // little, each as it comes (what waits in the socket comes at once).
+    UpdateInputBatchLocked();
+    if (out == nullptr || bytes == 0 || bytes > capacity) {
+        m_playoutStarved = true;
+        return 0;
+    }
+    std::memcpy(pcm, out, bytes);
+    return bytes;
 }
 
 void CLiveClient::QueueEvent(long kind, long code) {
@@ -344,6 +409,7 @@ void CLiveClient::DeliverEvent(long* args) {
 }
 
 void CLiveClient::PumpLoop(long*) {
+    CProThreadBase::SetCurrentThreadName("la-pump");
     ILiveClientObserver* observer = nullptr;
     for (;;) {
         IProFunctorCommand* command = nullptr;
@@ -351,6 +417,7 @@ void CLiveClient::PumpLoop(long*) {
         const void* pcm = nullptr;
         uint32_t bytes = 0;
         uint32_t rate = 0;
+        bool ready = false;
         {
             CProThreadMutexGuard guard(m_mutex);
             if (!IsInitialised()) break;
@@ -359,7 +426,10 @@ void CLiveClient::PumpLoop(long*) {
                 command = m_commands.front();
                 m_commands.pop_front();
             }
-            if (m_renderer != nullptr) {
+            if (m_playoutPull) {
+                ready = m_playoutReady;
+                m_playoutReady = false;
+            } else if (m_renderer != nullptr) {
                 m_renderer->Get(&pcm, &bytes);
                 rate = m_playRate;
             }
@@ -375,10 +445,12 @@ void CLiveClient::PumpLoop(long*) {
         }
         if (pcm != nullptr && bytes != 0) {
             observer->OnAudio(this, pcm, bytes, rate);
+        } else if (ready) {
+            observer->OnAudioReady(this);
         } else if (command == nullptr) {
-            // Nothing to hand out: sleep until audio or a command arrives, at most one
-            // playout step.
-            (void)m_pumpWake.WaitFor(nullptr, kPumpIdleWaitMs);
+            // Nothing to do: sleep until audio, a command or the end comes (the event
+            // keeps a signal given while the pump was busy).
+            m_pumpWake.Wait(nullptr);
         }
     }
     if (observer != nullptr) {
@@ -456,6 +528,16 @@ bool CLiveClient::HasSessionForTest() const {
 uint32_t CLiveClient::GetReceivedPacketsForTest() const {
     CProThreadMutexGuard guard(m_mutex);
     return m_receivedPackets;
+}
+
+uint32_t CLiveClient::GetInputBatchForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_inputBatch;
+}
+
+int32_t CLiveClient::GetSessionSockIdForTest() const {
+    CProThreadMutexGuard guard(m_mutex);
+    return m_session != nullptr ? m_session->GetSockId() : -1;
 }
 
 uint32_t CLiveClient::GetReconnectTimerIdForTest() const {

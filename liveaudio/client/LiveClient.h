@@ -1,9 +1,10 @@
 // The live-audio client's public face: ILiveClient (what its owner calls),
 // ILiveClientObserver (what it calls back, always on its own pump thread) and the
 // library entry functions. One client joins one room's audio broadcast over an RTP
-// session wrapper, decodes and buffers it, and hands out 20 ms of PCM at a time; it
-// re-creates a lost session on its own. Create, open, close and delete on one thread
-// (the main thread in the app).
+// session wrapper, decodes and buffers it, and hands out 20 ms of PCM at a time: its
+// pump pushes each read to OnAudio, or, with pull playout, the owner's audio output
+// reads it (ReadPlayout) as the device plays. It re-creates a lost session on its own.
+// Create, open, close and delete on one thread (the main thread in the app).
 #pragma once
 
 #include <cstdint>
@@ -31,6 +32,16 @@ class ILiveClient {
     virtual float GetCaptureGain() const = 0;
     virtual bool SetPlaybackGain(float gain) = 0;
     virtual float GetPlaybackGain() const = 0;
+    // Pull playout (off by default): the pump hands no audio to OnAudio; the owner's audio
+    // output takes each read with ReadPlayout when the device wants it, so only the
+    // device's thread wakes as it plays. After a ReadPlayout that found nothing, the next
+    // audio to arrive is announced once with OnAudioReady. Any thread.
+    virtual void SetPlayoutPull(bool pull) = 0;
+    // Copies the next read of the playout buffer (20 ms at the play rate; 40 ms while it
+    // drains a full buffer) into pcm and returns its bytes; 0 when none is ready or the
+    // client is not set to pull. A capacity under 40 ms at the play rate reads nothing.
+    // Any thread.
+    virtual uint32_t ReadPlayout(void* pcm, uint32_t capacity) = 0;
 
   protected:
     virtual ~ILiveClient() = default;
@@ -46,6 +57,8 @@ class ILiveClientObserver {
                          uint32_t sampleRate) = 0;
     virtual void OnClose(ILiveClient* client, int32_t errorCode) = 0;
     virtual void OnExit(ILiveClient* client) = 0;
+    // Pull playout: audio is ready for ReadPlayout after a read found none.
+    virtual void OnAudioReady(ILiveClient* client) = 0;
 
   protected:
     virtual ~ILiveClientObserver() = default;

@@ -1,5 +1,6 @@
 // The live client against the stand-in's live-audio server on 127.0.0.1.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include "BuildSettings.h"
@@ -104,6 +105,103 @@ TEST_F(LiveClientTest, PlaysPayloadType6AndDropsOtherTypes) {
         WaitUntil([&] { return observer.audioBytes.load() > 0 && total() >= 5 * 1280 - 400; }));
     EXPECT_LE(total(), 5u * 1280u + 400u);
     EXPECT_EQ(observer.lastRate.load(), 32000u);
+}
+
+// Pull playout: the pump hands nothing to OnAudio; the reader takes every read, in 20 ms
+// steps, and after a read that found nothing the next audio is announced once.
+TEST_F(LiveClientTest, PullPlayoutReadsWhatArrivedAndAnnouncesItsReturn) {
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    std::vector<uint8_t> pcm(4096);
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);  // not pulling
+    client->SetPlayoutPull(true);
+    server.setPaused(true);
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return observer.oks.load() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);  // nothing yet
+    server.burst(10);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 10; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioReady.load() >= 1; }));
+    // Room for less than the longest read: nothing is read, nothing is lost.
+    EXPECT_EQ(client->ReadPlayout(pcm.data(), 2559), 0u);
+    // Reads of 20 ms (stretched to 102 % at this fill) until the buffer is short of one.
+    uint64_t read = 0;
+    int reads = 0;
+    for (uint32_t n; (n = client->ReadPlayout(pcm.data(), 2560)) != 0; ++reads) {
+        EXPECT_LE(n, 1310u);
+        read += n;
+    }
+    EXPECT_GE(reads, 9);
+    EXPECT_GE(read, 9u * 1250u);
+    EXPECT_LE(read, 10u * 1310u);
+    EXPECT_LT(live->GetBufferedBytesForTest(), 1280u);
+    EXPECT_EQ(observer.audioBytes.load(), 0u);
+    EXPECT_EQ(observer.audioReady.load(), 1);
+    // The reader found nothing: the next packet is announced, once however many follow.
+    server.burst(3);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 13; }));
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioReady.load() == 2; }));
+    server.burst(3);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 16; }));
+    // Back to pushing: the pump hands the buffered audio to OnAudio.
+    client->SetPlayoutPull(false);
+    ASSERT_TRUE(WaitUntil([&] { return observer.audioBytes.load() >= 4u * 1280u; }));
+    EXPECT_EQ(observer.audioReady.load(), 2);
+}
+
+TEST(LiveClientInputBatch, FollowsTheBufferedAudioWithHysteresis) {
+    struct Case {
+        uint32_t current, bufferedMs, next;
+    };
+    const Case cases[] = {
+        {1, 0, 1},   {1, 399, 1}, {1, 400, 5},  {1, 800, 10},  {5, 399, 5},  {5, 200, 5},
+        {5, 199, 1}, {5, 799, 5}, {5, 800, 10}, {10, 400, 10}, {10, 399, 5}, {10, 199, 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CLiveClient::NextInputBatch(c.current, c.bufferedMs), c.next)
+            << c.current << " at " << c.bufferedMs << " ms";
+}
+
+// Pull playout with much buffered: the session's socket hands packets over in batches (its
+// low-water mark in the kernel); as the reader drains the buffer the batches shrink, and what
+// waits in the socket comes at once.
+TEST_F(LiveClientTest, PullPlayoutTakesTheLinkInBatchesWhileMuchIsBuffered) {
+    CLiveClient* live = Make();
+    ASSERT_NE(live, nullptr);
+    ASSERT_TRUE(client->SetDecoder(6, 32000));
+    client->SetPlayoutPull(true);
+    server.setPaused(true);
+    ASSERT_TRUE(client->Open("127.0.0.1", server.port(), 7, nullptr, 0, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return server.acceptedSessions() == 1; }));
+    auto lowWater = [&] {
+        int value = 0;
+        socklen_t size = sizeof value;
+        const int fd = live->GetSessionSockIdForTest();
+        return fd >= 0 && getsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &value, &size) == 0 ? value : -1;
+    };
+    EXPECT_EQ(lowWater(), 1);
+    server.burst(50);  // 1 s of 100-byte packets (80 bytes of G.722.1 each)
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 50; }));
+    std::vector<uint8_t> pcm(4096);
+    ASSERT_GT(client->ReadPlayout(pcm.data(), uint32_t(pcm.size())), 0u);
+    EXPECT_EQ(live->GetInputBatchForTest(), 10u);
+    EXPECT_EQ(lowWater(), 1000);
+    server.burst(3);  // less than a batch: it waits in the socket
+    // Reading the buffer down: batches of 5 under 400 ms, every packet under 200 ms.
+    std::vector<uint32_t> batches;
+    while (client->ReadPlayout(pcm.data(), uint32_t(pcm.size())) != 0) {
+        if (batches.empty() || batches.back() != live->GetInputBatchForTest()) {
+            batches.push_back(live->GetInputBatchForTest());
+            if (batches.back() == 5) {
+                EXPECT_EQ(lowWater(), 500);
+            }
+        }
+    }
+    EXPECT_EQ(batches, (std::vector<uint32_t>{10, 5, 1}));
+    EXPECT_EQ(lowWater(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return live->GetReceivedPacketsForTest() >= 53; }));
 }
 
 TEST_F(LiveClientTest, NoDecoderNoAudio) {

@@ -37,6 +37,7 @@ class RecordingLiveObserver : public ILiveClientObserver {
         closeCodes.push_back(code);
     }
     void OnExit(ILiveClient*) override { ++exits; }
+    void OnAudioReady(ILiveClient*) override { ++audioReady; }
     size_t Closes() {
         std::lock_guard lock(mutex);
         return closeCodes.size();
@@ -47,6 +48,7 @@ class RecordingLiveObserver : public ILiveClientObserver {
     std::atomic<uint64_t> audioBytes{0};
     std::atomic<uint32_t> lastRate{0};
     std::atomic<int> exits{0};
+    std::atomic<int> audioReady{0};
     std::mutex mutex;
     std::vector<int32_t> closeCodes;
 };

@@ -88,6 +88,25 @@ void CMyPlayer::PushData(const void* pcm16Data, uint32_t dataSize) {
     (void)m_queue->enqueue(buffer);
 }
 
+void CMyPlayer::SetSource(IMyPlayerSource* source) {
+    CProThreadMutexGuard guard(m_mutex);
+    m_source = source;
+}
+
+void CMyPlayer::Feed() {
+    CProThreadMutexGuard guard(m_mutex);
+    // Under the lock from the read to the queueing: a buffer the device hands back
+    // meanwhile waits, so the chunks are queued in the order they were read.
+    while (m_queue != nullptr && m_source != nullptr && !m_freeList.empty()) {
+        platform::AudioBuffer* buffer = m_freeList.front();
+        const uint32_t bytes = m_source->ReadPcm(buffer->data.data(), AQ_BUFFER_SIZE) & ~1u;
+        if (bytes == 0) break;
+        m_freeList.pop_front();
+        buffer->byteCount = bytes;
+        (void)m_queue->enqueue(buffer);
+    }
+}
+
 void CMyPlayer::AudioQueueOutputCallback_c(void* inUserData, platform::AudioOutputQueue* inAQ,
                                            platform::AudioBuffer* inBuffer) {
     assert(inUserData != nullptr && inAQ != nullptr && inBuffer != nullptr);
@@ -100,6 +119,16 @@ void CMyPlayer::AudioQueueOutputCallback_cpp(platform::AudioOutputQueue* inAQ,
     {
         CProThreadMutexGuard guard(m_mutex);
         if (inAQ != m_queue) return;
+        if (m_source != nullptr) {
+            // Pulled: the buffer goes straight back with the next chunk; it waits on the
+            // free list only while the source has none.
+            const uint32_t bytes = m_source->ReadPcm(inBuffer->data.data(), AQ_BUFFER_SIZE) & ~1u;
+            if (bytes != 0) {
+                inBuffer->byteCount = bytes;
+                (void)m_queue->enqueue(inBuffer);
+                return;
+            }
+        }
         m_freeList.push_back(inBuffer);
     }
     m_condition.Signal();

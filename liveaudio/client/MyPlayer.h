@@ -1,9 +1,12 @@
 // CMyPlayer: plays 16-bit mono PCM through the platform's audio output queue with
-// three 4096-byte buffers. The live-audio link starts one per opening; its observer
-// pushes every chunk the live client's pump thread hands out. A push blocks while
-// all three buffers are queued, and that blocking paces the pump to the device.
-// Threads: Start/Stop on the main thread, PushData on the pump thread, buffer returns
-// on the output queue's own thread.
+// three 4096-byte buffers. Pushed: a pusher hands in every chunk (PushData), and a push
+// blocks while all three buffers are queued, which paces the pusher to the device.
+// Pulled (a source is set): each buffer the device has played is refilled from the
+// source at once, on the output queue's own thread, so no other thread wakes while the
+// source keeps up; Feed fills the free buffers when the source has PCM again after it
+// ran dry. The live-audio link starts one per opening and has it pull from its client.
+// Threads: Start/Stop on the main thread, PushData/Feed on the client's pump thread,
+// buffer returns (and pulls) on the output queue's own thread.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +15,17 @@
 
 #include "liveaudio/transport/ProThreadMutex.h"
 #include "platform/audio/AudioOutput.h"
+
+// Where a pulling player takes its PCM from.
+class IMyPlayerSource {
+  public:
+    // Copies the next chunk (at most capacity bytes, whole samples) into pcm; returns its
+    // bytes, 0 when none is ready. Called with the player's lock held.
+    virtual uint32_t ReadPcm(void* pcm, uint32_t capacity) = 0;
+
+  protected:
+    virtual ~IMyPlayerSource() = default;
+};
 
 class CMyPlayer {
   public:
@@ -30,6 +44,12 @@ class CMyPlayer {
     // Copies the PCM into a free buffer and queues it; waits while none is free.
     // Returns at once (dropping the PCM) when the player is stopped or never started.
     void PushData(const void* pcm16Data, uint32_t dataSize);
+    // Makes the player pull from source (not owned; null: pushed again). Set it before
+    // Start; it must outlive the playing (Stop returns when no pull is running).
+    void SetSource(IMyPlayerSource* source);
+    // Fills the free buffers from the source, in order, until it has nothing; queues them.
+    // Does nothing without a source or while stopped.
+    void Feed();
 
     // The output queue's buffer-return callback.
     static void AudioQueueOutputCallback_c(void* inUserData, platform::AudioOutputQueue* inAQ,
@@ -48,6 +68,7 @@ class CMyPlayer {
     std::unique_ptr<platform::AudioOutputQueue> m_owned;
     platform::AudioOutputQueue* m_queue = nullptr;
     std::list<platform::AudioBuffer*> m_freeList;
+    IMyPlayerSource* m_source = nullptr;
     CProThreadMutexCondition m_condition;
     CProThreadMutex m_mutex;
 };

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,68 @@ class MyPlayerTest : public ::testing::Test {
 
     platform::AudioOutputConfig saved;
 };
+
+// Chunks of 20 ms at 32000 Hz, each of one value, handed out in order.
+class ChunkSource : public IMyPlayerSource {
+  public:
+    uint32_t ReadPcm(void* pcm, uint32_t capacity) override {
+        std::lock_guard lock(mutex);
+        ++reads;
+        if (values.empty() || capacity < 1280) return 0;
+        std::vector<int16_t> chunk(640, values.front());
+        values.pop_front();
+        std::memcpy(pcm, chunk.data(), 1280);
+        readers.push_back(std::this_thread::get_id());
+        return 1280;
+    }
+    void Add(std::initializer_list<int16_t> more) {
+        std::lock_guard lock(mutex);
+        values.insert(values.end(), more);
+    }
+    std::mutex mutex;
+    std::deque<int16_t> values;
+    std::vector<std::thread::id> readers;
+    int reads = 0;
+};
+
+// Pulled: Feed fills the free buffers; each played buffer is refilled at once on the thread
+// that played it; a buffer the dry source cannot fill waits until the next Feed.
+TEST_F(MyPlayerTest, PulledPlayerRefillsEachPlayedBufferAtOnce) {
+    ChunkSource source;
+    source.Add({1, 2, 3, 4, 5});
+    CMyPlayer player;
+    player.SetSource(&source);
+    player.Feed();  // not started: nothing is read
+    EXPECT_EQ(source.reads, 0);
+    ASSERT_TRUE(player.Start(32000));
+    player.Feed();
+    EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
+    platform::AudioOutputQueue* queue = player.GetQueueForTest();
+    std::thread device([&] { queue->play(40); });  // 1 and 2 played: 4 and 5 go in
+    device.join();
+    EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
+    queue->play(20);  // 3 played; the source is dry
+    EXPECT_EQ(player.GetFreeBufferCountForTest(), 1u);
+    source.Add({6, 7});
+    player.Feed();  // one free buffer: 6 goes in, 7 waits
+    EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
+    queue->play(60);  // 4, 5, 6 played; 7 refills the first of them
+    std::vector<int16_t> out = queue->captured();
+    ASSERT_EQ(out.size(), 6u * 640u);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[size_t(i) * 640 + 639], i + 1) << i;
+    EXPECT_EQ(queue->underruns(), 0u);
+    {
+        std::lock_guard lock(source.mutex);
+        ASSERT_EQ(source.readers.size(), 7u);
+        EXPECT_NE(source.readers[3], std::this_thread::get_id());  // 4: read by the device
+        EXPECT_TRUE(source.values.empty());
+    }
+    queue->play(40);  // 7, then nothing left
+    EXPECT_EQ(queue->captured().size(), 7u * 640u);
+    EXPECT_EQ(queue->underruns(), 1u);
+    player.Stop();
+    player.Feed();  // stopped: nothing is read
+}
 
 TEST_F(MyPlayerTest, PushOnAPlayerNeverStartedReturnsAtOnce) {
     CMyPlayer player;

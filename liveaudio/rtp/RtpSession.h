@@ -97,6 +97,9 @@ class IRtpSession {
     virtual void EnableOutput(bool enable) = 0;
     virtual void SetOutputRedlineBytes(uint32_t bytes) = 0;
     virtual void SetOutputRedlineFrames(uint32_t frames) = 0;
+    // TCP sessions: received bytes are handed over only once this many wait (1: at once);
+    // see IProTransport::SetRecvLowWater.
+    virtual void SetInputLowWater(uint32_t bytes) = 0;
 
   protected:
     virtual ~IRtpSession() = default;

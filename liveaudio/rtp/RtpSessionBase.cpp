@@ -100,6 +100,11 @@ bool CRtpSessionBase::CanSend(const IRtpPacket* packet) const {
     return packet->GetMmType() == m_info.mmType;
 }
 
+void CRtpSessionBase::SetInputLowWater(uint32_t bytes) {
+    CProThreadMutexGuard guard(m_mutex);
+    if (m_transport != nullptr) m_transport->SetRecvLowWater(bytes);
+}
+
 bool CRtpSessionBase::SendPacket(IRtpPacket* packet) {
     if (packet == nullptr) return false;
     size_t offset = SendOffset();

@@ -54,6 +54,7 @@ class CRtpSessionBase : public IRtpSession,
     void EnableOutput(bool) override {}
     void SetOutputRedlineBytes(uint32_t) override {}
     void SetOutputRedlineFrames(uint32_t) override {}
+    void SetInputLowWater(uint32_t bytes) override;
 
     // Reference count (every interface maps onto CProRefCount).
     int32_t AddRef() override { return CProRefCount::AddRef(); }

@@ -502,3 +502,8 @@ void CRtpSessionWrapper::SetOutputRedlineFrames(uint32_t frames) {
     CProThreadMutexGuard guard(m_mutex);
     if (m_bucket != nullptr) m_bucket->SetRedlineFrames(frames);
 }
+
+void CRtpSessionWrapper::SetInputLowWater(uint32_t bytes) {
+    CProThreadMutexGuard guard(m_mutex);
+    if (m_session != nullptr) m_session->SetInputLowWater(bytes);
+}

@@ -113,6 +113,7 @@ class CRtpSessionWrapper : public IRtpSession,
     void EnableOutput(bool enable) override;
     void SetOutputRedlineBytes(uint32_t bytes) override;
     void SetOutputRedlineFrames(uint32_t frames) override;
+    void SetInputLowWater(uint32_t bytes) override;
 
     int32_t AddRef() override { return CProRefCount::AddRef(); }
     int32_t Release() override { return CProRefCount::Release(); }

@@ -32,6 +32,14 @@ void CProThreadBase::Wait() {
     }
 }
 
+void CProThreadBase::SetCurrentThreadName(const char* name) {
+    char shortName[16] = {};
+    for (size_t i = 0; i + 1 < sizeof(shortName) && name[i] != '\0'; ++i) {
+        shortName[i] = name[i];
+    }
+    (void)pthread_setname_np(pthread_self(), shortName);
+}
+
 void* CProThreadBase::ThreadEntry(void* arg) {
     static_cast<CProThreadBase*>(arg)->Run();
     return nullptr;

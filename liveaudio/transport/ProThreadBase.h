@@ -19,6 +19,9 @@ class CProThreadBase : public CProCopyDisabled {
     [[nodiscard]] bool Spawn(bool realtime);
     // Returns when no thread spawned on this base is alive.
     void Wait();
+    // Names the calling thread (at most 15 characters show) for the system's
+    // thread lists: what wakes a process can then be told apart by thread.
+    static void SetCurrentThreadName(const char* name);
 
   protected:
     virtual void Svc() = 0;

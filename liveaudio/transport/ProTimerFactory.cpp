@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "liveaudio/transport/ProThreadBase.h"
 #include "liveaudio/transport/ProTime.h"
 
 namespace {
@@ -137,6 +138,11 @@ void CProTimerFactory::TimerProc(long* /*args*/) {
     due.reserve(kMaxFiredPerPass);
     std::vector<std::pair<Key, Record>> walked;
     walked.reserve(kMaxFiredPerPass);
+    {
+        // Start holds the lock until the kind is set.
+        CProThreadMutexGuard guard(m_mutex);
+        CProThreadBase::SetCurrentThreadName(m_multimedia ? "la-mmtimer" : "la-timer");
+    }
     for (;;) {
         due.clear();
         {

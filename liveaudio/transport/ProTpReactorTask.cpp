@@ -115,6 +115,7 @@ void CProTpReactorTask::Svc() {
         }
     }
     if (reactor != nullptr) {
+        SetCurrentThreadName(reactor == m_acceptReactor ? "la-connect" : "la-reactor");
         reactor->HandleEvents();
     }
     CProThreadMutexGuard guard(m_mutex);

@@ -69,6 +69,10 @@ class IProTransport {
     virtual void RequestOnSend() = 0;
     virtual void SuspendRecv() = 0;
     virtual void ResumeRecv() = 0;
+    // TCP: the socket counts as readable only once bytes are waiting (1, the default: any),
+    // or the peer has closed. A reader with enough buffered takes the stream in batches,
+    // one wake-up of its reactor each; lowering it hands over what waits at once.
+    virtual void SetRecvLowWater(size_t bytes) = 0;
     // A recurring OnHeartbeat every seconds (0 means 10); no effect while one runs.
     virtual void StartHeartbeat(uint32_t seconds) = 0;
     virtual void StopHeartbeat() = 0;

@@ -127,6 +127,15 @@ void CProTransportBase::SuspendRecv() {
     }
 }
 
+void CProTransportBase::SetRecvLowWater(size_t bytes) {
+    CProThreadMutexGuard guard(m_mutex);
+    if (m_sockId == -1 || GetType() != PRO_TRANS_TCP) {
+        return;
+    }
+    const int value = bytes < 1 ? 1 : bytes > 65536 ? 65536 : static_cast<int>(bytes);
+    (void)setsockopt(m_sockId, SOL_SOCKET, SO_RCVLOWAT, &value, sizeof(value));
+}
+
 void CProTransportBase::ResumeRecv() {
     CProThreadMutexGuard guard(m_mutex);
     if (m_reactor != nullptr && m_observer != nullptr) {

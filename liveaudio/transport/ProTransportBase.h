@@ -33,6 +33,7 @@ class CProTransportBase : public IProTransport, public CProEventHandler {
     void RequestOnSend() override;
     void SuspendRecv() override;
     void ResumeRecv() override;
+    void SetRecvLowWater(size_t bytes) override;
     void StartHeartbeat(uint32_t seconds) override;
     void StopHeartbeat() override;
 

@@ -1,5 +1,7 @@
 #include "platform/audio/AudioOutput.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -73,8 +75,11 @@ class QueueBase : public AudioOutputQueue {
         if (!owns(buffer) || buffer->byteCount == 0 || buffer->byteCount > buffer->data.size() ||
             buffer->byteCount % 2 != 0 || stopped_)
             return false;
+        // Only a sink that ran dry waits for a buffer: one playing waits for its clock, and
+        // waking it for nothing would cost a wake-up a period.
+        const bool wasEmpty = queued_.empty();
         queued_.push_back(buffer);
-        cv_.notify_all();
+        if (wasEmpty) cv_.notify_all();
         return true;
     }
 
@@ -206,6 +211,7 @@ class WavQueue final : public QueueBase {
     }
 
     void run() {
+        (void)pthread_setname_np(pthread_self(), "audio-out");
         using Clock = std::chrono::steady_clock;
         const bool paced = config_.kind == AudioSinkKind::WavPaced;
         const double speed = config_.speed > 0 ? config_.speed : 1.0;
@@ -258,7 +264,9 @@ class SdlQueue final : public QueueBase {
         want.freq = rate_;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        want.samples = 512;
+        // One device period per 20 ms: the live audio hands out 20 ms at a time, and a
+        // shorter period would wake the device's thread more often for nothing.
+        want.samples = uint16_t(rate_ / 50);
         want.callback = &SdlQueue::fill;
         want.userdata = this;
         SDL_AudioSpec have{};

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Surface.h"
+#include "platform/shell/DesktopConnection.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -100,6 +101,35 @@ bool DesktopWindow::isOpen() const {
 
 int DesktopWindow::paintCount() const {
     return impl_->paints;
+}
+
+namespace {
+int gEventDescriptorForTesting = -2;
+}  // namespace
+
+int DesktopWindow::eventDescriptor() const {
+    if (gEventDescriptorForTesting != -2) return gEventDescriptorForTesting;
+    return detail::desktopEventDescriptor(impl_->window);
+}
+
+void DesktopWindow::setEventDescriptorForTesting(int fd) {
+    gEventDescriptorForTesting = fd;
+}
+
+bool DesktopWindow::hasPendingEvents() const {
+    if (!impl_->window) return false;
+    SDL_PumpEvents();
+    // SDL's own marker of a finished poll is not an event of the desktop's.
+    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) ||
+           SDL_HasEvents(SDL_POLLSENTINEL + 1, SDL_LASTEVENT);
+}
+
+bool DesktopWindow::animating() {
+    return Animation::runningCount() > 0;
+}
+
+bool DesktopWindow::turning() {
+    return Animation::clockDrawingCount() > 0;
 }
 
 Status DesktopWindow::open(double scale, Callbacks callbacks) {

@@ -5,8 +5,10 @@
 // the view tree when what it shows may have changed: input arrived, the window was exposed
 // or turned, an animation is in flight, or the main loop ran a handler that did work since
 // the last paint (every change of the app's model runs in one). Otherwise a pump costs only
-// the look at the desktop's events. The shell calls pump() from a quiet call on the main
-// loop: every frame while it paints, less often while nothing changes. Main thread.
+// the look at the desktop's events. The shell pumps it after each turn of the main loop
+// that did work, when the desktop's connection has events, and every frame while something
+// moves; where the desktop gives no connection to wait on, it looks at the events now and
+// then. Main thread.
 #pragma once
 
 #include <functional>
@@ -43,6 +45,18 @@ class DesktopWindow {
     bool isOpen() const;
     // Number of paints so far.
     int paintCount() const;
+    // The descriptor that becomes readable when the desktop has events for the window (the
+    // X11 connection), or -1 when there is none to wait on. Not owned.
+    int eventDescriptor() const;
+    // Tests: windows answer eventDescriptor() with fd (a pipe standing in for the desktop's
+    // connection); -2 gives them their own again.
+    static void setEventDescriptorForTesting(int fd);
+    // True when events wait to be handled (a paint can read some off the connection).
+    bool hasPendingEvents() const;
+    // Whether the window paints by itself: an animation in flight (every frame), a turning
+    // wheel (at its steps).
+    static bool animating();
+    static bool turning();
 
   private:
     struct Impl;

@@ -1,5 +1,7 @@
 #include "platform/shell/Shell.h"
 
+#include <asio/posix/stream_descriptor.hpp>
+#include <asio/signal_set.hpp>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -10,11 +12,13 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/RunLoopAsio.h"
 #include "platform/kits/PaymentSheet.h"
 #include "platform/shell/DesktopWindow.h"
 #include "platform/shell/ScreenRecorder.h"
 #include "platform/shell/ScriptRunner.h"
 #include "platform/shell/TextEntry.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Screen.h"
@@ -25,7 +29,6 @@ namespace platform {
 void setCurrentShellOptions(const ShellOptions& o);  // CommandLine.cpp
 
 namespace {
-volatile std::sig_atomic_t gSignalled = 0;
 
 // The app's log file, <data>/Library/Logs/app.log; the previous run's is kept beside it as
 // app.old.log, so the two stay as large as two runs.
@@ -39,11 +42,10 @@ bool openLogFile() {
     warn("cannot write the log file " + path);
     return false;
 }
-extern "C" void onSignal(int) {
-    gSignalled = 1;
-}
-// The desktop window is pumped every frame while it paints; after a frame with nothing to
-// paint, less often (each pump wakes the process: idle, they would cost more than the app).
+// The desktop window is painted at most once a frame. Each pump wakes the process, so none
+// comes by the clock while nothing changes: a turn of the main loop that did work, an event
+// of the desktop, or something moving asks for one. Where the desktop gives no connection to
+// wait on, its events are looked at every frame after a paint, else less often.
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 constexpr auto kIdleFrameInterval = std::chrono::milliseconds(50);
 }  // namespace
@@ -55,37 +57,128 @@ struct Shell::Impl {
     std::unique_ptr<DesktopWindow> desktop;
     std::unique_ptr<ScreenRecorder> recorder;
     std::unique_ptr<ScriptRunner> script;
-    ScheduledCall frame;
-    ScheduledCall signalPoll;
+    ScheduledCall frame;  // the next pump planned by the clock
+    MonoTime frameDue = MonoTime::max();
+    MonoTime lastPump{};
+    uint64_t seenActivity = 0;  // the loop's activity count at the last pump
+    bool pumping = false;
+    // The desktop's event connection, watched while no pump is planned that reads it.
+    std::unique_ptr<asio::posix::stream_descriptor> desktopEvents;
+    bool desktopWatched = false;
+    bool desktopReadable = false;
+    std::unique_ptr<asio::signal_set> signals;
+    // Calls given to the loop hold this weakly: they do nothing once the shell has gone.
+    std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
     bool quit = false;
     int exitCode = 0;
     bool started = false;
     bool logOpen = false;
 
+    // Pumps the window (its events, and a paint of what changed) and plans what comes next.
     void pumpFrame() {
-        if (quit || !desktop) return;
+        if (quit || !desktop || pumping) return;
+        frame.cancel();
+        frameDue = MonoTime::max();
+        RunLoop& loop = RunLoop::main();
         const int painted = desktop->paintCount();
+        pumping = true;
         desktop->pump();
+        pumping = false;
         if (quit) return;
-        Duration next = desktop->paintCount() != painted ? kFrameInterval : kIdleFrameInterval;
-        // Quiet: a frame that finds nothing new must not count as news for the next one.
-        frame = RunLoop::main().scheduleQuiet(next, [this] { pumpFrame(); });
-    }
-    void pollSignals() {
-        if (gSignalled) {
-            gSignalled = 0;
-            log("stopping on a signal");
-            stop(0);
+        lastPump = loop.clock().now();
+        seenActivity = loop.activityCount();
+        if (!desktopEvents) {
+            planFrame(desktop->paintCount() != painted ? kFrameInterval : kIdleFrameInterval);
             return;
         }
-        signalPoll = RunLoop::main().scheduleQuiet(milliseconds(100), [this] { pollSignals(); });
+        desktopReadable = false;
+        watchDesktop();
+        if (desktop->hasPendingEvents()) {
+            planFrame(Duration::zero());  // read off the connection while painting
+        } else if (DesktopWindow::animating()) {
+            planFrame(kFrameInterval);
+        } else if (DesktopWindow::turning()) {
+            planFrame(Animation::kClockStep);
+        }
+    }
+    // A pump after delay, unless one comes sooner. Quiet: a frame that finds nothing new
+    // must not count as news for the next one.
+    void planFrame(Duration delay) {
+        RunLoop& loop = RunLoop::main();
+        const MonoTime due = loop.clock().now() + delay;
+        if (frame.isPending() && frameDue <= due) return;
+        frame.cancel();
+        frameDue = due;
+        std::weak_ptr<Impl*> weak = self;
+        frame = loop.scheduleQuiet(delay, [weak] {
+            if (auto impl = weak.lock()) (*impl)->pumpFrame();
+        });
+    }
+    // At the end of every turn of the main loop: one whose handlers did work may have changed
+    // what the window shows, and the desktop may have events: a pump now, or once the frame
+    // since the last one has passed.
+    void endOfTurn() {
+        if (quit || !desktop) return;
+        armEndOfTurn();
+        if (pumping) return;
+        RunLoop& loop = RunLoop::main();
+        if (loop.activityCount() == seenActivity && !desktopReadable) return;
+        const Duration since = loop.clock().now() - lastPump;
+        if (since >= kFrameInterval) {
+            pumpFrame();
+        } else {
+            planFrame(kFrameInterval - since);
+        }
+    }
+    void armEndOfTurn() {
+        std::weak_ptr<Impl*> weak = self;
+        RunLoop::main().atEndOfTurn([weak] {
+            if (auto impl = weak.lock()) (*impl)->endOfTurn();
+        });
+    }
+    // Waits for the desktop's connection to become readable (once: the pump that reads it
+    // watches it again).
+    void watchDesktop() {
+        if (!desktopEvents || desktopWatched) return;
+        desktopWatched = true;
+        std::weak_ptr<Impl*> weak = self;
+        desktopEvents->async_wait(asio::posix::stream_descriptor::wait_read,
+                                  [weak](const std::error_code& ec) {
+                                      auto impl = weak.lock();
+                                      if (!impl || ec) return;
+                                      (*impl)->desktopWatched = false;
+                                      (*impl)->desktopReadable = true;
+                                  });
+    }
+    void openDesktopEvents() {
+        const int fd = desktop->eventDescriptor();
+        if (fd < 0) return;
+        desktopEvents =
+            std::make_unique<asio::posix::stream_descriptor>(ioContext(RunLoop::main()), fd);
+    }
+    void closeDesktopEvents() {
+        if (!desktopEvents) return;
+        std::error_code ec;
+        desktopEvents->cancel(ec);
+        (void)desktopEvents->release();  // the connection is SDL's
+        desktopEvents.reset();
+        desktopWatched = false;
+    }
+    void watchSignals() {
+        signals = std::make_unique<asio::signal_set>(ioContext(RunLoop::main()), SIGINT, SIGTERM);
+        std::weak_ptr<Impl*> weak = self;
+        signals->async_wait([weak](const std::error_code& ec, int) {
+            auto impl = weak.lock();
+            if (!impl || ec) return;
+            log("stopping on a signal");
+            (*impl)->stop(0);
+        });
     }
     void stop(int code) {
         if (quit) return;
         quit = true;
         exitCode = code;
         frame.cancel();
-        signalPoll.cancel();
         if (recorder) recorder->stop();
         Application::shared().terminate();
         RunLoop::main().stop();
@@ -101,7 +194,8 @@ Shell::~Shell() {
     if (impl_->logOpen) (void)Log::setFile("");
     if (!impl_->options.payAnswer.empty()) PaymentSheet::setAnswer(PaymentSheet::Answer::Ask);
     impl_->frame.cancel();
-    impl_->signalPoll.cancel();
+    impl_->closeDesktopEvents();
+    impl_->signals.reset();
     impl_->script.reset();
     impl_->recorder.reset();
     if (impl_->desktop) impl_->desktop->close();
@@ -183,7 +277,11 @@ Status Shell::start() {
         log(std::string("headless without a script: the app runs until Ctrl-C") +
             (o.shotsDir.empty() ? "" : "; each screen shown goes to " + o.shotsDir));
     }
-    if (d.desktop) d.pumpFrame();
+    if (d.desktop) {
+        d.openDesktopEvents();
+        d.armEndOfTurn();
+        d.pumpFrame();
+    }
     return Status::OK();
 }
 
@@ -193,12 +291,11 @@ int Shell::run() {
         warn(s.message());
         return 1;
     }
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
-    impl_->pollSignals();
+    // Ctrl-C and SIGTERM end the run through the loop (the signals are SIG_DFL again after).
+    impl_->watchSignals();
     if (!impl_->quit) RunLoop::main().run();
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    impl_->signals.reset();
+    impl_->closeDesktopEvents();
     if (impl_->desktop) impl_->desktop->close();
     return impl_->exitCode;
 }

@@ -1,10 +1,12 @@
 #include "platform/shell/Shell.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +241,78 @@ TEST_F(ShellTest, WindowRepaintsOnlyAfterSomethingHappened) {
     loop_.advance(seconds(1));
     EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
     shell.quit();
+}
+
+// A turn of the loop that changed what the window shows paints it before the loop sleeps
+// again; a second change within the same frame waits for the frame's end.
+TEST_F(ShellTest, WindowPaintsInTheTurnThatChangedIt) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ShellOptions o = headless();
+    o.headless = false;
+    o.shotsDir.clear();
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    ASSERT_TRUE(shell.start());
+    loop_.advance(seconds(1));
+    const int settled = shell.desktopWindow()->paintCount();
+    loop_.loop().post([this] { counts_.field->setText("一"); });
+    loop_.loop().runOnce();  // no time passes
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
+    loop_.loop().post([this] { counts_.field->setText("二"); });
+    loop_.loop().runOnce();
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
+    loop_.advance(milliseconds(16));
+    EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 2);
+    shell.quit();
+}
+
+// Where the desktop's events come through a connection, nothing wakes the loop by the clock
+// while nothing changes; an event on the connection is handled at once.
+TEST_F(ShellTest, WindowSleepsUntilTheDesktopHasEvents) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    DesktopWindow::setEventDescriptorForTesting(fds[0]);
+    {
+        ShellOptions o = headless();
+        o.headless = false;
+        o.shotsDir.clear();
+        Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+        ASSERT_TRUE(shell.start());
+        loop_.advance(seconds(1));
+        EXPECT_EQ(loop_.loop().pendingTimerCount(), 0u);
+        const int settled = shell.desktopWindow()->paintCount();
+        loop_.advance(seconds(60));
+        EXPECT_EQ(shell.desktopWindow()->paintCount(), settled);
+
+        // A click on the button (80, 220 in points), and the connection says so.
+        for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = 160;
+            e.button.y = 440;
+            SDL_PushEvent(&e);
+        }
+        ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        ASSERT_TRUE(loop_.loop().runUntil([&] { return counts_.taps == 1; }));
+        shell.quit();
+    }
+    DesktopWindow::setEventDescriptorForTesting(-2);
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+// SIGTERM (and Ctrl-C) end run() through the loop, which says why.
+TEST_F(ShellTest, SignalEndsTheRun) {
+    LogCapture logs;
+    ShellOptions o = headless();
+    o.shotsDir.clear();
+    Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
+    loop_.loop().post([] { ::raise(SIGTERM); });
+    EXPECT_EQ(shell.run(), 0);
+    EXPECT_TRUE(shell.hasQuit());
+    EXPECT_TRUE(logs.contains("stopping on a signal"));
+    EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);  // the handler is gone again
 }
 
 TEST_F(ShellTest, BadScriptFailsToStart) {
