@@ -56,6 +56,8 @@ struct Shell::Impl {
     std::unique_ptr<ScreenRecorder> recorder;
     std::unique_ptr<ScriptRunner> script;
     ScheduledCall frame;
+    ScheduledCall layoutPump;
+    uint64_t laidOutAt = 0;
     ScheduledCall signalPoll;
     bool quit = false;
     int exitCode = 0;
@@ -71,6 +73,21 @@ struct Shell::Impl {
         // Quiet: a frame that finds nothing new must not count as news for the next one.
         frame = RunLoop::main().scheduleQuiet(next, [this] { pumpFrame(); });
     }
+    // Headless, nothing paints, and painting is what lays a window's views out: the key
+    // window is laid out as often as the desktop window would paint it, so lists load their
+    // first pages and pages follow their data as they do on screen, shots or none.
+    void pumpLayout() {
+        if (quit) return;
+        RunLoop& loop = RunLoop::main();
+        const uint64_t activity = loop.activityCount();
+        const bool changed = activity != laidOutAt;
+        if (changed) {
+            laidOutAt = activity;
+            if (auto w = Window::keyWindow()) w->layoutIfNeeded();
+        }
+        layoutPump = loop.scheduleQuiet(changed ? kFrameInterval : kIdleFrameInterval,
+                                        [this] { pumpLayout(); });
+    }
     void pollSignals() {
         if (gSignalled) {
             gSignalled = 0;
@@ -85,6 +102,7 @@ struct Shell::Impl {
         quit = true;
         exitCode = code;
         frame.cancel();
+        layoutPump.cancel();
         signalPoll.cancel();
         if (recorder) recorder->stop();
         Application::shared().terminate();
@@ -101,6 +119,7 @@ Shell::~Shell() {
     if (impl_->logOpen) (void)Log::setFile("");
     if (!impl_->options.payAnswer.empty()) PaymentSheet::setAnswer(PaymentSheet::Answer::Ask);
     impl_->frame.cancel();
+    impl_->layoutPump.cancel();
     impl_->signalPoll.cancel();
     impl_->script.reset();
     impl_->recorder.reset();
@@ -183,7 +202,12 @@ Status Shell::start() {
         log(std::string("headless without a script: the app runs until Ctrl-C") +
             (o.shotsDir.empty() ? "" : "; each screen shown goes to " + o.shotsDir));
     }
-    if (d.desktop) d.pumpFrame();
+    if (d.desktop) {
+        d.pumpFrame();
+    } else {
+        d.laidOutAt = RunLoop::main().activityCount() + 1;  // the first pump lays out
+        d.pumpLayout();
+    }
     return Status::OK();
 }
 
