@@ -2,6 +2,8 @@
 // its pages out, loads its lists and answers a script as it does in its window.
 #include <cstdlib>
 #include <fstream>
+#include <optional>
+#include <string>
 
 #include "app/AppTestFixture.h"
 #include "core/ui/Pages.h"
@@ -13,11 +15,21 @@ namespace {
 
 class HeadlessRunTest : public AppTest {
   protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        if (const char* v = std::getenv("FL_HEADLESS")) headlessBefore_ = v;
+    }
     void TearDown() override {
         platform::MediaPlayer::sharedInstance()->unSetupPlayer();
-        ::unsetenv("FL_HEADLESS");  // the shell's word to the audio kits, for this run only
+        // The shell's word to the audio kits holds for this run only.
+        if (headlessBefore_) {
+            ::setenv("FL_HEADLESS", headlessBefore_->c_str(), 1);
+        } else {
+            ::unsetenv("FL_HEADLESS");
+        }
         AppTest::TearDown();
     }
+    std::optional<std::string> headlessBefore_;
     // Virtual time for the script's steps, real time for the stand-in's replies.
     void runFor(platform::Shell& shell, double seconds) {
         for (double t = 0; t < seconds && !shell.hasQuit(); t += 0.05) {
