@@ -22,6 +22,7 @@
 #include "platform/kits/ShareKit.h"
 #include "platform/kits/SystemURLOpener.h"
 #include "platform/kits/WeChatPayKit.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/shell/Shell.h"
 #include "platform/ui/Screen.h"
 #include "room/LookLineNewViewController.h"
@@ -83,6 +84,9 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     AccountIdentity::moveTokensToCredentialStore();
     // Half-written files of a run that was killed.
     SaveRoom::removeStaleTemporaryFiles();
+    // Decoded pictures from the network held in memory: the covers and heads of about a
+    // screenful of lists (the rest come back from the disk cache when shown again).
+    platform::ImageLoader::shared().setMemoryLimit(kPictureMemoryBytes);
 
     // 1. Badge and payment kind.
     app.setApplicationIconBadgeNumber(0);

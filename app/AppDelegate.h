@@ -31,6 +31,8 @@ class AppDelegate : public platform::ApplicationDelegate,
   public:
     // This build's version number, sent as "VersionDesNo" and compared with the reply.
     static constexpr int kVersionNumber = 17;
+    // What the image loader keeps of decoded network pictures in memory.
+    static constexpr size_t kPictureMemoryBytes = 12u << 20;
     // The application's short version string.
     static const char* shortVersion();
 

@@ -119,9 +119,19 @@ void HomePlayViewController::startNetworkWork() {
     if (!started_) {
         started_ = true;
         auto chain = InitDataClass::create();
-        // The chain lives on as the observer of "getUserHost".
-        NotificationCenter::defaultCenter().addObserver(
-            Notifications::getUserHost, [chain](const Notification&) { chain->getUserHost(); });
+        // The chain lives on as the observer of "getUserHost". That notice follows a cleared
+        // settings store (the settings page's cache clearing): the categories shown are gone
+        // with it, so they are fetched again, as on a first start, and the strip rebuilt.
+        std::weak_ptr<HomePlayViewController> weak = self();
+        NotificationCenter::defaultCenter().addObserver(Notifications::getUserHost,
+                                                        [chain, weak](const Notification&) {
+                                                            chain->getUserHost();
+                                                            if (auto me = weak.lock()) {
+                                                                me->kindsLoaded_ = false;
+                                                                if (!me->kindsInFlight_)
+                                                                    me->requestKinds();
+                                                            }
+                                                        });
         chain->getUserHost();
         if (auto app = AppShell::shared()) app->checkVision(2);
     }

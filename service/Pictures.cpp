@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/render/Image.h"
 #include "platform/render/Surface.h"
 #include "service/State.h"
 
@@ -137,6 +138,13 @@ std::optional<std::string> Pictures::png(const std::string& kind, const std::str
     const std::string key = kind + "/" + id;
     auto it = made_.find(key);
     if (it != made_.end()) return it->second;
+    if (kind == "flag") {
+        // A country's flag ("/pictures/flag/cn.png"): the app's own picture of it.
+        auto img = platform::Image::named("flag-" + id);
+        if (img->isPlaceholder()) return std::nullopt;
+        const std::vector<uint8_t> png = img->encodePng();
+        return made_.emplace(key, std::string(png.begin(), png.end())).first->second;
+    }
     const auto look = lookOf(kind);
     if (!look) return std::nullopt;
     if (it == made_.end()) it = made_.emplace(key, draw(kind, *look, id, label)).first;

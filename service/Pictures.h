@@ -1,9 +1,11 @@
 // The pictures the stand-in serves at "/pictures/<kind>/<id>.png": room covers ("cover"),
-// head pictures of analysts and users ("avatar"), banners ("banner"), props ("prop") and the
-// analysts' organisations ("org"). Each is drawn with Cairo and Pango (platform/render) on its
+// head pictures of analysts and users ("avatar"), banners ("banner"), props ("prop"), the
+// analysts' organisations ("org") and the finance calendar's flags ("flag", by country code:
+// the app's picture "flag-<code>"). Each is drawn with Cairo and Pango (platform/render) on its
 // first request and kept: a colour from a hash of the id, a shape per kind, and the id, or for a
-// head picture the first character of the person's nickname, for an organisation its name. The data files name them by path ("/pictures/cover/30001.png");
-// Service::start() turns those paths into whole addresses on its HTTP port. Any thread.
+// head picture the first character of the person's nickname, for an organisation its name. The data
+// files name them by path ("/pictures/cover/30001.png"); Service::start() turns those paths into
+// whole addresses on its HTTP port. Any thread.
 #pragma once
 
 #include <map>

@@ -70,6 +70,31 @@ TEST_F(PicturesTest, NewAccountsGetAHeadPictureAndOddAddressesNothing) {
         EXPECT_FALSE(fetch(base + path)) << path;
 }
 
+// Every event of the finance calendar names a flag the stand-in serves: the app's own
+// picture of that country's flag.
+TEST_F(PicturesTest, CalendarFlagsAreTheAppsFlagPictures) {
+    int flags = 0;
+    for (const char* day : {"20141212", "20141215", "20141216", "20141217"}) {
+        JsonDoc reply;
+        ASSERT_TRUE(testing::postRequest(
+            svc.ports().http, "160602",
+            std::string(R"({"PageIndex":1,"PageSize":"20","ChooseDay":)") + day + "}", reply));
+        for (const auto& event : member(member(reply, "Data"), "list").GetArray()) {
+            const std::string url = textOf(member(event, "Flag"));
+            const std::string code = url.substr(url.rfind('/') + 1, 2);
+            auto got = fetch(url);
+            ASSERT_TRUE(got) << url;
+            const platform::Bitmap want = platform::Image::named("flag-" + code)->bitmap();
+            ASSERT_FALSE(platform::Image::named("flag-" + code)->isPlaceholder()) << code;
+            EXPECT_EQ(got->bitmap().pixels, want.pixels) << url;
+            ++flags;
+        }
+    }
+    EXPECT_GE(flags, 8);
+    const std::string base = "http://127.0.0.1:" + std::to_string(svc.ports().http);
+    EXPECT_FALSE(fetch(base + "/pictures/flag/xx.png"));  // no such flag: no picture
+}
+
 // The shop and the owned props carry picture addresses the stand-in serves.
 TEST_F(PicturesTest, PropsHavePictures) {
     JsonDoc shop;

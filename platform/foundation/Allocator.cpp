@@ -16,9 +16,14 @@ namespace platform {
 
 void keepFreedMemoryForReuse() {
 #if defined(__GLIBC__) && !defined(FL_OWN_ALLOCATOR)
-    // Blocks up to 64 MiB come from the heap, and up to 256 MiB of free heap top is kept.
-    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 256 * 1024 * 1024);
+    // Blocks below 1 MiB (the charts' series) come from the heap, and 16 MiB of free heap
+    // top is kept for them. Larger blocks (pictures, window surfaces) are mapped and go back
+    // to the system when freed, and the heap gives back what lies free beyond that: a long
+    // use does not keep the memory of its largest moment. Four arenas at most, so that the
+    // threads' freed blocks are reused rather than spread over an arena each.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 16 * 1024 * 1024);
+    mallopt(M_ARENA_MAX, 4);
 #endif
 }
 

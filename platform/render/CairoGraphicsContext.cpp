@@ -358,7 +358,7 @@ void paintPicture(cairo_t* cr, const Image& image, const Rect& rect, double alph
 // thread; the entries used last, within a budget of bytes.
 class ScaledPictures {
   public:
-    static constexpr size_t kBudgetBytes = 24u << 20;
+    static constexpr size_t kBudgetBytes = 8u << 20;
 
     ~ScaledPictures() {
         for (auto& e : entries_) cairo_surface_destroy(e.surface);
@@ -374,6 +374,16 @@ class ScaledPictures {
                 entries_.splice(entries_.begin(), entries_, it);
                 return entries_.front().surface;
             }
+        }
+        // Copies of pictures no longer held by anyone are of no use: they go first.
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            if (!it->owner.expired()) {
+                ++it;
+                continue;
+            }
+            bytes_ -= size_t(it->w) * size_t(it->h) * 4;
+            cairo_surface_destroy(it->surface);
+            it = entries_.erase(it);
         }
         cairo_surface_t* made = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
         cairo_t* cr = cairo_create(made);

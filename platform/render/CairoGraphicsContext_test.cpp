@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -128,6 +129,27 @@ TEST(CairoGraphicsContext, ChineseTextRendersToPng) {
     EXPECT_TRUE(img->bitmap().colorAt(1, 1).nearly(Color::white()));
     std::filesystem::remove(path);
     EXPECT_FALSE(s.writePng("/nonexistent-dir/x.png"));
+}
+
+// Emoji in a text take the colour emoji font: each is drawn in its own colours, whatever the
+// text colour, not as a missing-glyph box or a black outline; the text around stays black.
+TEST(CairoGraphicsContext, EmojiAreDrawnInColour) {
+    for (const char* emoji : {"🚀", "💰", "😀"}) {
+        Surface s = Surface::forPoints({120, 40}, 2);
+        s.clear(Color::white());
+        Size used = s.context()->drawText(std::string("涨") + emoji + "停", Point(10, 10),
+                                          Font::system(18), Color::black());
+        int coloured = 0, dark = 0;
+        for (int y = 20; y < 20 + int(used.height * 2); ++y)
+            for (int x = 20; x < 20 + int(used.width * 2); ++x) {
+                const Color c = s.pixel(x, y);
+                const double hi = std::max({c.r, c.g, c.b}), lo = std::min({c.r, c.g, c.b});
+                coloured += hi - lo > 0.35;
+                dark += hi < 0.2;
+            }
+        EXPECT_GT(coloured, 150) << emoji;
+        EXPECT_GT(dark, 100) << emoji;  // the Chinese on either side
+    }
 }
 
 TEST(CairoGraphicsContext, TextInRectAlignsAndCuts) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/render/IconFont.h"
 #include "platform/render/Surface.h"
@@ -56,6 +57,101 @@ void bubble(cairo_t* cr, double w, double h, DrawnPicture::Side side, double ins
     }
     cairo_arc(cr, left + r, top + r, r, M_PI, 3 * M_PI / 2);
     cairo_close_path(cr);
+}
+
+// A five-pointed star of outer radius r around (x, y), its first point at `angle` (radians,
+// 0 pointing up), added to the path.
+void star(cairo_t* cr, double x, double y, double r, double angle = 0) {
+    constexpr double kInner = 0.382;  // inner to outer radius of a regular star
+    cairo_new_sub_path(cr);
+    for (int i = 0; i < 10; ++i) {
+        const double a = angle + i * M_PI / 5;
+        const double d = i % 2 ? r * kInner : r;
+        cairo_line_to(cr, x + d * std::sin(a), y - d * std::cos(a));
+    }
+    cairo_close_path(cr);
+}
+
+void fillRect(cairo_t* cr, double x, double y, double w, double h, const Color& c) {
+    cairo_rectangle(cr, x, y, w, h);
+    setSource(cr, c);
+    cairo_fill(cr);
+}
+
+// A band of width `t` along the line from (x0, y0) to (x1, y1).
+void band(cairo_t* cr, double x0, double y0, double x1, double y1, double t, const Color& c) {
+    cairo_move_to(cr, x0, y0);
+    cairo_line_to(cr, x1, y1);
+    cairo_set_line_width(cr, t);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    setSource(cr, c);
+    cairo_stroke(cr);
+}
+
+// The flag of a country in the box (x, y, w, h), simplified to what reads at the size of an
+// icon. False for a code without a flag here.
+bool drawFlag(cairo_t* cr, std::string_view country, double x, double y, double w, double h) {
+    cairo_save(cr);
+    cairo_rectangle(cr, x, y, w, h);
+    cairo_clip(cr);
+    cairo_translate(cr, x, y);
+    const Color gold = Color::hex(0xffcc00), white = Color::white();
+    bool drawn = true;
+    if (country == "cn") {
+        fillRect(cr, 0, 0, w, h, Color::hex(0xde2910));
+        const double u = h / 20;  // the flag is 30 x 20 units
+        const Color yellow = Color::hex(0xffde00);
+        star(cr, 5 * u, 5 * u, 3 * u);
+        // The four small stars each point at the big one's centre.
+        for (auto [sx, sy] : {std::pair{10.0, 2.0}, {12.0, 4.0}, {12.0, 7.0}, {10.0, 9.0}})
+            star(cr, sx * u, sy * u, u, std::atan2(5 - sx, sy - 5));
+        setSource(cr, yellow);
+        cairo_fill(cr);
+    } else if (country == "de") {
+        fillRect(cr, 0, 0, w, h / 3, Color::black());
+        fillRect(cr, 0, h / 3, w, h / 3, Color::hex(0xdd0000));
+        fillRect(cr, 0, 2 * h / 3, w, h - 2 * h / 3, Color::hex(0xffce00));
+    } else if (country == "eu") {
+        fillRect(cr, 0, 0, w, h, Color::hex(0x003399));
+        for (int i = 0; i < 12; ++i) {
+            const double a = i * M_PI / 6;
+            star(cr, w / 2 + h / 3 * std::sin(a), h / 2 - h / 3 * std::cos(a), h / 18);
+        }
+        setSource(cr, gold);
+        cairo_fill(cr);
+    } else if (country == "gb") {
+        const Color red = Color::hex(0xc8102e);
+        fillRect(cr, 0, 0, w, h, Color::hex(0x012169));
+        band(cr, 0, 0, w, h, h / 5, white);
+        band(cr, w, 0, 0, h, h / 5, white);
+        band(cr, 0, 0, w, h, h / 15, red);
+        band(cr, w, 0, 0, h, h / 15, red);
+        fillRect(cr, 0, h / 3, w, h / 3, white);
+        fillRect(cr, (w - h / 3) / 2, 0, h / 3, h, white);
+        fillRect(cr, 0, 0.4 * h, w, 0.2 * h, red);
+        fillRect(cr, (w - 0.2 * h) / 2, 0, 0.2 * h, h, red);
+    } else if (country == "jp") {
+        fillRect(cr, 0, 0, w, h, white);
+        cairo_arc(cr, w / 2, h / 2, 0.3 * h, 0, 2 * M_PI);
+        setSource(cr, Color::hex(0xbc002d));
+        cairo_fill(cr);
+    } else if (country == "us") {
+        const double stripe = h / 13;
+        for (int i = 0; i < 13; ++i)
+            fillRect(cr, 0, i * stripe, w, stripe, i % 2 ? white : Color::hex(0xb22234));
+        const double cw = 0.4 * w, ch = 7 * stripe;
+        fillRect(cr, 0, 0, cw, ch, Color::hex(0x3c3b6e));
+        // The stars as a grid of small ones: 5 rows of 6.
+        for (int row = 0; row < 5; ++row)
+            for (int col = 0; col < 6; ++col)
+                star(cr, cw * (col + 0.5) / 6, ch * (row + 0.5) / 5, ch / 11);
+        setSource(cr, white);
+        cairo_fill(cr);
+    } else {
+        drawn = false;
+    }
+    cairo_restore(cr);
+    return drawn;
 }
 
 // Fills the outline the shape left as the current path, then strokes the border over it.
@@ -117,6 +213,19 @@ void drawShape(cairo_t* cr, const DrawnPicture& p) {
             bubble(cr, w, h, p.side, inset);
             paint(cr, p);
             return;
+        case DrawnPicture::Shape::Flag: {
+            // 3:2, as large as fits two points inside the picture, on whole points; a thin
+            // edge keeps white parts apart from a white card.
+            const double fw = std::floor(std::min(w - 4, (h - 4) * 1.5) / 3) * 3;
+            const double fh = fw / 1.5;
+            const double x = std::floor((w - fw) / 2), y = std::floor((h - fh) / 2);
+            if (!drawFlag(cr, p.country, x, y, fw, fh)) return;
+            cairo_rectangle(cr, x + 0.25, y + 0.25, fw - 0.5, fh - 0.5);
+            setSource(cr, p.border.isClear() ? Color::hex(0x000000).withAlpha(0.2) : p.border);
+            cairo_set_line_width(cr, 0.5);
+            cairo_stroke(cr);
+            return;
+        }
         case DrawnPicture::Shape::Bars: {
             constexpr double kBar = 8, kGap = 3;
             const int n = std::max(1, int((h + kGap) / (kBar + kGap)));
@@ -129,6 +238,12 @@ void drawShape(cairo_t* cr, const DrawnPicture& p) {
 }
 
 }  // namespace
+
+bool DrawnPicture::drawsFlagOf(std::string_view country) {
+    for (std::string_view c : {"cn", "de", "eu", "gb", "jp", "us"})
+        if (c == country) return true;
+    return false;
+}
 
 Bitmap DrawnPicture::draw(double scale) const {
     Surface surface = Surface::forPoints(size, scale);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/render/Color.h"
 #include "platform/render/Geometry.h"
@@ -20,6 +21,7 @@ struct DrawnPicture {
         Corner,  // the triangle over the top-left half (a ribbon across a corner)
         Bubble,  // a speech bubble whose tail points to `side`
         Bars,    // level bars 8 points high and 3 apart, stacked up from the bottom
+        Flag,    // the flag of `country`, 3:2, as large as fits 2 points inside, in the middle
     };
     enum class Side { None, Left, Right };
 
@@ -33,6 +35,7 @@ struct DrawnPicture {
     double weight = 1;       // Line: thickness
     bool atBottom = false;   // Line: along the bottom edge
     Side side = Side::None;  // Bubble: its tail; Line: the end that carries a raised mark
+    std::string country;     // Flag: "cn", "de", "eu", "gb", "jp" or "us"
 
     std::string icon;  // glyph name in the icon font; empty: no glyph
     char32_t glyph = 0;
@@ -42,6 +45,9 @@ struct DrawnPicture {
 
     // The picture's pixels at a scale (pixels per point).
     Bitmap draw(double scale) const;
+
+    // Whether a flag of that country code can be drawn.
+    static bool drawsFlagOf(std::string_view country);
 };
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "platform/render/PictureTable.h"
 
 namespace platform {
@@ -52,6 +54,37 @@ TEST(DrawnPicture, ShapesCoverWhereTheyShould) {
         const Bitmap b = one(c.line).draw(2);
         for (auto [x, y] : c.on) EXPECT_TRUE(inked(b, x, y)) << c.line << " at " << x << "," << y;
         for (auto [x, y] : c.off) EXPECT_FALSE(inked(b, x, y)) << c.line << " at " << x << "," << y;
+    }
+}
+
+// Each flag in its own colours where they belong (points of a 30 x 20 flag drawn 3:2 into a
+// 34 x 34 picture, so at (2, 7) .. (32, 27)), and clear around it.
+TEST(DrawnPicture, FlagsShowTheirCountriesColours) {
+    const Color red = Color::hex(0xde2910), yellow = Color::hex(0xffde00);
+    const Color jpRed = Color::hex(0xbc002d), white = Color::white();
+    const struct {
+        const char* country;
+        std::vector<std::tuple<double, double, Color>> at;  // flag units, 30 x 20
+    } kCases[] = {
+        {"cn", {{5, 5, yellow}, {25, 15, red}, {20, 3, red}}},
+        {"de",
+         {{15, 3, Color::black()}, {15, 10, Color::hex(0xdd0000)}, {15, 17, Color::hex(0xffce00)}}},
+        {"eu", {{15, 10, Color::hex(0x003399)}, {15, 3.35, Color::hex(0xffcc00)}}},
+        {"gb", {{15, 10, Color::hex(0xc8102e)}, {2, 5, Color::hex(0x012169)}, {12.3, 3, white}}},
+        {"jp", {{15, 10, jpRed}, {3, 3, white}}},
+        {"us", {{3, 2, Color::hex(0x3c3b6e)}, {25, 0.7, Color::hex(0xb22234)}, {25, 2.3, white}}},
+    };
+    for (const auto& c : kCases) {
+        const std::string line =
+            std::string("flag-") + c.country + " 34x34 shape=flag country=" + c.country;
+        const Bitmap b = one(line).draw(2);
+        for (const auto& [fx, fy, colour] : c.at) {
+            const Color got = b.colorAt(int((2 + fx) * 2), int((7 + fy) * 2));
+            EXPECT_TRUE(got.nearly(colour, 0.05)) << c.country << " at " << fx << "," << fy << ": "
+                                                  << got.r << " " << got.g << " " << got.b;
+        }
+        EXPECT_FALSE(inked(b, 17, 3)) << c.country;   // above the flag
+        EXPECT_FALSE(inked(b, 17, 31)) << c.country;  // below it
     }
 }
 

@@ -96,10 +96,15 @@ GdkPixbuf* pixbufFromBitmap(const Bitmap& bm) {
     return pb;
 }
 
+// Named pictures of more pixel bytes than this are kept only while in use.
+constexpr size_t kKeptPictureBytes = 256 * 1024;
+
 struct Registry {
     std::mutex mutex;
     std::string dir;
     std::map<std::string, ImagePtr, std::less<>> cache;
+    // Large pictures (a guide page's background) are kept only while something shows them.
+    std::map<std::string, std::weak_ptr<const Image>, std::less<>> large;
     std::map<std::string, Size, std::less<>> declared;
     bool sizesLoaded = false;
     std::optional<PictureTable> table;
@@ -195,6 +200,10 @@ ImagePtr Image::named(std::string_view name) {
     std::lock_guard lock(r.mutex);
     auto it = r.cache.find(base);
     if (it != r.cache.end()) return it->second;
+    if (auto held = r.large.find(base); held != r.large.end()) {
+        if (ImagePtr img = held->second.lock()) return img;
+        r.large.erase(held);
+    }
     ImagePtr img;
     if (auto f = findFile(r.dir, base)) {
         img = fromFile(f->path, f->scale);
@@ -213,7 +222,11 @@ ImagePtr Image::named(std::string_view name) {
         auto d = r.declared.find(base);
         img = placeholder(d != r.declared.end() ? d->second : kPlaceholderSize, base);
     }
-    r.cache.emplace(base, img);
+    if (img->bitmap_->pixels.size() * sizeof(uint32_t) > kKeptPictureBytes) {
+        r.large[base] = img;
+    } else {
+        r.cache.emplace(base, img);
+    }
     return img;
 }
 
@@ -228,6 +241,7 @@ void Image::setResourceDirectory(std::string dir) {
     std::lock_guard lock(r.mutex);
     r.dir = std::move(dir);
     r.cache.clear();
+    r.large.clear();
     r.declared.clear();
     r.sizesLoaded = false;
     r.table.reset();

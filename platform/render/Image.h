@@ -42,7 +42,8 @@ class Image {
     // The picture of that name ("top_bg", "top_bg.png", "btn_back_normal.png"); never null.
     // "name@2x.png" is preferred to "name.png"; ".jpg" is tried too. Without a file, the
     // picture table's drawing of that name, at scale 2; else the placeholder. An animated
-    // picture's name ("flash_normal@2x.gif") gives its still picture of the table.
+    // picture's name ("flash_normal@2x.gif") gives its still picture of the table. Pictures
+    // are kept once loaded, large ones (a guide page's) only while in use.
     static ImagePtr named(std::string_view name);
     // Whether a picture file of that name exists (no placeholder).
     static bool exists(std::string_view name);

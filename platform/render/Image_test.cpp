@@ -57,6 +57,23 @@ TEST_F(ImageNamed, LoadsWithOrWithoutExtensionAndPrefers2x) {
     EXPECT_FALSE(Image::exists("missing"));
 }
 
+// Small pictures stay loaded once named; a large one (a full-screen background) is kept only
+// while something holds it, and loads again when named again.
+TEST_F(ImageNamed, LargePicturesAreKeptOnlyWhileInUse) {
+    writePng("icon.png", 20, 20, Color::red());
+    writePng("page@2x.png", 640, 1136, Color::blue());
+    std::weak_ptr<const Image> icon = Image::named("icon");
+    EXPECT_FALSE(icon.expired());
+    ImagePtr page = Image::named("page");
+    EXPECT_EQ(Image::named("page.png"), page);  // one picture while it is held
+    std::weak_ptr<const Image> held = page;
+    page.reset();
+    EXPECT_TRUE(held.expired());
+    ImagePtr again = Image::named("page");
+    ASSERT_TRUE(again && !again->isPlaceholder());
+    EXPECT_EQ(again->size(), Size(320, 568));
+}
+
 TEST_F(ImageNamed, MissingGivesPlaceholderOfDeclaredOrDefaultSize) {
     std::ofstream(dir_ / "sizes.txt") << "# name width height\nbig_banner 320 120\n";
     auto banner = Image::named("big_banner.png");

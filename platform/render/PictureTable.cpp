@@ -52,6 +52,7 @@ const std::map<std::string_view, DrawnPicture::Shape> kShapes = {
     {"rect", DrawnPicture::Shape::Rect},     {"circle", DrawnPicture::Shape::Circle},
     {"line", DrawnPicture::Shape::Line},     {"corner", DrawnPicture::Shape::Corner},
     {"bubble", DrawnPicture::Shape::Bubble}, {"bars", DrawnPicture::Shape::Bars},
+    {"flag", DrawnPicture::Shape::Flag},
 };
 
 // Reads one key=value (or the bare word "flip") into the picture; an error text when it
@@ -84,6 +85,9 @@ std::string readSetting(DrawnPicture& p, std::string_view token) {
     } else if (key == "side") {
         if (value != "left" && value != "right") return bad();
         p.side = value == "left" ? DrawnPicture::Side::Left : DrawnPicture::Side::Right;
+    } else if (key == "country") {
+        if (!DrawnPicture::drawsFlagOf(value)) return bad();
+        p.country = std::string(value);
     } else if (key == "icon") {
         p.glyph = IconFont::codepoint(value);
         if (p.glyph == 0) return "unknown glyph \"" + std::string(value) + "\"";
@@ -126,6 +130,8 @@ PictureTable PictureTable::parse(std::string_view text) {
         while (error.empty() && words >> token && token[0] != '#') error = readSetting(p, token);
         if (error.empty() && p.shape == DrawnPicture::Shape::None && p.glyph == 0)
             error = "\"" + name + "\" draws nothing";
+        if (error.empty() && (p.shape == DrawnPicture::Shape::Flag) == p.country.empty())
+            error = "\"" + name + "\": a flag names its country, and only a flag does";
         if (!error.empty()) {
             report(error);
             continue;

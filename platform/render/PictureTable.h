@@ -4,7 +4,8 @@
 //
 //   name  WxH  key=value ...
 //
-//   shape=rect|circle|line|corner|bubble|bars   the shape drawn first (see DrawnPicture)
+//   shape=rect|circle|line|corner|bubble|bars|flag   the shape drawn first (see DrawnPicture)
+//   country=cn|de|eu|gb|jp|us                   the flag's country (shape=flag)
 //   fill=COLOUR  border=COLOUR                  the shape's fill and one-point outline
 //   radius=N  weight=N  at=bottom  side=left|right
 //   icon=GLYPH                                  a glyph of the icon font, drawn over the shape

@@ -70,6 +70,9 @@ TEST(PictureTable, LinesThatCannotBeReadAreLeftOutAndReported) {
         {"a 10x10 icon=add colour=#ffffff", "unknown key \"colour\""},
         {"a 10x10 icon=add mirrored", "expected key=value"},
         {"a 10x10 fill=#ffffff", "draws nothing"},
+        {"a 30x20 shape=flag country=xx", "bad country"},
+        {"a 30x20 shape=flag", "a flag names its country"},
+        {"a 30x20 shape=rect country=cn", "a flag names its country"},
         {"a.png 10x10 shape=rect", "base name"},
         {"a@2x 10x10 shape=rect", "base name"},
     };

@@ -38,6 +38,9 @@ PangoContext* textContext() {
     return holder.ctx;
 }
 
+// Emoji need no family here: Pango lays emoji runs out in the generic family "emoji", which
+// fontconfig gives the colour emoji font (fonts-noto-color-emoji), and Cairo draws its glyphs
+// in their own colours.
 PangoFontDescription* newFontDescription(const Font& font) {
     PangoFontDescription* d = pango_font_description_new();
     std::string families =

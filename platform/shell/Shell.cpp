@@ -76,10 +76,14 @@ struct Shell::Impl {
 
     // Pumps the window (its events, and a paint of what changed) and plans what comes next.
     void pumpFrame() {
-        if (quit || !desktop || pumping) return;
+        if (quit || pumping) return;
         frame.cancel();
         frameDue = MonoTime::max();
         RunLoop& loop = RunLoop::main();
+        if (!desktop) {
+            layOutHeadless();
+            return;
+        }
         const int painted = desktop->paintCount();
         pumping = true;
         desktop->pump();
@@ -101,6 +105,18 @@ struct Shell::Impl {
             planFrame(Animation::kClockStep);
         }
     }
+    // Headless, nothing paints, and painting is what lays a window's views out: the key window
+    // is laid out when the desktop window would be painted (after a turn that did work, at most
+    // once a frame), so lists load their first pages and pages follow their data as they do on
+    // screen, whether pictures of the screens are written or not.
+    void layOutHeadless() {
+        RunLoop& loop = RunLoop::main();
+        pumping = true;
+        if (auto w = Window::keyWindow()) w->layoutIfNeeded();
+        pumping = false;
+        lastPump = loop.clock().now();
+        seenActivity = loop.activityCount();
+    }
     // A pump after delay, unless one comes sooner. Quiet: a frame that finds nothing new
     // must not count as news for the next one.
     void planFrame(Duration delay) {
@@ -118,7 +134,7 @@ struct Shell::Impl {
     // what the window shows, and the desktop may have events: a pump now, or once the frame
     // since the last one has passed.
     void endOfTurn() {
-        if (quit || !desktop) return;
+        if (quit) return;
         armEndOfTurn();
         if (pumping) return;
         RunLoop& loop = RunLoop::main();
@@ -277,11 +293,9 @@ Status Shell::start() {
         log(std::string("headless without a script: the app runs until Ctrl-C") +
             (o.shotsDir.empty() ? "" : "; each screen shown goes to " + o.shotsDir));
     }
-    if (d.desktop) {
-        d.openDesktopEvents();
-        d.armEndOfTurn();
-        d.pumpFrame();
-    }
+    if (d.desktop) d.openDesktopEvents();
+    d.armEndOfTurn();
+    d.pumpFrame();
     return Status::OK();
 }
 

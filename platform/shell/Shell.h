@@ -4,7 +4,8 @@
 //  - with a window (SDL2): the screen at 2x; mouse presses become touches (click = tap,
 //    hold = long press, drag = pan), keys become text input, minimise/restore become
 //    background/foreground;
-//  - headless (--headless): no window;
+//  - headless (--headless): no window; the views are laid out as the window would lay them
+//    out to paint, so the app loads and reacts the same;
 //  - --shots DIR: a PNG of every screen the app shows (and of each script "shot");
 //  - --script FILE: test-driver verbs, one a line, run in real time while the loop runs.
 // Main thread.
