@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "platform/foundation/Json.h"
 
 namespace {
@@ -54,4 +55,4 @@ BENCHMARK(BM_JsonWriteReply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioCodec.h"
 
 namespace {
@@ -79,4 +80,4 @@ BENCHMARK(Decode) CODECS;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

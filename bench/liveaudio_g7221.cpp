@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/G722_1Coder.h"
 
 namespace {
@@ -70,4 +71,4 @@ BENCHMARK(Encode)->Arg(32000)->Arg(24000)->Arg(16000);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

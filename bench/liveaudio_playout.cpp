@@ -17,6 +17,7 @@
 #include <deque>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioCodec.h"
 #include "liveaudio/client/AudioRendererBuffer.h"
 #include "liveaudio/client/AudioResample.h"
@@ -31,8 +32,8 @@ constexpr int kPlayRate = 32000;
 constexpr size_t kPlayerBuffers = 3;
 
 struct Result {
-    double meanMs = 0, p50Ms = 0, p95Ms = 0, maxMs = 0, lastMinuteMinMs = 0,
-           lastMinuteMaxMs = 0, reachMs = 0;
+    double meanMs = 0, p50Ms = 0, p95Ms = 0, maxMs = 0, lastMinuteMinMs = 0, lastMinuteMaxMs = 0,
+           reachMs = 0;
     uint64_t underruns = 0, packets = 0;
     double secondsToNormal = -1;
 };
@@ -50,11 +51,11 @@ Result Simulate(double driftPercent) {
     std::deque<std::pair<uint64_t, int64_t>> waiting;  // (cumulative end byte, arrival)
     std::vector<double> delays, lastMinute;
 
-    int64_t pumpAt = 0;           // next pump pass
-    bool pumpBlocked = false;     // holds a chunk, all player buffers queued
+    int64_t pumpAt = 0;        // next pump pass
+    bool pumpBlocked = false;  // holds a chunk, all player buffers queued
     int64_t heldChunkUs = 0;
-    std::deque<int64_t> device;   // queued chunk durations (front is playing)
-    int64_t deviceFinish = -1;    // end of the playing chunk
+    std::deque<int64_t> device;  // queued chunk durations (front is playing)
+    int64_t deviceFinish = -1;   // end of the playing chunk
     Result r;
 
     auto push = [&](int64_t now, int64_t us) {
@@ -164,16 +165,16 @@ void Playout(benchmark::State& state) {
     state.counters["last_min_hi_ms"] = r.lastMinuteMaxMs;
     state.counters["s_to_normal"] = r.secondsToNormal;
     state.counters["underruns"] = double(r.underruns);
-    std::printf("drift %+.0f %%: delay mean %.0f ms, median %.0f, p95 %.0f, max %.0f; last "
-                "minute %.0f..%.0f ms; normal mode after %.1f s; %llu underruns over %llu "
-                "packets\n",
-                drift, r.meanMs, r.p50Ms, r.p95Ms, r.maxMs, r.lastMinuteMinMs,
-                r.lastMinuteMaxMs, r.secondsToNormal, (unsigned long long)r.underruns,
-                (unsigned long long)r.packets);
+    std::printf(
+        "drift %+.0f %%: delay mean %.0f ms, median %.0f, p95 %.0f, max %.0f; last "
+        "minute %.0f..%.0f ms; normal mode after %.1f s; %llu underruns over %llu "
+        "packets\n",
+        drift, r.meanMs, r.p50Ms, r.p95Ms, r.maxMs, r.lastMinuteMinMs, r.lastMinuteMaxMs,
+        r.secondsToNormal, (unsigned long long)r.underruns, (unsigned long long)r.packets);
 }
 
 BENCHMARK(Playout)->Arg(0)->Arg(1)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

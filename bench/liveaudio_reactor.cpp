@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "liveaudio/transport/ProNet.h"
 #include "liveaudio/transport/ProRefCount.h"
@@ -289,4 +290,4 @@ BENCHMARK(BM_IdleLiveLinkWakeups)->Iterations(3)->UseRealTime()->Unit(benchmark:
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

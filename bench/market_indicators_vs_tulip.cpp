@@ -23,8 +23,9 @@
 #include <utility>
 #include <vector>
 
-#include "market/data/DrawLineData.h"
+#include "bench/BenchMain.h"
 #include "market/data/CKLineIndex.h"
+#include "market/data/DrawLineData.h"
 #include "market/data/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
@@ -273,9 +274,5 @@ int main(int argc, char** argv) {
                      "FL_TULIP_LIBRARY not set: our side alone (bench/indicators-vs-tulip "
                      "runs both)\n");
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

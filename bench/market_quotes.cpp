@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "market/data/LiveTradeDataHelper.h"
 
 namespace {
@@ -89,4 +90,4 @@ BENCHMARK(BM_QuoteListBinary);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 // painted at 2x. Goal: at most 1.5 ms.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchMain.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
 #include "market/views/KlineFsView.h"
@@ -39,4 +40,4 @@ BENCHMARK(BM_KlineContainerRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/net/ReceiveBuffer.h"
 #include "core/net/UtilsPacket.h"
 
@@ -92,4 +93,4 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_CutPackets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CutOwnedPackages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "platform/foundation/TestLoop.h"
@@ -178,4 +179,4 @@ BENCHMARK_CAPTURE(BM_ReplyMemory, kinds, std::string("kinds"))
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "service/Service.h"
 
 namespace {
@@ -80,4 +81,4 @@ BENCHMARK(BM_StandInKeepAlive)
     ->UseRealTime();
 
 }  // namespace
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();
