@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
+#include "platform/render/LruCache.h"
 #include "platform/render/PangoText.h"
 
 namespace platform {
@@ -245,15 +245,11 @@ Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBr
                        int numberOfLines) {
     // Screens measure the same texts on every layout and redraw (labels, axis values): the
     // sizes are kept per thread, each the one a fresh layout gives.
-    constexpr size_t kKept = 4096;
-    thread_local std::unordered_map<std::string, Size> kept;
+    thread_local LruCache<Size> kept(4096);
     const TextLayoutOptions options{box, mode, numberOfLines, TextAlignment::Left};
     std::string key = detail::layoutKey(text, font, options);
-    if (auto it = kept.find(key); it != kept.end()) return it->second;
-    const Size measured = layout(text, font, options).size;
-    if (kept.size() >= kKept) kept.clear();
-    kept.emplace(std::move(key), measured);
-    return measured;
+    if (const Size* found = kept.find(key)) return *found;
+    return kept.insert(std::move(key), layout(text, font, options).size);
 }
 
 Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,
