@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/render/LruCache.h"
 #include "platform/render/PangoText.h"
 
 namespace platform {
@@ -189,31 +188,10 @@ void CairoGraphicsContext::strokePath() {
     cairo_stroke(cr_);
 }
 
-namespace {
-
-// A plain text laid out for drawing, with its size.
-struct LaidOut {
-    std::unique_ptr<detail::PreparedText> text;
-    Size size;
-};
-
-// The layouts of the plain texts drawn lately, per thread: screens draw the same labels and
-// values on every frame, and a layout drawn again paints what a new one would.
-const LaidOut& laidOut(std::string_view text, const Font& font, const TextLayoutOptions& o) {
-    thread_local LruCache<LaidOut> kept(512);
-    std::string key = detail::layoutKey(text, font, o);
-    if (const LaidOut* found = kept.find(key)) return *found;
-    auto prepared = std::make_unique<detail::PreparedText>(text, font, o);
-    const Size size = prepared->metrics().size;
-    return kept.insert(std::move(key), LaidOut{std::move(prepared), size});
-}
-
-}  // namespace
-
 Size CairoGraphicsContext::drawText(std::string_view text, Point at, const Font& font,
                                     const Color& color) {
     if (text.empty()) return {};
-    const LaidOut& t = laidOut(text, font, TextLayoutOptions{});
+    const detail::LaidOutText& t = detail::laidOutText(text, font, TextLayoutOptions{});
     setSource(color);
     cairo_move_to(cr_, at.x, at.y);
     pango_cairo_show_layout(cr_, t.text->layout());
@@ -242,7 +220,8 @@ Size CairoGraphicsContext::drawText(std::string_view text, const Rect& rect, con
                                     const Color& color, TextAlignment alignment, LineBreakMode mode,
                                     int numberOfLines) {
     if (text.empty()) return {};
-    const LaidOut& t = laidOut(text, font, {rect.size, mode, numberOfLines, alignment});
+    const detail::LaidOutText& t =
+        detail::laidOutText(text, font, {rect.size, mode, numberOfLines, alignment});
     setSource(color);
     showPrepared(cr_, *t.text, rect);
     return t.size;

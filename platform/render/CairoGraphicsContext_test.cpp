@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/render/Surface.h"
+#include "platform/render/TextMeasure.h"
 
 namespace platform {
 namespace {
@@ -263,6 +266,53 @@ TEST(CairoGraphicsContext, KeptDrawingsOffThePixelGridShowWhatDrawingShows) {
         paint(direct, places[i], false, none, unused);
         drawn = before;
         EXPECT_TRUE(same(direct, copied)) << i;
+    }
+}
+
+TEST(CairoGraphicsContext, TextMeasuredFirstDrawsAsTextDrawnAlone) {
+    // A label measures its text with no bound on the height, then draws it in a box of the
+    // height it found (or a smaller one): the drawing may take the layout the measuring made,
+    // and must show what a layout made for the box shows. Layouts are kept per thread, so the
+    // text drawn alone is drawn on a thread of its own.
+    const std::string chat = "第3333条：老师，黄金今天怎么看？ Gold, silver and crude oil today";
+    struct Case {
+        LineBreakMode mode;
+        int lines;
+        double width;
+        double heightInLines;  // of the box drawn in; 0: the measured height
+        TextAlignment alignment;
+    };
+    const Case cases[] = {
+        {LineBreakMode::CharWrap, 0, 100, 0, TextAlignment::Left},
+        {LineBreakMode::WordWrap, 0, 120, 0, TextAlignment::Left},
+        {LineBreakMode::CharWrap, 0, 100, 1, TextAlignment::Left},  // cut to one line
+        {LineBreakMode::TruncateTail, 1, 60, 0, TextAlignment::Left},
+        {LineBreakMode::TruncateTail, 2, 100, 0, TextAlignment::Left},
+        {LineBreakMode::WordWrap, 0, 120, 0, TextAlignment::Center},
+    };
+    const Font font = Font::system(14);
+    for (const Case& c : cases) {
+        const Size measured = TextMeasure::size(chat, font, {c.width, kUnbounded}, c.mode, c.lines);
+        const double height =
+            c.heightInLines > 0 ? c.heightInLines * font.lineHeight() : measured.height + 0.5;
+        const Rect box(3, 2, c.width, height);
+        auto draw = [&](Surface& s) {
+            s.clear(Color::white());
+            return s.context()->drawText(chat, box, font, Color::black(), c.alignment, c.mode,
+                                         c.lines);
+        };
+        Surface afterMeasuring = Surface::forPoints({130, 140}, 2);
+        const Size drawn = draw(afterMeasuring);
+        Surface alone = Surface::forPoints({130, 140}, 2);
+        Size drawnAlone;
+        std::thread([&] { drawnAlone = draw(alone); }).join();
+        EXPECT_EQ(drawn, drawnAlone) << int(c.mode) << " " << c.width;
+        size_t differing = 0;
+        for (int y = 0; y < alone.pixelHeight(); ++y)
+            for (int x = 0; x < alone.pixelWidth() * 4; ++x)
+                differing += afterMeasuring.data()[y * afterMeasuring.stride() + x] !=
+                             alone.data()[y * alone.stride() + x];
+        EXPECT_EQ(differing, 0u) << int(c.mode) << " " << c.width;
     }
 }
 
