@@ -16,6 +16,7 @@
 #include <chrono>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/UtilsPacket.h"
@@ -81,21 +82,24 @@ void BM_PrivateChatPush(benchmark::State& state) {
     }
     // The conversation: texts of both sides, every tenth a voice message.
     auto store = wines_model::shareObject();
-    const bool filled = store->inTransaction([&] {
-        for (int i = 0; i < stored; ++i) {
-            PrivateData r;
-            r.userid = kPeer;
-            r.issend = i % 2 ? "1" : "0";
-            r.isvoice = i % 10 == 9 ? "2" : "1";
-            r.soundTime = i % 10 == 9 ? "4" : "";
-            r.content = "第" + std::to_string(i) + "条消息";
-            r.createTime = std::to_string(1690000000000LL + i);
-            r.userNickName = "分析师";
-            r.roomId = kRoom;
-            if (!store->insertOnePrivateMessage(r, std::string(kOwn))) return false;
-        }
-        return true;
-    }).isOk();
+    const bool filled = store
+                            ->inTransaction([&] {
+                                for (int i = 0; i < stored; ++i) {
+                                    PrivateData r;
+                                    r.userid = kPeer;
+                                    r.issend = i % 2 ? "1" : "0";
+                                    r.isvoice = i % 10 == 9 ? "2" : "1";
+                                    r.soundTime = i % 10 == 9 ? "4" : "";
+                                    r.content = "第" + std::to_string(i) + "条消息";
+                                    r.createTime = std::to_string(1690000000000LL + i);
+                                    r.userNickName = "分析师";
+                                    r.roomId = kRoom;
+                                    if (!store->insertOnePrivateMessage(r, std::string(kOwn)))
+                                        return false;
+                                }
+                                return true;
+                            })
+                            .isOk();
     if (!filled) {
         state.SkipWithError("the conversation could not be stored");
         return;
@@ -205,4 +209,4 @@ BENCHMARK(BM_RoomChatPush)->UseManualTime()->Iterations(300)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -1,9 +1,11 @@
 // Parsing a ~1 MB JSON reply (an object with "Code", "Des" and a "Data" list of room rows
-// with Chinese texts and numbers) into platform::Value trees.
+// with Chinese texts and numbers) into platform::Value trees, and writing such a tree. A parse
+// that fails, or a written tree that does not read back the same, fails the run.
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "platform/foundation/Json.h"
 
 namespace {
@@ -43,6 +45,15 @@ BENCHMARK(BM_JsonParseReply)->Unit(benchmark::kMillisecond);
 void BM_JsonWriteReply(benchmark::State& state) {
     const std::string text = makeReply(1 << 20);
     auto v = platform::Json::parse(text).moveValue();
+    // What is written reads back as the same tree (written again, the same text).
+    const auto once = platform::Json::write(v);
+    const auto again = once.isError()
+                           ? once
+                           : platform::Json::write(platform::Json::parse(once.value()).valueOr({}));
+    if (once.isError() || again.isError() || again.value() != once.value()) {
+        state.SkipWithError("the written reply does not read back as the same");
+        return;
+    }
     for (auto _ : state) {
         auto out = platform::Json::write(v);
         benchmark::DoNotOptimize(out);
@@ -54,4 +65,4 @@ BENCHMARK(BM_JsonWriteReply)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

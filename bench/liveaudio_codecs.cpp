@@ -1,9 +1,13 @@
-// Encode and decode time of one 20 ms frame (30 ms for G.723.1) per codec.
+// Encode and decode time of one 20 ms frame (30 ms for G.723.1) per codec. A run in which
+// the encoder gives no frame for a frame's worth of samples, or the decoder refuses a frame
+// of its own encoder, fails.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioCodec.h"
 
 namespace {
@@ -26,16 +30,20 @@ void Encode(benchmark::State& state) {
     const auto pcm = Signal(enc->GetSampleRate());
     const uint32_t frame = enc->GetFrameBytes();
     size_t at = 0;
+    size_t failed = 0;
     for (auto _ : state) {
         if ((at + frame) / 2 > pcm.size()) {
             at = 0;
         }
-        (void)enc->PushPcm(pcm.data() + at / 2, frame);
+        const bool pushed = enc->PushPcm(pcm.data() + at / 2, frame);
         at += frame;
         const void* out = nullptr;
         uint32_t size = 0;
-        (void)enc->PopFrame(&out, &size);
+        failed += pushed && enc->PopFrame(&out, &size) && size > 0 ? 0 : 1;
         benchmark::DoNotOptimize(out);
+    }
+    if (failed > 0) {
+        state.SkipWithError((std::to_string(failed) + " frames not encoded").c_str());
     }
     state.counters["x_realtime"] = benchmark::Counter(
         double(state.iterations()) * enc->GetFrameMs() / 1000.0, benchmark::Counter::kIsRate);
@@ -58,13 +66,23 @@ void Decode(benchmark::State& state) {
                                 static_cast<const uint8_t*>(out) + size);
         }
     }
+    if (frames.empty()) {
+        state.SkipWithError("the encoder gave no frame");
+        ReleaseAudioEncoder(enc);
+        ReleaseAudioDecoder(dec);
+        return;
+    }
     size_t i = 0;
+    size_t failed = 0;
     for (auto _ : state) {
         const auto& f = frames[i++ % frames.size()];
         const void* out = nullptr;
         uint32_t bytes = 0;
-        (void)dec->Decode(f.data(), uint32_t(f.size()), &out, &bytes);
+        failed += dec->Decode(f.data(), uint32_t(f.size()), &out, &bytes) && bytes > 0 ? 0 : 1;
         benchmark::DoNotOptimize(out);
+    }
+    if (failed > 0) {
+        state.SkipWithError((std::to_string(failed) + " frames not decoded").c_str());
     }
     state.counters["x_realtime"] = benchmark::Counter(
         double(state.iterations()) * enc->GetFrameMs() / 1000.0, benchmark::Counter::kIsRate);
@@ -79,4 +97,4 @@ BENCHMARK(Decode) CODECS;
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

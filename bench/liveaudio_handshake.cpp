@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "BuildSettings.h"
+#include "bench/BenchMain.h"
 #include "liveaudio/rtp/RtpFramework.h"
 #include "liveaudio/rtp/RtpServerListener.h"
 #include "liveaudio/rtp/RtpSessionFactory.h"
@@ -242,4 +243,4 @@ BENCHMARK(BM_IdleLinkWakeups)->Iterations(5)->Unit(benchmark::kMillisecond)->Use
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -9,14 +9,17 @@
 // buffer holds 2 s or less every read is stretched by 2 %, so the delay grows by about
 // 0.4 ms per 20 ms until 2.25 s (45 %); then reads pass 1:1. A faster sender pushes it
 // towards 3.5 s (70 %), where reads shrink by 2 % down to 3.25 s; a slower one lets it
-// fall to 2 s, where stretching starts again up to 2.25 s.
+// fall to 2 s, where stretching starts again up to 2.25 s. A packet the chain cannot decode, or
+// a run that plays nothing, fails the run.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioCodec.h"
 #include "liveaudio/client/AudioRendererBuffer.h"
 #include "liveaudio/client/AudioResample.h"
@@ -31,9 +34,9 @@ constexpr int kPlayRate = 32000;
 constexpr size_t kPlayerBuffers = 3;
 
 struct Result {
-    double meanMs = 0, p50Ms = 0, p95Ms = 0, maxMs = 0, lastMinuteMinMs = 0,
-           lastMinuteMaxMs = 0, reachMs = 0;
-    uint64_t underruns = 0, packets = 0;
+    double meanMs = 0, p50Ms = 0, p95Ms = 0, maxMs = 0, lastMinuteMinMs = 0, lastMinuteMaxMs = 0,
+           reachMs = 0;
+    uint64_t underruns = 0, packets = 0, undecoded = 0;
     double secondsToNormal = -1;
 };
 
@@ -50,11 +53,11 @@ Result Simulate(double driftPercent) {
     std::deque<std::pair<uint64_t, int64_t>> waiting;  // (cumulative end byte, arrival)
     std::vector<double> delays, lastMinute;
 
-    int64_t pumpAt = 0;           // next pump pass
-    bool pumpBlocked = false;     // holds a chunk, all player buffers queued
+    int64_t pumpAt = 0;        // next pump pass
+    bool pumpBlocked = false;  // holds a chunk, all player buffers queued
     int64_t heldChunkUs = 0;
-    std::deque<int64_t> device;   // queued chunk durations (front is playing)
-    int64_t deviceFinish = -1;    // end of the playing chunk
+    std::deque<int64_t> device;  // queued chunk durations (front is playing)
+    int64_t deviceFinish = -1;   // end of the playing chunk
     Result r;
 
     auto push = [&](int64_t now, int64_t us) {
@@ -84,8 +87,10 @@ Result Simulate(double driftPercent) {
             const int16_t* o = nullptr;
             uint32_t n = 0;
             if (!decoder->Decode(frame.data(), uint32_t(frame.size()), &pcm, &bytes) ||
-                !up->Process(static_cast<const int16_t*>(pcm), bytes / 2, &o, &n, 2))
+                !up->Process(static_cast<const int16_t*>(pcm), bytes / 2, &o, &n, 2)) {
+                ++r.undecoded;
                 continue;
+            }
             const uint32_t before = renderer.GetDataSize();
             renderer.Put(o, n * 2);
             putBytes += renderer.GetDataSize() - before;
@@ -164,16 +169,20 @@ void Playout(benchmark::State& state) {
     state.counters["last_min_hi_ms"] = r.lastMinuteMaxMs;
     state.counters["s_to_normal"] = r.secondsToNormal;
     state.counters["underruns"] = double(r.underruns);
-    std::printf("drift %+.0f %%: delay mean %.0f ms, median %.0f, p95 %.0f, max %.0f; last "
-                "minute %.0f..%.0f ms; normal mode after %.1f s; %llu underruns over %llu "
-                "packets\n",
-                drift, r.meanMs, r.p50Ms, r.p95Ms, r.maxMs, r.lastMinuteMinMs,
-                r.lastMinuteMaxMs, r.secondsToNormal, (unsigned long long)r.underruns,
-                (unsigned long long)r.packets);
+    std::printf(
+        "drift %+.0f %%: delay mean %.0f ms, median %.0f, p95 %.0f, max %.0f; last "
+        "minute %.0f..%.0f ms; normal mode after %.1f s; %llu underruns over %llu "
+        "packets\n",
+        drift, r.meanMs, r.p50Ms, r.p95Ms, r.maxMs, r.lastMinuteMinMs, r.lastMinuteMaxMs,
+        r.secondsToNormal, (unsigned long long)r.underruns, (unsigned long long)r.packets);
+    if (r.undecoded > 0 || r.meanMs <= 0)
+        state.SkipWithError((std::to_string(r.undecoded) + " of " + std::to_string(r.packets) +
+                             " packets not decoded, or nothing played")
+                                .c_str());
 }
 
 BENCHMARK(Playout)->Arg(0)->Arg(1)->Arg(-1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "liveaudio/transport/ProNet.h"
 #include "liveaudio/transport/ProRefCount.h"
@@ -331,4 +332,4 @@ BENCHMARK(BM_LiveLinkWakeups)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

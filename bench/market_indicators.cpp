@@ -7,8 +7,9 @@
 #include <cmath>
 #include <utility>
 
-#include "market/data/DrawLineData.h"
+#include "bench/BenchMain.h"
 #include "market/data/CKLineIndex.h"
+#include "market/data/DrawLineData.h"
 #include "market/data/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
@@ -77,9 +78,5 @@ BENCHMARK(BM_AllIndicatorsOneByOne)->Arg(1000000)->Arg(100000)->Unit(benchmark::
 // The app's start-up keeps freed memory for reuse; measure under the same setting.
 int main(int argc, char** argv) {
     platform::keepFreedMemoryForReuse();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -3,7 +3,8 @@
 // SMA5 + SMA10 + MACD(12,26,9) + STOCH(9,3,3) + BBANDS(20,2). Ours is the one pass the charts
 // draw through (IndicatorPass), writing into series kept from the iteration before, as Tulip
 // writes into its output arrays. Goal: ours at >= 1.0 of Tulip's speed, every value the same as
-// the per-indicator code gives (checked over the million bars before timing: "identical").
+// the per-indicator code gives (checked over the million bars before timing: "identical"; a
+// difference fails the run).
 // BM_PerIndicator times the per-indicator code (one indicator after another) for comparison.
 //
 // Tulip is not part of the build: bench/indicators-vs-tulip fetches it (the npm package
@@ -23,8 +24,9 @@
 #include <utility>
 #include <vector>
 
-#include "market/data/DrawLineData.h"
+#include "bench/BenchMain.h"
 #include "market/data/CKLineIndex.h"
+#include "market/data/DrawLineData.h"
 #include "market/data/IndicatorPass.h"
 #include "platform/foundation/Allocator.h"
 
@@ -196,11 +198,16 @@ const std::vector<CKLine>& bars() {
 }
 
 void BM_Ours(benchmark::State& state) {
+    const double same = identical(bars());
+    state.counters["identical"] = same;
+    if (!same) {
+        state.SkipWithError("the one pass differs from the per-indicator code");
+        return;
+    }
     Ours ours(bars());
     ours.run();  // the series exist from here on
     for (auto _ : state) ours.run();
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(kBars));
-    state.counters["identical"] = identical(bars());
 }
 
 void BM_PerIndicator(benchmark::State& state) {
@@ -273,9 +280,5 @@ int main(int argc, char** argv) {
                      "FL_TULIP_LIBRARY not set: our side alone (bench/indicators-vs-tulip "
                      "runs both)\n");
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runBenchmarks(argc, argv);
 }

@@ -1,5 +1,5 @@
 // Decoding a 7 KB quote list in each body form (text and binary) into quote records.
-// Goal: >= 200 MB/s in either form.
+// Goal: >= 200 MB/s in either form. A run that does not read every record fails.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "market/data/LiveTradeDataHelper.h"
 
 namespace {
@@ -20,8 +21,15 @@ void put16(std::vector<uint8_t>& b, uint16_t v) {
     b.push_back(uint8_t(v));
 }
 
-std::vector<uint8_t> textBody(size_t target) {
+// A body and the number of quote records it holds.
+struct Body {
+    std::vector<uint8_t> bytes;
+    size_t records = 0;
+};
+
+Body textBody(size_t target) {
     std::string text;
+    size_t records = 0;
     for (int i = 0; text.size() < target - 4; ++i) {
         char rec[256];
         std::snprintf(rec, sizeof rec,
@@ -31,18 +39,20 @@ std::vector<uint8_t> textBody(size_t target) {
                       250.6 + i, 250.2 + i, 1000 + i, 20000 + i, 3000 + i);
         if (text.size() + std::strlen(rec) > target - 4) break;
         text += rec;
+        ++records;
     }
     // Sized first: GCC 12 at -O3 takes an insert after push_backs for a write past the end.
     std::vector<uint8_t> b(4 + text.size());
     for (int i = 0; i < 4; ++i) b[size_t(i)] = uint8_t(uint32_t(text.size()) >> (24 - 8 * i));
     std::copy(text.begin(), text.end(), b.begin() + 4);
-    return b;
+    return {std::move(b), records};
 }
 
-std::vector<uint8_t> binaryBody(size_t target) {
+Body binaryBody(size_t target) {
     std::vector<uint8_t> b;
+    size_t records = 0;
     put32(b, 1);
-    for (int i = 0;; ++i) {
+    for (int i = 0;; ++i, ++records) {
         const std::string kind = "PM" + std::to_string(i);
         const std::string name = "现货黄金" + std::to_string(i);
         if (b.size() + 60 + kind.size() + name.size() > target) break;
@@ -60,33 +70,43 @@ std::vector<uint8_t> binaryBody(size_t target) {
             put32(b, u);
         }
     }
-    return b;
+    return {std::move(b), records};
 }
 
 void BM_QuoteListText(benchmark::State& state) {
-    const auto body = textBody(7 * 1024);
+    const Body body = textBody(7 * 1024);
     LiveTradeDataHelper h;
+    bool read = true;
     for (auto _ : state) {
         h.clearKinds();
-        benchmark::DoNotOptimize(h.parsePackageWithData(body));
+        read = h.parsePackageWithData(body.bytes) && read;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.bytes.size()));
     state.counters["records"] = double(h.kinds->count());
+    if (!read || h.kinds->count() != body.records)
+        state.SkipWithError(("read " + std::to_string(h.kinds->count()) + " of " +
+                             std::to_string(body.records) + " records")
+                                .c_str());
 }
 BENCHMARK(BM_QuoteListText);
 
 void BM_QuoteListBinary(benchmark::State& state) {
-    const auto body = binaryBody(7 * 1024);
+    const Body body = binaryBody(7 * 1024);
     LiveTradeDataHelper h;
+    bool read = true;
     for (auto _ : state) {
         h.clearKinds();
-        benchmark::DoNotOptimize(h.parseDataPackageWithData(body));
+        read = h.parseDataPackageWithData(body.bytes) && read;
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.size()));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(body.bytes.size()));
     state.counters["records"] = double(h.kinds->count());
+    if (!read || h.kinds->count() != body.records)
+        state.SkipWithError(("read " + std::to_string(h.kinds->count()) + " of " +
+                             std::to_string(body.records) + " records")
+                                .c_str());
 }
 BENCHMARK(BM_QuoteListBinary);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -1,17 +1,54 @@
 // One full redraw of the market chart container's K-line chart (120 bars in the window of
 // 300): the window, the draw list with its indicators, both panels and the label views
-// painted at 2x. Goal: at most 1.5 ms.
+// painted at 2x. Goal: at most 1.5 ms. The run fails unless the price panel drew the 120 bars
+// (a wick or a body at 120 places, in the rising and falling colours) and the painted pixels
+// hold both colours.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+#include <set>
+#include <string>
+
+#include "bench/BenchMain.h"
 #include "market/data/MarketLink.h"
 #include "market/data/MarketTestBodies.h"
 #include "market/views/KlineFsView.h"
 #include "platform/foundation/TestLoop.h"
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 
 namespace {
+
+using platform::Color;
+using platform::DrawOp;
+
+// The places (x of the middle, in points) of the bars the price panel drew.
+std::set<long> barPlaces(const platform::RecordingGraphicsContext& g, const void* panel) {
+    std::set<long> places;
+    for (const DrawOp& op : g.ops()) {
+        if (op.owner != panel ||
+            (!op.color.nearly(Color::red()) && !op.color.nearly(Color::green())))
+            continue;
+        if (op.kind == DrawOp::Kind::Fill) {
+            for (const auto& e : op.path)
+                if (e.kind == platform::PathElement::Kind::Rect)
+                    places.insert(std::lround(e.rect.midX() * 8));
+        } else if (op.kind == DrawOp::Kind::Stroke) {
+            places.insert(std::lround(op.bounds.midX() * 8));
+        }
+    }
+    return places;
+}
+
+// Share of the chart's pixels in a colour.
+double inkOf(const platform::Surface& s, const Color& c) {
+    size_t n = 0;
+    for (int y = 0; y < s.pixelHeight(); y += 2)
+        for (int x = 0; x < s.pixelWidth(); x += 2) n += s.pixel(x, y).nearly(c);
+    return double(n) / (double(s.pixelWidth() / 2) * double(s.pixelHeight() / 2));
+}
 
 void BM_KlineContainerRedraw(benchmark::State& state) {
     platform::TestLoop loop;
@@ -33,10 +70,20 @@ void BM_KlineContainerRedraw(benchmark::State& state) {
         auto g = surface.context();
         window->paint(*g);
     }
+    platform::RecordingGraphicsContext drawn;
+    window->paint(drawn);
+    const size_t bars = barPlaces(drawn, v->kLinetopView.get()).size();
+    state.counters["bars"] = double(bars);
+    if (bars != size_t(v->r - v->l))
+        state.SkipWithError(("the price panel drew " + std::to_string(bars) + " bars, not " +
+                             std::to_string(v->r - v->l))
+                                .c_str());
+    else if (inkOf(surface, Color::red()) <= 0 || inkOf(surface, Color::green()) <= 0)
+        state.SkipWithError("no rising or no falling bar in the painted pixels");
     MarketLink::setWriter(nullptr);
 }
 BENCHMARK(BM_KlineContainerRedraw)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

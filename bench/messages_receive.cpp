@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "bench/BenchMain.h"
 #include "core/net/CommonObject.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
@@ -89,4 +90,4 @@ BENCHMARK(BM_OfflineMessagesStored)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 // Cutting server packets (100-byte bodies) from a receive buffer that is fed
 // in 64 KiB reads, against memcpy of the same reads, over 1 GiB per run.
-// Goal: cutting at >= 25 % of memcpy's rate.
+// Goal: cutting at >= 25 % of memcpy's rate. A run that does not cut every packet
+// of the stream, or leaves bytes over, fails.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/net/ReceiveBuffer.h"
 #include "core/net/UtilsPacket.h"
 
@@ -19,6 +21,7 @@ constexpr size_t kPacket = 24 + kBody;
 constexpr size_t kBlock = kRead * 31;
 // 529 blocks: just over 1 GiB, ending on a packet boundary.
 constexpr size_t kTotal = kBlock * 529;
+constexpr size_t kPackets = kTotal / kPacket;
 
 std::vector<uint8_t> makeBlock() {
     std::vector<uint8_t> block(kBlock);
@@ -38,6 +41,7 @@ void BM_CutPackets(benchmark::State& state) {
     const std::vector<uint8_t> block = makeBlock();
     size_t packets = 0;
     for (auto _ : state) {
+        const size_t before = packets;
         ReceiveBuffer buffer(10);
         for (size_t done = 0; done < kTotal; done += kRead) {
             buffer.append(block.data() + done % kBlock, kRead);
@@ -49,6 +53,7 @@ void BM_CutPackets(benchmark::State& state) {
             }
         }
         if (!buffer.empty()) state.SkipWithError("bytes left over");
+        if (packets - before != kPackets) state.SkipWithError("not every packet was cut");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
     state.counters["packets"] = double(packets) / double(state.iterations());
@@ -59,6 +64,7 @@ void BM_CutOwnedPackages(benchmark::State& state) {
     const std::vector<uint8_t> block = makeBlock();
     size_t packets = 0;
     for (auto _ : state) {
+        const size_t before = packets;
         ReceiveBuffer buffer(10);
         for (size_t done = 0; done < kTotal; done += kRead) {
             buffer.append(block.data() + done % kBlock, kRead);
@@ -70,6 +76,7 @@ void BM_CutOwnedPackages(benchmark::State& state) {
             }
         }
         if (!buffer.empty()) state.SkipWithError("bytes left over");
+        if (packets - before != kPackets) state.SkipWithError("not every packet was cut");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kTotal));
     state.counters["packets"] = double(packets) / double(state.iterations());
@@ -92,4 +99,4 @@ void BM_Memcpy(benchmark::State& state) {
 BENCHMARK(BM_CutPackets)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CutOwnedPackages)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+#include "bench/BenchMain.h"
 #include "core/net/CommonObject.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/render/Image.h"
@@ -166,4 +167,4 @@ BENCHMARK(BM_PicturePushMainThread)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -1,22 +1,29 @@
-// Memory a large reply costs the app: a 15 MB reply (under the 16 MiB cap) travels the request
-// manager (HTTP, parsing) and is kept by its finish block, as a screen keeps its rows. The
-// stand-in runs in a child process, so that only the app's side is counted. Reported: the
+// Memory a large reply costs the app: a reply of up to 15 MB (under the 16 MiB cap) travels the
+// request manager (HTTP, parsing) and is kept by its finish block, as a screen keeps its rows.
+// The stand-in runs in a child process, so that only the app's side is counted. Reported: the
 // peak resident memory above the resting size while the reply is read and kept ("peak_MB",
 // goal: under 150), and whether the reply was kept or refused; each reply in a fresh process.
 // Shapes:
-//   rows      ordinary rows of a list (ids, titles, addresses, counts): kept
-//   tiny      millions of one-digit values, tens of times their size as a tree: refused
-//   kinds     the quote categories (150624), kept, then written as the app stores them
-//             (StoreKinds.plist) and read back as the next start does
+//   rows            15 MB of ordinary rows of a list (ids, titles, addresses, counts): kept
+//   tiny            15 MB of one-digit values, tens of times their size as a tree: refused
+//   kinds           the quote categories (150624), 1 MB of them (a stored file holds at most
+//                   4 MiB, about 2 MB of such a reply): kept, then written as the app stores
+//                   them (StoreKinds.plist) and read back as the next start does; every row
+//                   must come back ("stored_rows" = "rows")
+//   kinds_over_cap  15 MB of categories: kept, but too big for a stored file, so not written
+//                   (and no property list of it built): nothing stored
+// A reply kept or refused otherwise, or rows stored otherwise, fails the run.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "bench/BenchMain.h"
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "platform/foundation/TestLoop.h"
@@ -27,15 +34,17 @@ namespace {
 using namespace platform;
 
 constexpr size_t kReplyBytes = 15u << 20;
+constexpr size_t kStoredKindsBytes = 1u << 20;
 
 std::string reply(const std::string& shape) {
+    const size_t bytes = shape == "kinds" ? kStoredKindsBytes : kReplyBytes;
     std::string out = "{\"Code\":0,\"Des\":\"\",\"Data\":[";
-    out.reserve(kReplyBytes + 1024);
-    for (long i = 0; out.size() < kReplyBytes - 300; ++i) {
+    out.reserve(bytes + 1024);
+    for (long i = 0; out.size() < bytes - 300; ++i) {
         const std::string n = std::to_string(i);
         if (shape == "tiny") {
             out += "0,";
-        } else if (shape == "kinds") {
+        } else if (shape == "kinds" || shape == "kinds_over_cap") {
             out += "{\"code\":" + n + ",\"name\":\"贵金属现货 伦敦金 " + n +
                    "\",\"Coding\":\"PMAU" + n +
                    "\",\"ico\":\"http://127.0.0.1:8080/pictures/kind/" + n +
@@ -73,7 +82,7 @@ struct StandIn {
             close(down[1]);
             service::Service svc;
             if (!svc.start().ok()) _exit(1);
-            for (const char* shape : {"rows", "tiny", "kinds"})
+            for (const char* shape : {"rows", "tiny", "kinds", "kinds_over_cap"})
                 svc.setCannedReply(shape, reply(shape));
             const int p = svc.ports().http;
             (void)!write(up[1], &p, sizeof p);
@@ -104,7 +113,9 @@ StandIn& standIn() {
 struct Measured {
     double peakMB = 0;
     int kept = 0;
-    long stored = 0;
+    long rows = 0;    // rows of the kept reply
+    int saved = 0;    // the store said it wrote them
+    long stored = 0;  // rows read back
 };
 
 Measured measureOnce(int port, const std::string& shape) {
@@ -128,9 +139,11 @@ Measured measureOnce(int port, const std::string& shape) {
         [&](const Value& v) { keptReply = v; }, [&](const Status&) {}, [&] { done = true; });
     (void)loop.loop().runUntil([&] { return done; }, std::chrono::seconds(120));
     m.kept = keptReply.isDict() ? 1 : 0;
-    if (shape == "kinds" && m.kept) {
+    if (shape.rfind("kinds", 0) == 0 && m.kept) {
         // Stored as the quotes tab does, and read again as the next start does.
-        (void)SaveRoom::saveAllKind(keptReply["Data"].asList());
+        const List rows = keptReply["Data"].asList();
+        m.rows = rows ? long(rows->count()) : 0;
+        m.saved = SaveRoom::saveAllKind(rows) ? 1 : 0;
         keptReply = Value();
         const List back = SaveRoom::getKindNames();
         m.stored = back ? long(back->count()) : 0;
@@ -164,7 +177,20 @@ void BM_ReplyMemory(benchmark::State& state, const std::string& shape) {
     }
     state.counters["peak_MB"] = m.peakMB;
     state.counters["kept"] = m.kept;
-    if (shape == "kinds") state.counters["stored_rows"] = double(m.stored);
+    const bool kinds = shape.rfind("kinds", 0) == 0;
+    if (kinds) {
+        state.counters["rows"] = double(m.rows);
+        state.counters["stored_rows"] = double(m.stored);
+    }
+    const bool keptRight = m.kept == (shape == "tiny" ? 0 : 1);
+    const bool storedRight =
+        !kinds || (shape == "kinds" ? m.saved == 1 && m.rows > 0 && m.stored == m.rows
+                                    : m.saved == 0 && m.stored == 0);
+    if (!keptRight || !storedRight)
+        state.SkipWithError(("kept " + std::to_string(m.kept) + ", rows " + std::to_string(m.rows) +
+                             ", written " + std::to_string(m.saved) + ", read back " +
+                             std::to_string(m.stored))
+                                .c_str());
 }
 BENCHMARK_CAPTURE(BM_ReplyMemory, rows, std::string("rows"))
     ->Iterations(1)
@@ -175,7 +201,10 @@ BENCHMARK_CAPTURE(BM_ReplyMemory, tiny, std::string("tiny"))
 BENCHMARK_CAPTURE(BM_ReplyMemory, kinds, std::string("kinds"))
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ReplyMemory, kinds_over_cap, std::string("kinds_over_cap"))
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

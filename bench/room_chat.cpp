@@ -1,17 +1,23 @@
 // The landscape live room with its chat panel open, fed 200 chat messages a second (text, with
 // a voice every 10th and a picture every 25th) for a minute of frames at 60 frames a second:
 // each iteration is one frame, its 3 or 4 "GROUNTALK" pushes and the paint of what changed at
-// 2x (1136 x 640 pixels), as the desktop window paints it. Counters: the mean and the slowest
-// frame, the share of the screen painted, the resident memory growth once the chat list holds
-// its row limit, and the rows lost (the list must end with the last message sent and hold
-// exactly its limit).
+// 2x (1136 x 640 pixels), as the desktop window paints it. Goal: the mean frame and the slowest
+// frame under 16.7 ms (no frame dropped). Counters: the mean and the slowest frame; of the
+// slowest, the part spent on its pushes (reading them, adding the rows and laying them out),
+// the part spent painting, and the main thread's processor time (a slowest frame far longer
+// than its processor time waited for the processor: other threads or processes ran); the
+// share of the screen painted; the resident memory growth once the chat list holds its row
+// limit. The list must end with the last message sent and hold exactly its limit, else the run
+// fails ("rows_lost").
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/net/CommonObject.h"
 #include "liveaudio/client/AudioLiveManager.h"
 #include "platform/audio/AudioOutput.h"
@@ -27,6 +33,12 @@
 namespace {
 
 using namespace platform;
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 long residentKb() {
     std::ifstream statm("/proc/self/statm");
@@ -84,7 +96,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
     (void)scope.window().paintChanges(surface, true);
     auto& center = NotificationCenter::defaultCenter();
     long sent = 0;
-    double slowestMs = 0;
+    double slowestMs = 0, slowestPushMs = 0, slowestPaintMs = 0, slowestCpuMs = 0;
     long rssAtLimit = 0;
     long frame = 0;
     std::vector<double> paints;
@@ -93,6 +105,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
     double paintedPixels = 0;
     for (auto _ : state) {
         const long due = ++frame * 200 / 60;
+        const double cpuStart = threadCpuMs();
         auto start = std::chrono::steady_clock::now();
         while (sent < due) center.postNotificationName("GROUNTALK", chatEnvelope(++sent));
         const auto painting = std::chrono::steady_clock::now();
@@ -100,16 +113,26 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
             paintedPixels += r.width() * r.height();
         benchmark::DoNotOptimize(surface.data());
         const auto end = std::chrono::steady_clock::now();
+        const double cpuMs = threadCpuMs() - cpuStart;
         const double ms = std::chrono::duration<double, std::milli>(end - start).count();
-        slowestMs = std::max(slowestMs, ms);
+        const double paintMs = std::chrono::duration<double, std::milli>(end - painting).count();
+        if (ms > slowestMs) {
+            slowestMs = ms;
+            slowestPaintMs = paintMs;
+            slowestPushMs = ms - paintMs;
+            slowestCpuMs = cpuMs;
+        }
         totalMs += ms;
-        paints.push_back(std::chrono::duration<double, std::milli>(end - painting).count());
+        paints.push_back(paintMs);
         if (!rssAtLimit && sent >= long(GroupTalkView::kMaxRows) * 2) rssAtLimit = residentKb();
     }
     const auto& rows = room->chat().table()->groupTalkArray;
     std::sort(paints.begin(), paints.end());
     state.counters["mean_frame_ms"] = frame > 0 ? totalMs / double(frame) : 0;
     state.counters["slowest_frame_ms"] = slowestMs;
+    state.counters["slowest_push_ms"] = slowestPushMs;
+    state.counters["slowest_paint_ms"] = slowestPaintMs;
+    state.counters["slowest_cpu_ms"] = slowestCpuMs;
     state.counters["painted_share"] = frame > 0 ? paintedPixels / (1136.0 * 640.0) / frame : 0;
     state.counters["paint_p99_ms"] = paints.empty() ? 0 : paints[paints.size() * 99 / 100];
     state.counters["paint_max_ms"] = paints.empty() ? 0 : paints.back();
@@ -119,6 +142,7 @@ void BM_RoomChatAt200MessagesPerSecond(benchmark::State& state) {
                         rows.size() == std::min<size_t>(size_t(sent), GroupTalkView::kMaxRows) &&
                         rows.front()->recordid == sent - long(rows.size()) + 1;
     state.counters["rows_lost"] = intact ? 0 : 1;
+    if (!intact) state.SkipWithError("the chat list lost rows or kept too many");
     room->deleteVoice();
     room.reset();
     root.reset();
@@ -130,4 +154,4 @@ BENCHMARK(BM_RoomChatAt200MessagesPerSecond)->Iterations(3600)->Unit(benchmark::
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bench/BenchMain.h"
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/net/TcpObject.h"
@@ -141,4 +142,4 @@ BENCHMARK(BM_RoomsFirstPage)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

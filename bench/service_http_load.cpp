@@ -2,17 +2,20 @@
 // post requests back to back for a while (a room page, 51521, and the start-up addresses,
 // 90385, in turn). Reported: requests per second, the latency quantiles (p50, p99, max) and
 // the errors (failed exchanges and replies other than 200). Goal: 200 clients for 30 s,
-// p99 under 200 ms and no errors. The clients run in this process beside the stand-in; they
-// turn Nagle off as the app's HTTP client does.
+// p99 under 200 ms and no errors; an error (or no exchange at all) fails the run. The
+// clients run in this process beside the stand-in; they turn Nagle off as the app's HTTP
+// client does.
 #include <benchmark/benchmark.h>
 #include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "service/Service.h"
 
 namespace {
@@ -69,6 +72,10 @@ void BM_StandInKeepAlive(benchmark::State& state) {
         state.counters["p99_ms"] = quantile(0.99);
         state.counters["max_ms"] = all.empty() ? 0.0 : all.back();
         state.counters["errors"] = double(errors.load());
+        if (errors.load() > 0 || all.empty())
+            state.SkipWithError((std::to_string(errors.load()) + " of " +
+                                 std::to_string(all.size()) + " exchanges failed")
+                                    .c_str());
     }
     svc.stop();
 }
@@ -80,4 +87,4 @@ BENCHMARK(BM_StandInKeepAlive)
     ->UseRealTime();
 
 }  // namespace
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

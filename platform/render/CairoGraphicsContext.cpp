@@ -5,7 +5,6 @@
 #include <list>
 #include <memory>
 #include <string>
-#include <unordered_map>
 
 #include "platform/render/PangoText.h"
 
@@ -189,33 +188,10 @@ void CairoGraphicsContext::strokePath() {
     cairo_stroke(cr_);
 }
 
-namespace {
-
-// A plain text laid out for drawing, with its size.
-struct LaidOut {
-    std::unique_ptr<detail::PreparedText> text;
-    Size size;
-};
-
-// The layouts of the plain texts drawn lately, per thread: screens draw the same labels and
-// values on every frame, and a layout drawn again paints what a new one would.
-const LaidOut& laidOut(std::string_view text, const Font& font, const TextLayoutOptions& o) {
-    constexpr size_t kKept = 512;
-    thread_local std::unordered_map<std::string, LaidOut> kept;
-    std::string key = detail::layoutKey(text, font, o);
-    if (auto it = kept.find(key); it != kept.end()) return it->second;
-    if (kept.size() >= kKept) kept.clear();
-    auto prepared = std::make_unique<detail::PreparedText>(text, font, o);
-    const Size size = prepared->metrics().size;
-    return kept.emplace(std::move(key), LaidOut{std::move(prepared), size}).first->second;
-}
-
-}  // namespace
-
 Size CairoGraphicsContext::drawText(std::string_view text, Point at, const Font& font,
                                     const Color& color) {
     if (text.empty()) return {};
-    const LaidOut& t = laidOut(text, font, TextLayoutOptions{});
+    const detail::LaidOutText& t = detail::laidOutText(text, font, TextLayoutOptions{});
     setSource(color);
     cairo_move_to(cr_, at.x, at.y);
     pango_cairo_show_layout(cr_, t.text->layout());
@@ -244,7 +220,8 @@ Size CairoGraphicsContext::drawText(std::string_view text, const Rect& rect, con
                                     const Color& color, TextAlignment alignment, LineBreakMode mode,
                                     int numberOfLines) {
     if (text.empty()) return {};
-    const LaidOut& t = laidOut(text, font, {rect.size, mode, numberOfLines, alignment});
+    const detail::LaidOutText& t =
+        detail::laidOutText(text, font, {rect.size, mode, numberOfLines, alignment});
     setSource(color);
     showPrepared(cr_, *t.text, rect);
     return t.size;
@@ -420,15 +397,11 @@ ScaledPictures& scaledPictures() {
     return pictures;
 }
 
-bool whole(double v) {
-    return std::abs(v - std::round(v)) < 1e-6;
-}
-
 }  // namespace
 
 namespace {
 
-// A kept drawing: its pixels and where they fit.
+// A kept drawing: its pixels and how the drawing lay on them.
 struct CairoKept final : KeptDrawing {
     ~CairoKept() override {
         if (surface) cairo_surface_destroy(surface);
@@ -436,6 +409,9 @@ struct CairoKept final : KeptDrawing {
     cairo_surface_t* surface = nullptr;
     int w = 0, h = 0;
     double sx = 0, sy = 0;
+    // Where the drawing's origin lay in the pixels (a box off the pixel grid lies within its
+    // first pixel there).
+    double ox = 0, oy = 0;
 };
 
 }  // namespace
@@ -448,16 +424,26 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
     double x0 = box.x(), y0 = box.y(), x1 = box.maxX(), y1 = box.maxY();
     cairo_user_to_device(cr_, &x0, &y0);
     cairo_user_to_device(cr_, &x1, &y1);
-    const int w = int(std::lround(x1 - x0)), h = int(std::lround(y1 - y0));
-    const bool copyable = usesKept_ && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 &&
-                          whole(x0) && whole(y0) && whole(x1) && whole(y1) && w > 0 && h > 0 &&
-                          int64_t(w) * h <= (1 << 22);
+    const bool upright = usesKept_ && m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 &&
+                         std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) &&
+                         std::isfinite(y1);
+    // The whole pixels the box covers (edges within a millionth of a pixel edge are on it).
+    constexpr double kEdge = 1e-6;
+    const double px0 = std::floor(x0 + kEdge), py0 = std::floor(y0 + kEdge);
+    const double px1 = std::ceil(x1 - kEdge), py1 = std::ceil(y1 - kEdge);
+    const bool copyable =
+        upright && px1 > px0 && py1 > py0 && (px1 - px0) * (py1 - py0) <= (1 << 22);
     if (!copyable) {
         draw(*this);
         return;
     }
+    const int w = int(px1 - px0), h = int(py1 - py0);
+    // The drawing keeps its place within the pixels, so a copy shows exactly what drawing it
+    // here shows; moved by whole pixels, it is the same copy.
+    const double ox = m.x0 - px0, oy = m.y0 - py0;
     auto* k = dynamic_cast<CairoKept*>(kept.get());
-    if (!k || !fresh || k->w != w || k->h != h || k->sx != m.xx || k->sy != m.yy) {
+    if (!k || !fresh || k->w != w || k->h != h || k->sx != m.xx || k->sy != m.yy ||
+        std::abs(k->ox - ox) > kEdge || std::abs(k->oy - oy) > kEdge) {
         if (!k) {
             kept = std::make_unique<CairoKept>();
             k = static_cast<CairoKept*>(kept.get());
@@ -471,12 +457,15 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
         k->h = h;
         k->sx = m.xx;
         k->sy = m.yy;
+        k->ox = ox;
+        k->oy = oy;
         cairo_t* cr = cairo_create(k->surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
-        cairo_scale(cr, m.xx, m.yy);
-        cairo_translate(cr, -box.x(), -box.y());
+        cairo_matrix_t inKept;
+        cairo_matrix_init(&inKept, m.xx, 0, 0, m.yy, ox, oy);
+        cairo_set_matrix(cr, &inKept);
         {
             CairoGraphicsContext inner(cr);
             draw(inner);
@@ -486,8 +475,8 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
     }
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, k->surface, std::round(x0), std::round(y0));
-    cairo_rectangle(cr_, std::round(x0), std::round(y0), w, h);
+    cairo_set_source_surface(cr_, k->surface, px0, py0);
+    cairo_rectangle(cr_, px0, py0, w, h);
     if (state_.alpha >= 1) {
         cairo_fill(cr_);
     } else {
@@ -501,25 +490,47 @@ void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
     const Bitmap& bm = image.bitmap();
     if (bm.width <= 0 || bm.height <= 0 || rect.isEmpty()) return;
     const double alpha = state_.alpha;
-    // On whole pixels, without turning or mirroring: a copy kept at that size is copied as it
-    // is (filtered, or stretched between its caps, once).
+    // Without turning or mirroring, a picture covers whole device pixels: its edges go to the
+    // nearest pixel edge (as boxes do, see pixelAligned), and a copy kept at that size is
+    // copied as it is (filtered, or stretched between its caps, once). Filtering it anew into
+    // a rect off the pixel grid would cost every paint several times the copy.
     cairo_matrix_t m;
     cairo_get_matrix(cr_, &m);
     double x0 = rect.x(), y0 = rect.y(), x1 = rect.maxX(), y1 = rect.maxY();
     cairo_user_to_device(cr_, &x0, &y0);
     cairo_user_to_device(cr_, &x1, &y1);
-    const int w = int(std::lround(x1 - x0)), h = int(std::lround(y1 - y0));
-    const bool plain = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && whole(x0) && whole(y0) &&
-                       whole(x1) && whole(y1) && w > 0 && h > 0 && int64_t(w) * h <= (1 << 22);
+    const bool upright = m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && std::isfinite(x0) &&
+                         std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1);
+    x0 = std::round(x0);
+    y0 = std::round(y0);
+    x1 = std::round(x1);
+    y1 = std::round(y1);
+    const bool plain =
+        upright && x1 - x0 >= 1 && y1 - y0 >= 1 && (x1 - x0) * (y1 - y0) <= (1 << 22);
     if (!plain) {
         paintPicture(cr_, image, rect, alpha);
+        return;
+    }
+    const int w = int(x1 - x0), h = int(y1 - y0);
+    if (image.isOneColour()) {
+        // A plain colour, however scaled or stretched: filled as that colour.
+        const uint32_t p = image.firstPixel();
+        const double a = double(p >> 24) / 255;
+        if (a <= 0) return;
+        auto channel = [a, p](int shift) { return double((p >> shift) & 0xff) / 255 / a; };
+        cairo_save(cr_);
+        cairo_identity_matrix(cr_);
+        cairo_set_source_rgba(cr_, channel(16), channel(8), channel(0), a * alpha);
+        cairo_rectangle(cr_, x0, y0, w, h);
+        cairo_fill(cr_);
+        cairo_restore(cr_);
         return;
     }
     cairo_surface_t* copy = scaledPictures().get(image, w, h, m.xx, m.yy);
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
-    cairo_set_source_surface(cr_, copy, std::round(x0), std::round(y0));
-    cairo_rectangle(cr_, std::round(x0), std::round(y0), w, h);
+    cairo_set_source_surface(cr_, copy, x0, y0);
+    cairo_rectangle(cr_, x0, y0, w, h);
     if (alpha >= 1) {
         cairo_fill(cr_);
     } else {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "platform/render/Surface.h"
+#include "platform/render/TextMeasure.h"
 
 namespace platform {
 namespace {
@@ -249,6 +252,119 @@ TEST(CairoGraphicsContext, StretchedPartsMeetWithoutSeams) {
         for (int y = y0; y < y1; ++y)
             ASSERT_TRUE(s.pixel((x0 + x1) / 2, y).nearly(blue, 0.02))
                 << y << " " << c.rect.height();
+    }
+}
+
+TEST(CairoGraphicsContext, PicturesOffThePixelGridCoverWholePixels) {
+    // 1.15 .. 5.35 points at 2x: pixels 2.3 .. 10.7, drawn on pixels 2 .. 11 with no edge
+    // pixel half covered, the same at every paint (the second from the kept copy). A plain
+    // colour (filled as such) and a picture with a blue corner (scaled once, then copied).
+    Bitmap cornered;
+    cornered.width = cornered.height = 8;
+    cornered.pixels.assign(64, 0xffff0000u);
+    cornered.pixels[0] = 0xff0000ffu;
+    const ImagePtr pictures[] = {Image::withColor(Color::red(), {4, 4}),
+                                 Image::fromBitmap(cornered, 2)};
+    EXPECT_TRUE(pictures[0]->isOneColour());
+    EXPECT_FALSE(pictures[1]->isOneColour());
+    for (const ImagePtr& picture : pictures) {
+        for (int paint = 0; paint < 2; ++paint) {
+            Surface s = Surface::forPoints({8, 8}, 2);
+            s.clear(Color::white());
+            s.context()->drawImage(picture, Rect(1.15, 1.15, 4.2, 4.2));
+            for (int x = 0; x < 16; ++x) {
+                const Color c = s.pixel(x, 7);
+                EXPECT_TRUE(c.nearly(x >= 2 && x < 11 ? Color::red() : Color::white())) << x;
+            }
+        }
+    }
+}
+
+TEST(CairoGraphicsContext, KeptDrawingsOffThePixelGridShowWhatDrawingShows) {
+    // A slanted line and a box whose view lies a third of a pixel off the grid.
+    int drawn = 0;
+    auto draw = [&drawn](GraphicsContext& g) {
+        ++drawn;
+        g.setStrokeColor(Color::blue());
+        g.setLineWidth(1.3);
+        g.strokeLine({1, 2}, {19, 9});
+        g.fillRect(Rect(3.3, 4.1, 5, 2.2), Color::red());
+    };
+    auto paint = [&](Surface& s, Point at, bool keeps, std::unique_ptr<KeptDrawing>& kept,
+                     bool& fresh) {
+        s.clear(Color::white());
+        auto g = s.context();
+        g->setUsesKeptDrawings(keeps);
+        g->translate(at.x, at.y);
+        g->drawKept(kept, fresh, Rect(0, 0, 20, 10), draw);
+    };
+    auto same = [](const Surface& a, const Surface& b) {
+        for (int y = 0; y < a.pixelHeight(); ++y)
+            for (int x = 0; x < a.pixelWidth() * 4; ++x)
+                if (std::abs(int(a.data()[y * a.stride() + x]) -
+                             int(b.data()[y * b.stride() + x])) > 2)
+                    return false;
+        return true;
+    };
+    std::unique_ptr<KeptDrawing> kept, none;
+    bool fresh = false, unused = false;
+    Surface direct = Surface::forPoints({30, 20}, 2), copied = Surface::forPoints({30, 20}, 2);
+    const Point places[] = {{2.1666, 3.25}, {2.1666, 3.25}, {3.1666, 3.75}, {4.5, 3.3}};
+    const int drawsSoFar[] = {1, 1, 1, 2};  // moved by whole pixels: the same copy
+    for (size_t i = 0; i < 4; ++i) {
+        paint(copied, places[i], true, kept, fresh);
+        EXPECT_EQ(drawn, drawsSoFar[i]) << i;
+        const int before = drawn;
+        paint(direct, places[i], false, none, unused);
+        drawn = before;
+        EXPECT_TRUE(same(direct, copied)) << i;
+    }
+}
+
+TEST(CairoGraphicsContext, TextMeasuredFirstDrawsAsTextDrawnAlone) {
+    // A label measures its text with no bound on the height, then draws it in a box of the
+    // height it found (or a smaller one): the drawing may take the layout the measuring made,
+    // and must show what a layout made for the box shows. Layouts are kept per thread, so the
+    // text drawn alone is drawn on a thread of its own.
+    const std::string chat = "第3333条：老师，黄金今天怎么看？ Gold, silver and crude oil today";
+    struct Case {
+        LineBreakMode mode;
+        int lines;
+        double width;
+        double heightInLines;  // of the box drawn in; 0: the measured height
+        TextAlignment alignment;
+    };
+    const Case cases[] = {
+        {LineBreakMode::CharWrap, 0, 100, 0, TextAlignment::Left},
+        {LineBreakMode::WordWrap, 0, 120, 0, TextAlignment::Left},
+        {LineBreakMode::CharWrap, 0, 100, 1, TextAlignment::Left},  // cut to one line
+        {LineBreakMode::TruncateTail, 1, 60, 0, TextAlignment::Left},
+        {LineBreakMode::TruncateTail, 2, 100, 0, TextAlignment::Left},
+        {LineBreakMode::WordWrap, 0, 120, 0, TextAlignment::Center},
+    };
+    const Font font = Font::system(14);
+    for (const Case& c : cases) {
+        const Size measured = TextMeasure::size(chat, font, {c.width, kUnbounded}, c.mode, c.lines);
+        const double height =
+            c.heightInLines > 0 ? c.heightInLines * font.lineHeight() : measured.height + 0.5;
+        const Rect box(3, 2, c.width, height);
+        auto draw = [&](Surface& s) {
+            s.clear(Color::white());
+            return s.context()->drawText(chat, box, font, Color::black(), c.alignment, c.mode,
+                                         c.lines);
+        };
+        Surface afterMeasuring = Surface::forPoints({130, 140}, 2);
+        const Size drawn = draw(afterMeasuring);
+        Surface alone = Surface::forPoints({130, 140}, 2);
+        Size drawnAlone;
+        std::thread([&] { drawnAlone = draw(alone); }).join();
+        EXPECT_EQ(drawn, drawnAlone) << int(c.mode) << " " << c.width;
+        size_t differing = 0;
+        for (int y = 0; y < alone.pixelHeight(); ++y)
+            for (int x = 0; x < alone.pixelWidth() * 4; ++x)
+                differing += afterMeasuring.data()[y * afterMeasuring.stride() + x] !=
+                             alone.data()[y * alone.stride() + x];
+        EXPECT_EQ(differing, 0u) << int(c.mode) << " " << c.width;
     }
 }
 

@@ -192,6 +192,10 @@ Image::Image(std::shared_ptr<const Bitmap> bitmap, double scale, std::string nam
       name_(std::move(name)),
       placeholder_(placeholder) {
     size_ = {bitmap_->width / scale_, bitmap_->height / scale_};
+    const auto& px = bitmap_->pixels;
+    oneColour_ = !px.empty() && std::all_of(px.begin(), px.end(), [first = px.front()](uint32_t p) {
+        return p == first;
+    });
 }
 
 ImagePtr Image::named(std::string_view name) {

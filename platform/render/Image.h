@@ -91,6 +91,10 @@ class Image {
     bool isPlaceholder() const { return placeholder_; }
     const EdgeInsets& capInsets() const { return capInsets_; }
     bool isStretchable() const { return !capInsets_.isZero(); }
+    // Whether every pixel is the same (a plain colour, however it is stretched or scaled), and
+    // that pixel.
+    bool isOneColour() const { return oneColour_; }
+    uint32_t firstPixel() const { return bitmap_->pixels.empty() ? 0 : bitmap_->pixels.front(); }
 
     // Encoded bytes; empty on failure.
     std::vector<uint8_t> encodePng() const;
@@ -104,6 +108,7 @@ class Image {
     Size size_;
     std::string name_;
     bool placeholder_ = false;
+    bool oneColour_ = false;
     EdgeInsets capInsets_;
 };
 

@@ -5,6 +5,7 @@
 
 #include <pango/pangocairo.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ class PreparedText {
     PreparedText& operator=(const PreparedText&) = delete;
 
     PangoLayout* layout() const { return layout_; }
+    // The lines of the whole text as laid out (shown or not).
+    int lineCount() const;
+    // Whether laying the text out in `options` instead, with the same font, shows exactly what
+    // this layout shows. This layout's box must have no bound on its height; theirs may: a
+    // label measures its text that way, then draws it in a box of the height it measured.
+    bool showsAlike(const TextLayoutOptions& options, double lineHeight) const;
     // Offset of the layout's origin from the box's top-left (manual alignment of unwrapped text).
     double offsetX() const { return offsetX_; }
     // Height of the lines shown (the rest is clipped away when drawing).
@@ -38,6 +45,12 @@ class PreparedText {
     TextMetrics metrics() const;
 
   private:
+    // How the options lay a text out: the most lines shown (0: no limit), and whether it wraps.
+    struct Lines {
+        int most = 0;
+        bool wraps = false;
+    };
+    static Lines linesOf(const TextLayoutOptions& options, double lineHeight);
     void configure(const TextLayoutOptions& options, double lineHeight);
 
     PangoLayout* layout_ = nullptr;
@@ -55,5 +68,16 @@ class PreparedText {
 // text, the font and every option that changes the layout.
 [[nodiscard]] std::string layoutKey(std::string_view text, const Font& font,
                                     const TextLayoutOptions& options);
+
+// A plain text laid out, with its size.
+struct LaidOutText {
+    std::unique_ptr<PreparedText> text;
+    Size size;
+};
+// The layout of a plain text in a font and options, from the per-thread keep of the texts laid
+// out lately for drawing or measuring (made now when none there shows the same). Valid until
+// the next call on the thread.
+[[nodiscard]] const LaidOutText& laidOutText(std::string_view text, const Font& font,
+                                             const TextLayoutOptions& options);
 
 }  // namespace platform::detail

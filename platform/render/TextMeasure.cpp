@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
-#include <unordered_map>
 
+#include "platform/render/LruCache.h"
 #include "platform/render/PangoText.h"
 
 namespace platform {
@@ -121,19 +121,48 @@ PreparedText::~PreparedText() {
     if (layout_) g_object_unref(layout_);
 }
 
-void PreparedText::configure(const TextLayoutOptions& o, double lineHeight) {
-    bool bounded = o.box.width < kUnbounded;
-    bool truncates = o.lineBreak == LineBreakMode::TruncateHead ||
-                     o.lineBreak == LineBreakMode::TruncateTail ||
-                     o.lineBreak == LineBreakMode::TruncateMiddle;
+PreparedText::Lines PreparedText::linesOf(const TextLayoutOptions& o, double lineHeight) {
+    const bool bounded = o.box.width < kUnbounded;
+    const bool truncates = o.lineBreak == LineBreakMode::TruncateHead ||
+                           o.lineBreak == LineBreakMode::TruncateTail ||
+                           o.lineBreak == LineBreakMode::TruncateMiddle;
     // Lines allowed by the count and by the box's height (at least one).
-    int maxLines = o.numberOfLines > 0 ? o.numberOfLines : 0;
+    Lines lines;
+    lines.most = o.numberOfLines > 0 ? o.numberOfLines : 0;
     if (o.box.height < kUnbounded && lineHeight > 0) {
-        int fit = std::max(1, int(std::floor((o.box.height + 0.01) / lineHeight)));
-        maxLines = maxLines > 0 ? std::min(maxLines, fit) : fit;
+        const int fit = std::max(1, int(std::floor((o.box.height + 0.01) / lineHeight)));
+        lines.most = lines.most > 0 ? std::min(lines.most, fit) : fit;
     }
-    bool singleLine = maxLines == 1;
-    bool wraps = bounded && !(singleLine && (truncates || o.lineBreak == LineBreakMode::Clip));
+    const bool singleLine = lines.most == 1;
+    lines.wraps = bounded && !(singleLine && (truncates || o.lineBreak == LineBreakMode::Clip));
+    return lines;
+}
+
+int PreparedText::lineCount() const {
+    return pango_layout_get_line_count(layout_);
+}
+
+bool PreparedText::showsAlike(const TextLayoutOptions& o, double lineHeight) const {
+    // Only the height may differ, and this layout must show all its lines. Then the other
+    // shows the same lines when it wraps alike and allows as many (a limit not reached cuts
+    // nothing and shortens nothing with an ellipsis).
+    if (options_.box.height < kUnbounded || o.box.width != options_.box.width ||
+        o.lineBreak != options_.lineBreak || o.numberOfLines != options_.numberOfLines ||
+        o.alignment != options_.alignment || cutsLines_ || empty_)
+        return false;
+    const Lines mine = linesOf(options_, lineHeight), theirs = linesOf(o, lineHeight);
+    return mine.wraps == theirs.wraps && (theirs.most == 0 || lineCount() <= theirs.most);
+}
+
+void PreparedText::configure(const TextLayoutOptions& o, double lineHeight) {
+    const bool bounded = o.box.width < kUnbounded;
+    const bool truncates = o.lineBreak == LineBreakMode::TruncateHead ||
+                           o.lineBreak == LineBreakMode::TruncateTail ||
+                           o.lineBreak == LineBreakMode::TruncateMiddle;
+    const Lines allowed = linesOf(o, lineHeight);
+    const int maxLines = allowed.most;
+    const bool singleLine = maxLines == 1;
+    const bool wraps = allowed.wraps;
 
     if (wraps) {
         pango_layout_set_width(layout_, int(std::max(o.box.width, 1.0) * PANGO_SCALE));
@@ -242,21 +271,35 @@ std::string layoutKey(std::string_view text, const Font& font, const TextLayoutO
     return key;
 }
 
+const LaidOutText& laidOutText(std::string_view text, const Font& font,
+                               const TextLayoutOptions& options) {
+    thread_local LruCache<LaidOutText> kept(512);
+    std::string key = layoutKey(text, font, options);
+    if (const LaidOutText* found = kept.find(key)) return *found;
+    if (options.box.height < kUnbounded) {
+        // Measured without a bound on its height and drawn in a box that holds it (a label).
+        TextLayoutOptions open = options;
+        open.box.height = kUnbounded;
+        const LaidOutText* measured = kept.find(layoutKey(text, font, open));
+        if (measured && measured->text->showsAlike(options, font.lineHeight())) return *measured;
+    }
+    auto prepared = std::make_unique<PreparedText>(text, font, options);
+    const Size size = prepared->metrics().size;
+    return kept.insert(std::move(key), LaidOutText{std::move(prepared), size});
+}
+
 }  // namespace detail
 
 Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBreakMode mode,
                        int numberOfLines) {
     // Screens measure the same texts on every layout and redraw (labels, axis values): the
     // sizes are kept per thread, each the one a fresh layout gives.
-    constexpr size_t kKept = 4096;
-    thread_local std::unordered_map<std::string, Size> kept;
+    thread_local LruCache<Size> kept(4096);
     const TextLayoutOptions options{box, mode, numberOfLines, TextAlignment::Left};
     std::string key = detail::layoutKey(text, font, options);
-    if (auto it = kept.find(key); it != kept.end()) return it->second;
-    const Size measured = layout(text, font, options).size;
-    if (kept.size() >= kKept) kept.clear();
-    kept.emplace(std::move(key), measured);
-    return measured;
+    if (const Size* found = kept.find(key)) return *found;
+    // Laid out where the drawing finds it: a label draws the text it has just measured.
+    return kept.insert(std::move(key), detail::laidOutText(text, font, options).size);
 }
 
 Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,

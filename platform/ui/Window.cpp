@@ -265,7 +265,50 @@ size_t firstShown(const std::vector<std::shared_ptr<View>>& subs, const Rect& ar
     return 0;
 }
 
+// Among v's subtree (origin: where v's bounds lie in the window; clip: what the views around
+// it let show), the largest part of an area that one opaque view hides (by firstShown's rules)
+// without hiding all of it: a view that hides all of it leaves out what lies under it anyway.
+void largestPartialCover(const View& v, Point origin, const Rect& clip, const Rect& area,
+                         Rect& best) {
+    for (const auto& sub : v.subviews()) {
+        const View& s = *sub;
+        if (s.isHidden() || s.inFlight() || s.alpha() < 1 || !s.transform().isIdentity()) continue;
+        const Rect frame = s.frame().offset(origin.x, origin.y);
+        const Rect shown = frame.intersection(clip);
+        if (shown.isEmpty() || !shown.intersects(area)) continue;
+        if (s.backgroundColor().a >= 1 && s.cornerRadius() <= 0 && !shown.contains(area)) {
+            const Rect part = shown.intersection(area);
+            if (part.width() * part.height() > best.width() * best.height()) best = part;
+        }
+        const Rect b = s.bounds();
+        largestPartialCover(s, {frame.x() - b.x(), frame.y() - b.y()},
+                            s.clipsToBounds() ? shown : clip, area, best);
+    }
+}
+
 }  // namespace
+
+std::vector<Rect> Window::paintPieces(const Rect& area, double scale) const {
+    // An opaque view over most of the area (the stage of a room under its chat): its part is
+    // painted apart, so that what lies under the view is left out there, and the rest around
+    // it. The pieces lie on whole pixels, so that their edges meet.
+    Rect cover;
+    largestPartialCover(*this, {}, bounds(), area, cover);
+    if (cover.width() * cover.height() < area.width() * area.height() / 2) return {area};
+    const double x0 = std::ceil(cover.minX() * scale - 1e-6) / scale;
+    const double y0 = std::ceil(cover.minY() * scale - 1e-6) / scale;
+    const double x1 = std::floor(cover.maxX() * scale + 1e-6) / scale;
+    const double y1 = std::floor(cover.maxY() * scale + 1e-6) / scale;
+    if (x1 <= x0 || y1 <= y0) return {area};
+    std::vector<Rect> pieces{Rect{x0, y0, x1 - x0, y1 - y0}};
+    const Rect around[] = {{area.x(), area.y(), area.width(), y0 - area.y()},
+                           {area.x(), y1, area.width(), area.maxY() - y1},
+                           {area.x(), y0, x0 - area.x(), y1 - y0},
+                           {x1, y0, area.maxX() - x1, y1 - y0}};
+    for (const Rect& r : around)
+        if (r.width() * scale >= 0.5 && r.height() * scale >= 0.5) pieces.push_back(r);
+    return pieces;
+}
 
 void Window::paintView(View& v, GraphicsContext& g, const Rect* area, Point origin, bool faded) {
     if (v.isHidden()) return;
@@ -446,13 +489,15 @@ std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
     auto ctx = surface.context();
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;
-        ctx->save();
-        ctx->clipToRect(area);
-        paintArea(*ctx, area);
-        ctx->restore();
-        pixels.push_back(
-            Rect{area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale}
-                .integral());
+        for (const Rect& piece : paintPieces(area, scale)) {
+            ctx->save();
+            ctx->clipToRect(piece);
+            paintArea(*ctx, piece);
+            ctx->restore();
+            pixels.push_back(Rect{piece.x() * scale, piece.y() * scale, piece.width() * scale,
+                                  piece.height() * scale}
+                                 .integral());
+        }
     }
     return pixels;
 }

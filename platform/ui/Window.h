@@ -89,6 +89,8 @@ class Window : public View {
     void onRecognized(GestureRecognizer& g);
     static void paintView(View& v, GraphicsContext& g, const Rect* area = nullptr,
                           Point origin = {}, bool faded = false);
+    // An area to paint (whole pixels at `scale`) cut into the pieces painted one by one.
+    std::vector<Rect> paintPieces(const Rect& area, double scale) const;
 
     // Declared first, so that they outlive the views torn down with the window.
     std::vector<Rect> changed_;

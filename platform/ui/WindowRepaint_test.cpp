@@ -141,6 +141,39 @@ TEST_F(RepaintTest, PicturesAndButtonsMarkWhereTheyDrawBeyondTheirBounds) {
     expectKeptIsWhole();
 }
 
+// A view that counts its paints and draws a mark of its own.
+class CountingView : public View {
+  public:
+    using View::View;
+    int drawn = 0;
+    void draw(GraphicsContext& g, const Rect& rect) override {
+        ++drawn;
+        g.fillRect(rect.inset(2, 2), Color::green());
+    }
+};
+
+TEST_F(RepaintTest, AnOpaqueViewOverMostOfAnAreaLeavesOutWhatLiesUnderItThere) {
+    // A chart under an opaque stage, and a chat over both that reaches past the stage's
+    // edge (its rows scroll: the area marked is the chat's, off the pixel grid).
+    auto chart = std::make_shared<CountingView>(Rect{0, 100, 320, 150});
+    auto stage = std::make_shared<View>(Rect{0, 100, 320, 200.25});
+    stage->setBackgroundColor(Color::black());
+    auto beside = std::make_shared<CountingView>(Rect{0, 305, 320, 100});
+    auto chat = std::make_shared<Label>(Rect{20, 120.5, 250, 193.3});
+    chat->setText("聊天");
+    for (const auto& v : std::vector<std::shared_ptr<View>>{chart, stage, beside, chat})
+        page->addSubview(v);
+    (void)window->paintChanges(kept);
+    chart->drawn = beside->drawn = 0;
+    chat->setText("新的聊天");
+    ASSERT_FALSE(stage->frame().contains(marked()));
+    const auto painted = window->paintChanges(kept);
+    EXPECT_GT(painted.size(), 1u);  // the stage's part, and the rest around it
+    EXPECT_EQ(chart->drawn, 0);     // wholly under the stage where it was marked
+    EXPECT_EQ(beside->drawn, 1);    // below the stage: painted in the rest
+    expectKeptIsWhole();
+}
+
 TEST(Repaint, ViewsOutsideAWindowMarkNothingAndATornDownWindowTakesNoMarks) {
     TestLoop loop;
     auto loose = std::make_shared<Label>(Rect{0, 0, 10, 10});
