@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/store/wines_model.h"
 
 namespace {
@@ -241,4 +242,4 @@ BENCHMARK(BM_InsertVsSqlite)->UseManualTime()->Iterations(5)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchMain.h"
 #include "core/store/wines_model.h"
 
 namespace {
@@ -237,4 +238,4 @@ BENCHMARK(BM_ConversationVsSqlite)->UseManualTime()->Iterations(15)->Unit(benchm
 
 }  // namespace
 
-BENCHMARK_MAIN();
+FL_BENCHMARK_MAIN();

@@ -8,6 +8,7 @@
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/NullTolerance.h"
 #include "core/util/Utils.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/UserDefaults.h"
@@ -216,9 +217,9 @@ std::string RoomBarsPanel::shareText(const Dictionary& row) {
         std::snprintf(text, sizeof text,
                       "@%s 的【%s】的直播解盘在%s分开始，很不错的分析师，能给出很好的操作建议，别错"
                       "过，一起来看看！（下载 @朔衡 分析师实时解盘。",
-                      row.objectForKey("AnalystNickName").description().c_str(),
-                      row.objectForKey("Title").description().c_str(),
-                      Utils::StringWithTime(row.objectForKey("StartTime").description()).c_str());
+                      shownText(row.objectForKey("AnalystNickName")).c_str(),
+                      shownText(row.objectForKey("Title")).c_str(),
+                      Utils::StringWithTime(shownText(row.objectForKey("StartTime"))).c_str());
     } else {
         std::snprintf(text, sizeof text,
                       "我在观看“视频直播”，视频、互动、交友、看盘，透析市场的秘密，研判投资的意义，"

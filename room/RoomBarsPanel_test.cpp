@@ -112,6 +112,11 @@ TEST_F(RoomActionsTest, ShareTextFollowsTheRoomStatus) {
     const std::string text = LookLineNewViewController::shareText(*announced);
     EXPECT_EQ(text.rfind("@金牛老李 的【黄金早盘直播】的直播解盘在", 0), 0u) << text;
     EXPECT_NE(text.find("分开始，很不错的分析师"), std::string::npos);
+    // Null values of the row are no text.
+    announced->setObject(Value::null(), "AnalystNickName");
+    announced->setObject(Value::null(), "Title");
+    const std::string withNulls = LookLineNewViewController::shareText(*announced);
+    EXPECT_EQ(withNulls.rfind("@ 的【】的直播解盘在", 0), 0u) << withNulls;
 
     // A cancelled share puts the room's view back at the origin.
     room->view()->setFrame({0, -100, 568, 320});

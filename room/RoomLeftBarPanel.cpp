@@ -2,6 +2,7 @@
 
 #include "core/net/RequestManage.h"
 #include "core/ui/RoomMoneyPacketDelegate.h"
+#include "core/util/NullTolerance.h"
 #include "core/util/Utils.h"
 #include "platform/render/Color.h"
 #include "platform/render/Image.h"
@@ -36,7 +37,7 @@ std::string linesOfBreaks(const std::string& text) {
 
 std::string callsMarkup(const Dictionary& row) {
     return RoomLeftBarPanel::returnStringWithTime(
-        "", linesOfBreaks(row.objectForKey("Contents").description()));
+        "", linesOfBreaks(shownText(row.objectForKey("Contents"))));
 }
 
 }  // namespace
@@ -349,10 +350,13 @@ std::shared_ptr<TableViewCell> RoomLeftBarPanel::cellForRowAtIndexPath(TableView
     const Dict row = foreCastData_->objectAtIndex(size_t(ip.row)).asDict();
     if (!row) return cell;
     auto& content = cell->contentView();
-    if (auto time = std::dynamic_pointer_cast<Label>(content.viewWithTag(kCallsTimeTag)))
-        time->setText(Utils::calcCreateTime(row->objectForKey("AddTime").description()));
+    if (auto time = std::dynamic_pointer_cast<Label>(content.viewWithTag(kCallsTimeTag))) {
+        // A call without a time shows none (not the first day of 1970).
+        const std::string added = shownText(row->objectForKey("AddTime"));
+        time->setText(added.empty() ? std::string() : Utils::calcCreateTime(added));
+    }
     if (auto title = std::dynamic_pointer_cast<Label>(content.viewWithTag(kCallsTitleTag)))
-        title->setText(row->objectForKey("Title").description());
+        title->setText(shownText(row->objectForKey("Title")));
     if (auto text =
             std::dynamic_pointer_cast<RichTextLabel>(content.viewWithTag(kCallsContentTag))) {
         // The text starts under the title: the label takes the height its lines need.

@@ -224,6 +224,19 @@ TEST_F(LeftBarTest, RowBreaksBecomeLinesAndTheRowGrows) {
     ASSERT_TRUE(text);
     EXPECT_EQ(text->plainText(), "a\nb\nc");
     EXPECT_EQ(cell->reuseIdentifier(), "IntoTalkCell");
+
+    // A call whose values are null shows no text for them, and no time.
+    bar().foreCastData()->addObject(Value(Dictionary::make(
+        {{"Title", Value::null()}, {"Contents", Value::null()}, {"AddTime", Value::null()}})));
+    auto nulls = bar().cellForRowAtIndexPath(table, IndexPath::forRow(2, 0));
+    for (int tag : {1452, 1531}) {
+        auto label = std::dynamic_pointer_cast<Label>(nulls->contentView().viewWithTag(tag));
+        ASSERT_TRUE(label) << tag;
+        EXPECT_EQ(label->text(), "") << tag;
+    }
+    auto empty = std::dynamic_pointer_cast<RichTextLabel>(nulls->contentView().viewWithTag(1443));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->plainText(), "");
 }
 
 TEST_F(LeftBarTest, DotsLightOnlyForTheHiddenView) {

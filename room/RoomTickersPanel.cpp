@@ -6,6 +6,7 @@
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/util/FactoryFunction.h"
+#include "core/util/NullTolerance.h"
 #include "core/util/Utils.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "platform/render/Color.h"
@@ -45,12 +46,6 @@ std::string twoDecimals(double v) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f", v);
     return text;
-}
-
-// A news item's value as shown: a text as it is, a number in decimal; anything else (null, no
-// value, a container) as no text.
-std::string newsText(const Value& v) {
-    return v.isString() || v.isNumber() ? v.description() : std::string();
 }
 
 // The room's own instrument: the first code of "LiveItems" when the watch mode may be used.
@@ -224,9 +219,9 @@ void RoomTickersPanel::dealNews() {
     std::string text;
     for (size_t i = 0; i < quickData_->count() && i < 5; ++i) {
         const Value& item = quickData_->objectAtIndex(i);
-        const std::string time = newsText(item["Time"]);
+        const std::string time = shownText(item["Time"]);
         text += (time.empty() ? std::string() : Utils::calcCreateTime(time)) + " " +
-                newsText(item["Content"]) + "  ";
+                shownText(item["Content"]) + "  ";
     }
     quickNews_->setText(text);
     Rect frame = quickNews_->frame();

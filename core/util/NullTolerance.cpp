@@ -11,3 +11,9 @@ Value DictionaryNull::secureObjectForKey(const platform::Dictionary& dict, std::
 Value ArrayNull::secureObjectForKey(const platform::Array&, std::string_view) {
     return Value();
 }
+
+std::string shownText(const Value& v) {
+    if (v.isString()) return v.string();
+    if (v.isNumber()) return v.description();
+    return {};
+}

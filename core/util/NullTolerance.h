@@ -4,6 +4,7 @@
 // that hide null entries. Any thread (values are not shared across threads).
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/foundation/Value.h"
@@ -18,3 +19,7 @@ struct ArrayNull {
     // An array has no keys: always none.
     static platform::Value secureObjectForKey(const platform::Array& array, std::string_view key);
 };
+
+// The text a screen shows for a reply value: a text as it stands, a number in decimal, and no
+// text for a null, a missing value or a container (never "<null>" or "(null)").
+[[nodiscard]] std::string shownText(const platform::Value& v);

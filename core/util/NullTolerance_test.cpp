@@ -36,4 +36,16 @@ TEST(NullTolerance, SecureLookupsHideNull) {
     EXPECT_TRUE(ArrayNull::secureObjectForKey(arr, "0").isNone());
 }
 
+TEST(NullTolerance, ShownTextOfReplyValues) {
+    auto parsed = Json::parse(R"({"t":"金价","n":12,"r":1.5,"z":null,"o":{"a":1},"l":[1]})");
+    ASSERT_TRUE(parsed);
+    const Value& reply = parsed.value();
+    const struct {
+        const char* key;
+        const char* shown;
+    } cases[] = {{"t", "金价"}, {"n", "12"}, {"r", "1.5"},   {"z", ""},
+                 {"o", ""},     {"l", ""},   {"missing", ""}};
+    for (const auto& c : cases) EXPECT_EQ(shownText(reply.objectForKey(c.key)), c.shown) << c.key;
+}
+
 }  // namespace
