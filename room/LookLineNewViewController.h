@@ -247,7 +247,7 @@ class LookLineNewViewController : public platform::ViewController,
     // --- red packets and gifts (the panel's; these forward to it) ---
     RoomPacketsPanel& packets() { return *packets_; }
     static constexpr int kPacketCardTag = RoomPacketsPanel::kPacketCardTag;
-    void initRedPacket() { packets_->build(); }
+    void initRedPacket() { packets_->build(topBarFrame().maxY()); }
     void requestRedPacket() { packets_->requestRedPacket(); }
     void showPacket() { packets_->showPacket(); }
     void timerAction() { packets_->timerAction(); }

@@ -112,9 +112,9 @@ RoomPacketsPanel::~RoomPacketsPanel() {
 
 // --- The red packet ---
 
-void RoomPacketsPanel::build() {
+void RoomPacketsPanel::build(double y) {
     const Size size = Image::named("hongbao")->size();
-    packetBtn_ = std::make_shared<Button>(Rect{room_.u + 20, 40, size.width, size.height});
+    packetBtn_ = std::make_shared<Button>(Rect{room_.u + 20, y, size.width, size.height});
     packetBtn_->setImage("hongbao");
     packetBtn_->setImage("hongbao", ControlStateSelected);
     packetBtn_->setBackgroundColor(Color::rgb(255, 0, 0));

@@ -30,8 +30,9 @@ class RoomPacketsPanel {
     RoomPacketsPanel(const RoomPacketsPanel&) = delete;
     RoomPacketsPanel& operator=(const RoomPacketsPanel&) = delete;
 
-    // Builds the hidden packet button in the room's view.
-    void build();
+    // Builds the hidden packet button in the room's view, its top at y (under the room's top
+    // bar, whose back button and title it would otherwise lie under).
+    void build(double y);
     // Asks for the room's current packet (32239).
     void requestRedPacket();
     // Shows the button and (re)starts the countdown from the seconds left.

@@ -123,7 +123,12 @@ TEST_F(RoomPacketsTest, PushedPacketCountsDownAndANewPushRestartsIt) {
     pushPacket(3661, {1});
     EXPECT_FALSE(packets().button()->isHidden());
     const Size picture = Image::named("hongbao")->size();
-    EXPECT_EQ(packets().button()->frame(), Rect(45 + 20, 40, picture.width, picture.height));
+    // Under the top bar (20 + 44), clear of its back button and title.
+    EXPECT_EQ(packets().button()->frame(), Rect(45 + 20, 64, picture.width, picture.height));
+    const Rect button = packets().button()->frameInWindow();
+    for (const auto& covered :
+         {room->bars().top()->backBtn->frameInWindow(), room->bars().top()->frameInWindow()})
+        EXPECT_FALSE(button.intersects(covered));
     EXPECT_EQ(packets().countdownLabel()->frame(), Rect(0, 33, picture.width, 20));
     EXPECT_EQ(countdown(), "01:01:01");
     ui().advance(1);
