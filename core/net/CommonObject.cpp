@@ -1,6 +1,7 @@
 #include "core/net/CommonObject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/net/LinkBodies.h"
 #include "core/net/RequestManage.h"
@@ -13,6 +14,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -465,24 +467,28 @@ void CommonObject::acknowledgeStored() {
 
 // ---- pictures ----
 
+platform::Size CommonObject::pictureFit() {
+    const platform::Screen& screen = platform::Screen::main();
+    const double w = screen.size().width * screen.scale();
+    const double h = screen.size().height * screen.scale();
+    return {std::max(w, h), std::min(w, h)};
+}
+
 void CommonObject::postPicture(std::span<const uint8_t> body) {
     // A body shorter than its counts is dropped.
     auto data = LinkBodies::pictureData(body);
     if (!data) return;
     if (!pictures_) pictures_ = std::make_unique<platform::BackgroundQueue>();
     auto bytes = std::make_shared<platform::Bytes>(std::move(*data));
-    pictures_->submit([bytes]() -> std::function<void()> {
-        // Refused from its header when too big, before any pixel is inflated.
-        platform::ImagePtr image = platform::Image::fromData(*bytes);
-        // The room shows it fitted into its stage: a picture bigger than any screen is made
-        // smaller here, so that showing it costs the main thread little.
-        const int side = kMaxPictureSide;
-        if (image && (image->pixelWidth() > side || image->pixelHeight() > side)) {
-            const double fit =
-                std::min(double(side) / image->pixelWidth(), double(side) / image->pixelHeight());
-            image = image->scaledTo({std::max(1.0, image->size().width * fit),
-                                     std::max(1.0, image->size().height * fit)});
-        }
+    const uint64_t number = ++*newestPicture_;
+    const platform::Size fit = pictureFit();
+    pictures_->submit([bytes, number, newest = newestPicture_, fit]() -> std::function<void()> {
+        // A newer picture came while this one waited: it would only be replaced at once.
+        if (newest->load() != number) return nullptr;
+        // Refused from its header when too big, before any pixel is inflated; a picture bigger
+        // than the stage is made smaller as it is decoded, so showing it costs little.
+        platform::ImagePtr image = platform::Image::fromDataFitting(
+            *bytes, int(std::lround(fit.width)), int(std::lround(fit.height)));
         return [image] {
             post(Notifications::RecvPicture,
                  image ? platform::Value::object(image) : platform::Value());

@@ -54,10 +54,14 @@
 //   the queue). kLinkStateNotification tells screens when the link is lost and back. The
 //   waiting, timing and back-off are the Link's (core/net/Link.h); what is restored is decided
 //   here.
-// - Pictures (30001) are decoded on a worker thread (and made to fit kMaxPictureSide);
-//   "RecvPicture" and "HidePicture" keep their order.
+// - Pictures (30001) are decoded on a worker thread, made smaller as they are decoded to fit
+//   the screen turned to landscape (pictureFit(): the room's stage is never larger), and only
+//   the newest of those waiting is decoded (a picture replaced before its turn is dropped), so
+//   that at most the picture on show and the one being decoded are held; "RecvPicture" and
+//   "HidePicture" keep their order.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -74,6 +78,7 @@
 #include "core/util/Notifications.h"
 #include "platform/foundation/Value.h"
 #include "platform/net/BackgroundQueue.h"
+#include "platform/render/Geometry.h"
 
 namespace platform {
 class MediaPlayer;
@@ -88,8 +93,8 @@ class CommonObject : public LinkObject<CommonObject> {
     static constexpr size_t kMaxWaitingPackets = Link::kMaxWaitingPackets;
     // A store that failed (the file busy, the disk full) is tried again this often.
     static constexpr auto kStoreRetry = std::chrono::seconds(1);
-    // A pushed picture is made smaller on its worker to fit this many pixels on each side.
-    static constexpr int kMaxPictureSide = 2048;
+    // The box, in pixels, a pushed picture is made to fit: the screen turned to landscape.
+    static platform::Size pictureFit();
     // Received messages waiting for their store, at most (while the store fails).
     static constexpr size_t kMaxWaitingMessages = 20000;
     // The body of its answer to the identify packet by which a service says that it keeps
@@ -240,4 +245,8 @@ class CommonObject : public LinkObject<CommonObject> {
     std::unique_ptr<Outbox> outbox_;
 
     std::unique_ptr<platform::BackgroundQueue> pictures_;
+    // The number of the newest picture received, read by the worker: one older than it is not
+    // decoded when its turn comes.
+    std::shared_ptr<std::atomic<uint64_t>> newestPicture_ =
+        std::make_shared<std::atomic<uint64_t>>(0);
 };

@@ -358,25 +358,82 @@ TEST_F(DispatchTest, HideFollowsThePictureBeingDecoded) {
     EXPECT_EQ(observed.names(), (std::vector<std::string>{"RecvPicture", "HidePicture"}));
 }
 
-// A picture bigger than any screen arrives made smaller, in its proportions; one that declares
-// more pixels than allowed posts no picture.
+// The body of a 30001 that carries a picture.
+std::string pictureBody(const std::vector<uint8_t>& png) {
+    const uint32_t n = uint32_t(png.size());
+    std::string body = std::string(8, '\0') + longStr("");
+    body += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
+    body.append(png.begin(), png.end());
+    return body;
+}
+
+// A picture bigger than the screen turned to landscape (1136 x 640 pixels here) arrives made
+// smaller, in its proportions; one that declares more pixels than allowed posts no picture.
 TEST_F(DispatchTest, BigPicturesArriveFittedAndOversizedOnesNot) {
-    auto push = [&](const std::vector<uint8_t>& png) {
-        const uint32_t n = uint32_t(png.size());
-        std::string body = std::string(8, '\0') + longStr("");
-        body += std::string{char(n >> 24), char(n >> 16), char(n >> 8), char(n)};
-        body.append(png.begin(), png.end());
-        dispatch(30001, body);
-    };
+    const platform::Size fit = CommonObject::pictureFit();
+    ASSERT_EQ(fit, (platform::Size{1136, 640}));
     Observed observed({"RecvPicture"});
-    push(platform::Image::withColor(platform::Color::red(), {3000, 1000})->encodePng());
-    push(platform::Image::withColor(platform::Color::red(), {4097, 4097})->encodePng());
-    ASSERT_EQ(observed.seen.size(), 2u);
-    auto fitted = observed.seen[0].second.object<platform::Image>();
-    ASSERT_TRUE(fitted);
-    EXPECT_EQ(fitted->pixelWidth(), CommonObject::kMaxPictureSide);
-    EXPECT_NEAR(fitted->pixelHeight(), CommonObject::kMaxPictureSide / 3.0, 1);
-    EXPECT_FALSE(observed.seen[1].second.object<platform::Image>());
+    const platform::Size shapes[] = {{3000, 1000}, {1500, 1500}, {600, 2000}, {800, 600}};
+    for (const platform::Size& shape : shapes)
+        dispatch(
+            30001,
+            pictureBody(platform::Image::withColor(platform::Color::red(), shape)->encodePng()));
+    dispatch(
+        30001,
+        pictureBody(platform::Image::withColor(platform::Color::red(), {4097, 4097})->encodePng()));
+    ASSERT_EQ(observed.seen.size(), 5u);
+    const struct {
+        int width, height;
+    } expected[] = {{1136, 379}, {640, 640}, {192, 640}, {800, 600}};
+    for (size_t i = 0; i < 4; ++i) {
+        auto picture = observed.seen[i].second.object<platform::Image>();
+        ASSERT_TRUE(picture) << i;
+        EXPECT_EQ(picture->pixelWidth(), expected[i].width) << i;
+        EXPECT_EQ(picture->pixelHeight(), expected[i].height) << i;
+    }
+    EXPECT_FALSE(observed.seen[4].second.object<platform::Image>());
+}
+
+// The first pixel of the picture a 30001 body carries.
+uint32_t bodiesFirstPixel(const std::string& body) {
+    const std::vector<uint8_t> png(body.begin() + 16, body.end());
+    auto picture = platform::Image::fromData(png);
+    return picture ? picture->firstPixel() : 0;
+}
+
+// Pictures pushed faster than they are decoded: only the newest of those waiting is decoded when
+// the worker comes to it (so at most the one on show and the one being decoded are held), and
+// the last one pushed is the one shown, after the hide pushed before it.
+TEST_F(DispatchTest, OnlyTheNewestWaitingPictureIsDecoded) {
+    Observed observed({"RecvPicture", "HidePicture"});
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 8; ++i)
+        bodies.push_back(
+            pictureBody(platform::Image::withColor(platform::Color::rgb(i * 30, 0, 0), {1400, 1400})
+                            ->encodePng()));
+    auto send = [&](int type, const std::string& body) {
+        DataPackage p;
+        p.m_type = type;
+        p.m_body = platform::toBytes(body);
+        p.m_BodyLength = int32_t(body.size());
+        link->dispatchPackage(p);
+    };
+    for (size_t i = 0; i + 1 < bodies.size(); ++i) send(30001, bodies[i]);
+    send(30002, std::string(8, '\0') + shortStr("{\"liveType\":1}"));
+    send(30001, bodies.back());
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return link->picturesPending() == 0; }));
+    testLoop.loop().runUntilIdle();
+    // At most the first (its decode may have begun before the others came) and the newest
+    // before the hide are shown before it; then the hide and the last picture.
+    const auto names = observed.names();
+    ASSERT_GE(names.size(), 2u);
+    EXPECT_LE(names.size(), 4u);
+    EXPECT_EQ(names[names.size() - 2], "HidePicture");
+    EXPECT_EQ(names.back(), "RecvPicture");
+    auto last = observed.seen.back().second.object<platform::Image>();
+    ASSERT_TRUE(last);
+    EXPECT_EQ(last->pixelWidth(), 640);
+    EXPECT_EQ(last->firstPixel(), bodiesFirstPixel(bodies.back()));
 }
 
 TEST_F(DispatchTest, RoomMessagesOnTheMainLink) {

@@ -289,6 +289,8 @@ const char* formatOf(const uint8_t* data, size_t size) {
 struct HeaderState {
     bool sized = false;
     bool refused = false;
+    int fitWidth = 0;  // when not 0: the box a bigger picture is made smaller to fit
+    int fitHeight = 0;
 };
 
 // Called by the loader once the header is read, before any pixel memory is taken: a size
@@ -296,7 +298,16 @@ struct HeaderState {
 void refuseOversize(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* state = static_cast<HeaderState*>(data);
     state->sized = true;
-    if (width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels) return;
+    if (width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels) {
+        if (state->fitWidth > 0 && state->fitHeight > 0 &&
+            (width > state->fitWidth || height > state->fitHeight)) {
+            const double fit =
+                std::min(double(state->fitWidth) / width, double(state->fitHeight) / height);
+            gdk_pixbuf_loader_set_size(loader, std::max(1, int(std::lround(width * fit))),
+                                       std::max(1, int(std::lround(height * fit))));
+        }
+        return;
+    }
     state->refused = true;
     gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
@@ -307,13 +318,32 @@ constexpr size_t kFirstHeaderPiece = 256;
 
 }  // namespace
 
+namespace {
+
+ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState header);
+
+}  // namespace
+
 ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
+    return decode(data, size, scale, HeaderState{});
+}
+
+ImagePtr Image::fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, int maxHeight,
+                                double scale) {
+    HeaderState header;
+    header.fitWidth = std::max(1, maxWidth);
+    header.fitHeight = std::max(1, maxHeight);
+    return decode(data.data(), data.size(), scale, header);
+}
+
+namespace {
+
+ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState header) {
     if (!data || size == 0) return nullptr;
     const char* type = formatOf(data, size);
     if (!type) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
-    HeaderState header;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversize), &header);
     GError* err = nullptr;
     // The header first: a picture that declares too many pixels is refused before the rest
@@ -343,6 +373,8 @@ ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
     if (!bm) return nullptr;
     return std::make_shared<Image>(std::move(bm), scale, std::string(), false);
 }
+
+}  // namespace
 
 ImagePtr Image::fromFile(const std::string& path, double scale) {
     std::ifstream in(path, std::ios::binary);

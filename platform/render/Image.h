@@ -64,6 +64,10 @@ class Image {
     static ImagePtr fromData(const std::vector<uint8_t>& data, double scale = 1.0) {
         return fromData(data.data(), data.size(), scale);
     }
+    // The same, made smaller as it is decoded (in its proportions) when it is wider or taller
+    // than maxWidth x maxHeight pixels, so that the full-sized pixels are never kept.
+    static ImagePtr fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, int maxHeight,
+                                    double scale = 1.0);
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
     // A picture of one colour and a size in points (scale 1).
     static ImagePtr withColor(const Color& color, Size size);
