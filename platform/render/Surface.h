@@ -35,6 +35,9 @@ class Surface {
     // used; several contexts in turn are fine.
     std::unique_ptr<GraphicsContext> context();
     void clear(const Color& color);
+    // Moves the pixels of a rect (pixels) by whole pixels, as a copy that may overlap where
+    // it comes from; what would land outside the surface is left out.
+    void movePixels(const Rect& from, int dx, int dy);
 
     // Premultiplied ARGB32 pixels, row after row, stride() bytes per row.
     const uint8_t* data() const;
