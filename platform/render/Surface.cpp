@@ -24,6 +24,17 @@ Surface::Surface(int pixelWidth, int pixelHeight, double scale) : impl_(std::mak
     impl_->scale = scale > 0 ? scale : 1;
 }
 
+Surface::Surface(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, pixelWidth,
+                                                         pixelHeight, stride);
+    impl_->scale = scale > 0 ? scale : 1;
+}
+
+int Surface::strideFor(int pixelWidth) {
+    return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth);
+}
+
 Surface Surface::forPoints(Size points, double scale) {
     return Surface(int(std::ceil(points.width * scale - 1e-9)),
                    int(std::ceil(points.height * scale - 1e-9)), scale);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/ui/Animation.h"
@@ -123,6 +124,10 @@ void View::setSubtreeNeedsDisplay() {
     }
     if (!superview_->window()) return;
     markInWindow(superview_, toSuperview(*this, subtreeExtent(*this)), true);
+}
+
+bool View::drawsNothing() const {
+    return typeid(*this) == typeid(View);
 }
 
 Rect View::paintedExtent() const {

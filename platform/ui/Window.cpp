@@ -326,6 +326,35 @@ Rect innerPixels(const Rect& r, double scale) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Whether a view is drawn elsewhere than its model frame or alpha say (an animation's).
+bool inMotion(const View& v) {
+    return v.presentationFrame() != v.frame() || v.presentationAlpha() != v.alpha();
+}
+
+// Whether v (its superview's bounds' origin at `at` in the window) or its subviews may paint
+// in box (window coordinates).
+bool paintsIn(const View& v, Point at, const Rect& box) {
+    if (v.isHidden() || v.presentationAlpha() <= 0.005) return false;
+    if (!v.paintedExtent().offset(at.x, at.y).intersects(box)) return false;
+    if (!v.transform().isIdentity() || inMotion(v)) return true;
+    const Rect frame = v.frame().offset(at.x, at.y);
+    const Point inner{frame.x() - v.bounds().x(), frame.y() - v.bounds().y()};
+    const bool own = !v.drawsNothing() || !v.backgroundColor().isClear() ||
+                     (v.borderWidth() > 0 && !v.borderColor().isClear()) || v.shadow().opacity > 0;
+    if (own) {
+        Rect reach = v.drawingExtent().offset(inner.x, inner.y).unionWith(frame);
+        if (v.shadow().opacity > 0)
+            reach = reach.unionWith(frame.offset(v.shadow().offset.width, v.shadow().offset.height)
+                                        .inset(-v.shadow().radius, -v.shadow().radius));
+        if (reach.inset(-1, -1).intersects(box)) return true;
+    }
+    const Rect within = v.clipsToBounds() ? box.intersection(frame.inset(-1, -1)) : box;
+    if (within.isEmpty()) return false;
+    for (const auto& sub : v.subviews())
+        if (paintsIn(*sub, inner, within)) return true;
+    return false;
+}
+
 // More moved views than this between two paints (a layout) are painted as marked.
 constexpr size_t kMaxMovedViews = 8;
 
@@ -548,8 +577,9 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     if (!alive || m.marks.empty()) return false;
     const View& v = *m.ptr;
     if (v.window() != this) return false;
-    // Its own opaque square, all it draws inside it.
-    if (v.isHidden() || v.inFlight() || v.alpha() < 1 || !v.transform().isIdentity() ||
+    // Its own opaque square, all it draws inside it, at rest (a view in flight has the
+    // whole window painted anyway).
+    if (v.isHidden() || inMotion(v) || v.alpha() < 1 || !v.transform().isIdentity() ||
         v.backgroundColor().a < 1 || v.cornerRadius() > 0 || v.shadow().opacity > 0 ||
         v.drawingExtent() != v.bounds())
         return false;
@@ -559,8 +589,8 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     // The views it lies in neither fade, turn nor draw over it (a border); what they cut it to.
     Rect clip = bounds();
     for (const View* a = v.superviewPtr(); a != this; a = a->superviewPtr()) {
-        if (!a || a->isHidden() || a->inFlight() || a->alpha() < 1 ||
-            !a->transform().isIdentity() || (a->borderWidth() > 0 && !a->borderColor().isClear()))
+        if (!a || a->isHidden() || inMotion(*a) || a->alpha() < 1 || !a->transform().isIdentity() ||
+            (a->borderWidth() > 0 && !a->borderColor().isClear()))
             return false;
         if (a->clipsToBounds()) {
             if (a->cornerRadius() > 0) return false;
@@ -575,12 +605,8 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
         auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
         if (it == subs.end()) return false;
         const Point at = up->convertPoint({}, nullptr);
-        for (++it; it != subs.end(); ++it) {
-            const View& above = **it;
-            if (above.isHidden() || above.presentationAlpha() <= 0.005) continue;
-            const Rect e = above.paintedExtent();
-            if (e.offset(at.x, at.y).intersects(box)) return false;
-        }
+        for (++it; it != subs.end(); ++it)
+            if (paintsIn(**it, at, box)) return false;
     }
     // By whole pixels, its size kept.
     const double scale = surface.scale();

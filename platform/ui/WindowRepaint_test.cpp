@@ -199,6 +199,11 @@ struct TickerStrip {
 
 TEST_F(RepaintTest, AViewThatOnlyMovesHasItsPixelsMovedAndWhatItUncoversPainted) {
     TickerStrip ticker(*page);
+    // Over it, a clear button that draws nothing (a tap target) and an empty clear view.
+    auto target = std::make_shared<Button>(Rect{0, 300, 320, 180});
+    target->setBackgroundColor(Color::clear());
+    page->addSubview(target);
+    page->addSubview(std::make_shared<View>(Rect{0, 0, 320, 480}));
     (void)window->paintChanges(kept);
     for (int i = 0; i < 3; ++i) {
         ticker.step();
@@ -248,6 +253,13 @@ TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaint
              auto badge = std::make_shared<View>(Rect{300, 425, 10, 10});
              badge->setBackgroundColor(Color::red());
              page.addSubview(badge);
+         },
+         {}},
+        {"a titled button over it",
+         [](TickerStrip&, View& page) {
+             auto button = std::make_shared<Button>(Rect{0, 300, 320, 180});
+             button->setTitle("确定");
+             page.addSubview(button);
          },
          {}},
         {"its text changed", {}, [](TickerStrip& t) { t.line->setText("新的快讯 新的快讯"); }},
