@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/render/CairoGraphicsContext.h"
 
@@ -21,6 +22,17 @@ Surface::Surface(int pixelWidth, int pixelHeight, double scale) : impl_(std::mak
     impl_->surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, std::max(pixelWidth, 1),
                                                 std::max(pixelHeight, 1));
     impl_->scale = scale > 0 ? scale : 1;
+}
+
+Surface::Surface(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->surface = cairo_image_surface_create_for_data(pixels, CAIRO_FORMAT_ARGB32, pixelWidth,
+                                                         pixelHeight, stride);
+    impl_->scale = scale > 0 ? scale : 1;
+}
+
+int Surface::strideFor(int pixelWidth) {
+    return cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth);
 }
 
 Surface Surface::forPoints(Size points, double scale) {
@@ -59,6 +71,33 @@ void Surface::clear(const Color& color) {
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
     cairo_paint(cr);
     cairo_destroy(cr);
+}
+
+void Surface::movePixels(const Rect& from, int dx, int dy) {
+    const int w = pixelWidth(), h = pixelHeight();
+    // Whole pixels inside the surface, where they come from and where they go.
+    int x0 = int(std::lround(from.minX())), y0 = int(std::lround(from.minY()));
+    int x1 = int(std::lround(from.maxX())), y1 = int(std::lround(from.maxY()));
+    x0 = std::max({x0, 0, -dx});
+    y0 = std::max({y0, 0, -dy});
+    x1 = std::min({x1, w, w - dx});
+    y1 = std::min({y1, h, h - dy});
+    if (x1 <= x0 || y1 <= y0 || (dx == 0 && dy == 0)) return;
+    cairo_surface_flush(impl_->surface);
+    uint8_t* base = cairo_image_surface_get_data(impl_->surface);
+    const size_t s = size_t(stride()), bytes = size_t(x1 - x0) * 4;
+    auto row = [&](int y) {
+        std::memmove(base + size_t(y + dy) * s + size_t(x0 + dx) * 4,
+                     base + size_t(y) * s + size_t(x0) * 4, bytes);
+    };
+    // Rows that go down are copied from the bottom, so that none is overwritten before it
+    // is read.
+    if (dy > 0) {
+        for (int y = y1; y-- > y0;) row(y);
+    } else {
+        for (int y = y0; y < y1; ++y) row(y);
+    }
+    cairo_surface_mark_dirty_rectangle(impl_->surface, x0 + dx, y0 + dy, x1 - x0, y1 - y0);
 }
 
 const uint8_t* Surface::data() const {

@@ -18,8 +18,14 @@ class Surface {
   public:
     // A surface of whole pixels, transparent at first.
     Surface(int pixelWidth, int pixelHeight, double scale = 2.0);
+    // A surface over pixels that the caller keeps while the surface lives (premultiplied
+    // ARGB32 rows of stride bytes, stride as data() has it for that width): a buffer shared
+    // with the display.
+    Surface(uint8_t* pixels, int pixelWidth, int pixelHeight, int stride, double scale);
     // A surface that covers a size in points at a scale.
     static Surface forPoints(Size points, double scale = 2.0);
+    // The stride a surface of a width has (bytes per row).
+    static int strideFor(int pixelWidth);
     ~Surface();
     Surface(Surface&&) noexcept;
     Surface& operator=(Surface&&) noexcept;
@@ -35,6 +41,9 @@ class Surface {
     // used; several contexts in turn are fine.
     std::unique_ptr<GraphicsContext> context();
     void clear(const Color& color);
+    // Moves the pixels of a rect (pixels) by whole pixels, as a copy that may overlap where
+    // it comes from; what would land outside the surface is left out.
+    void movePixels(const Rect& from, int dx, int dy);
 
     // Premultiplied ARGB32 pixels, row after row, stride() bytes per row.
     const uint8_t* data() const;

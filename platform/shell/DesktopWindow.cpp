@@ -9,6 +9,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/render/Surface.h"
 #include "platform/shell/DesktopConnection.h"
+#include "platform/shell/X11Presenter.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
@@ -17,7 +18,12 @@ namespace platform {
 
 struct DesktopWindow::Impl {
     SDL_Window* window = nullptr;
-    std::unique_ptr<Surface> surface;
+    // On X11 the surface is the presenter's, shown without a wait per paint; elsewhere our
+    // own, copied into the window's SDL surface.
+    bool onX11 = true;
+    std::unique_ptr<detail::X11Presenter> x11;
+    std::unique_ptr<Surface> ownSurface;
+    Surface* surface = nullptr;
     int pixelW = 0, pixelH = 0;
     double scale = 2;
     Callbacks callbacks;
@@ -35,7 +41,17 @@ struct DesktopWindow::Impl {
         pixelH = h;
         SDL_SetWindowSize(window, w, h);
         SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-        surface = std::make_unique<Surface>(w, h, scale);
+        surface = nullptr;
+        x11.reset();
+        ownSurface.reset();
+        if (onX11) x11 = detail::X11Presenter::open(window, w, h, scale);
+        onX11 = x11 != nullptr;
+        if (x11) {
+            surface = &x11->surface();
+        } else {
+            ownSurface = std::make_unique<Surface>(w, h, scale);
+            surface = ownSurface.get();
+        }
         return true;
     }
 
@@ -51,10 +67,15 @@ struct DesktopWindow::Impl {
 
     // Paints what changed (everything when asked) and shows those parts in the window.
     void paint(Window& win, bool everything) {
-        const std::vector<Rect> parts = win.paintChanges(*surface, everything);
+        const SurfaceChanges changes = win.paintChangesWithMoves(*surface, everything);
         damaged = false;
-        if (parts.empty()) return;
+        if (changes.empty()) return;
         ++paints;
+        if (x11) {
+            x11->present(changes);
+            return;
+        }
+        const std::vector<Rect> parts = changes.all();
         // The window's own surface: no renderer, so no GL driver is loaded. After a resize
         // it may keep the old size until the desktop has done it; copy what fits.
         SDL_Surface* screen = SDL_GetWindowSurface(window);
@@ -153,21 +174,24 @@ Status DesktopWindow::open(double scale, Callbacks callbacks) {
         close();
         return s;
     }
-    if (!SDL_GetWindowSurface(d.window)) {
+    d.onX11 = true;
+    d.resizeTo(w, h);
+    if (!d.x11 && !SDL_GetWindowSurface(d.window)) {
         Status s = Status::Error(std::string("cannot draw in the window: ") + SDL_GetError());
         close();
         return s;
     }
-    d.resizeTo(w, h);
     SDL_StartTextInput();
     return Status::OK();
 }
 
 void DesktopWindow::close() {
     Impl& d = *impl_;
+    d.surface = nullptr;
+    d.x11.reset();  // before the window and the connection go
+    d.ownSurface.reset();
     if (d.window) SDL_DestroyWindow(d.window);
     d.window = nullptr;
-    d.surface.reset();
     d.pixelW = d.pixelH = 0;
     if (d.sdlStarted) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     d.sdlStarted = false;

@@ -78,6 +78,9 @@ class Button : public Control {
     Size sizeThatFits(Size size) const override;
     void draw(GraphicsContext& g, const Rect& rect) override;
     Rect drawingExtent() const override;
+    bool drawsNothing() const override {
+        return !currentBackgroundImage() && !currentImage() && currentTitle().empty();
+    }
     std::string displayText() const override { return currentTitle(); }
     const char* className() const override { return "Button"; }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/ui/Animation.h"
@@ -125,6 +126,14 @@ void View::setSubtreeNeedsDisplay() {
     markInWindow(superview_, toSuperview(*this, subtreeExtent(*this)), true);
 }
 
+bool View::drawsNothing() const {
+    return typeid(*this) == typeid(View);
+}
+
+Rect View::paintedExtent() const {
+    return toSuperview(*this, subtreeExtent(*this));
+}
+
 std::shared_ptr<View> View::superview() const {
     if (!superview_) return nullptr;
     return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
@@ -139,10 +148,15 @@ void View::setFrame(const Rect& f) {
     if (f == frame_) return;
     Animation::willChangeFrame(*this, frame_);
     bool resized = f.size != frame_.size;
+    // A view that only moves tells its window, which may move its painted pixels instead of
+    // painting it again.
+    Window* w = hidden_ || resized ? nullptr : window();
+    if (w) w->willMoveView(*this);
     if (!hidden_) setSubtreeNeedsDisplay();  // what it leaves
     frame_ = f;
     if (resized) setNeedsLayout();
     if (!hidden_) setSubtreeNeedsDisplay();  // where it goes
+    if (w) w->didMoveView(*this);
 }
 
 void View::setBounds(const Rect& b) {

@@ -153,6 +153,12 @@ class View : public Responder {
     // Where the view's own drawing may reach, in its bounds' coordinates: the bounds, or
     // more for content that sticks out (a picture filling beyond the view).
     virtual Rect drawingExtent() const { return bounds(); }
+    // True when draw() draws nothing as the view stands: the window then has only its
+    // background, border, shadow and subviews to look at. A plain View's draws nothing.
+    virtual bool drawsNothing() const;
+    // Where the view and its visible subviews may draw, in its superview's bounds' coordinates
+    // (what a change of its geometry marks before clipping).
+    Rect paintedExtent() const;
     // A view kept outside the tree to hold another's style (a button's title label) marks
     // that view instead. Not owned.
     void setDisplayOwner(View* owner) { displayOwner_ = owner; }

@@ -286,7 +286,87 @@ void largestPartialCover(const View& v, Point origin, const Rect& clip, const Re
     }
 }
 
+// Adds r to a few areas: merged with one it touches, one box around all when too many.
+void addArea(std::vector<Rect>& areas, Rect r) {
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (areas[i].inset(-8, -8).intersects(r)) {
+            r = r.unionWith(areas[i]);
+            areas.erase(areas.begin() + long(i));
+            i = size_t(-1);  // look again with the grown area
+        }
+    }
+    areas.push_back(r);
+    if (areas.size() > 12) {
+        Rect all;
+        for (const Rect& c : areas) all = all.unionWith(c);
+        areas.assign(1, all);
+    }
+}
+
+// The parts of a outside b (up to four).
+std::vector<Rect> outside(const Rect& a, const Rect& b) {
+    const Rect i = a.intersection(b);
+    if (i.isEmpty()) return {a};
+    const Rect parts[] = {{a.minX(), a.minY(), a.width(), i.minY() - a.minY()},
+                          {a.minX(), i.maxY(), a.width(), a.maxY() - i.maxY()},
+                          {a.minX(), i.minY(), i.minX() - a.minX(), i.height()},
+                          {i.maxX(), i.minY(), a.maxX() - i.maxX(), i.height()}};
+    std::vector<Rect> out;
+    for (const Rect& p : parts)
+        if (p.width() > 1e-9 && p.height() > 1e-9) out.push_back(p);
+    return out;
+}
+
+// The whole pixels (at scale) that lie wholly inside r (points).
+Rect innerPixels(const Rect& r, double scale) {
+    const double x0 = std::ceil(r.minX() * scale - 1e-6), y0 = std::ceil(r.minY() * scale - 1e-6);
+    const double x1 = std::floor(r.maxX() * scale + 1e-6);
+    const double y1 = std::floor(r.maxY() * scale + 1e-6);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// Whether a view is drawn elsewhere than its model frame or alpha say (an animation's).
+bool inMotion(const View& v) {
+    return v.presentationFrame() != v.frame() || v.presentationAlpha() != v.alpha();
+}
+
+// Whether v (its superview's bounds' origin at `at` in the window) or its subviews may paint
+// in box (window coordinates).
+bool paintsIn(const View& v, Point at, const Rect& box) {
+    if (v.isHidden() || v.presentationAlpha() <= 0.005) return false;
+    if (!v.paintedExtent().offset(at.x, at.y).intersects(box)) return false;
+    if (!v.transform().isIdentity() || inMotion(v)) return true;
+    const Rect frame = v.frame().offset(at.x, at.y);
+    const Point inner{frame.x() - v.bounds().x(), frame.y() - v.bounds().y()};
+    const bool own = !v.drawsNothing() || !v.backgroundColor().isClear() ||
+                     (v.borderWidth() > 0 && !v.borderColor().isClear()) || v.shadow().opacity > 0;
+    if (own) {
+        Rect reach = v.drawingExtent().offset(inner.x, inner.y).unionWith(frame);
+        if (v.shadow().opacity > 0)
+            reach = reach.unionWith(frame.offset(v.shadow().offset.width, v.shadow().offset.height)
+                                        .inset(-v.shadow().radius, -v.shadow().radius));
+        if (reach.inset(-1, -1).intersects(box)) return true;
+    }
+    const Rect within = v.clipsToBounds() ? box.intersection(frame.inset(-1, -1)) : box;
+    if (within.isEmpty()) return false;
+    for (const auto& sub : v.subviews())
+        if (paintsIn(*sub, inner, within)) return true;
+    return false;
+}
+
+// More moved views than this between two paints (a layout) are painted as marked.
+constexpr size_t kMaxMovedViews = 8;
+
 }  // namespace
+
+std::vector<Rect> SurfaceChanges::all() const {
+    std::vector<Rect> out;
+    out.reserve(moves.size() + painted.size());
+    for (const Move& m : moves) out.push_back(m.to());
+    out.insert(out.end(), painted.begin(), painted.end());
+    return out;
+}
 
 std::vector<Rect> Window::paintPieces(const Rect& area, double scale) const {
     // An opaque view over most of the area (the stage of a room under its chat): its part is
@@ -442,24 +522,123 @@ void Window::setNeedsDisplayInWindow(const Rect& rect) {
     if (changedAll_) return;
     Rect r = rect.intersection(bounds());
     if (r.isEmpty()) return;
-    // Merge with an area it touches; a handful of areas at most.
-    for (size_t i = 0; i < changed_.size(); ++i) {
-        if (changed_[i].inset(-8, -8).intersects(r)) {
-            r = r.unionWith(changed_[i]);
-            changed_.erase(changed_.begin() + long(i));
-            i = size_t(-1);  // look again with the grown area
+    addArea(moving_ >= 0 ? moved_[size_t(moving_)].marks : changed_, r);
+}
+
+const std::vector<Rect>& Window::changedAreas() const {
+    if (moved_.empty()) return changed_;
+    changedWithMoves_ = changed_;
+    for (const MovedView& m : moved_)
+        for (const Rect& r : m.marks) addArea(changedWithMoves_, r);
+    return changedWithMoves_;
+}
+
+void Window::willMoveView(View& v) {
+    if (changedAll_ || movesDropped_ || moving_ >= 0 || &v == this) return;
+    for (size_t i = 0; i < moved_.size(); ++i) {
+        if (moved_[i].ptr == &v && !moved_[i].view.expired()) {
+            moving_ = int(i);
+            return;
         }
     }
-    changed_.push_back(r);
-    if (changed_.size() > 12) {
-        // Too many pieces: one box around them all.
-        Rect all;
-        for (const Rect& c : changed_) all = all.unionWith(c);
-        changed_.assign(1, all);
+    if (moved_.size() >= kMaxMovedViews) {
+        // Many views moved at once: their marks are painted as they are.
+        for (const MovedView& m : moved_)
+            for (const Rect& r : m.marks) addArea(changed_, r);
+        moved_.clear();
+        movesDropped_ = true;
+        return;
     }
+    std::weak_ptr<Responder> weak = v.weak_from_this();
+    moved_.push_back(MovedView{std::move(weak), &v, v.frameInWindow(), {}});
+    moving_ = int(moved_.size() - 1);
+}
+
+void Window::didMoveView(View&) {
+    moving_ = -1;
+}
+
+void Window::forgetMoves() {
+    moved_.clear();
+    moving_ = -1;
+    movesDropped_ = false;
+}
+
+Rect Window::movedArea(const MovedView& m) const {
+    Rect box;
+    for (const Rect& r : m.marks) box = box.unionWith(r);
+    return box;
+}
+
+bool Window::moveInSurface(const MovedView& m, Surface& surface,
+                           std::vector<SurfaceChanges::Move>& moves,
+                           std::vector<Rect>& areas) const {
+    const auto alive = m.view.lock();
+    if (!alive || m.marks.empty()) return false;
+    const View& v = *m.ptr;
+    if (v.window() != this) return false;
+    // Its own opaque square, all it draws inside it, at rest (a view in flight has the
+    // whole window painted anyway).
+    if (v.isHidden() || inMotion(v) || v.alpha() < 1 || !v.transform().isIdentity() ||
+        v.backgroundColor().a < 1 || v.cornerRadius() > 0 || v.shadow().opacity > 0 ||
+        v.drawingExtent() != v.bounds())
+        return false;
+    if (!v.clipsToBounds())
+        for (const auto& sub : v.subviews())
+            if (!sub->isHidden()) return false;
+    // The views it lies in neither fade, turn nor draw over it (a border); what they cut it to.
+    Rect clip = bounds();
+    for (const View* a = v.superviewPtr(); a != this; a = a->superviewPtr()) {
+        if (!a || a->isHidden() || inMotion(*a) || a->alpha() < 1 || !a->transform().isIdentity() ||
+            (a->borderWidth() > 0 && !a->borderColor().isClear()))
+            return false;
+        if (a->clipsToBounds()) {
+            if (a->cornerRadius() > 0) return false;
+            clip = clip.intersection(a->frameInWindow());
+        }
+    }
+    const Rect box = movedArea(m);
+    // Nothing drawn over it: no view after it or after the views it lies in reaches the area.
+    for (const View* n = &v; n != this; n = n->superviewPtr()) {
+        const View* up = n->superviewPtr();
+        const auto& subs = up->subviews();
+        auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
+        if (it == subs.end()) return false;
+        const Point at = up->convertPoint({}, nullptr);
+        for (++it; it != subs.end(); ++it)
+            if (paintsIn(**it, at, box)) return false;
+    }
+    // By whole pixels, its size kept.
+    const double scale = surface.scale();
+    const Rect now = v.frameInWindow();
+    if (!nearlyEqual(now.width(), m.from.width()) || !nearlyEqual(now.height(), m.from.height()))
+        return false;
+    const double mx = (now.x() - m.from.x()) * scale, my = (now.y() - m.from.y()) * scale;
+    if (!nearlyEqual(mx, std::round(mx)) || !nearlyEqual(my, std::round(my))) return false;
+    const int dx = int(std::lround(mx)), dy = int(std::lround(my));
+    // The pixels that showed only the view before (the edges of a view off the pixel grid
+    // show what lies under it too) and show only it now.
+    const Rect pixels{0, 0, double(surface.pixelWidth()), double(surface.pixelHeight())};
+    const Rect from = innerPixels(m.from.intersection(clip), scale).intersection(pixels);
+    const Rect to = innerPixels(now.intersection(clip), scale)
+                        .intersection(from.offset(dx, dy))
+                        .intersection(pixels);
+    if (to.isEmpty()) return false;
+    if (dx != 0 || dy != 0) {
+        surface.movePixels(to.offset(-dx, -dy), dx, dy);
+        moves.push_back({to.offset(-dx, -dy), dx, dy});
+    }
+    const Rect moved{to.x() / scale, to.y() / scale, to.width() / scale, to.height() / scale};
+    for (const Rect& r : m.marks)
+        for (const Rect& part : outside(r, moved)) addArea(areas, part);
+    return true;
 }
 
 std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
+    return paintChangesWithMoves(surface, everything).all();
+}
+
+SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) {
     layoutIfNeeded();  // layout moves views, which marks what they cover
     const Size size = bounds().size;
     const double scale = surface.scale();
@@ -469,12 +648,25 @@ std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
     const bool moving = Animation::runningCount() > 0 || Animation::clockDrawingCount() > 0;
     if (moving || wasMoving_) everything = true;
     wasMoving_ = moving;
+    SurfaceChanges out;
     std::vector<Rect> areas;
     if (everything || changedAll_) {
         areas.push_back(bounds());
     } else {
+        // Moved views whose pixels can move, each alone in its area; the others as marked.
+        std::vector<Rect> marked = changed_;
+        std::vector<Rect> boxes;
+        for (const MovedView& m : moved_) boxes.push_back(movedArea(m));
+        for (size_t i = 0; i < moved_.size(); ++i) {
+            bool alone = std::none_of(changed_.begin(), changed_.end(),
+                                      [&](const Rect& r) { return r.intersects(boxes[i]); });
+            for (size_t j = 0; j < boxes.size() && alone; ++j)
+                alone = j == i || !boxes[j].intersects(boxes[i]);
+            if (alone && moveInSurface(moved_[i], surface, out.moves, marked)) continue;
+            for (const Rect& r : moved_[i].marks) addArea(marked, r);
+        }
         // Whole pixels, so that the edges of two paints meet.
-        for (const Rect& r : changed_) {
+        for (const Rect& r : marked) {
             const double x0 = std::floor(r.minX() * scale) / scale;
             const double y0 = std::floor(r.minY() * scale) / scale;
             const double x1 = std::ceil(r.maxX() * scale) / scale;
@@ -483,9 +675,9 @@ std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
         }
     }
     changed_.clear();
+    forgetMoves();
     changedAll_ = false;
     paintedSurface_ = &surface;
-    std::vector<Rect> pixels;
     auto ctx = surface.context();
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;
@@ -494,12 +686,12 @@ std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
             ctx->clipToRect(piece);
             paintArea(*ctx, piece);
             ctx->restore();
-            pixels.push_back(Rect{piece.x() * scale, piece.y() * scale, piece.width() * scale,
-                                  piece.height() * scale}
-                                 .integral());
+            out.painted.push_back(Rect{piece.x() * scale, piece.y() * scale, piece.width() * scale,
+                                       piece.height() * scale}
+                                      .integral());
         }
     }
-    return pixels;
+    return out;
 }
 
 Surface Window::snapshot(double scale) {

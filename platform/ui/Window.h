@@ -22,6 +22,23 @@ class GestureRecognizer;
 class Surface;
 class ViewController;
 
+// What a paint of a window's changes did to the surface, in pixels: areas whose pixels were
+// moved by whole pixels (in this order, before anything was painted), then areas painted.
+// A screen that shows the surface repeats the moves on its copy and takes the painted areas.
+struct SurfaceChanges {
+    struct Move {
+        Rect from;  // pixels
+        int dx = 0;
+        int dy = 0;
+        Rect to() const { return from.offset(dx, dy); }
+    };
+    std::vector<Move> moves;
+    std::vector<Rect> painted;
+    bool empty() const { return moves.empty() && painted.empty(); }
+    // Every changed area: where the moves went, then what was painted.
+    std::vector<Rect> all() const;
+};
+
 class Window : public View {
   public:
     Window();
@@ -59,12 +76,22 @@ class Window : public View {
     // Marks an area (window coordinates) to be painted again (View::setNeedsDisplay).
     void setNeedsDisplayInWindow(const Rect& rect);
     // The areas marked since the last paintChanges, in window coordinates (merged).
-    const std::vector<Rect>& changedAreas() const { return changed_; }
+    const std::vector<Rect>& changedAreas() const;
     // Lays out what needs it, then paints what changed into a surface of the window's size
     // that holds the last picture and forgets the marks: all of it when `everything`, when
     // the surface is new to the window, and while views are in motion (an animation, a
-    // turning wheel) and once after. Returns the pixel rects painted (empty: none).
+    // turning wheel) and once after. A view that has only moved since, by whole pixels, on
+    // its own opaque square inside views that neither fade nor turn it, with nothing drawn
+    // over it and no other mark where it was or goes (a crawling ticker line), has its
+    // pixels moved in the surface: only what the move uncovers is painted. Returns the
+    // pixel rects changed (empty: none).
     std::vector<Rect> paintChanges(Surface& surface, bool everything = false);
+    // The same, telling the moves apart from what was painted.
+    SurfaceChanges paintChangesWithMoves(Surface& surface, bool everything = false);
+    // View::setFrame around a move of a view in this window (same size): the marks made in
+    // between are the move's.
+    void willMoveView(View& v);
+    void didMoveView(View& v);
     // Paints the tree into g, only within `area` (window coordinates): views wholly outside
     // are skipped. The caller clips.
     void paintArea(GraphicsContext& g, const Rect& area);
@@ -92,9 +119,29 @@ class Window : public View {
     // An area to paint (whole pixels at `scale`) cut into the pieces painted one by one.
     std::vector<Rect> paintPieces(const Rect& area, double scale) const;
 
+    // A view that moved since the last paint: where its frame lay in the window before, and
+    // what its moves marked (window coordinates).
+    struct MovedView {
+        std::weak_ptr<Responder> view;
+        const View* ptr = nullptr;
+        Rect from;
+        std::vector<Rect> marks;
+    };
+    // The moved view's pixels moved in the surface, if that shows what a paint would; adds
+    // the move to `moves` and what is left to paint to `areas`. False: paint its marks.
+    bool moveInSurface(const MovedView& m, Surface& surface,
+                       std::vector<SurfaceChanges::Move>& moves, std::vector<Rect>& areas) const;
+    // The pixel box a moved view's marks and frames (before and after) lie in.
+    Rect movedArea(const MovedView& m) const;
+    void forgetMoves();
+
     // Declared first, so that they outlive the views torn down with the window.
     std::vector<Rect> changed_;
     bool changedAll_ = true;
+    std::vector<MovedView> moved_;
+    int moving_ = -1;            // the index in moved_ of the view moving now, else -1
+    bool movesDropped_ = false;  // too many moved views: their marks went to changed_
+    mutable std::vector<Rect> changedWithMoves_;
     std::shared_ptr<ViewController> root_;
     std::map<int, TouchRecord> touches_;
     std::vector<std::weak_ptr<GestureRecognizer>> involved_;

@@ -174,6 +174,123 @@ TEST_F(RepaintTest, AnOpaqueViewOverMostOfAnAreaLeavesOutWhatLiesUnderItThere) {
     expectKeptIsWhole();
 }
 
+// A ticker line in a strip that clips it (as the live room's news line): black, wider than
+// the strip, stepping left a point at a time.
+struct TickerStrip {
+    std::shared_ptr<View> strip = std::make_shared<View>(Rect{0, 420, 320, 30});
+    std::shared_ptr<Label> line = std::make_shared<Label>(Rect{0, 0, 1500, 30});
+    explicit TickerStrip(View& page) {
+        strip->setBackgroundColor(Color::black());
+        strip->setClipsToBounds(true);
+        line->setBackgroundColor(Color::black());
+        line->setTextColor(Color::white());
+        line->setFont(Font::system(18));
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "快讯" + std::to_string(i) + " ";
+        line->setText(text);
+        strip->addSubview(line);
+        page.addSubview(strip);
+    }
+    void step(double by = 1) {
+        const Rect f = line->frame();
+        line->setFrame({f.x() - by, f.y(), f.width(), f.height()});
+    }
+};
+
+TEST_F(RepaintTest, AViewThatOnlyMovesHasItsPixelsMovedAndWhatItUncoversPainted) {
+    TickerStrip ticker(*page);
+    // Over it, a clear button that draws nothing (a tap target) and an empty clear view.
+    auto target = std::make_shared<Button>(Rect{0, 300, 320, 180});
+    target->setBackgroundColor(Color::clear());
+    page->addSubview(target);
+    page->addSubview(std::make_shared<View>(Rect{0, 0, 320, 480}));
+    (void)window->paintChanges(kept);
+    for (int i = 0; i < 3; ++i) {
+        ticker.step();
+        const SurfaceChanges c = window->paintChangesWithMoves(kept);
+        ASSERT_EQ(c.moves.size(), 1u) << i;
+        EXPECT_EQ(c.moves[0].dx, -2);  // a point at 2x
+        EXPECT_EQ(c.moves[0].dy, 0);
+        EXPECT_EQ(c.moves[0].to(), (Rect{0, 840, 638, 60}));
+        // Painted: the column it uncovered at the strip's right edge only.
+        double painted = 0;
+        for (const Rect& r : c.painted) painted += r.width() * r.height();
+        EXPECT_LE(painted, 2.0 * 60) << i;
+        expectKeptIsWhole();
+    }
+    // Two steps between paints move by both.
+    ticker.step();
+    ticker.step();
+    SurfaceChanges c = window->paintChangesWithMoves(kept);
+    ASSERT_EQ(c.moves.size(), 1u);
+    EXPECT_EQ(c.moves[0].dx, -4);
+    expectKeptIsWhole();
+    // The line starting over at the right edge: nothing of it to move, all painted.
+    ticker.line->setFrame({320, 0, 1500, 30});
+    c = window->paintChangesWithMoves(kept);
+    EXPECT_TRUE(c.moves.empty());
+    expectKeptIsWhole();
+    ticker.step(30);  // coming in: nothing of it showed before
+    c = window->paintChangesWithMoves(kept);
+    EXPECT_TRUE(c.moves.empty());
+    ticker.step(30);
+    c = window->paintChangesWithMoves(kept);
+    ASSERT_EQ(c.moves.size(), 1u);
+    EXPECT_EQ(c.moves[0].to(), (Rect{520, 840, 60, 60}));
+    expectKeptIsWhole();
+}
+
+TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaintShows) {
+    struct Case {
+        const char* what;
+        std::function<void(TickerStrip&, View& page)> before;  // once, then a paint
+        std::function<void(TickerStrip&)> turn;                // with the step, in one turn
+        double by = 1;
+    } cases[] = {
+        {"half a pixel", {}, {}, 0.25},
+        {"a view over it",
+         [](TickerStrip&, View& page) {
+             auto badge = std::make_shared<View>(Rect{300, 425, 10, 10});
+             badge->setBackgroundColor(Color::red());
+             page.addSubview(badge);
+         },
+         {}},
+        {"a titled button over it",
+         [](TickerStrip&, View& page) {
+             auto button = std::make_shared<Button>(Rect{0, 300, 320, 180});
+             button->setTitle("确定");
+             page.addSubview(button);
+         },
+         {}},
+        {"its text changed", {}, [](TickerStrip& t) { t.line->setText("新的快讯 新的快讯"); }},
+        {"see-through",
+         [](TickerStrip& t, View&) { t.line->setBackgroundColor(Color::clear()); },
+         {}},
+        {"a faded strip", [](TickerStrip& t, View&) { t.strip->setAlpha(0.8); }, {}},
+        {"a turned strip",
+         [](TickerStrip& t, View&) { t.strip->setTransform(ViewTransform::makeRotation(0.01)); },
+         {}},
+        {"what lies under changed",
+         {},
+         [](TickerStrip& t) { t.strip->setBackgroundColor(Color::blue()); }},
+    };
+    for (const Case& k : cases) {
+        auto own = std::make_shared<View>(Rect{0, 0, 320, 480});
+        own->setBackgroundColor(Color::white());
+        page->addSubview(own);
+        TickerStrip ticker(*own);
+        if (k.before) k.before(ticker, *own);
+        (void)window->paintChanges(kept);
+        ticker.step(k.by);
+        if (k.turn) k.turn(ticker);
+        const SurfaceChanges c = window->paintChangesWithMoves(kept);
+        EXPECT_TRUE(c.moves.empty()) << k.what;
+        expectKeptIsWhole();
+        own->removeFromSuperview();
+        (void)window->paintChanges(kept);
+    }
+}
+
 TEST(Repaint, ViewsOutsideAWindowMarkNothingAndATornDownWindowTakesNoMarks) {
     TestLoop loop;
     auto loose = std::make_shared<Label>(Rect{0, 0, 10, 10});

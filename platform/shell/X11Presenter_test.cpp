@@ -1,0 +1,177 @@
+// Kept apart like the presenter itself: the X11 headers come after ours.
+// clang-format off
+#include "platform/shell/X11Presenter.h"
+#include "platform/render/GraphicsContext.h"
+#include "platform/render/Surface.h"
+#include "platform/ui/Window.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#define SDL_VIDEO_DRIVER_X11 1
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+// clang-format on
+
+extern char** environ;
+
+namespace platform::detail {
+namespace {
+
+constexpr int kW = 400, kH = 300;
+
+// A virtual X server of our own for the test (Xvfb), and an SDL window on it.
+class X11PresenterTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        const std::string fd = std::to_string(fds[1]);
+        const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24",
+                              "-nolisten", "tcp", nullptr};
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        const int spawned = posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr,
+                                         const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        if (spawned != 0) {
+            ::close(fds[0]);
+            xvfb_ = 0;
+            GTEST_SKIP() << "no Xvfb to show a window on";
+        }
+        std::string display;
+        char c;
+        while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
+        ::close(fds[0]);
+        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+        ::setenv("DISPLAY", (":" + display).c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        window_ = SDL_CreateWindow("presenter", 0, 0, kW, kH, SDL_WINDOW_SHOWN);
+        ASSERT_NE(window_, nullptr) << SDL_GetError();
+        // Mapped on the server before its pixels are read back.
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
+        display_ = info.info.x11.display;
+        xwindow_ = info.info.x11.window;
+        for (int i = 0; i < 200 && !viewable(); ++i) {
+            SDL_PumpEvents();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(viewable());
+    }
+
+    void TearDown() override {
+        presenter_.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        ::unsetenv("SDL_VIDEODRIVER");
+        if (xvfb_ > 0) {
+            ::kill(xvfb_, SIGTERM);
+            int status = 0;
+            ::waitpid(xvfb_, &status, 0);
+        }
+    }
+
+    bool viewable() const {
+        XWindowAttributes a;
+        return XGetWindowAttributes(display_, xwindow_, &a) && a.map_state == IsViewable;
+    }
+
+    static void fill(Surface& s, const Rect& points, Color c) {
+        auto g = s.context();
+        g->setFillColor(c);
+        g->fillRect(points);
+    }
+
+    // Every pixel of the window is the surface's (its red, green and blue).
+    void expectWindowShowsSurface(const std::string& when) {
+        XSync(display_, False);
+        XImage* shown = XGetImage(display_, xwindow_, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        ASSERT_NE(shown, nullptr) << when;
+        Surface& s = presenter_->surface();
+        const uint8_t* data = s.data();
+        int wrong = 0, firstX = -1, firstY = -1;
+        for (int y = 0; y < kH; ++y) {
+            for (int x = 0; x < kW; ++x) {
+                uint32_t ours;
+                std::memcpy(&ours, data + size_t(y) * size_t(s.stride()) + size_t(x) * 4, 4);
+                const uint32_t theirs = uint32_t(XGetPixel(shown, x, y));
+                if ((ours & 0xffffff) != (theirs & 0xffffff) && wrong++ == 0) {
+                    firstX = x;
+                    firstY = y;
+                }
+            }
+        }
+        XDestroyImage(shown);
+        EXPECT_EQ(wrong, 0) << when << ": first at " << firstX << "," << firstY;
+    }
+
+    pid_t xvfb_ = 0;
+    SDL_Window* window_ = nullptr;
+    Display* display_ = nullptr;
+    ::Window xwindow_ = 0;
+    std::unique_ptr<X11Presenter> presenter_;
+};
+
+TEST_F(X11PresenterTest, TheWindowShowsWhatWasPaintedMovedAndPaintedAgain) {
+    presenter_ = X11Presenter::open(window_, kW, kH, 2);
+    ASSERT_NE(presenter_, nullptr) << "a 24-bit server is one we present on";
+    Surface& s = presenter_->surface();
+
+    // A whole first paint (large: through shared memory where the server has it).
+    fill(s, {0, 0, kW / 2.0, kH / 2.0}, Color(0.1, 0.2, 0.3));
+    fill(s, {20, 20, 60, 30}, Color(0.9, 0.4, 0.1));
+    SurfaceChanges first;
+    first.painted.push_back({0, 0, kW, kH});
+    presenter_->present(first);
+    expectWindowShowsSurface("the first paint");
+    if (presenter_->sharesMemory()) {
+        EXPECT_EQ(presenter_->sharedPuts(), 1);
+    }
+
+    // A crawl step: the strip's pixels moved 6 to the left, the uncovered column painted
+    // (small: sent through the connection, nothing waited for).
+    for (int step = 0; step < 5; ++step) {
+        const Rect from{6, 40, kW - 6, 60};
+        s.movePixels(from, -6, 0);
+        fill(s, {(kW - 6) / 2.0, 20, 3, 30}, Color(0.2 * step, 0.8, 0.5));
+        SurfaceChanges crawl;
+        crawl.moves.push_back({from, -6, 0});
+        crawl.painted.push_back({kW - 6, 40, 6, 60});
+        presenter_->present(crawl);
+    }
+    expectWindowShowsSurface("five crawl steps");
+    if (presenter_->sharesMemory()) {
+        EXPECT_EQ(presenter_->sharedPuts(), 1);
+    }
+
+    // A small paint and a move that runs past the window's edge (cut to it).
+    fill(s, {150, 100, 10, 10}, Color(1, 1, 1));
+    s.movePixels({0, 200, 120, 40}, -30, 50);
+    SurfaceChanges mixed;
+    mixed.moves.push_back({{0, 200, 120, 40}, -30, 50});
+    mixed.painted.push_back({300, 200, 20, 20});
+    presenter_->present(mixed);
+    expectWindowShowsSurface("a move past the edge and a small paint");
+}
+
+}  // namespace
+}  // namespace platform::detail
