@@ -106,9 +106,9 @@ struct Shell::Impl {
         }
     }
     // Headless, nothing paints, and painting is what lays a window's views out: the key window
-    // is laid out when the desktop window would be painted (after a turn that did work, at most
-    // once a frame), so lists load their first pages and pages follow their data as they do on
-    // screen, whether pictures of the screens are written or not.
+    // is laid out at the end of each turn that did work, so lists load their first pages and
+    // pages follow their data as they do on screen, whether pictures of the screens are
+    // written or not.
     void layOutHeadless() {
         RunLoop& loop = RunLoop::main();
         pumping = true;
@@ -139,6 +139,12 @@ struct Shell::Impl {
         if (pumping) return;
         RunLoop& loop = RunLoop::main();
         if (loop.activityCount() == seenActivity && !desktopReadable) return;
+        if (!desktop) {
+            // Laying out costs little where nothing is painted: at once, without a timer
+            // of its own to wake for.
+            layOutHeadless();
+            return;
+        }
         const Duration since = loop.clock().now() - lastPump;
         if (since >= kFrameInterval) {
             pumpFrame();
