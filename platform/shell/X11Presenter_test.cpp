@@ -71,7 +71,7 @@ class X11PresenterTest : public ::testing::Test {
         ASSERT_TRUE(SDL_GetWindowWMInfo(window_, &info));
         display_ = info.info.x11.display;
         xwindow_ = info.info.x11.window;
-        for (int i = 0; i < 200 && !viewable(); ++i) {
+        for (int i = 0; i < 1000 && !viewable(); ++i) {  // up to 10 s on a busy machine
             SDL_PumpEvents();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
