@@ -102,8 +102,7 @@ struct X11Presenter::Impl {
         XSetErrorHandler(before);
         shmctl(shm.shmid, IPC_RMID, nullptr);  // gone once both sides let go
         if (attached) {
-            sharedImage =
-                XShmCreateImage(display, visual, depth, ZPixmap, shm.shmaddr, &shm, w, h);
+            sharedImage = XShmCreateImage(display, visual, depth, ZPixmap, shm.shmaddr, &shm, w, h);
             if (sharedImage && sharedImage->bytes_per_line == stride) return true;
             if (sharedImage) {
                 sharedImage->data = nullptr;
@@ -122,8 +121,7 @@ struct X11Presenter::Impl {
 X11Presenter::X11Presenter() : impl_(std::make_unique<Impl>()) {}
 X11Presenter::~X11Presenter() = default;
 
-std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int w, int h,
-                                                 double scale) {
+std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int w, int h, double scale) {
     if (window == nullptr || w <= 0 || h <= 0) return nullptr;
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -138,8 +136,8 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int w, int 
     // gives its windows a DirectColor visual where the server has one, with a straight
     // colour map: its own pictures go there as they are too.
     const Visual* v = a.visual;
-    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xff0000 || v->green_mask != 0xff00 ||
-        v->blue_mask != 0xff || (a.depth != 24 && a.depth != 32))
+    if ((v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xff0000 ||
+        v->green_mask != 0xff00 || v->blue_mask != 0xff || (a.depth != 24 && a.depth != 32))
         return nullptr;
     int formats = 0;
     bool whole = false;
@@ -198,8 +196,8 @@ void X11Presenter::present(const SurfaceChanges& changes) {
     for (const SurfaceChanges::Move& m : changes.moves) {
         const Rect to = m.to().intersection(Rect(0, 0, d.w, d.h));
         if (!cut(to.offset(-m.dx, -m.dy), d.w, d.h, x, y, cw, ch)) continue;
-        XCopyArea(d.display, d.picture, d.picture, d.gc, x, y, unsigned(cw), unsigned(ch),
-                  x + m.dx, y + m.dy);
+        XCopyArea(d.display, d.picture, d.picture, d.gc, x, y, unsigned(cw), unsigned(ch), x + m.dx,
+                  y + m.dy);
     }
     size_t bytes = 0;
     for (const Rect& r : changes.painted)
@@ -212,8 +210,7 @@ void X11Presenter::present(const SurfaceChanges& changes) {
             XShmPutImage(d.display, d.picture, d.gc, d.sharedImage, x, y, x, y, unsigned(cw),
                          unsigned(ch), False);
         } else {
-            XPutImage(d.display, d.picture, d.gc, d.image, x, y, x, y, unsigned(cw),
-                      unsigned(ch));
+            XPutImage(d.display, d.picture, d.gc, d.image, x, y, x, y, unsigned(cw), unsigned(ch));
         }
     }
     for (const Rect& r : changes.all()) {
