@@ -114,7 +114,6 @@ struct Shell::Impl {
         pumping = true;
         if (auto w = Window::keyWindow()) w->layoutIfNeeded();
         pumping = false;
-        lastPump = loop.clock().now();
         seenActivity = loop.activityCount();
     }
     // A pump after delay, unless one comes sooner. Quiet: a frame that finds nothing new
