@@ -87,6 +87,10 @@ bool AppDelegate::didFinishLaunching(Application& app, const platform::Dict&) {
     // Decoded pictures from the network held in memory: the covers and heads of about a
     // screenful of lists (the rest come back from the disk cache when shown again).
     platform::ImageLoader::shared().setMemoryLimit(kPictureMemoryBytes);
+    // Pictures pushed on the main link are made to fit the screen turned to landscape.
+    const platform::Screen& screen = platform::Screen::main();
+    CommonObject::setPictureFit(
+        {screen.size().width * screen.scale(), screen.size().height * screen.scale()});
 
     // 1. Badge and payment kind.
     app.setApplicationIconBadgeNumber(0);
@@ -237,6 +241,9 @@ void AppDelegate::willEnterForeground(Application&) {
 void AppDelegate::willTerminate(Application&) {
     auto link = CommonObject::sharedInstance();
     (void)link->storeReceivedMessages();
+    // What was written on the main link (typed messages, the acknowledgement just sent) is
+    // given a bounded time to go; a typed message that did not go waits for the next start.
+    (void)link->finishWrites();
     link->finishPictures();
     SaveRoom::flushUnread();
 }

@@ -6,7 +6,6 @@
 #include "core/net/LinkBodies.h"
 #include "core/net/RequestManage.h"
 #include "core/net/UtilsPacket.h"
-#include "core/store/wines_model.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -14,7 +13,6 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/render/Image.h"
-#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -62,7 +60,7 @@ Link::Rules CommonObject::linkRules() {
 
 void CommonObject::resetForTesting() {
     if (auto& slot = instanceSlot()) {
-        slot->store_.cancel();
+        slot->received_->cancel();
         slot->pictures_.reset();
     }
     LinkObject::resetForTesting();
@@ -111,26 +109,44 @@ void CommonObject::postData(const platform::Bytes& data) {
         link()->write(data);
         return;
     }
+    // Kept until the socket has taken it; it goes after those that wait, in the order typed.
     Link& link = *this->link();
-    if (link.isOpen()) {
-        // After the typed messages that wait, in the order they were typed.
-        sendWaitingTyped(link);
-        link.writeNow(data);
+    auto kept = outbox().add(data);
+    if (kept.isError()) {
+        if (link.isOpen()) {
+            sendWaitingTyped(link);
+            link.writeNow(data);
+            platform::logf("main link: a typed message could not be kept (%s); sent as it is",
+                           kept.error().message().c_str());
+            return;
+        }
+        platform::logf("main link down: a typed message could not be kept (%s); not sent",
+                       kept.error().message().c_str());
         return;
     }
-    if (platform::Status kept = outbox().add(data); kept.isError())
-        platform::logf("main link down: a typed message could not be kept (%s); not sent",
-                       kept.message().c_str());
+    sendWaitingTyped(link);
 }
 
-bool CommonObject::canSendTyped(int32_t type) {
+TypedRefusal::Reason CommonObject::typedRefusal(int32_t type) {
+    using Reason = TypedRefusal::Reason;
     Link& link = *this->link();
-    if (link.isOpen()) return true;
-    return isTypedMessage(type) ? !outbox().full() : link.willHold();
+    if (link.isOpen()) return Reason::None;
+    const bool taken = isTypedMessage(type) ? !outbox().full(linkIdentity()) : link.willHold();
+    if (taken) return Reason::None;
+    return link.state() == Link::State::Closed ? Reason::NetworkDown : Reason::TooManyWaiting;
 }
 
 size_t CommonObject::typedWaiting() {
-    return outbox().count();
+    return outbox().total();
+}
+
+bool CommonObject::finishWrites(std::chrono::milliseconds limit) {
+    Link& link = *this->link();
+    const bool done = link.flush(limit);
+    if (!done) platform::logf("main link: %zu packets not written at the quit", link.unwritten());
+    if (outbox_ && outbox_->total() > 0)
+        platform::logf("main link: %zu typed messages wait for the next start", outbox_->total());
+    return done;
 }
 
 Outbox& CommonObject::outbox() {
@@ -142,8 +158,10 @@ Outbox& CommonObject::outbox() {
 
 void CommonObject::sendWaitingTyped(Link& link) {
     const std::string identity = linkIdentity();
-    if (identity.empty() || !link.isOpen() || outbox().count() == 0) return;
-    for (platform::Bytes& packet : outbox().take(identity)) link.writeNow(std::move(packet));
+    if (identity.empty() || !link.isOpen()) return;
+    // Each file goes once the socket has taken its bytes (linkDidWrite).
+    for (Outbox::Message& message : outbox().handOut(identity))
+        link.writeNow(std::move(message.packet), long(message.number));
 }
 
 void CommonObject::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
@@ -262,13 +280,17 @@ void CommonObject::deleteLikeArray() {
 
 void CommonObject::linkDidConnect(Link& link) {
     // A new connection counts its message packets from one, and has not said it keeps them.
-    ++connection_;
-    keepsMessages_ = false;
-    arrived_ = messagesStored_ = acknowledged_ = firstUnstored_ = 0;
+    received_->connected();
+    // What an earlier connection did not write goes again.
+    if (outbox_) outbox_->giveBack();
     link.writeNow(identifyPacket());
     link.startHeartbeat();
     restore(link);
     sendWaitingTyped(link);
+}
+
+void CommonObject::linkDidWrite(Link&, long tag) {
+    if (outbox_ && tag > 0) outbox_->written(uint64_t(tag));
 }
 
 void CommonObject::linkDidReceive(Link&, const Utils::PacketView& package) {
@@ -298,10 +320,8 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
         case 10001:
             initTimer();
             if (std::string_view(reinterpret_cast<const char*>(body.data()), body.size()) ==
-                kKeepsMessagesWord) {
-                keepsMessages_ = true;
-                acknowledgeStored();
-            }
+                kKeepsMessagesWord)
+                received_->serviceKeepsMessages();
             break;
         case 10002:
             post(Notifications::KlineDraw, bytes());
@@ -324,10 +344,10 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
         case 10013:
         case 10041:
             // "RecvMessage" and then "ShowMessage" follow this turn's store.
-            receiveMessage(body, false, true, true);
+            received_->receive(body, false, true, true);
             break;
         case 10010:
-            receiveMessage(body, true, true, true);
+            received_->receive(body, true, true, true);
             break;
         case 10015:
             post(Notifications::QiuckNewsPush, LinkBodies::newsFlash(body));
@@ -376,102 +396,45 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
 }
 
 void CommonObject::saveMessageData(std::span<const uint8_t> body) {
-    receiveMessage(body, false, false, false);
+    received_->receive(body, false, false, false);
 }
 
 void CommonObject::saveSystemMessageData(std::span<const uint8_t> body) {
-    receiveMessage(body, true, false, false);
-}
-
-void CommonObject::receiveMessage(std::span<const uint8_t> body, bool system, bool show,
-                                  bool counted) {
-    const uint32_t number = counted ? ++arrived_ : 0;
-    if (received_.size() >= kMaxWaitingMessages) {
-        // The store has failed for long: this one is not stored now. Unacknowledged, it comes
-        // again with a later connection's fetch; nothing after it on this one is acknowledged.
-        if (counted && firstUnstored_ == 0) {
-            platform::log("main link: too many messages wait for the store");
-            firstUnstored_ = number;
-        }
-        return;
-    }
-    Received item;
-    item.row = LinkBodies::chatMessage(body, system);
-    if (show) item.body.assign(body.begin(), body.end());
-    item.show = show;
-    item.connection = counted ? connection_ : 0;
-    item.number = number;
-    received_.push_back(std::move(item));
-    scheduleStore(std::chrono::milliseconds(0));
-}
-
-void CommonObject::scheduleStore(std::chrono::milliseconds delay) {
-    if (store_.isPending()) return;
-    std::weak_ptr<CommonObject> weak = weak_from_this();
-    store_ = platform::RunLoop::main().schedule(delay, [weak] {
-        if (auto self = weak.lock()) (void)self->storeReceivedMessages();
-    });
+    received_->receive(body, true, false, false);
 }
 
 bool CommonObject::storeReceivedMessages() {
-    store_.cancel();
-    if (received_.empty()) return true;
-    const std::string owner = storedText("UserId");
-    const std::optional<std::string> selfId = owner.empty() ? std::nullopt : std::optional(owner);
-    std::vector<wines_model::ReceivedRow> rows;
-    rows.reserve(received_.size());
-    for (const Received& item : received_)
-        if (item.row) rows.push_back({*item.row, selfId});
-    std::vector<bool> added;
-    if (!wines_model::shareObject()->storeReceived(rows, &added)) {
-        platform::log("main link: received messages could not be stored now; trying again");
-        scheduleStore(std::chrono::duration_cast<std::chrono::milliseconds>(kStoreRetry));
-        return false;
-    }
-    std::vector<Received> batch;
-    batch.swap(received_);
-    // Stored in the order they came: the count runs up to the first one dropped unstored.
-    for (const Received& item : batch)
-        if (item.connection == connection_ && item.connection != 0 &&
-            (firstUnstored_ == 0 || item.number < firstUnstored_))
-            messagesStored_ = std::max(messagesStored_, item.number);
-    acknowledgeStored();
-    auto keep = shared_from_this();
-    size_t row = 0;
-    for (Received& item : batch) {
-        if (item.row) {
-            // A message stored already (delivered again) is not announced again.
-            const bool isNew = row < added.size() && added[row];
-            ++row;
-            if (!isNew) continue;
-            post(Notifications::RecvMessage,
-                 platform::Value::object(std::make_shared<PrivateData>(std::move(*item.row))));
-        }
-        if (item.show) post(Notifications::ShowMessage, std::move(item.body));
-    }
-    return true;
+    return received_->store();
 }
 
 // Tells a service that keeps messages until they are acknowledged (it said so on this
 // connection) how many of this connection's message packets are stored: a 10012 with the count
-// behind the identity. A service that did not say so gets nothing.
-void CommonObject::acknowledgeStored() {
-    if (!keepsMessages_ || messagesStored_ == acknowledged_ || !link()->isOpen()) return;
+// behind the identity.
+bool CommonObject::acknowledge(uint32_t count) {
+    if (!link()->isOpen()) return false;
     const std::string identity = linkIdentity();
-    if (identity.empty()) return;
+    if (identity.empty()) return false;
     platform::Bytes body = Utils::longStringToBytes(identity);
-    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(messagesStored_ >> shift));
-    link()->writeNow(Utils::packageWithBody(body, 10012, 1));
-    acknowledged_ = messagesStored_;
+    for (int shift = 24; shift >= 0; shift -= 8) body.push_back(uint8_t(count >> shift));
+    return link()->writeNow(Utils::packageWithBody(body, 10012, 1));
 }
 
 // ---- pictures ----
 
+namespace {
+platform::Size& pictureFitSlot() {
+    static platform::Size fit{1136, 640};
+    return fit;
+}
+}  // namespace
+
 platform::Size CommonObject::pictureFit() {
-    const platform::Screen& screen = platform::Screen::main();
-    const double w = screen.size().width * screen.scale();
-    const double h = screen.size().height * screen.scale();
-    return {std::max(w, h), std::min(w, h)};
+    return pictureFitSlot();
+}
+
+void CommonObject::setPictureFit(platform::Size pixels) {
+    pictureFitSlot() = {std::max(pixels.width, pixels.height),
+                        std::min(pixels.width, pixels.height)};
 }
 
 void CommonObject::postPicture(std::span<const uint8_t> body) {

@@ -16,19 +16,18 @@
 // 30002 "HidePicture" (none).
 //
 // Keeping messages and links:
-// - Received messages are stored in batches, one transaction per run-loop turn; "RecvMessage"
-//   and "ShowMessage" follow the commit, for the rows the store took as new only: a message
-//   stored already (delivered again) goes without a notification. A message packet that holds
-//   no message still posts "ShowMessage".
+// - Received messages are stored, announced and counted by ReceivedMessages (its header says
+//   how); this object feeds it what the link cuts and writes the acknowledgement it asks for.
 // - Kept messages are asked for (10012, the identity alone) by a chat screen when it loads, and
 //   by the link once on each new connection when a chat has asked before. Nothing else sends a
 //   10012 to a service that has not said that it keeps messages until they are acknowledged:
 //   a received message or a received 10012 never does.
-// - A service that says so (the word below, on this connection) gets, after each commit, an
-//   acknowledgement: a 10012 carrying, behind the identity, the count of this connection's
-//   message packets (10009-10013, 10041) that are now stored. It keeps a message until then,
-//   so a message read but not stored (the app killed) comes again. The count stops before the
-//   first message packet that was dropped unstored (too many waiting for a failing store).
+// - A service that says so (the word below, on this connection) gets, after a commit that
+//   stored new messages, an acknowledgement: a 10012 carrying, behind the identity, the count
+//   of this connection's message packets (10009-10013, 10041) that are now stored. It keeps a
+//   message until then, so a message read but not stored (the app killed) comes again. The
+//   count stops before the first message packet that was dropped unstored (too many waiting
+//   for a failing store).
 //
 //   type   direction  body (session 1 sent; integers big-endian)
 //   10012  sent       u32 n, identity (n bytes)              the fetch, to every service
@@ -39,11 +38,14 @@
 //                     kKeepsMessagesWord, no count            service's own servers never send
 //                                                            it, so they get no acknowledgement
 //   The word holds for the connection it came on; every new connection starts without it.
-// - Messages the user typed (10013, 10041) that the link cannot take now (connecting, down,
-//   closed in the background) wait in the Outbox (Documents/outbox), which outlives a quit, and
-//   go once, after the identify packet and what is restored, when the link is up for the
-//   identity that typed them. Past Outbox::kMaxMessages the screens refuse the input
-//   (canSendTyped). The room chat (10005) waits in the Link's queue, in order with the room's
+// - Messages the user typed (10013, 10041) go through the Outbox (Documents/outbox), which
+//   outlives a quit and a kill: each is kept there until the socket has taken its bytes. They go
+//   in the order typed when the link is up for the identity that typed them, after the identify
+//   packet and what is restored. On a quit (finishWrites) the link's writes are given a bounded
+//   time to go; what did not go waits for the next start. A kill loses none of them; the one
+//   being written may go twice (the packet carries no id the service could tell it by). Past
+//   Outbox::kMaxMessages of the identity the screens refuse the input (typedRefusal). The room
+//   chat (10005) waits in the Link's queue, in order with the room's
 //   commands, for as long as the app runs; a full queue refuses it the same way.
 // - A link lost while wanted (between initTcp and diconnectSocket) reconnects by itself, after
 //   kFirstRetry, doubling up to kMaxRetry. After each connect it writes, in this order: the
@@ -55,7 +57,8 @@
 //   waiting, timing and back-off are the Link's (core/net/Link.h); what is restored is decided
 //   here.
 // - Pictures (30001) are decoded on a worker thread, made smaller as they are decoded to fit
-//   the screen turned to landscape (pictureFit(): the room's stage is never larger), and only
+//   the screen turned to landscape (pictureFit(), which the app sets from the screen: the
+//   room's stage is never larger), and only
 //   the newest of those waiting is decoded (a picture replaced before its turn is dropped), so
 //   that at most the picture on show and the one being decoded are held; "RecvPicture" and
 //   "HidePicture" keep their order.
@@ -73,6 +76,8 @@
 #include "core/net/DataPackage.h"
 #include "core/net/LinkObject.h"
 #include "core/net/Outbox.h"
+#include "core/net/ReceivedMessages.h"
+#include "core/net/TypedRefusal.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/PrivateData.h"
 #include "core/util/Notifications.h"
@@ -91,12 +96,14 @@ class CommonObject : public LinkObject<CommonObject> {
     static constexpr auto kMaxRetry = Link::kMaxRetry;
     static constexpr auto kConnectTimeout = Link::kConnectTimeout;
     static constexpr size_t kMaxWaitingPackets = Link::kMaxWaitingPackets;
-    // A store that failed (the file busy, the disk full) is tried again this often.
-    static constexpr auto kStoreRetry = std::chrono::seconds(1);
-    // The box, in pixels, a pushed picture is made to fit: the screen turned to landscape.
+    static constexpr auto kStoreRetry = ReceivedMessages::kStoreRetry;
+    static constexpr size_t kMaxWaitingMessages = ReceivedMessages::kMaxWaitingMessages;
+    // A quit gives the link's writes this long to go.
+    static constexpr auto kQuitFlushLimit = std::chrono::seconds(2);
+    // The box, in pixels, a pushed picture is made to fit: the screen turned to landscape
+    // (1136 x 640 until the app sets it from its screen).
     static platform::Size pictureFit();
-    // Received messages waiting for their store, at most (while the store fails).
-    static constexpr size_t kMaxWaitingMessages = 20000;
+    static void setPictureFit(platform::Size pixels);
     // The body of its answer to the identify packet by which a service says that it keeps
     // messages until they are acknowledged (see the header).
     static constexpr std::string_view kKeepsMessagesWord = "keeps messages until stored";
@@ -128,11 +135,18 @@ class CommonObject : public LinkObject<CommonObject> {
     // reconnect.
     void postData(const platform::Bytes& data);
     // Whether a message the user typed, sent as a packet of this type (10013, 10041, or the
-    // room chat's 10005), is taken now: sent, or kept to be sent. False when what waits is at
-    // its bound; the screen then refuses the input and says so.
-    [[nodiscard]] bool canSendTyped(int32_t type);
-    // Typed messages waiting in the Outbox (any identity).
+    // room chat's 10005), is taken now: sent, or kept to be sent. Refused when what waits is
+    // at its bound, or (the room chat) when the link was closed on purpose; the screen then
+    // refuses the input and says why (TypedRefusal::textOf).
+    [[nodiscard]] TypedRefusal::Reason typedRefusal(int32_t type);
+    [[nodiscard]] bool canSendTyped(int32_t type) {
+        return typedRefusal(type) == TypedRefusal::Reason::None;
+    }
+    // Typed messages waiting in the Outbox (any identity), written or not yet.
     [[nodiscard]] size_t typedWaiting();
+    // Quitting: gives what was written on the link up to `limit` to be taken by the socket.
+    // A typed message not taken stays in the Outbox for the next start. True when all went.
+    bool finishWrites(std::chrono::milliseconds limit = kQuitFlushLimit);
     // The client data packet of `body` with this type and session id, written as postData().
     void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
     void sendHart();
@@ -165,6 +179,7 @@ class CommonObject : public LinkObject<CommonObject> {
     void linkDidConnect(Link&) override;
     void linkDidReceive(Link&, const Utils::PacketView& package) override;
     void linkStateChanged(Link&) override;
+    void linkDidWrite(Link&, long tag) override;
 
     // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage",
     // with this turn's batch (storeReceivedMessages).
@@ -175,7 +190,7 @@ class CommonObject : public LinkObject<CommonObject> {
     // the turn (entering the background, quitting). False when the store failed.
     bool storeReceivedMessages();
     // Received messages not stored yet.
-    size_t waitingMessages() const { return received_.size(); }
+    size_t waitingMessages() const { return received_->waiting(); }
     // Stops decoding pictures (quitting): decodes not finished are dropped.
     void finishPictures();
     // Pictures received whose notification has not been posted yet.
@@ -206,10 +221,8 @@ class CommonObject : public LinkObject<CommonObject> {
     void listenForAnswers(const std::shared_ptr<Search>& search);
     int searchAnswers_ = 0;
 
-    // A message received: stored with this turn's batch; `counted` for a packet of the link.
-    void receiveMessage(std::span<const uint8_t> body, bool system, bool show, bool counted);
-    void scheduleStore(std::chrono::milliseconds delay);
-    void acknowledgeStored();
+    // Writes the acknowledgement of `count` message packets; false when the link is not open.
+    bool acknowledge(uint32_t count);
     void remember(const platform::Bytes& packet);
     void restore(Link& link);
     Outbox& outbox();
@@ -225,22 +238,9 @@ class CommonObject : public LinkObject<CommonObject> {
     std::vector<std::pair<std::string, platform::Bytes>> subscriptions_;  // by kind, oldest first
     bool fetchAsked_ = false;
 
-    // Received messages and their acknowledgement.
-    struct Received {
-        std::optional<PrivateData> row;
-        platform::Bytes body;  // for "ShowMessage"
-        bool show = false;
-        uint64_t connection = 0;  // the connection it came on (0: not from the link)
-        uint32_t number = 0;      // its number among that connection's message packets
-    };
-    std::vector<Received> received_;
-    platform::ScheduledCall store_;
-    uint64_t connection_ = 0;      // counts connects
-    bool keepsMessages_ = false;   // this connection's service said the word
-    uint32_t arrived_ = 0;         // message packets of this connection received
-    uint32_t messagesStored_ = 0;  // of those, stored without a gap before them
-    uint32_t acknowledged_ = 0;    // the count last sent
-    uint32_t firstUnstored_ = 0;   // the number of the first one dropped unstored (0: none)
+    // Received messages, their store and their acknowledgement.
+    std::shared_ptr<ReceivedMessages> received_ =
+        std::make_shared<ReceivedMessages>([this](uint32_t count) { return acknowledge(count); });
 
     std::unique_ptr<Outbox> outbox_;
 

@@ -1,10 +1,13 @@
 // Kept messages over real sockets on 127.0.0.1: what the main link sends to a service that
 // answers as its own servers may (every 10012 answered with the messages it keeps, or with an
 // empty 10012, and no word of acknowledgements), what it acknowledges to one that said the
-// word, and the count's stop at a message the store could not take.
+// word (on that connection only, and only for messages newly stored, so that one which answers
+// every 10012 with the same kept messages sees the exchange end), and the count's stop at a
+// message the store could not take.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +159,104 @@ TEST_F(MainLinkTest, NothingPastAMessageNotStoredIsAcknowledged) {
     EXPECT_EQ(typesOf(peer.take()), std::vector<int>{kClientMark});
     EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(),
               limit + 2);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainlinktest;
+
+// The 10012s that carry a count behind the identity: acknowledgements.
+size_t countedFetches(const std::vector<linktest::ClientPacket>& sent, const std::string& id) {
+    size_t n = 0;
+    for (const auto& p : sent) n += p.type == 10012 && p.body.size() == 4 + id.size() + 4 ? 1 : 0;
+    return n;
+}
+
+class KeepingServiceTest : public MainLinkTest {
+  protected:
+    std::unique_ptr<LegacyService> service;
+
+    void SetUp() override {
+        MainLinkTest::SetUp();
+        platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
+        service = std::make_unique<LegacyService>(peer, testLoop.loop());
+    }
+};
+
+// A service that says it keeps messages until they are stored, and answers every 10012 (the
+// acknowledgement too) with the same kept messages, as a fetch: once those are stored, nothing
+// new comes, and no further acknowledgement goes.
+TEST_F(KeepingServiceTest, AServiceAnsweringEveryAcknowledgementAsAFetchGetsFew) {
+    service->answer = concat(chatPacket("kept 1", 1), chatPacket("kept 2", 2));
+    connect();
+    peer.send(keepsMessagesWord());
+    link->postData(fetch("500"));
+    for (int second = 0; second < 30; ++second) {
+        testLoop.advance(std::chrono::seconds(1));
+        service->exchange();
+    }
+    EXPECT_EQ(countedFetches(service->sent(), "500"), 1u);
+    EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(), 2u);
+}
+
+// The word holds for the connection that said it: a reconnect to a service that does not say
+// it gets no acknowledgement, however many messages it brings.
+TEST_F(KeepingServiceTest, TheWordHoldsOnlyForTheConnectionThatSaidIt) {
+    connect();
+    peer.send(concat(keepsMessagesWord(), concat(chatPacket("a", 1), chatPacket("b", 2))));
+    // (The second round trip reads what the first one's answers made the client write.)
+    service->exchange();
+    service->exchange();
+    EXPECT_EQ(countedFetches(service->sent(), "500"), 1u);
+
+    peer.close();
+    ASSERT_TRUE(testLoop.loop().runUntil(
+        [] { return CommonObject::linkState() == CommonObject::LinkState::Reconnecting; }));
+    testLoop.advance(CommonObject::kFirstRetry);
+    ASSERT_TRUE(testLoop.loop().runUntil([&] { return peer.accepted() == 2; }));
+    peer.send(concat(chatPacket("c", 3), chatPacket("d", 4)));
+    service->exchange();
+    peer.send(serverPacket(10001, "ok"));
+    peer.send(chatPacket("e", 5));
+    service->exchange();
+    service->exchange();
+    EXPECT_EQ(wines_model::shareObject()->getPrivateOnePerson("88", std::string("500")).size(), 5u);
+    EXPECT_EQ(countedFetches(service->sent(), "500"), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mainlinktest;
+
+// A measurement, not run with the others: the counted 10012s the main link writes in 30 s of
+// real time to a peer that says the word and answers every 10012, as fast as it can, with the
+// same two kept messages.
+TEST_F(MainLinkTest, DISABLED_CountedAcknowledgementsIn30Seconds) {
+    platform::UserDefaults::standardUserDefaults().setObject(platform::Value("500"), "UserId");
+    const Bytes answer = concat(chatPacket("kept 1", 1), chatPacket("kept 2", 2));
+    connect();
+    peer.send(keepsMessagesWord());
+    link->postData(fetch("500"));
+    Bytes wire;
+    size_t answered = 0, counted = 0;
+    (void)testLoop.loop().runUntil(
+        [&] {
+            const Bytes more = peer.take();
+            wire.insert(wire.end(), more.begin(), more.end());
+            const auto sent = linktest::clientPackets(wire);
+            for (; answered < sent.size(); ++answered) {
+                if (sent[answered].type != 10012) continue;
+                if (sent[answered].body.size() == 4 + 3 + 4) ++counted;
+                peer.send(answer);
+            }
+            return false;
+        },
+        std::chrono::seconds(30));
+    std::printf("counted 10012 in 30 s: %zu\n", counted);
 }
 
 }  // namespace

@@ -159,10 +159,18 @@ void Link::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
     write(Utils::packageWithBody(body, type, session));
 }
 
-bool Link::writeNow(platform::Bytes packet) {
+bool Link::writeNow(platform::Bytes packet, long tag) {
     if (!isOpen()) return false;
-    socket_->writeData(std::move(packet)).ignore();
-    return true;
+    return socket_->writeData(std::move(packet), tag).isOk();
+}
+
+size_t Link::unwritten() const {
+    return isOpen() ? socket_->unwritten() : 0;
+}
+
+bool Link::flush(std::chrono::milliseconds limit) {
+    auto keep = shared_from_this();
+    return platform::RunLoop::main().runUntil([this] { return unwritten() == 0; }, limit);
 }
 
 void Link::stopHeartbeat() {
@@ -226,8 +234,10 @@ void Link::onSocketDidRead(platform::TcpClient& socket, std::span<const uint8_t>
     socket.readData();
 }
 
-void Link::onSocketDidWrite(platform::TcpClient& socket, long) {
+void Link::onSocketDidWrite(platform::TcpClient& socket, long tag) {
     socket.readData();
+    if (tag == 0) return;
+    if (auto owner = owner_.lock()) owner->linkDidWrite(*this, tag);
 }
 
 void Link::onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) {

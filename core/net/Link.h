@@ -14,7 +14,10 @@
 //   counts as failed.
 // - Writes: send() frames a body as a client data packet; write() takes a finished packet.
 //   While a connect is under way or awaited a packet waits for it (rules.holdWhileDown),
-//   otherwise a packet for a closed link is dropped and logged.
+//   otherwise a packet for a closed link is dropped and logged. A packet written with a tag
+//   (writeNow) is reported to the owner (linkDidWrite) once the socket has taken all its bytes;
+//   a connection that goes first reports nothing of it. flush() waits, for a bounded time, until
+//   the socket has taken everything written (quitting).
 // - The heartbeat (command 2, session 1) runs from startHeartbeat() until the link closes.
 #pragma once
 
@@ -70,6 +73,8 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
         // One packet cut from what was read; its body is valid during the call only.
         virtual void linkDidReceive(Link&, const Utils::PacketView& packet) = 0;
         virtual void linkStateChanged(Link&) {}
+        // The socket took every byte of the packet written with this tag (not 0).
+        virtual void linkDidWrite(Link&, long /*tag*/) {}
     };
 
     Link(Rules rules, std::weak_ptr<Owner> owner);
@@ -89,8 +94,14 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     // The client data packet around `body` (Utils::packageWithBody), written as write() does.
     void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
     // Writes only when the link is open now (what restores the server's state after a
-    // connect, acknowledgements); false when it is not.
-    bool writeNow(platform::Bytes packet);
+    // connect, acknowledgements); false when it is not. A tag other than 0 is reported back
+    // (Owner::linkDidWrite) when the socket has taken the packet.
+    bool writeNow(platform::Bytes packet, long tag = 0);
+    // Turns the main loop until the socket has taken every packet written to it, the
+    // connection is gone, or `limit` of real time has passed. True when nothing is left.
+    bool flush(std::chrono::milliseconds limit);
+    // Packets written to the open connection that the socket has not taken completely.
+    size_t unwritten() const;
     // One heartbeat now, then one every kHeartbeatInterval (replacing the running period).
     void startHeartbeat();
 

@@ -1,11 +1,14 @@
-// The outbox's files: order, identities, two instances on one folder, what a killed run or a
-// damaged file leaves, and the bound.
+// The outbox's files: order, identities, a message handed out once until the socket took it,
+// what a killed run or a damaged file leaves, what it refuses to read, and the bound.
 #include "core/net/Outbox.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "core/net/UtilsPacket.h"
 #include "platform/foundation/TestLoop.h"
@@ -24,43 +27,62 @@ Bytes message(const std::string& sender, const std::string& text, int type = 100
     return Utils::packageWithBody(body, type, 1);
 }
 
+std::vector<Bytes> packets(const std::vector<Outbox::Message>& messages) {
+    std::vector<Bytes> out;
+    for (const auto& m : messages) out.push_back(m.packet);
+    return out;
+}
+
+void writeFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
 class OutboxTest : public ::testing::Test {
   protected:
     platform::TestDataDir dataDir;
     std::string folder = dataDir.path() + "/Documents/outbox";
-    size_t files() {
+    static size_t entries(const std::string& dir) {
         std::error_code ec;
-        return size_t(std::distance(fs::directory_iterator(folder, ec), fs::directory_iterator()));
+        return size_t(std::distance(fs::directory_iterator(dir, ec), fs::directory_iterator()));
     }
+    size_t files() { return entries(folder); }
 };
 
-TEST_F(OutboxTest, KeepsInOrderPerIdentityAndTakesOnce) {
+TEST_F(OutboxTest, KeepsInOrderPerIdentityAndHandsOutOnceUntilWritten) {
     Outbox box(folder);
-    EXPECT_EQ(box.count(), 0u);
-    ASSERT_TRUE(box.add(message("5", "a")));
-    ASSERT_TRUE(box.add(message("6", "other")));
-    ASSERT_TRUE(box.add(message("5", "b", 10041)));
+    EXPECT_EQ(box.total(), 0u);
+    ASSERT_TRUE(box.add(message("5", "a")).isOk());
+    ASSERT_TRUE(box.add(message("6", "other")).isOk());
+    ASSERT_TRUE(box.add(message("5", "b", 10041)).isOk());
+    EXPECT_FALSE(box.add(Utils::packageWithBody({}, 10005, 1)).isOk());
     EXPECT_EQ(files(), 3u);
+    EXPECT_EQ(box.count("5"), 2u);
+    EXPECT_EQ(box.count("6"), 1u);
 
-    // Another process on the same folder (a second instance) sees them, and adds after them.
-    Outbox other(folder);
-    EXPECT_EQ(other.count(), 3u);
-    ASSERT_TRUE(other.add(message("5", "c")));
+    auto first = box.handOut("5");
+    EXPECT_EQ(packets(first), (std::vector<Bytes>{message("5", "a"), message("5", "b", 10041)}));
+    EXPECT_TRUE(box.handOut("5").empty());
+    EXPECT_EQ(box.handedOut(), 2u);
+    // The socket took the first; the connection went before the second was written.
+    box.written(first[0].number);
+    EXPECT_EQ(files(), 2u);
+    box.giveBack();
+    EXPECT_EQ(packets(box.handOut("5")), std::vector<Bytes>{message("5", "b", 10041)});
 
-    EXPECT_EQ(box.take("5"),
-              (std::vector<Bytes>{message("5", "a"), message("5", "b", 10041), message("5", "c")}));
-    EXPECT_TRUE(other.take("5").empty());
-    EXPECT_EQ(box.count(), 1u);
-    EXPECT_EQ(files(), 1u);
-    EXPECT_EQ(other.take("6"), std::vector<Bytes>{message("6", "other")});
-    EXPECT_TRUE(box.take("6").empty());
-    EXPECT_EQ(files(), 0u);
+    // Killed now: the next start has what was not written, and adds after it.
+    Outbox next(folder);
+    EXPECT_EQ(next.total(), 2u);
+    ASSERT_TRUE(next.add(message("5", "c")).isOk());
+    EXPECT_EQ(packets(next.handOut("5")),
+              (std::vector<Bytes>{message("5", "b", 10041), message("5", "c")}));
+    EXPECT_EQ(packets(next.handOut("6")), std::vector<Bytes>{message("6", "other")});
 }
 
 TEST_F(OutboxTest, LeftoversOfAKilledRunAndDamagedFilesGo) {
     {
         Outbox box(folder);
-        ASSERT_TRUE(box.add(message("5", "kept")));
+        ASSERT_TRUE(box.add(message("5", "kept")).isOk());
     }
     const std::string kept = fs::directory_iterator(folder)->path().string();
     // A write that never finished (a process that is gone), a file of no message, and one
@@ -69,9 +91,11 @@ TEST_F(OutboxTest, LeftoversOfAKilledRunAndDamagedFilesGo) {
     std::ofstream(folder + "/notes.txt") << "x";
     std::ofstream(folder + "/00000000000000000007-1.packet") << "not a packet";
     Outbox box(folder);
-    EXPECT_EQ(box.count(), 2u);
-    EXPECT_EQ(box.take("5"), std::vector<Bytes>{message("5", "kept")});
-    EXPECT_EQ(files(), 0u);
+    EXPECT_EQ(box.total(), 1u);
+    EXPECT_EQ(packets(box.handOut("5")), std::vector<Bytes>{message("5", "kept")});
+    EXPECT_EQ(files(), 1u);
+    EXPECT_TRUE(fs::exists(box.asideFolder() + "/notes.txt"));
+    EXPECT_TRUE(fs::exists(box.asideFolder() + "/00000000000000000007-1.packet"));
     // Packets that are not typed messages are not what it keeps.
     EXPECT_FALSE(Outbox::senderOf(Utils::packageWithBody({}, 10005, 1)));
     EXPECT_FALSE(Outbox::senderOf(Utils::packageHeartSessionId(1)));
@@ -81,17 +105,110 @@ TEST_F(OutboxTest, LeftoversOfAKilledRunAndDamagedFilesGo) {
     EXPECT_EQ(Outbox::senderOf(message("5", "x", 10041)).value_or(""), "5");
 }
 
-TEST_F(OutboxTest, RefusesPastItsBound) {
+TEST_F(OutboxTest, RefusesPastItsBoundPerIdentity) {
     Outbox box(folder);
     for (size_t i = 0; i < Outbox::kMaxMessages; ++i)
-        ASSERT_TRUE(box.add(message("5", std::to_string(i))));
-    EXPECT_TRUE(box.full());
-    EXPECT_FALSE(box.add(message("5", "one more")));
-    EXPECT_EQ(files(), Outbox::kMaxMessages);
-    const auto taken = box.take("5");
-    ASSERT_EQ(taken.size(), Outbox::kMaxMessages);
-    EXPECT_EQ(taken.back(), message("5", std::to_string(Outbox::kMaxMessages - 1)));
-    EXPECT_FALSE(box.full());
+        ASSERT_TRUE(box.add(message("5", std::to_string(i))).isOk());
+    EXPECT_TRUE(box.full("5"));
+    EXPECT_FALSE(box.add(message("5", "one more")).isOk());
+    EXPECT_FALSE(box.full("6"));
+    EXPECT_TRUE(box.add(message("6", "another user's")).isOk());
+    EXPECT_EQ(files(), Outbox::kMaxMessages + 1);
+    auto out = box.handOut("5");
+    ASSERT_EQ(out.size(), Outbox::kMaxMessages);
+    EXPECT_EQ(out.back().packet, message("5", std::to_string(Outbox::kMaxMessages - 1)));
+    // Handed out and not written: still kept, still counted.
+    EXPECT_TRUE(box.full("5"));
+    box.written(out.back().number);
+    EXPECT_FALSE(box.full("5"));
+}
+
+// 10,000 messages of another identity wait for it: the signed-in user's bound is its own, and
+// typing does not read the folder again (an entry added behind its back stays untouched).
+TEST_F(OutboxTest, AnotherIdentitysMessagesWaitWithoutCounting) {
+    fs::create_directories(folder);
+    const Bytes theirs = message("600", "theirs");
+    for (int i = 0; i < 10000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/%020d-1.packet", i + 1);
+        writeFile(folder + name, theirs);
+    }
+    Outbox box(folder);
+    EXPECT_EQ(box.count("500"), 0u);
+    EXPECT_EQ(box.total(), 10000u);
+    const std::string hostile = folder + "/99999999999999999999-1.packet";
+    fs::create_symlink("/dev/zero", hostile);
+    for (size_t i = 0; i < Outbox::kMaxMessages; ++i)
+        ASSERT_TRUE(box.add(message("500", std::to_string(i))).isOk());
+    EXPECT_TRUE(box.full("500"));
+    EXPECT_TRUE(fs::is_symlink(hostile));
+    EXPECT_EQ(box.handOut("500").size(), Outbox::kMaxMessages);
+    EXPECT_EQ(box.count("600"), 10000u);
+}
+
+// Entries in the folder that the outbox did not write, each beside a message of ours: none is
+// read through (the test would hang or run out of memory), each is moved aside with its kind
+// kept, and the message beside it goes.
+TEST_F(OutboxTest, HostileEntriesAreSetAsideUnread) {
+    const std::string elsewhere = dataDir.path() + "/elsewhere.packet";
+    writeFile(elsewhere, message("500", "through a link"));
+    const std::string name = "00000000000000000001-1.packet";
+    const struct {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        fs::file_type kept;
+    } cases[] = {
+        {"a symlink to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+         fs::file_type::symlink},
+        {"a symlink to a message", [&](const std::string& p) { fs::create_symlink(elsewhere, p); },
+         fs::file_type::symlink},
+        {"a FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         fs::file_type::fifo},
+        {"a 300 MB sparse file",
+         [](const std::string& p) {
+             std::ofstream(p) << "x";
+             fs::resize_file(p, 300u << 20);
+         },
+         fs::file_type::regular},
+        {"a folder",
+         [](const std::string& p) {
+             fs::create_directory(p);
+             std::ofstream(p + "/inside") << "x";
+         },
+         fs::file_type::directory},
+        {"garbage", [](const std::string& p) { std::ofstream(p) << "\xCA\xFE\xBA\xBE garbage"; },
+         fs::file_type::regular},
+        {"an empty file", [](const std::string& p) { std::ofstream{p}; }, fs::file_type::regular},
+        {"a temporary name that is a symlink",
+         [](const std::string& p) { fs::create_symlink("/dev/zero", p + ".tmp-999999999"); },
+         fs::file_type::symlink},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(folder);
+        fs::remove_all(folder + "-aside");
+        fs::create_directories(folder);
+        c.make(folder + "/" + name);
+        writeFile(folder + "/00000000000000000002-1.packet", message("500", "ours"));
+        Outbox box(folder);
+        EXPECT_EQ(box.total(), 1u);
+        EXPECT_EQ(packets(box.handOut("500")), std::vector<Bytes>{message("500", "ours")});
+        EXPECT_EQ(files(), 1u);
+        const std::string aside = box.asideFolder();
+        ASSERT_EQ(entries(aside), 1u);
+        EXPECT_EQ(fs::directory_iterator(aside)->symlink_status().type(), c.kept);
+    }
+    EXPECT_EQ(fs::file_size(elsewhere), message("500", "through a link").size());
+}
+
+// The aside folder keeps a few entries; past them what is not ours is removed.
+TEST_F(OutboxTest, AsideKeepsAFewAndRemovesTheRest) {
+    fs::create_directories(folder);
+    for (int i = 0; i < 30; ++i) std::ofstream(folder + "/junk" + std::to_string(i)) << "x";
+    Outbox box(folder);
+    EXPECT_EQ(box.total(), 0u);
+    EXPECT_EQ(files(), 0u);
+    EXPECT_EQ(entries(box.asideFolder()), Outbox::kMaxAside);
 }
 
 }  // namespace

@@ -161,6 +161,31 @@ TEST_F(TypedWhileDownTest, TypedMessagesOutliveAQuitAndGoOnceForTheirIdentity) {
     EXPECT_EQ(upToMark(), inOrder({typed("600", "now"), kMark}));
 }
 
+// A message typed on an open link is kept until the socket has taken it: a quit or a kill
+// before that leaves it for the next start.
+TEST_F(TypedWhileDownTest, TypedOnAnOpenLinkIsKeptUntilTheSocketTookIt) {
+    connect();
+    (void)upToMark();
+    link->postData(typed("500", "now"));
+    EXPECT_EQ(link->typedWaiting(), 1u);
+    EXPECT_EQ(upToMark(), inOrder({typed("500", "now"), kMark}));
+    EXPECT_EQ(link->typedWaiting(), 0u);
+
+    // Killed before the socket reported it written (its bytes may have gone already): the next
+    // start sends it again, so it arrives once or twice, never not at all.
+    link->postData(typed("500", "at the kill"));
+    restart();
+    EXPECT_EQ(link->typedWaiting(), 1u);
+    link->initTcp();
+    const Bytes got = upToMark();
+    const auto packets = linktest::clientPackets(got);
+    const auto times = std::count_if(packets.begin(), packets.end(),
+                                     [](const auto& p) { return p.type == 10013; });
+    EXPECT_GE(times, 1);
+    EXPECT_LE(times, 2);
+    EXPECT_EQ(link->typedWaiting(), 0u);
+}
+
 TEST_F(TypedWhileDownTest, PastTheBoundTypedMessagesAreRefused) {
     aimAtNothing();
     link->initTcp();

@@ -60,6 +60,9 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
     // further callback of this connection is delivered.
     void disconnect();
 
+    // Writes queued and not yet taken completely by the system.
+    size_t unwritten() const { return writes_.size(); }
+
     State state() const { return state_; }
     bool isConnected() const { return state_ == State::Connected; }
     const std::string& connectedHost() const { return host_; }
