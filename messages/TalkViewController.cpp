@@ -338,9 +338,10 @@ void TalkViewController::storeOwnRow(PrivateData row) {
 bool TalkViewController::refusedWhileDown() {
     const int32_t type =
         isGroup ? ChatMessageBody::kGroupMessage : ChatMessageBody::kPrivateMessage;
-    if (CommonObject::sharedInstance()->canSendTyped(type)) return false;
+    const auto refusal = CommonObject::sharedInstance()->typedRefusal(type);
+    if (refusal == TypedRefusal::Reason::None) return false;
     // Nothing is shown as sent that cannot be sent: the input stays as typed.
-    WDAlert::showAlertWithMessage(kTooManyWaitingText, 1.5);
+    WDAlert::showAlertWithMessage(TypedRefusal::textOf(refusal), 1.5);
     return true;
 }
 

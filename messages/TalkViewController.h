@@ -41,8 +41,6 @@ class TalkViewController : public platform::ViewController,
   public:
     // The longest text message, in UTF-16 code units.
     static constexpr size_t kMaxTextLength = 140;
-    // Said when a message is refused because too many wait for the link.
-    static constexpr const char* kTooManyWaitingText = "网络未连接，待发送的消息太多，请稍后再发";
     // The input-mode toggle's tag in text mode and in voice mode.
     static constexpr int kTextModeTag = 26;
     static constexpr int kVoiceModeTag = 27;

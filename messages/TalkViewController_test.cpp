@@ -73,7 +73,8 @@ TEST_F(ChatTest, ReadMarksOnLoadAndAppearance) {
 }
 
 // Typed while the link is down, a message waits and goes when it is back; when too many wait,
-// the input is refused with a toast: nothing is stored or shown as sent, the text stays.
+// the input is refused with a toast: nothing is stored or shown as sent, the text stays. With
+// the link closed on purpose the toast says the network is down.
 TEST_F(ChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
     auto chat = open("2001", "80001");
     const service::Service::Options options{.httpPort = svc.ports().http,
@@ -97,11 +98,20 @@ TEST_F(ChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
     ASSERT_TRUE(ui().tap(chat->messageTextField));
     ASSERT_TRUE(ui().type("one too many"));
     ASSERT_TRUE(ui().tap("发送"));
-    EXPECT_TRUE(ui().find(TalkViewController::kTooManyWaitingText));
+    EXPECT_TRUE(ui().find(TypedRefusal::kTooManyWaitingText));
     EXPECT_EQ(chat->messageTextField->text(), "one too many");
     EXPECT_EQ(chat->talkArray.size(), 1u);
     EXPECT_EQ(store()->getPrivateOnePerson("80001", kOwn).size(), 1u);
     EXPECT_EQ(link->typedWaiting(), Outbox::kMaxMessages);
+    ui().advance(2);  // the toast goes
+
+    // The link closed on purpose (the background): refused as the network being down.
+    link->diconnectSocket();
+    ASSERT_TRUE(ui().tap("发送"));
+    EXPECT_TRUE(ui().find(TypedRefusal::kNetworkDownText));
+    EXPECT_FALSE(ui().find(TypedRefusal::kTooManyWaitingText));
+    EXPECT_EQ(chat->messageTextField->text(), "one too many");
+    link->initTcp();
 
     // Back: the first typed message goes, once, after the identify packet.
     ASSERT_TRUE(svc.start(options).ok());

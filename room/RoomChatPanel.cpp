@@ -123,8 +123,10 @@ std::shared_ptr<LiveMessageBody> RoomChatPanel::ownRecord(int pattern) const {
 }
 
 bool RoomChatPanel::postChat(const std::shared_ptr<LiveMessageBody>& body) {
-    if (!CommonObject::sharedInstance()->canSendTyped(RoomCommands::kRoomPacketType)) {
-        WDAlert::showAlertWithMessage(kTooManyWaitingText, 1.5, room_.view());
+    const auto refusal =
+        CommonObject::sharedInstance()->typedRefusal(RoomCommands::kRoomPacketType);
+    if (refusal != TypedRefusal::Reason::None) {
+        WDAlert::showAlertWithMessage(TypedRefusal::textOf(refusal), 1.5, room_.view());
         return false;
     }
     auto package = LiveMessagePackage::init();

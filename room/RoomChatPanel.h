@@ -20,9 +20,6 @@ class GroupTalkView;
 
 class RoomChatPanel {
   public:
-    // Said when a message is refused because too many wait for the link.
-    static constexpr const char* kTooManyWaitingText = "网络未连接，待发送的消息太多，请稍后再发";
-
     // What the chat asks of the rest of the room.
     struct Hooks {
         // The chat is the open pop view (a live message then needs no mark).

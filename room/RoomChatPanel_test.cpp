@@ -280,7 +280,7 @@ TEST_F(RoomChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
         link->postData(Utils::packageWithBody({}, 9999, 1));
     panel().messageTextField->setText("一条太多");
     room->groupTalkSend();
-    EXPECT_TRUE(ui().exists(RoomChatPanel::kTooManyWaitingText));
+    EXPECT_TRUE(ui().exists(TypedRefusal::kTooManyWaitingText));
     EXPECT_EQ(panel().messageTextField->text(), "一条太多");
     EXPECT_EQ(panel().groupTalkArray.size(), 1u);
     ui().advance(2);  // the toast goes
@@ -300,6 +300,21 @@ TEST_F(RoomChatTest, TypedWhileDownWaitsAndPastTheBoundIsRefused) {
         if (envelope) commands.push_back(int(envelope.value()["SendCommand"].integerValue()));
     }
     EXPECT_EQ(commands, (std::vector<int>{3, 7}));
+}
+
+// With the main link closed on purpose (the app in the background) nothing would wait for the
+// room chat: the input is refused as the network being down, not as too many waiting.
+TEST_F(RoomChatTest, ClosedOnPurposeRefusesAsTheNetworkDown) {
+    logIn();
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    CommonObject::sharedInstance()->diconnectSocket();
+    panel().messageTextField->setText("后台时说的");
+    room->groupTalkSend();
+    EXPECT_TRUE(ui().exists(TypedRefusal::kNetworkDownText));
+    EXPECT_FALSE(ui().exists(TypedRefusal::kTooManyWaitingText));
+    EXPECT_EQ(panel().messageTextField->text(), "后台时说的");
+    EXPECT_TRUE(panel().groupTalkArray.empty());
 }
 
 TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
