@@ -305,13 +305,15 @@ Status Shell::start() {
 }
 
 int Shell::run() {
+    // Ctrl-C and SIGTERM end the run through the loop (the signals are SIG_DFL again after),
+    // also one that comes while the app launches: it is handled once the loop runs.
+    impl_->watchSignals();
     Status s = start();
     if (!s) {
+        impl_->signals.reset();
         warn(s.message());
         return 1;
     }
-    // Ctrl-C and SIGTERM end the run through the loop (the signals are SIG_DFL again after).
-    impl_->watchSignals();
     if (!impl_->quit) RunLoop::main().run();
     impl_->signals.reset();
     impl_->closeDesktopEvents();
