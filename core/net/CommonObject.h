@@ -45,8 +45,9 @@
 //   time to go; what did not go waits for the next start. A kill loses none of them; the one
 //   being written may go twice (the packet carries no id the service could tell it by). Past
 //   Outbox::kMaxMessages of the identity the screens refuse the input (typedRefusal). The room
-//   chat (10005) waits in the Link's queue, in order with the room's
-//   commands, for as long as the app runs; a full queue refuses it the same way.
+//   chat (10005) waits in the Link's queue, in order with the room's commands, for as long as
+//   the app runs; a full queue refuses it the same way, and so does a link closed on purpose
+//   (then as the network being down).
 // - A link lost while wanted (between initTcp and diconnectSocket) reconnects by itself, after
 //   kFirstRetry, doubling up to kMaxRetry. After each connect it writes, in this order: the
 //   identify packet, a heartbeat, what the server knew of this client (the room it had entered,
@@ -58,10 +59,9 @@
 //   here.
 // - Pictures (30001) are decoded on a worker thread, made smaller as they are decoded to fit
 //   the screen turned to landscape (pictureFit(), which the app sets from the screen: the
-//   room's stage is never larger), and only
-//   the newest of those waiting is decoded (a picture replaced before its turn is dropped), so
-//   that at most the picture on show and the one being decoded are held; "RecvPicture" and
-//   "HidePicture" keep their order.
+//   room's stage is never larger), and only the newest of those waiting is decoded (a picture
+//   replaced before its turn is dropped), so that at most the picture on show and the one being
+//   decoded are held; "RecvPicture" and "HidePicture" keep their order.
 #pragma once
 
 #include <atomic>
