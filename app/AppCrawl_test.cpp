@@ -12,6 +12,7 @@
 
 #include "app/AppTestFixture.h"
 #include "core/store/SaveZixuan.h"
+#include "market/views/FSView.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/testing/Crawler.h"
 #include "platform/ui/Button.h"
@@ -200,9 +201,10 @@ class AppCrawlTest : public AppTest {
         settleAll();
         return true;
     }
-    // The gold room's watch chart opened after the silver quote detail, whose subscription
-    // leaves the link pushing silver's time-sharing points: the chart must keep to gold (the
-    // crawler's chart check looks at it).
+    // The gold room's watch chart opened after the silver quote detail: the room's
+    // subscription, the latest, has the link push gold's time-sharing minutes, and the chart
+    // takes them (the start fails when its last minute is not the last one pushed) and keeps
+    // to gold (the crawler's chart check looks at it).
     bool watchChartAfterAQuoteDetail() {
         if (!tapTab(1)) return false;
         if (auto close = ui().findAccessibility("close")) ui().tap(close);
@@ -234,18 +236,28 @@ class AppCrawlTest : public AppTest {
         if (!tapAny({"盯盘模式"})) return false;
         ui().advance(1.0);  // the watch chart's trading time, then its minutes
         settleAll();
-        // Three rounds of the stand-in's pushes, each with a silver time-sharing point.
+        // Three rounds of the stand-in's pushes, each with a gold time-sharing minute.
         int pushed = 0;
+        platform::Dict last;
         auto owner = std::make_shared<int>(0);
         platform::NotificationCenter::defaultCenter().addObserver(
-            owner, "RecvPushFsdata", [&pushed](const platform::Notification&) { ++pushed; });
+            owner, "RecvPushFsdata", [&](const platform::Notification& n) {
+                ++pushed;
+                last = n.object.asDict();
+            });
         for (int i = 1; i <= 3; ++i) {
             (void)service::pushQuoteRound(svc);
             (void)loop().runUntil([&] { return pushed >= i; }, std::chrono::seconds(5));
         }
         platform::NotificationCenter::defaultCenter().removeObserver(owner);
         settleAll();
-        return pushed == 3;
+        auto charts = ui().findAll(
+            [](platform::View& v) { return dynamic_cast<FSView*>(&v) && v.isVisibleOnScreen(); });
+        if (pushed != 3 || !last || charts.size() != 1) return false;
+        const auto& points = static_cast<FSView&>(*charts.front()).fsData;
+        return points && !points->empty() &&
+               points->back().time == last->objectForKey("quoteTime").intValue() &&
+               points->back().close == last->objectForKey("last").floatValue();
     }
     // The places the crawl starts from besides the first screen: the rooms (audio and video),
     // the quote detail and a watch chart after it for everyone; the wallet and a group chat

@@ -322,8 +322,8 @@ void QuotesChartViewController::quoteListData(const platform::Notification& n) {
 }
 
 void QuotesChartViewController::recvPushFsdata(const platform::Notification& n) {
-    // The points pushed are of the link's latest single-instrument subscription: this page's
-    // unless another one has been sent since.
+    // The points pushed are of the link's latest quote subscription: this page's unless
+    // another screen has subscribed since.
     if (TimeSharingFeed::pushedInstrument() != kind()) return;
     const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;

@@ -1,7 +1,7 @@
 // The room's market panel against the stand-in: its frames, the first chart of "XAU", the
 // analyst's chart commands for this room only, the watch mode that stops following them, the
-// watch chart that holds only its own instrument whatever the link pushes, and the indicator
-// axis's range.
+// watch chart that holds only its own instrument whatever the link pushes and grows with its
+// own pushed minutes, and the indicator axis's range.
 #include "core/net/RequestManage.h"
 #include "market/data/DrawLineData.h"
 #include "market/data/LiveTradeDataHelper.h"
@@ -197,8 +197,8 @@ TEST_F(RoomMarketTest, WatchModeStopsFollowingAndEmptiesTheBarsAfter) {
     EXPECT_EQ(market().d()->kAssRow, 2);
 }
 
-// Room 30001 shows gold and silver; the link pushes silver's points (the silver quote detail
-// was opened before): the gold watch chart keeps to gold.
+// Room 30001 shows gold and silver; the link pushes silver's points (a silver quote
+// subscription made after the room's): the gold watch chart keeps to gold.
 TEST_F(RoomMarketTest, WatchChartOfARoomWithTwoInstrumentsKeepsToItsOwn) {
     open(row(0, 1, "PMAU,PMAG"));
     subscribe("PMAG");
@@ -216,9 +216,28 @@ TEST_F(RoomMarketTest, WatchChartOfARoomWithTwoInstrumentsKeepsToItsOwn) {
     expectPrices(fs, 200, 300);
 }
 
+// The room's subscription names its instrument last, and the link pushes that instrument's
+// minutes: the watch chart grows with them, and a chart of another instrument beside it takes
+// none.
+TEST_F(RoomMarketTest, WatchChartGrowsWithThePushedMinutes) {
+    open(row(0, 1, "PMAU,PMAG"));
+    auto silver = KlineFsView::make(Rect(0, 0, 400, 200), "PMAG");
+    scope.window().addSubview(silver);
+    FSView& fs = watchChart();
+    FSView& other = *silver->fsView;
+    ASSERT_TRUE(loop().runUntil([&] { return other.fsData && other.fsData->size() == 120; }));
+    pushRounds(3);
+    EXPECT_EQ(fs.fsData->size(), 123u);
+    expectPrices(fs, 200, 300);
+    EXPECT_EQ(other.fsData->size(), 120u);
+    expectPrices(other, 3, 5);
+    ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
+    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+}
+
 // The gold quote detail page was opened first and is still open in its tab: its chart and the
 // silver room's watch chart each keep their own instrument, whatever the other asks for and
-// whatever the link pushes.
+// whatever the link pushes (the room's subscription, made last: silver's minutes).
 TEST_F(RoomMarketTest, WatchChartOpenedAfterAQuoteDetailKeepsToItsOwn) {
     CommonObject::sharedInstance()->initTcp();
     ASSERT_TRUE(loop().runUntil([] { return CommonObject::connected(); }));
@@ -235,8 +254,9 @@ TEST_F(RoomMarketTest, WatchChartOpenedAfterAQuoteDetailKeepsToItsOwn) {
     expectPrices(fs, 3, 5);
     expectPrices(*detail, 200, 300);
     pushRounds(3);
-    EXPECT_EQ(fs.fsData->size(), 120u);
+    EXPECT_EQ(fs.fsData->size(), 123u);
     expectPrices(fs, 3, 5);
+    EXPECT_EQ(detail->fsData->size(), 120u);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
     for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
     // Asked again ("分时图"), the silver chart takes its own reply only.

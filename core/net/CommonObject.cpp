@@ -363,7 +363,11 @@ void CommonObject::dispatchPackage(const Utils::PacketView& package) {
             post(Notifications::QUOTELISTSDATA, bytes());
             break;
         case 10036:
-            if (!body.empty()) post(Notifications::RecvFsdata, LinkBodies::jsonOfBody(body));
+            // An empty answer posts no points, but it answers its request all the same.
+            if (body.empty())
+                post(Notifications::EmptyFsdata);
+            else
+                post(Notifications::RecvFsdata, LinkBodies::jsonOfBody(body));
             break;
         case 10037:
             post(Notifications::RecvPushFsdata, LinkBodies::jsonOfBody(body));

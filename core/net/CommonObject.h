@@ -9,8 +9,9 @@
 // Notifications (object): 10002 "KlineDraw" (body bytes), 10005 room messages (the
 // dictionary; see LinkBodies::roomNotificationName), 10009-10013/10041 "RecvMessage"
 // (PrivateData record) then "ShowMessage" (body), 10015 "QiuckNewsPush" (JSON),
-// 10029 "ForecastPush", 10036 "RecvFsdata", 10037 "RecvPushFsdata", 10038
-// "RecvCallPiece", 10039 "RecvRedPacket" (JSON of the body), 10032 "KLINE_NOWDATA",
+// 10029 "ForecastPush", 10036 "RecvFsdata" ("EmptyFsdata", no object, for an empty body),
+// 10037 "RecvPushFsdata", 10038 "RecvCallPiece", 10039 "RecvRedPacket" (JSON of the body),
+// 10032 "KLINE_NOWDATA",
 // 10034/10035 "QUOTELISTSDATA", 20005 "KLINECHANGE", 20004 "VIEWPLAYTIME" and
 // "VIEWPLAYTIMEPAGE" (body bytes), 30001 "RecvPicture" (platform::Image object),
 // 30002 "HidePicture" (none).

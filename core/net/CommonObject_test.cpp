@@ -284,7 +284,7 @@ TEST_F(DispatchTest, EveryTypeReachesItsNotification) {
         {10034, "q", {"QUOTELISTSDATA"}},
         {10035, "q", {"QUOTELISTSDATA"}},
         {10036, json, {"RecvFsdata"}},
-        {10036, "", {}},
+        {10036, "", {"EmptyFsdata"}},
         {10037, json, {"RecvPushFsdata"}},
         {10038, json, {"RecvCallPiece"}},
         {10039, json, {"RecvRedPacket"}},

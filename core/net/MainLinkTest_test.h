@@ -53,7 +53,7 @@ inline const std::initializer_list<const char*> kAllNames = {
     "PLAYCOLOSE",     "entryroom",     "RecvVideoData",     "RecvMessage",    "ShowMessage",
     "QiuckNewsPush",  "ForecastPush",  "KLINE_NOWDATA",     "QUOTELISTSDATA", "RecvFsdata",
     "RecvPushFsdata", "RecvCallPiece", "RecvRedPacket",     "VIEWPLAYTIME",   "VIEWPLAYTIMEPAGE",
-    "KLINECHANGE",    "RecvPicture",   "HidePicture"};
+    "KLINECHANGE",    "RecvPicture",   "HidePicture",       "EmptyFsdata"};
 
 class MainLinkTest : public ::testing::Test {
   protected:

@@ -31,8 +31,11 @@ inline constexpr char QiuckNewsPush[] = "QiuckNewsPush";    // 10015
 inline constexpr char ForecastPush[] = "ForecastPush";      // 10029
 inline constexpr char RecvFsdata[] = "RecvFsdata";          // 10036
 inline constexpr char RecvPushFsdata[] = "RecvPushFsdata";  // 10037
-inline constexpr char RecvCallPiece[] = "RecvCallPiece";    // 10038
-inline constexpr char RecvRedPacket[] = "RecvRedPacket";    // 10039
+// 10036 with an empty body: a time-sharing request answered with no points, for which
+// "RecvFsdata" is not posted. Nothing.
+inline constexpr char EmptyFsdata[] = "EmptyFsdata";
+inline constexpr char RecvCallPiece[] = "RecvCallPiece";  // 10038
+inline constexpr char RecvRedPacket[] = "RecvRedPacket";  // 10039
 // Room messages (10005, by SendKind and SendCommand): the message's dictionary (dictionary()).
 inline constexpr char ZANCOUNTNOT[] = "ZANCOUNTNOT";
 inline constexpr char INITPLAYNOW[] = "INITPLAYNOW";

@@ -119,6 +119,8 @@ std::shared_ptr<LiveTradeDataHelper> LiveTradeDataHelper::CreatLiveTradeDataHelp
 }
 
 std::vector<uint8_t> LiveTradeDataHelper::requestPackage() const {
+    // The switch built is the one sent: it replaces the subscription whose points are pushed.
+    TimeSharingFeed::pushSwitchSent();
     std::vector<uint8_t> body{uint8_t(isPush ? 1 : 0)};
     auto put32 = [&body](uint32_t v) {
         for (int s = 24; s >= 0; s -= 8) body.push_back(uint8_t(v >> s));
@@ -134,7 +136,7 @@ std::vector<uint8_t> LiveTradeDataHelper::requestPackage() const {
 }
 
 std::vector<uint8_t> LiveTradeDataHelper::requestPackageWithType(int32_t type) const {
-    // The request built is the one sent: it may change whose time-sharing points are pushed.
+    // The request built is the one sent: it replaces the subscription whose points are pushed.
     TimeSharingFeed::quoteRequestSent(type, requestString_.value_or(std::string()));
     // The type, then the request string. Written into a sized buffer: GCC 12 at -O3 takes an
     // insert after push_backs for a write past the end (a false -Wstringop-overflow).

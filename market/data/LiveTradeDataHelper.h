@@ -22,12 +22,12 @@ class LiveTradeDataHelper {
 
     void clearKinds() { kinds = platform::Array::make(); }
     void setFocus(bool push) { isPush = push; }
-    // Packet 10034 (session 0) from isPush and kinds.
+    // Packet 10034 (session 0) from isPush and kinds. Every 10034 and 10035 is built here, so
+    // the time-sharing feed learns of each quote subscription from it (TimeSharingFeed).
     [[nodiscard]] std::vector<uint8_t> requestPackage() const;
     void setRequestString(std::optional<std::string> s) { requestString_ = std::move(s); }
     const std::optional<std::string>& requestString() const { return requestString_; }
-    // Packet 10035 (session 0): the type and requestString. Every 10035 is built here, so the
-    // time-sharing feed learns of each quote request from it (TimeSharingFeed).
+    // Packet 10035 (session 0): the type and requestString.
     [[nodiscard]] std::vector<uint8_t> requestPackageWithType(int32_t type) const;
     // Text form; false for an empty body.
     bool parsePackageWithData(std::span<const uint8_t> body);

@@ -31,4 +31,8 @@ void send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
     CommonObject::sharedInstance()->send(type, body, session);
 }
 
+bool isUp() {
+    return writer() || CommonObject::linkState() == CommonObject::LinkState::Connected;
+}
+
 }  // namespace MarketLink

@@ -4,10 +4,15 @@
 #include <memory>
 #include <optional>
 
+#include "core/net/CommonObject.h"
 #include "core/util/Notifications.h"
 #include "platform/foundation/RunLoop.h"
 
 namespace {
+
+// Posted by the feed (no object) when the main link is up, after it has ended the requests
+// lost with the link.
+constexpr char kLinkUp[] = "TimeSharingLinkUp";
 
 struct Waiting {
     TimeSharingFeed::Ticket ticket;
@@ -21,21 +26,28 @@ const void* identityOf(const platform::Value& v) {
     return nullptr;
 }
 
+bool mainLinkConnected() {
+    return CommonObject::linkState() == CommonObject::LinkState::Connected;
+}
+
 struct State {
-    std::deque<Waiting> waiting;  // oldest first
+    std::deque<Waiting> waiting;  // oldest first, all sent on the current connection
     TimeSharingFeed::Ticket next = 1;
     // The last reply resolved (held, so that no later reply can take its address) and whose
     // it was.
     platform::Value lastReply;
     TimeSharingFeed::Ticket lastAnswer = 0;
     std::optional<std::string> pushed;
-    platform::NotificationCenter::ObserverId observer = 0;
+    bool linkUp = mainLinkConnected();
 
-    // The oldest request still waiting, taken off the list (0: none).
-    TimeSharingFeed::Ticket takeOldest() {
+    void dropExpired() {
         const platform::MonoTime now = platform::RunLoop::main().clock().now();
         const auto wait = platform::secondsF(TimeSharingFeed::kReplyWaitSeconds);
         while (!waiting.empty() && now - waiting.front().sent > wait) waiting.pop_front();
+    }
+    // The oldest request still waiting, taken off the list (0: none).
+    TimeSharingFeed::Ticket takeOldest() {
+        dropExpired();
         if (waiting.empty()) return 0;
         const TimeSharingFeed::Ticket t = waiting.front().ticket;
         waiting.pop_front();
@@ -49,6 +61,17 @@ struct State {
         lastAnswer = takeOldest();
         return lastAnswer;
     }
+    void linkChanged() {
+        const bool up = mainLinkConnected();
+        if (up == linkUp) return;
+        linkUp = up;
+        if (!up) {
+            // What was asked on the lost connection is never answered.
+            waiting.clear();
+            return;
+        }
+        platform::NotificationCenter::defaultCenter().postNotificationName(kLinkUp);
+    }
 };
 
 const char kStateKey = 0;
@@ -57,17 +80,25 @@ State& state() {
     return platform::RunLoop::main().attachment<State>(&kStateKey, [] {
         auto s = std::make_shared<State>();
         std::weak_ptr<State> weak = s;
+        auto& center = platform::NotificationCenter::defaultCenter();
         // Every reply counts, whether a chart is there to take it or not. One that is no JSON
-        // object (no chart takes it) still answers the oldest request.
-        s->observer = platform::NotificationCenter::defaultCenter().addObserver(
-            weak, Notifications::RecvFsdata, [weak](const platform::Notification& n) {
-                auto self = weak.lock();
-                if (!self) return;
-                if (identityOf(n.object))
-                    (void)self->resolve(n);
-                else
-                    (void)self->takeOldest();
-            });
+        // object (no chart takes it), or an empty one, still answers the oldest request.
+        center.addObserver(weak, Notifications::RecvFsdata,
+                           [weak](const platform::Notification& n) {
+                               auto self = weak.lock();
+                               if (!self) return;
+                               if (identityOf(n.object))
+                                   (void)self->resolve(n);
+                               else
+                                   (void)self->takeOldest();
+                           });
+        center.addObserver(weak, Notifications::EmptyFsdata, [weak](const platform::Notification&) {
+            if (auto self = weak.lock()) (void)self->takeOldest();
+        });
+        center.addObserver(weak, Notifications::MainLinkStateChanged,
+                           [weak](const platform::Notification&) {
+                               if (auto self = weak.lock()) self->linkChanged();
+                           });
         return s;
     });
 }
@@ -85,9 +116,34 @@ TimeSharingFeed::Ticket TimeSharingFeed::answered(const platform::Notification& 
     return state().resolve(reply);
 }
 
+bool TimeSharingFeed::isWaiting(Ticket ticket) {
+    State& s = state();
+    s.dropExpired();
+    for (const Waiting& w : s.waiting)
+        if (w.ticket == ticket) return true;
+    return false;
+}
+
+platform::NotificationCenter::ObserverId TimeSharingFeed::observeLinkUp(std::function<void()> up) {
+    (void)state();  // the feed follows the link from now on
+    return platform::NotificationCenter::defaultCenter().addObserver(
+        kLinkUp, [up = std::move(up)](const platform::Notification&) { up(); });
+}
+
 void TimeSharingFeed::quoteRequestSent(int32_t type, const std::string& request) {
-    if (type == 1 && !request.empty() && request.find(',') == std::string::npos)
-        state().pushed = request;
+    State& s = state();
+    s.pushed.reset();
+    if (type != 1) return;
+    // The last code: the one the subscription's chart shows.
+    const size_t end = request.find_last_not_of(',');
+    if (end == std::string::npos) return;
+    const size_t comma = request.rfind(',', end);
+    const size_t start = comma == std::string::npos ? 0 : comma + 1;
+    s.pushed = request.substr(start, end + 1 - start);
+}
+
+void TimeSharingFeed::pushSwitchSent() {
+    state().pushed.reset();
 }
 
 std::optional<std::string> TimeSharingFeed::pushedInstrument() {

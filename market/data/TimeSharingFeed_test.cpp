@@ -1,9 +1,12 @@
 // Whose time-sharing replies and pushed points are: replies answer the requests in the order
-// they were sent, a lost one is given up, and pushes are the single-instrument
-// subscription's.
+// they were sent, an empty answer answers one too, a lost one is given up, and pushes are of
+// the latest subscription's instrument. Replies over a real link: market/views'
+// FSViewLink_test.cpp.
 #include "market/data/TimeSharingFeed.h"
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 #include "market/data/LiveTradeDataHelper.h"
 #include "platform/foundation/TestLoop.h"
@@ -53,18 +56,37 @@ TEST_F(TimeSharingFeedTest, AnUnansweredRequestIsGivenUp) {
     EXPECT_EQ(TimeSharingFeed::answered(reply()), next);
 }
 
-TEST_F(TimeSharingFeedTest, PushesAreTheSingleInstrumentSubscriptions) {
+TEST_F(TimeSharingFeedTest, AnEmptyAnswerAnswersItsRequest) {
+    const auto a = TimeSharingFeed::requestSent();
+    const auto b = TimeSharingFeed::requestSent();
+    EXPECT_TRUE(TimeSharingFeed::isWaiting(a));
+    post({"EmptyFsdata", platform::Value(), nullptr});
+    EXPECT_FALSE(TimeSharingFeed::isWaiting(a));
+    EXPECT_TRUE(TimeSharingFeed::isWaiting(b));
+    EXPECT_EQ(TimeSharingFeed::answered(reply()), b);
+    EXPECT_FALSE(TimeSharingFeed::isWaiting(b));
+}
+
+// The pushed points are of the instrument the latest subscription was made for: the last code
+// of a type-1 request; a category page or the push switch names none.
+TEST_F(TimeSharingFeedTest, PushesAreOfTheLatestSubscription) {
     EXPECT_FALSE(TimeSharingFeed::pushedInstrument());
     LiveTradeDataHelper helper;
     struct Case {
-        int32_t type;
+        int32_t type;  // 0: the push switch (10034)
         const char* request;
-        const char* pushed;
+        std::optional<std::string> pushed;
     };
-    for (const Case c : {Case{1, "PMAG", "PMAG"}, Case{1, "XAU,XAG,PMAU", "PMAG"},
-                         Case{2, "1,0,20", "PMAG"}, Case{1, "", "PMAG"}, Case{1, "PMAU", "PMAU"}}) {
+    const std::string room = "PMUDI,IXNECLA0,PMGT,GSL93S,PMAU,PMAG,DSL0S,ZAUCNY,ZAGCNY,XAU";
+    for (const Case& c :
+         {Case{1, "PMAG", "PMAG"}, Case{1, room.c_str(), "XAU"}, Case{2, "1,0,20", std::nullopt},
+          Case{1, "PMAU", "PMAU"}, Case{1, "", std::nullopt}, Case{1, "XAU,XAG,", "XAG"},
+          Case{0, "", std::nullopt}, Case{1, "PMAU,PMAG,PMUDI,IXNECLA0", "IXNECLA0"}}) {
         helper.setRequestString(std::string(c.request));
-        (void)helper.requestPackageWithType(c.type);
+        if (c.type == 0)
+            (void)helper.requestPackage();
+        else
+            (void)helper.requestPackageWithType(c.type);
         EXPECT_EQ(TimeSharingFeed::pushedInstrument(), c.pushed) << c.type << " " << c.request;
     }
 }

@@ -72,14 +72,24 @@ FSView::FSView(const Rect& frame) : View(frame) {
         Notifications::RecvFsdata, [this](const platform::Notification& n) {
             if (isAnswerToMe(n)) recvFsData(n);
         });
+    linkUpObserver_ = TimeSharingFeed::observeLinkUp([this] { linkUp(); });
 }
 
 FSView::~FSView() {
     platform::NotificationCenter::defaultCenter().removeObserver(observer_);
+    platform::NotificationCenter::defaultCenter().removeObserver(linkUpObserver_);
 }
 
 void FSView::fetchFsData() {
     if (!kindCode) return;
+    // A request written while the link is down would wait in it or be dropped with it, and
+    // its answer could not be told from the new connection's: the chart asks once it is up.
+    if (!MarketLink::isUp()) {
+        waiting_ = 0;
+        fetchWhenUp_ = true;
+        return;
+    }
+    fetchWhenUp_ = false;
     auto text =
         platform::Json::write(platform::Value(platform::Dictionary::make({{"code", *kindCode}})));
     if (!text.isOk()) return;
@@ -88,6 +98,14 @@ void FSView::fetchFsData() {
         10036, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(t.data()), t.size()), 1);
     waiting_ = TimeSharingFeed::requestSent();
     waitingCode_ = *kindCode;
+}
+
+void FSView::linkUp() {
+    // A request on its way is answered on this connection.
+    if (!kindCode || TimeSharingFeed::isWaiting(waiting_)) return;
+    // Asked while the link was down, never answered with points, or on screen (what the link
+    // pushed while it was down is missing).
+    if (fetchWhenUp_ || !fsData || isVisibleOnScreen()) fetchFsData();
 }
 
 bool FSView::isAnswerToMe(const platform::Notification& reply) {

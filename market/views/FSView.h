@@ -11,7 +11,9 @@
 //
 // Neither names its instrument: the view takes a reply only when it answers the view's own
 // last request for the code it still shows (TimeSharingFeed), and its containers hand it only
-// the pushed points of their instrument.
+// the pushed points of their instrument. It asks only while the main link is connected; each
+// time the link is up again it asks anew when it was asked meanwhile, holds no points or is on
+// screen, unless its request is still on its way.
 #pragma once
 
 #include <memory>
@@ -77,9 +79,13 @@ class FSView : public platform::View, public platform::ChartProbe {
   private:
     // Whether a reply answers this view's last request, for the code it still shows.
     bool isAnswerToMe(const platform::Notification& reply);
+    // The main link is up (connected, or back after a loss).
+    void linkUp();
 
     platform::NotificationCenter::ObserverId observer_ = 0;
+    platform::NotificationCenter::ObserverId linkUpObserver_ = 0;
     TimeSharingFeed::Ticket waiting_ = 0;  // the last request, until its reply
+    bool fetchWhenUp_ = false;             // asked while the link was down
     std::string waitingCode_;
     platform::Dict quote_;
 };

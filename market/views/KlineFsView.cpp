@@ -249,8 +249,8 @@ void KlineFsView::changeZhibiao() {
 }
 
 void KlineFsView::recvPushFsdata(const platform::Notification& n) {
-    // Only the points of this instrument: the link may push another one's (the quote detail
-    // page's subscription outlives the page).
+    // Only the points of this instrument: those of the room's subscription, which names it
+    // last, not those of another screen's made since.
     if (TimeSharingFeed::pushedInstrument() != kindName) return;
     const platform::Dict obj = Notifications::dictionary(n);
     if (!obj) return;

@@ -18,8 +18,8 @@ class Service;
 
 void registerAllHandlers(HandlerTable& table);
 
-void registerStartupHandlers(HandlerTable& table);    // 90385, 10014
-void registerLinkHandlers(HandlerTable& table);       // identify 10001 on the main link
+void registerStartupHandlers(HandlerTable& table);  // 90385, 10014
+void registerLinkHandlers(HandlerTable& table);     // identify 10001 on the main link
 // The identity a main-link connection announced (10001); "" before one or once it closed.
 std::string connectionIdentity(Service& svc, ConnectionId connection);
 void registerRoomLinkHandlers(HandlerTable& table);   // room messages 10005 on the main link
@@ -96,9 +96,9 @@ std::string chartCommandBody(int32_t room, int32_t sequence, const std::string& 
                              const std::string& note = "");
 std::string timeSharingPushBody(double last, double average, double volume, int32_t quoteTime);
 // Answers every connection's quote subscriptions (its last list request and its last
-// single-instrument request) again with the
-// price walk's next step, and the detail page's single instrument also with a time-sharing
-// point (10037); forgets closed connections. Returns the packets sent. Any thread.
+// single-instrument request) again with the price walk's next step, and its latest request of
+// type 1 also with the time-sharing point (10037) of that request's last code; forgets closed
+// connections. Returns the packets sent. Any thread.
 std::size_t pushQuoteRound(Service& svc);
 // Pushes the next news-flash item (10015) to every main-link client; returns how many got it.
 std::size_t pushNewsFlash(Service& svc);

@@ -5,7 +5,9 @@
 //         is one step of a deterministic price walk. A code the data lacks is quoted too, under
 //         its own name. A connection's last list request and last single-instrument request
 //         are its subscriptions:
-//         pushQuoteRound() answers it again with the walk's next step.
+//         pushQuoteRound() answers it again with the walk's next step. The connection's latest
+//         quote request of type 1 also gets the time-sharing minute (10037) of its last code
+//         (the detail page's one code, the room's own instrument after the ticker's nine).
 //   10002 K-line request {"knum","ktime","kcode","ktype"} -> the bars ending at "ktime" (the
 //         newest, data("quotes")["newestBar"], when 0); a fresh request is followed by a live
 //         bar (10032) for the newest bar, carrying that bar's start time.
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <map>
 #include <sstream>
 
 #include "service/Service.h"
@@ -195,7 +198,8 @@ std::vector<Quote> quotesFor(State& state, int32_t type, const std::string& requ
 }
 
 // The subscriptions: "<connection id>:t" (a list, text form) or ":b" (the detail page's one
-// instrument, binary form) -> {"type", "request"}.
+// instrument, binary form) -> {"type", "request", "order"} ("order" counts the requests, so the
+// connection's latest has the highest).
 Json& subscriptions(State& state) {
     Json& quotes = state.data("quotes");
     if (!quotes.IsObject()) quotes.SetObject();
@@ -219,6 +223,7 @@ void quoteRequest(const LinkCall& call, Service& svc) {
     Json sub(rapidjson::kObjectType);
     sub.AddMember("type", Json(type), state.allocator());
     sub.AddMember("request", text(request, state.allocator()), state.allocator());
+    sub.AddMember("order", Json(int64_t(step)), state.allocator());
     subs.AddMember(text(id, state.allocator()), sub, state.allocator());
     svc.reply(call, OutPacket{.type = 10035,
                               .body = quoteListBody(quotes, binary, 1418610600 + step),
@@ -495,6 +500,15 @@ std::size_t pushQuoteRound(Service& svc) {
         State& state = svc.state();
         std::lock_guard<std::recursive_mutex> lock(state.mutex());
         const long long step = nextStep(state);
+        // Each connection's latest request: the subscription its time-sharing minutes follow.
+        std::map<std::string, long long> latest;
+        for (auto& m : subscriptions(state).GetObject()) {
+            const std::string id = m.name.GetString();
+            const std::string connection = id.substr(0, id.find(':'));
+            const long long order = intOf(member(m.value, "order"));
+            auto [at, added] = latest.emplace(connection, order);
+            if (!added) at->second = std::max(at->second, order);
+        }
         for (auto& m : subscriptions(state).GetObject()) {
             const std::string id = m.name.GetString();
             const int32_t type = int32_t(intOf(member(m.value, "type")));
@@ -504,10 +518,11 @@ std::size_t pushQuoteRound(Service& svc) {
             out.push_back({id, OutPacket{.type = 10035,
                                          .body = quoteListBody(quotes, binary, 1418610600 + step),
                                          .sessionId = 0}});
-            // The detail page's subscription also gets the instrument's time-sharing point.
-            if (binary && quotes.size() == 1)
-                out.push_back(
-                    {id, OutPacket{.type = 10037, .body = pushedMinute(state, quotes[0], step)}});
+            const bool isLatest =
+                latest[id.substr(0, id.find(':'))] == intOf(member(m.value, "order"));
+            if (isLatest && type == 1 && !quotes.empty())
+                out.push_back({id, OutPacket{.type = 10037,
+                                             .body = pushedMinute(state, quotes.back(), step)}});
         }
     }
     std::size_t sent = 0;
