@@ -271,9 +271,24 @@ std::string layoutKey(std::string_view text, const Font& font, const TextLayoutO
     return key;
 }
 
+namespace {
+// What a kept layout weighs beside its key: Pango's lines hold a glyph, its cluster and the
+// character's break attributes for every character (some 60 bytes for each byte of text).
+constexpr size_t kLayoutBytesPerTextByte = 64;
+constexpr size_t kLayoutBytes = 2048;
+// The layouts kept: the texts on a few screens, or a few of the long texts of a field being
+// typed in (a layout per keystroke, each a character longer).
+constexpr size_t kKeptLayouts = 512;
+constexpr size_t kKeptLayoutBytes = size_t(6) << 20;
+// The sizes kept: their keys and the map's nodes.
+constexpr size_t kKeptSizes = 4096;
+constexpr size_t kSizeBytes = 96;
+constexpr size_t kKeptSizeBytes = size_t(1) << 20;
+}  // namespace
+
 const LaidOutText& laidOutText(std::string_view text, const Font& font,
                                const TextLayoutOptions& options) {
-    thread_local LruCache<LaidOutText> kept(512);
+    thread_local LruCache<LaidOutText> kept(kKeptLayouts, kKeptLayoutBytes);
     std::string key = layoutKey(text, font, options);
     if (const LaidOutText* found = kept.find(key)) return *found;
     if (options.box.height < kUnbounded) {
@@ -285,7 +300,8 @@ const LaidOutText& laidOutText(std::string_view text, const Font& font,
     }
     auto prepared = std::make_unique<PreparedText>(text, font, options);
     const Size size = prepared->metrics().size;
-    return kept.insert(std::move(key), LaidOutText{std::move(prepared), size});
+    return kept.insert(std::move(key), LaidOutText{std::move(prepared), size},
+                       kLayoutBytes + kLayoutBytesPerTextByte * text.size());
 }
 
 }  // namespace detail
@@ -294,12 +310,13 @@ Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBr
                        int numberOfLines) {
     // Screens measure the same texts on every layout and redraw (labels, axis values): the
     // sizes are kept per thread, each the one a fresh layout gives.
-    thread_local LruCache<Size> kept(4096);
+    thread_local LruCache<Size> kept(detail::kKeptSizes, detail::kKeptSizeBytes);
     const TextLayoutOptions options{box, mode, numberOfLines, TextAlignment::Left};
     std::string key = detail::layoutKey(text, font, options);
     if (const Size* found = kept.find(key)) return *found;
     // Laid out where the drawing finds it: a label draws the text it has just measured.
-    return kept.insert(std::move(key), detail::laidOutText(text, font, options).size);
+    return kept.insert(std::move(key), detail::laidOutText(text, font, options).size,
+                       detail::kSizeBytes);
 }
 
 Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,
