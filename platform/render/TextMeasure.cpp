@@ -68,6 +68,15 @@ guint16 channel(double v) {
     return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
 }
 
+// Text is shown exactly as it was written: a word broken over two lines gets no hyphen that
+// nobody typed (Pango adds one by default where it breaks inside a word).
+void addNoHyphens(PangoAttrList* list) {
+    PangoAttribute* a = pango_attr_insert_hyphens_new(FALSE);
+    a->start_index = PANGO_ATTR_INDEX_FROM_TEXT_BEGINNING;
+    a->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+    pango_attr_list_insert(list, a);
+}
+
 }  // namespace
 
 PreparedText::PreparedText(std::string_view text, const Font& font,
@@ -76,6 +85,10 @@ PreparedText::PreparedText(std::string_view text, const Font& font,
     layout_ = pango_layout_new(textContext());
     setFont(layout_, font);
     pango_layout_set_text(layout_, text.data(), int(text.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    addNoHyphens(list);
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
     empty_ = text.empty();
     configure(options, font.lineHeight());
 }
@@ -88,6 +101,7 @@ PreparedText::PreparedText(const AttributedText& text, const TextLayoutOptions& 
     const std::string& s = text.text();
     pango_layout_set_text(layout_, s.data(), int(s.size()));
     PangoAttrList* list = pango_attr_list_new();
+    addNoHyphens(list);
     double maxLine = text.baseFont().lineHeight();
     for (const TextRun& run : text.runs()) {
         guint start = guint(utf8OffsetOfUtf16(s, run.range.location));
