@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/AppTestFixture.h"
+#include "core/pages/LeaderPageViewController.h"
 #include "core/ui/Pages.h"
 #include "platform/kits/MediaPlayer.h"
 #include "platform/shell/Shell.h"
@@ -70,6 +71,43 @@ TEST_F(HeadlessRunTest, ScriptWithoutShotsEntersARoomFromTheList) {
     EXPECT_EQ(shell.exitCode(), 0);
     ASSERT_TRUE(room);
     EXPECT_TRUE(app->isAppearVedioRoom);
+}
+
+// On a fresh data folder the guide comes first: a script swipes to its third page, where the
+// start button is, and passes it.
+TEST_F(HeadlessRunTest, ScriptSwipesThroughTheGuide) {
+    ASSERT_EQ(defaults().integerForKey("isFirstKey"), 0);
+    const std::string script = dataDir.path() + "/guide.txt";
+    std::ofstream(script) << "wait 1\nswipe left\nwait 2\nswipe right\nwait 2\nswipe left\n"
+                             "wait 1\nswipe left\nwait 1\ntap #1602\nwait 3\nquit\n";
+    platform::ShellOptions options;
+    options.headless = true;
+    options.scriptFile = script;
+    platform::Shell shell(options, [this] {
+        app = std::make_shared<AppDelegate>();
+        return app;
+    });
+    ASSERT_TRUE(shell.start());
+    auto guide = [this] {
+        return std::dynamic_pointer_cast<LeaderPageViewController>(
+            app->window()->rootViewController());
+    };
+    ASSERT_TRUE(guide());
+    const double page = guide()->scrollView->bounds().width();
+    // Each swipe moves one page, the way its finger went.
+    runFor(shell, 2.5);
+    EXPECT_DOUBLE_EQ(guide()->scrollView->contentOffset().x, page);
+    runFor(shell, 2.0);
+    EXPECT_DOUBLE_EQ(guide()->scrollView->contentOffset().x, 0);
+    runFor(shell, 2.7);
+    EXPECT_DOUBLE_EQ(guide()->scrollView->contentOffset().x, 2 * page);
+    EXPECT_EQ(guide()->pageControl->currentPage(), 2);
+
+    runFor(shell, 15);
+    ASSERT_TRUE(shell.hasQuit());
+    EXPECT_EQ(shell.exitCode(), 0);
+    EXPECT_EQ(defaults().integerForKey("isFirstKey"), 1);
+    EXPECT_FALSE(guide());
 }
 
 }  // namespace

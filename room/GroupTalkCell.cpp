@@ -143,6 +143,10 @@ void GroupTalkCell::initCell(const std::shared_ptr<LiveMessageBody>& record) {
     for (auto* label : {&leftContetnLabel, &rightContetnLabel}) {
         (*label)->setNumberOfLines(0);
         (*label)->setLineBreakMode(platform::LineBreakMode::CharWrap);
+        // A text lies in its light bubble; a voice's length beside its bubble, on the dark
+        // panel, in the time's light grey.
+        (*label)->setTextColor(record->pattern == 2 ? platform::Color::lightGray()
+                                                    : platform::Color::black());
     }
     if (record->status == "0")
         layOutOwn(*record, text, shown);

@@ -77,6 +77,22 @@ TEST_F(GroupTalkCellTest, VoiceOfTwelveSecondsBesideAFortyPointBubble) {
     EXPECT_TRUE(cell->rightContetnLabel->isHidden());
 }
 
+// A voice's length stands on the dark panel, a text in its light bubble: each readable there,
+// also in a cell used for the one after the other.
+TEST_F(GroupTalkCellTest, VoiceLengthIsLightOnThePanelAndTextDarkInItsBubble) {
+    auto luminance = [](const Color& c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; };
+    for (const char* status : {"0", "1"}) {
+        auto voice = record(status, 2);
+        voice->voiceLong = 4;
+        cell->initCell(voice);
+        auto& label = *status == '0' ? cell->rightContetnLabel : cell->leftContetnLabel;
+        EXPECT_EQ(label->text(), "4\"");
+        EXPECT_GT(luminance(label->textColor()), 0.6) << status;
+        cell->initCell(record(status, 1, "abc"));
+        EXPECT_LT(luminance(label->textColor()), 0.2) << status;
+    }
+}
+
 TEST_F(GroupTalkCellTest, PictureRowIs128HighAndATapOpensTheFullPicture) {
     for (const char* status : {"0", "1"}) {
         auto r = record(status, 3, " ");

@@ -98,6 +98,7 @@ void GroupTalkView::build() {
     messageTextField->font = Font::system(18);
     messageTextField->setBackgroundColor(Color::white());
     messageTextField->setDelegate(std::weak_ptr<TextViewDelegate>(self));
+    messageTextField->setTag(kMessageFieldTag);
 
     sendButton = std::make_shared<Button>(Rect{W - 70, 5, 50, 34});
     outlineControl(*sendButton);

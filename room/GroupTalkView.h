@@ -36,6 +36,8 @@ class GroupTalkView : public platform::View,
     static constexpr size_t kMaxRows = 500;
     static constexpr double kInputBarHeight = 44;
     static constexpr double kJpegQuality = 0.6;
+    // The tag by which scripts and tests find the text input.
+    static constexpr int kMessageFieldTag = 1801;
 
     static std::shared_ptr<GroupTalkView> initWithFrame(const platform::Rect& frame);
     explicit GroupTalkView(const platform::Rect& frame);

@@ -11,7 +11,10 @@
 #include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
+#include "platform/testing/DamageCheck.h"
+#include "platform/testing/LayoutCheck.h"
 #include "platform/ui/ImagePickerController.h"
 #include "platform/ui/Keyboard.h"
 #include "room/CropTestViewController.h"
@@ -415,6 +418,55 @@ TEST_F(RoomChatTest, ATextOfSpacesAloneIsRefused) {
     EXPECT_EQ(roomBodies(2, 7).size(), 1u);
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, " 看多 ");
+}
+
+// The toast lies over the open chat panel for its whole time, also while the chat list moves
+// under it with the messages that come: the window painted as it paints its marks shows it
+// where a whole paint does.
+TEST_F(RoomChatTest, TheToastStaysOverThePanelWhileMessagesCome) {
+    openRoom();
+    logIn();
+    for (int i = 0; i < 6; ++i) chatPush(9, "早盘消息" + std::to_string(i));
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(1);
+    DamageCheck damage;
+    (void)damage.check(scope.window());
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(ui().type("   "));
+    ASSERT_TRUE(ui().tap(panel().sendButton));
+    ui().advance(0.2);
+    ASSERT_TRUE(ui().exists("请输入发送内容"));
+    EXPECT_TRUE(damage.check(scope.window()).empty());
+    for (int i = 0; i < 3; ++i) {
+        chatPush(9, "吐司下面来的消息" + std::to_string(i));
+        ui().advance(0.3);
+        EXPECT_TRUE(damage.check(scope.window()).empty()) << i;
+    }
+    // Drawn last of all, over the panel and its bubbles.
+    RecordingGraphicsContext g;
+    scope.window().paint(g);
+    const auto texts = g.textStrings();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "请输入发送内容");
+}
+
+// A long text typed key by key into the one-line input: the line with the caret stays in view
+// all the way, and the input found by its tag is the panel's.
+TEST_F(RoomChatTest, TheLineBeingTypedStaysInView) {
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto input = ui().findTag(GroupTalkView::kMessageFieldTag);
+    ASSERT_EQ(input, panel().messageTextField);
+    ASSERT_TRUE(ui().tap(input));
+    const std::string words = "abcdefghijklmnopqrstuvwxyz 早盘看多 ";
+    for (int i = 0; i < 12; ++i) {
+        for (const char c : std::string("abcdefghij")) ASSERT_TRUE(ui().type(std::string(1, c)));
+        ASSERT_TRUE(ui().type(words));
+        for (const auto& f : checkLayout(scope.window()))
+            EXPECT_NE(f.kind, LayoutFault::Kind::CaretOutOfView) << i << ": " << f.describe();
+    }
+    EXPECT_GT(panel().messageTextField->contentOffset().y, 100);
 }
 
 TEST_F(RoomChatTest, LevelBands) {

@@ -185,6 +185,59 @@ TEST(CairoGraphicsContext, TextInRectAlignsAndCuts) {
     EXPECT_EQ(s.inkCoverage(Rect(0, std::ceil(line * 2) + 1, 60, 100), Color::white()), 0);
 }
 
+// A word broken over lines is shown as written: each wrapped line draws the same ink as its
+// text drawn alone, with no hyphen after it that nobody typed. Plain and attributed text, in
+// every wrapping mode.
+TEST(CairoGraphicsContext, WrappedWordsGetNoInsertedHyphen) {
+    const std::string text =
+        "abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz nowrapping "
+        "Supercalifragilisticexpialidocious";
+    const Font f = Font::system(14);
+    const double width = 70, scale = 2;
+    // The right end of the ink in a band of rows (pixels), or -1.
+    auto rightInk = [](const Surface& s, int y0, int y1) {
+        int right = -1;
+        for (int y = std::max(0, y0); y < std::min(y1, s.pixelHeight()); ++y)
+            for (int x = 0; x < s.pixelWidth(); ++x)
+                if (s.pixel(x, y).r < 0.5) right = std::max(right, x);
+        return right;
+    };
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        for (bool attributed : {false, true}) {
+            const TextLayoutOptions options{{width, kUnbounded}, mode, 0, TextAlignment::Left};
+            const AttributedText rich(text, f, Color::black());
+            const TextMetrics m = attributed ? TextMeasure::layout(rich, options)
+                                             : TextMeasure::layout(text, f, options);
+            ASSERT_GE(m.lines.size(), 4u);
+            std::string joined;
+            for (const auto& line : m.lines) joined += line;
+            EXPECT_EQ(joined, text);
+
+            Surface wrapped = Surface::forPoints({width + 40, m.size.height + 10}, scale);
+            wrapped.clear(Color::white());
+            const Rect box(0, 0, width, kUnbounded);
+            if (attributed)
+                wrapped.context()->drawText(rich, box, TextAlignment::Left, mode);
+            else
+                wrapped.context()->drawText(text, box, f, Color::black(), TextAlignment::Left,
+                                            mode);
+            Surface alone = Surface::forPoints({width + 40, m.size.height + 10}, scale);
+            alone.clear(Color::white());
+            const double line = m.size.height / double(m.lines.size());
+            for (size_t i = 0; i < m.lines.size(); ++i)
+                alone.context()->drawText(m.lines[i], Point(0, line * double(i)), f,
+                                          Color::black());
+            for (size_t i = 0; i < m.lines.size(); ++i) {
+                const int y0 = int(line * double(i) * scale) + 2;
+                const int y1 = int(line * double(i + 1) * scale) - 2;
+                EXPECT_LE(rightInk(wrapped, y0, y1), rightInk(alone, y0, y1) + 1)
+                    << "line " << i << " \"" << m.lines[i] << "\" attributed " << attributed
+                    << " mode " << int(mode);
+            }
+        }
+    }
+}
+
 TEST(CairoGraphicsContext, AttributedTextColours) {
     Surface s(200, 40, 1);
     s.clear(Color::white());

@@ -68,6 +68,15 @@ guint16 channel(double v) {
     return guint16(std::lround(std::clamp(v, 0.0, 1.0) * 65535));
 }
 
+// Text is shown exactly as it was written: a word broken over two lines gets no hyphen that
+// nobody typed (Pango adds one by default where it breaks inside a word).
+void addNoHyphens(PangoAttrList* list) {
+    PangoAttribute* a = pango_attr_insert_hyphens_new(FALSE);
+    a->start_index = PANGO_ATTR_INDEX_FROM_TEXT_BEGINNING;
+    a->end_index = PANGO_ATTR_INDEX_TO_TEXT_END;
+    pango_attr_list_insert(list, a);
+}
+
 }  // namespace
 
 PreparedText::PreparedText(std::string_view text, const Font& font,
@@ -76,6 +85,10 @@ PreparedText::PreparedText(std::string_view text, const Font& font,
     layout_ = pango_layout_new(textContext());
     setFont(layout_, font);
     pango_layout_set_text(layout_, text.data(), int(text.size()));
+    PangoAttrList* list = pango_attr_list_new();
+    addNoHyphens(list);
+    pango_layout_set_attributes(layout_, list);
+    pango_attr_list_unref(list);
     empty_ = text.empty();
     configure(options, font.lineHeight());
 }
@@ -88,6 +101,7 @@ PreparedText::PreparedText(const AttributedText& text, const TextLayoutOptions& 
     const std::string& s = text.text();
     pango_layout_set_text(layout_, s.data(), int(s.size()));
     PangoAttrList* list = pango_attr_list_new();
+    addNoHyphens(list);
     double maxLine = text.baseFont().lineHeight();
     for (const TextRun& run : text.runs()) {
         guint start = guint(utf8OffsetOfUtf16(s, run.range.location));
@@ -271,9 +285,24 @@ std::string layoutKey(std::string_view text, const Font& font, const TextLayoutO
     return key;
 }
 
+namespace {
+// What a kept layout weighs beside its key: Pango's lines hold a glyph, its cluster and the
+// character's break attributes for every character (some 60 bytes for each byte of text).
+constexpr size_t kLayoutBytesPerTextByte = 64;
+constexpr size_t kLayoutBytes = 2048;
+// The layouts kept: the texts on a few screens, or a few of the long texts of a field being
+// typed in (a layout per keystroke, each a character longer).
+constexpr size_t kKeptLayouts = 512;
+constexpr size_t kKeptLayoutBytes = size_t(6) << 20;
+// The sizes kept: their keys and the map's nodes.
+constexpr size_t kKeptSizes = 4096;
+constexpr size_t kSizeBytes = 96;
+constexpr size_t kKeptSizeBytes = size_t(1) << 20;
+}  // namespace
+
 const LaidOutText& laidOutText(std::string_view text, const Font& font,
                                const TextLayoutOptions& options) {
-    thread_local LruCache<LaidOutText> kept(512);
+    thread_local LruCache<LaidOutText> kept(kKeptLayouts, kKeptLayoutBytes);
     std::string key = layoutKey(text, font, options);
     if (const LaidOutText* found = kept.find(key)) return *found;
     if (options.box.height < kUnbounded) {
@@ -285,7 +314,8 @@ const LaidOutText& laidOutText(std::string_view text, const Font& font,
     }
     auto prepared = std::make_unique<PreparedText>(text, font, options);
     const Size size = prepared->metrics().size;
-    return kept.insert(std::move(key), LaidOutText{std::move(prepared), size});
+    return kept.insert(std::move(key), LaidOutText{std::move(prepared), size},
+                       kLayoutBytes + kLayoutBytesPerTextByte * text.size());
 }
 
 }  // namespace detail
@@ -294,12 +324,13 @@ Size TextMeasure::size(std::string_view text, const Font& font, Size box, LineBr
                        int numberOfLines) {
     // Screens measure the same texts on every layout and redraw (labels, axis values): the
     // sizes are kept per thread, each the one a fresh layout gives.
-    thread_local LruCache<Size> kept(4096);
+    thread_local LruCache<Size> kept(detail::kKeptSizes, detail::kKeptSizeBytes);
     const TextLayoutOptions options{box, mode, numberOfLines, TextAlignment::Left};
     std::string key = detail::layoutKey(text, font, options);
     if (const Size* found = kept.find(key)) return *found;
     // Laid out where the drawing finds it: a label draws the text it has just measured.
-    return kept.insert(std::move(key), detail::laidOutText(text, font, options).size);
+    return kept.insert(std::move(key), detail::laidOutText(text, font, options).size,
+                       detail::kSizeBytes);
 }
 
 Size TextMeasure::size(const AttributedText& text, Size box, LineBreakMode mode,

@@ -57,6 +57,10 @@ Result<std::vector<ScriptStep>> parseScript(const std::string& text) {
             if (arg.empty()) return fail("longpress needs a text");
             step.verb = ScriptStep::Verb::LongPress;
             step.text = arg;
+        } else if (verb == "swipe") {
+            if (arg != "left" && arg != "right") return fail("swipe needs left or right");
+            step.verb = ScriptStep::Verb::Swipe;
+            step.text = arg;
         } else if (verb == "type") {
             step.verb = ScriptStep::Verb::Type;
             step.text = arg;

@@ -62,6 +62,39 @@ bool ScriptRunner::touchStep(const ScriptStep& s) {
     return true;
 }
 
+bool ScriptRunner::swipeStep(const ScriptStep& s) {
+    auto w = Window::keyWindow();
+    if (!w) return false;
+    const Rect b = w->bounds();
+    const double half = b.width() * kSwipeShare / 2;
+    const double dx = s.text == "left" ? -half : half;
+    const Point mid = b.center();
+    const Point from{mid.x - dx, mid.y}, to{mid.x + dx, mid.y};
+    w->touchBegan(kScriptTouchId, from);
+    swipeMove(1, from, to);
+    return true;
+}
+
+void ScriptRunner::swipeMove(int move, Point from, Point to) {
+    next_ = RunLoop::main().schedule(secondsF(kSwipeMoveInterval), [this, move, from, to] {
+        auto w = Window::keyWindow();
+        if (!w) {
+            fail(steps_[index_], "the window went during the swipe");
+            return;
+        }
+        const double t = double(move) / kSwipeMoves;
+        const Point at{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        w->touchMoved(kScriptTouchId, at);
+        if (move < kSwipeMoves) {
+            swipeMove(move + 1, from, to);
+            return;
+        }
+        w->touchEnded(kScriptTouchId, at);
+        ++index_;
+        runNext(0);
+    });
+}
+
 void ScriptRunner::step() {
     if (stopped_ || index_ >= steps_.size()) return;
     const ScriptStep& s = steps_[index_];
@@ -81,6 +114,9 @@ void ScriptRunner::step() {
             }
             searching_ += kRetryInterval;
             runNext(kRetryInterval);
+            return;
+        case ScriptStep::Verb::Swipe:
+            if (!swipeStep(s)) fail(s, "no window to swipe in");
             return;
         case ScriptStep::Verb::Type:
             if (!actions_.type || !actions_.type(s.text)) {

@@ -1,6 +1,7 @@
 // ScriptRunner: runs the steps of --script in real time on the main loop: each step acts on
 // the key window, "wait" lets the loop run for that long, a tap or long press waits up to
-// 5 s for its view to appear. A step that cannot be done ends the run with a message.
+// 5 s for its view to appear, a swipe strokes across the middle of the key window in a tenth
+// of a second. A step that cannot be done ends the run with a message.
 // Internal to the shell. Main thread.
 #pragma once
 
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/render/Geometry.h"
 #include "platform/shell/Script.h"
 
 namespace platform {
@@ -24,6 +26,10 @@ class ScriptRunner {
     };
     static constexpr double kFindTimeout = 5.0;
     static constexpr double kLongPressHold = 1.0;
+    // A swipe: its length (a share of the window's width), its moves and the time between.
+    static constexpr double kSwipeShare = 0.6;
+    static constexpr int kSwipeMoves = 6;
+    static constexpr double kSwipeMoveInterval = 0.016;
 
     ScriptRunner(std::vector<ScriptStep> steps, Actions actions);
     ~ScriptRunner();
@@ -34,6 +40,9 @@ class ScriptRunner {
     void runNext(double delaySeconds);
     void step();
     bool touchStep(const ScriptStep& s);
+    bool swipeStep(const ScriptStep& s);
+    // The swipe's move `move` of kSwipeMoves (the last one lifts the finger).
+    void swipeMove(int move, Point from, Point to);
     void fail(const ScriptStep& s, const std::string& why);
 
     std::vector<ScriptStep> steps_;

@@ -43,6 +43,16 @@ TEST(Script, ParsesEveryVerb) {
     EXPECT_EQ(s[9].verb, Verb::Quit);
 }
 
+TEST(Script, SwipesLeftOrRight) {
+    auto r = parseScript("swipe left\nswipe 'right'\n");
+    ASSERT_TRUE(r) << r.error().message();
+    ASSERT_EQ(r.value().size(), 2u);
+    EXPECT_EQ(r.value()[0].verb, Verb::Swipe);
+    EXPECT_EQ(r.value()[0].text, "left");
+    EXPECT_EQ(r.value()[1].verb, Verb::Swipe);
+    EXPECT_EQ(r.value()[1].text, "right");
+}
+
 TEST(Script, RejectsBadLinesWithTheirNumber) {
     struct Case {
         const char* text;
@@ -52,6 +62,7 @@ TEST(Script, RejectsBadLinesWithTheirNumber) {
         {"wait -1\n", "wait needs"},         {"wait soon\n", "wait needs"},
         {"shot ../../etc/x\n", "file name"}, {"jump 3\n", "unknown verb: jump 3"},
         {"quit now\n", "unknown verb"},      {"longpress\n", "longpress needs"},
+        {"swipe\n", "swipe needs"},          {"swipe up\n", "swipe needs left or right"},
     };
     for (const Case& c : cases) {
         auto r = parseScript(c.text);

@@ -49,6 +49,11 @@ namespace {
 // What is typed into every text input: Latin, Chinese and digits, then one backspace and
 // the return key.
 constexpr const char* kTyped = "Ab中文12";
+// Typed on into a multi-line input, key by key, and taken back: lines enough to leave the
+// input's height, whose last line, with the caret, must stay in view.
+constexpr const char* kTypedLines =
+    "a long line typed on and on, past the height of the input, line after line, "
+    "until its caret has to scroll into view";
 
 // The actions of the run in progress, for the last words of a crash.
 char gPath[4096];
@@ -427,6 +432,22 @@ bool Crawler::relaunch() {
     return window_ != nullptr;
 }
 
+void Crawler::typeLines(UiDriver& ui) {
+    auto input = std::dynamic_pointer_cast<TextView>(Responder::currentFirstResponder());
+    if (!input) return;
+    const std::string before = input->text();
+    for (const char* c = kTypedLines; *c && input->isFirstResponder(); ++c)
+        ui.type(std::string(1, *c));
+    if (input->isFirstResponder())
+        for (const auto& f : checkLayout(window()))
+            if (f.kind == LayoutFault::Kind::CaretOutOfView) typingFaults_.push_back(f);
+    // Taken back: the input holds what the short text left in it.
+    for (size_t n = 0; n < std::strlen(kTypedLines) && input->isFirstResponder() &&
+                       input->text().size() > before.size();
+         ++n)
+        ui.backspace(1);
+}
+
 bool Crawler::act(const Target& t) {
     UiDriver ui(window_);
     switch (t.kind) {
@@ -441,6 +462,7 @@ bool Crawler::act(const Target& t) {
             ui.advance(0.3);
             if (!TextInput::current()) return true;  // the tap itself did something else
             ui.type(kTyped);
+            typeLines(ui);
             ui.backspace(1);
             ui.type("\n");
             break;
@@ -695,8 +717,12 @@ void Crawler::visit(const Screen& s) {
         auto responderBefore = Responder::currentFirstResponder();
         size_t activityBefore = hooks_.activity ? hooks_.activity() : 0;
         try {
+            typingFaults_.clear();
             act(t);
             settle();
+            for (const auto& f : typingFaults_)
+                report(LayoutFault::kindName(f.kind), f.page == "-" ? t.page : f.page, f.subject,
+                       f.other, path);
         } catch (const std::exception& e) {
             report("exception", t.page, t.key, e.what(), path);
             relaunch();

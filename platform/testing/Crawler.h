@@ -1,6 +1,7 @@
 // Crawler: tries the app the way a curious new user would. From the first screen it tries
 // each visible, enabled control once (a tap; a long press where a view takes one; in a text
-// input: Latin, Chinese, digits, a backspace and the return key), lets the virtual clock run,
+// input: Latin, Chinese, digits, a backspace and the return key, and in a multi-line input lines
+// more, typed key by key and taken back), lets the virtual clock run,
 // and goes back to the screen it came from (a pop or a dismissal, else a fresh launch and the
 // same actions again), breadth-first, within bounds on screens and actions. It reports, each
 // with the actions that lead there: an exception; a control that changed nothing (no page,
@@ -25,9 +26,11 @@
 #include <vector>
 
 #include "platform/render/Geometry.h"
+#include "platform/testing/LayoutCheck.h"
 
 namespace platform {
 
+class UiDriver;
 class View;
 class Window;
 
@@ -129,6 +132,9 @@ class Crawler {
     bool restore(const Screen& s, int depth = 0);
     bool perform(const Step& step);
     bool act(const Target& t);
+    // In a multi-line input being typed in: types lines on, checks that the caret's line
+    // shows (into typingFaults_) and takes them back.
+    void typeLines(UiDriver& ui);
     void noteNewState(const Screen& from, const Step& step);
     void checkScreen(const Screen& s);
     void report(const std::string& kind, const std::string& page, const std::string& subject,
@@ -179,6 +185,7 @@ class Crawler {
     int currentSeed_ = -1;             // the start of the screen being tried
     std::map<long, SeenScreen> seen_;  // by the screen's index in the queue
     size_t closeProbes_ = 0;
+    std::vector<LayoutFault> typingFaults_;  // found while the last action typed
 };
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/render/Image.h"
 #include "platform/testing/LayoutCheck.h"
 #include "platform/testing/UiTestScope.h"
@@ -12,6 +14,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -281,3 +284,99 @@ TEST(Crawler, FindsATapSwallowedRightAfterAPanelCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// Holds its input's content at the top, as an input that never follows its caret would.
+class PinnedTop : public TextViewDelegate {
+  public:
+    void scrollViewDidScroll(ScrollView& v) override {
+        if (v.contentOffset().y != 0) v.setContentOffset({0, 0});
+    }
+};
+
+// A chat bar's input, one line high: the text typed into it wraps past its height.
+class ChatBar : public ViewController {
+  public:
+    explicit ChatBar(bool pinned) : pinned_(pinned) {}
+    void viewDidLoad() override {
+        view()->setBackgroundColor(Color::white());
+        input_ = std::make_shared<TextView>(Rect{60, 500, 185, 34});
+        input_->font = Font::system(18);
+        input_->setAccessibilityLabel("chat input");
+        if (pinned_) input_->setDelegate(pin_);
+        view()->addSubview(input_);
+    }
+
+  private:
+    bool pinned_;
+    std::shared_ptr<PinnedTop> pin_ = std::make_shared<PinnedTop>();
+    std::shared_ptr<TextView> input_;
+};
+
+}  // namespace
+
+// Typing on into a one-line input, the crawl finds an input whose caret's line leaves the view,
+// and none in an input that follows its caret; the lines typed are taken back.
+TEST(Crawler, FindsACaretTypedOutOfView) {
+    for (bool pinned : {false, true}) {
+        UiTestScope t;
+        std::shared_ptr<ChatBar> page;
+        Crawler::Hooks hooks;
+        hooks.launch = [&] {
+            page = std::make_shared<ChatBar>(pinned);
+            t.show(page);
+            return t.windowPtr();
+        };
+        hooks.settle = [&t] { t.ui().settle(); };
+        Crawler crawler(hooks, Crawler::Options{});
+        crawler.run();
+        std::vector<std::string> found;
+        for (const auto& f : crawler.findings()) found.push_back(f.kind + " " + f.subject);
+        const bool caret = std::any_of(found.begin(), found.end(), [](const std::string& f) {
+            return f.rfind("caret out of view TextView", 0) == 0;
+        });
+        EXPECT_EQ(caret, pinned) << ::testing::PrintToString(found);
+        auto input = t.ui().findClass<TextView>();
+        ASSERT_TRUE(input);
+        EXPECT_EQ(input->text().find("long"), std::string::npos) << input->text();
+    }
+}
+
+// While typed in, the input shows its last line; the layout check says so of one that does not.
+TEST(LayoutCheck, TheCaretsLineStaysInViewWhileTyping) {
+    for (bool pinned : {false, true}) {
+        UiTestScope t;
+        auto input = std::make_shared<TextView>(Rect{60, 500, 185, 34});
+        input->font = Font::system(18);
+        auto pin = std::make_shared<PinnedTop>();
+        if (pinned) input->setDelegate(pin);
+        t.window().addSubview(input);
+        t.ui().tap(input);
+        std::string typed;
+        for (int i = 0; i < 300; ++i) {
+            const std::string key(1, "abcdefghij "[i % 11]);
+            t.ui().type(key);
+            typed += key;
+            if (i % 25 != 24) continue;
+            const auto kinds = kindsOf(t.window());
+            const bool out =
+                std::count(kinds.begin(), kinds.end(), LayoutFault::Kind::CaretOutOfView) > 0;
+            // A pinned input shows its first line only: once a second one comes, the caret is
+            // out of view.
+            if (!pinned) {
+                EXPECT_FALSE(out) << i;
+            } else if (i > 50) {
+                EXPECT_TRUE(out) << i;
+            }
+        }
+        EXPECT_EQ(input->text(), typed);
+        if (pinned) continue;
+        // Emptied (sent), the input is back at its top; not typed in, it does not move.
+        input->setText("");
+        EXPECT_EQ(input->contentOffset().y, 0);
+        input->resignFirstResponder();
+        input->setText(typed);
+        EXPECT_EQ(input->contentOffset().y, 0);
+    }
+}

@@ -175,6 +175,7 @@ class Checker {
         for (const Drawn& d : drawn_) {
             if (d.op->kind == DrawOp::Kind::Text) {
                 if (!typedText(d.view)) checkTextCut(d);
+                checkCaret(d);
                 checkOutside(d, d.view, describeView(d.view, d.op->text));
                 checkUnder(d, describeView(d.view, d.op->text));
             } else if (d.op->kind == DrawOp::Kind::Image) {
@@ -256,6 +257,20 @@ class Checker {
                                           inWindow.height() - shown.height() > kSlack))
                 add(LayoutFault::Kind::TextCut, d.view, subject, "cut by the view holding it");
         }
+    }
+
+    // The input typed in keeps its caret, at the end of the text, in view: the last line of
+    // the text lies within what the input shows.
+    void checkCaret(const Drawn& d) {
+        auto* input = dynamic_cast<const TextView*>(d.view);
+        if (!input || !input->isFirstResponder() || d.op->text != input->text()) return;
+        const double bottom = d.box.maxY();
+        const double top = bottom - d.op->font.lineHeight();
+        const Rect shown = d.op->clip ? d.op->clip->intersection(window_.bounds())
+                                      : input->frameInWindow().intersection(window_.bounds());
+        if (bottom > shown.maxY() + kSlack || top < shown.minY() - kSlack)
+            add(LayoutFault::Kind::CaretOutOfView, d.view, describeView(d.view, d.op->text),
+                "the line being typed is out of view");
     }
 
     void checkOutside(const Drawn& d, const View* v, const std::string& subject) {
@@ -383,6 +398,8 @@ const char* LayoutFault::kindName(Kind k) {
             return "under another view";
         case Kind::Placeholder:
             return "placeholder picture";
+        case Kind::CaretOutOfView:
+            return "caret out of view";
     }
     return "?";
 }

@@ -2,7 +2,8 @@
 // RecordingGraphicsContext, which knows which view drew each text and picture): text cut or
 // drawn taller than its view, text over other text or over a control's picture, text or a
 // control partly outside the window, text or a control partly under an opaque view drawn
-// later (a bar, a panel), and pictures drawn as the neutral placeholder. Used by the crawler
+// later (a bar, a panel), pictures drawn as the neutral placeholder, and a multi-line input
+// being typed in whose caret's line is scrolled out of its view. Used by the crawler
 // and by screen tests; main thread.
 //
 //   for (const auto& f : checkLayout(window)) ADD_FAILURE() << f.describe();
@@ -23,7 +24,10 @@ struct LayoutFault {
         TextOverControl,
         OutsideWindow,
         UnderView,
-        Placeholder
+        Placeholder,
+        // The text input being typed in does not show the line with its caret (the end of
+        // its text).
+        CaretOutOfView
     };
     Kind kind = Kind::TextCut;
     // The page (controller class) the faulty view belongs to, the view's class and what it

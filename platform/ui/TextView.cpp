@@ -31,6 +31,18 @@ void TextView::updateContentSize() {
                  ? Size{}
                  : TextMeasure::size(text_, font, {w, kUnbounded}, LineBreakMode::WordWrap, 0);
     setContentSize({b.width(), s.height + textContainerInset.top + textContainerInset.bottom});
+    // A text grown shorter leaves no empty space scrolled into view.
+    const double most = std::max(0.0, contentSize().height - b.height());
+    if (contentOffset().y > most) setContentOffset({contentOffset().x, most});
+    if (isFirstResponder()) scrollCaretToVisible();
+}
+
+void TextView::scrollCaretToVisible() {
+    // The caret stays at the end of the text: its line is the last one (an empty one after a
+    // final line break).
+    const double bottom = contentSize().height - textContainerInset.bottom;
+    const double top = std::max(textContainerInset.top, bottom - font.lineHeight());
+    scrollRectToVisible({0, top, bounds().width(), bottom - top}, false);
 }
 
 bool TextView::becomeFirstResponder() {
@@ -44,6 +56,7 @@ bool TextView::becomeFirstResponder() {
     text_editing::switchingFocus() = false;
     if (!ok) return false;
     setNeedsDisplay();  // the caret
+    scrollCaretToVisible();
     Keyboard::show(keyboardType);
     if (auto d = delegate_.lock()) d->textViewDidBeginEditing(*this);
     return true;

@@ -72,6 +72,8 @@ class TextView : public ScrollView, public TextInput {
 
   private:
     void updateContentSize();
+    // While editing, the line with the caret (the text's end) is scrolled into view.
+    void scrollCaretToVisible();
     std::string text_;
     std::weak_ptr<TextViewDelegate> delegate_;
 };
