@@ -12,6 +12,7 @@
 
 #include "app/AppTestFixture.h"
 #include "core/store/SaveZixuan.h"
+#include "market/views/FSViewProbe_test.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/testing/Crawler.h"
 #include "platform/ui/Button.h"
@@ -321,6 +322,7 @@ class AppCrawlTest : public AppTest {
         options.maxActions = maxActions;
         options.skip = skipControl;
         options.seeds = seeds(label == "user");
+        options.chartProbes = marketChartProbes();
         platform::Crawler crawler(hooks, options);
         crawler.setAllowList(allowed);
         auto start = std::chrono::steady_clock::now();

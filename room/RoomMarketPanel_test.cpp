@@ -7,6 +7,7 @@
 #include "market/data/LiveTradeDataHelper.h"
 #include "market/draw/ChartAllView.h"
 #include "market/views/DrawTextView.h"
+#include "market/views/FSViewProbe_test.h"
 #include "market/views/KlineFsView.h"
 #include "platform/testing/ChartCheck.h"
 #include "room/RoomTestSupport_test.h"
@@ -208,7 +209,8 @@ TEST_F(RoomMarketTest, WatchChartOfARoomWithTwoInstrumentsKeepsToItsOwn) {
     EXPECT_EQ(fs.fsData->size(), 120u);
     expectPrices(fs, 200, 300);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
-    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
     // Once the link pushes gold, the chart follows.
     subscribe("PMAU");
     pushRounds(1);
@@ -238,7 +240,8 @@ TEST_F(RoomMarketTest, WatchChartOpenedAfterAQuoteDetailKeepsToItsOwn) {
     EXPECT_EQ(fs.fsData->size(), 120u);
     expectPrices(fs, 3, 5);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
-    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
     // Asked again ("分时图"), the silver chart takes its own reply only.
     ASSERT_TRUE(ui().tap("分时图"));
     ASSERT_TRUE(loop().runUntil([&] {

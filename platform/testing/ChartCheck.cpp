@@ -28,11 +28,20 @@ std::string range(double low, double high) {
     return figure(low) + ".." + figure(high);
 }
 
-// The probes in view: shown, as are all the views holding them.
-void collect(View& v, std::vector<std::pair<View*, const ChartProbe*>>& out) {
+// A chart in view (shown, as are all the views holding it) and what the probes read of it.
+struct Chart {
+    View* view = nullptr;
+    std::vector<ChartProbe::Reading> readings;
+};
+
+void collect(View& v, const ChartProbes& probes, std::vector<Chart>& out) {
     if (v.isHidden() || v.alpha() <= 0) return;
-    if (const auto* probe = dynamic_cast<const ChartProbe*>(&v)) out.emplace_back(&v, probe);
-    for (const auto& sub : v.subviews()) collect(*sub, out);
+    for (const auto& probe : probes) {
+        if (!probe) continue;
+        auto readings = probe->chartReadings(v);
+        if (!readings.empty()) out.push_back({&v, std::move(readings)});
+    }
+    for (const auto& sub : v.subviews()) collect(*sub, probes, out);
 }
 
 }  // namespace
@@ -51,19 +60,20 @@ std::string ChartFault::describe() const {
     return std::string(kindName(kind)) + " on " + page + ": " + subject + " (" + detail + ")";
 }
 
-std::vector<ChartFault> checkCharts(Window& window) {
-    std::vector<std::pair<View*, const ChartProbe*>> probes;
-    collect(window, probes);
-    if (probes.empty()) return {};
+std::vector<ChartFault> checkCharts(Window& window, const ChartProbes& probes) {
+    std::vector<Chart> charts;
+    collect(window, probes, charts);
+    if (charts.empty()) return {};
     RecordingGraphicsContext g;
     window.paint(g);
 
     std::vector<ChartFault> out;
-    for (const auto& [view, probe] : probes) {
-        for (const ChartProbe::Reading& r : probe->chartReadings()) {
+    for (const Chart& chart : charts) {
+        const View& view = *chart.view;
+        for (const ChartProbe::Reading& r : chart.readings) {
             auto fault = [&](ChartFault::Kind kind, std::string detail) {
-                out.push_back({kind, pageNameOf(*view), viewTypeName(*view) + " " + r.name,
-                               std::move(detail)});
+                out.push_back(
+                    {kind, pageNameOf(view), viewTypeName(view) + " " + r.name, std::move(detail)});
             };
             const double bottom = r.axisBottom, top = r.axisTop;
             const std::string axis = "axis " + range(bottom, top);

@@ -15,13 +15,13 @@ namespace {
 
 // A line chart of some values against an axis; it may draw with another axis than it reports
 // (a chart whose drawing and numbers went apart).
-class LineChart : public View, public ChartProbe {
+class LineChart : public View {
   public:
     explicit LineChart(const Rect& frame) : View(frame) {}
     std::vector<double> values;
     double bottom = 0, top = 1;
     double drawnBottom = 0, drawnTop = 1;
-    std::optional<Reading::Prices> prices;
+    std::optional<ChartProbe::Reading::Prices> prices;
 
     void draw(GraphicsContext& g, const Rect&) override {
         g.beginPath();
@@ -35,14 +35,21 @@ class LineChart : public View, public ChartProbe {
         }
         g.strokePath();
     }
-    std::vector<Reading> chartReadings() const override {
+};
+
+// Reads the line charts, as the tests above the platform read their chart views.
+class LineChartProbe : public ChartProbe {
+  public:
+    std::vector<Reading> chartReadings(const View& view) const override {
+        const auto* chart = dynamic_cast<const LineChart*>(&view);
+        if (!chart) return {};
         Reading r;
         r.name = "price";
-        r.plot = this;
-        r.axisBottom = bottom;
-        r.axisTop = top;
-        r.values = values;
-        r.instrumentPrices = prices;
+        r.plot = chart;
+        r.axisBottom = chart->bottom;
+        r.axisTop = chart->top;
+        r.values = chart->values;
+        r.instrumentPrices = chart->prices;
         return {r};
     }
 };
@@ -102,7 +109,7 @@ TEST(ChartCheck, LinesWithinTheAxisAndTheAxisWithinThePrices) {
         holder->setHidden(c.hidden);
         t.window().addSubview(holder);
         std::vector<K> kinds;
-        for (const auto& f : checkCharts(t.window())) {
+        for (const auto& f : checkCharts(t.window(), {std::make_shared<LineChartProbe>()})) {
             kinds.push_back(f.kind);
             EXPECT_NE(f.subject.find("price"), std::string::npos) << f.describe();
         }

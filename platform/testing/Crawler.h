@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/render/Geometry.h"
+#include "platform/testing/ChartProbe.h"
 
 namespace platform {
 
@@ -66,6 +67,8 @@ class Crawler {
             std::function<bool()> go;
         };
         std::vector<Seed> seeds;
+        // What reads the charts of the app for the chart check (none: no chart is checked).
+        ChartProbes chartProbes;
     };
     struct Finding {
         std::string kind;     // "exception", "dead control", "endless loading", a layout kind,
