@@ -12,7 +12,7 @@
 
 #include "app/AppTestFixture.h"
 #include "core/store/SaveZixuan.h"
-#include "market/views/FSViewProbe_test.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/testing/Crawler.h"
 #include "platform/ui/Button.h"

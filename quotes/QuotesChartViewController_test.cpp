@@ -6,8 +6,8 @@
 
 #include "core/ui/ProgressHUD.h"
 #include "market/data/LiveTradeDataHelper.h"
-#include "market/views/FSViewProbe_test.h"
 #include "market/views/KlineFsView.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/testing/ChartCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/QuoteKind.h"

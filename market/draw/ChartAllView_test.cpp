@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "market/data/CKLineIndex.h"
+#include "market/draw/KlinePanelProbe_test.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
+#include "platform/testing/ChartCheck.h"
 #include "platform/ui/Window.h"
 
 using platform::Color;
@@ -184,6 +186,38 @@ TEST(ChartAllView, EverythingDrawnStaysInThePanel) {
         }
         EXPECT_EQ(outside, 0u) << c.name;
         EXPECT_GT(inside, 0u) << c.name;
+    }
+}
+
+// The chart check reads a K-line panel's bars back from its drawing: each lies within the
+// axis, as the bars set it; an average beyond the range is no fault (the panel cuts it).
+TEST(ChartAllView, TheChartCheckHoldsTheBarsToTheAxis) {
+    using K = platform::ChartFault::Kind;
+    struct Case {
+        const char* name;
+        std::vector<ParamObjectPtr> items;
+        std::vector<K> expected;
+    };
+    // On a panel 200 high over 10..20: a bar from 18 to 12, one from 20 to 10.
+    const std::vector<PointList> bars{{{10, 40}, {10, 160}, {10, 60}, {10, 140}},
+                                      {{30, 0}, {30, 200}, {30, 20}, {30, 180}}};
+    const Case cases[] = {
+        {"bars within the axis", {item("KLINE", bars)}, {}},
+        {"an average beyond it", {item("KLINE", bars), item("MA5", {{{5, -40}, {40, 100}}})}, {}},
+        {"a wick above the axis",
+         {item("KLINE", {{{10, -30}, {10, 160}, {10, 60}, {10, 140}}})},
+         {K::LineOffAxis}},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 320, 300});
+        auto panel = std::make_shared<ChartAllView>(platform::Rect{40, 50.25, 260, 200});
+        panel->setIsKlineView(true);
+        panel->setDrawLineDataArray(c.items);
+        window->addSubview(panel);
+        std::vector<K> kinds;
+        for (const auto& f : platform::checkCharts(*window, {std::make_shared<KlinePanelProbe>()}))
+            kinds.push_back(f.kind);
+        EXPECT_EQ(kinds, c.expected) << c.name;
     }
 }
 

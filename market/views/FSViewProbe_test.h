@@ -1,14 +1,10 @@
-// FSViewProbe: the chart check's reading of the time-sharing chart (FSView), for the tests of
-// the screens that show one and for the app's crawler: its price panel's axis, the closes and
-// averages drawn in it and the prices its quote says the instrument took today. Test code;
-// main thread.
-//
-//   for (const auto& f : platform::checkCharts(window, marketChartProbes())) ...
+// FSViewProbe: the chart check's reading of the time-sharing chart (FSView): its price panel's
+// axis, the closes and averages drawn in it and the prices its quote says the instrument took
+// today (MarketChartProbes_test.h hands it out). Test code; main thread.
 #pragma once
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -49,8 +45,3 @@ class FSViewProbe final : public platform::ChartProbe {
         return {r};
     }
 };
-
-// The probes of the market's chart views.
-inline platform::ChartProbes marketChartProbes() {
-    return {std::make_shared<FSViewProbe>()};
-}

@@ -52,6 +52,8 @@ const char* ChartFault::kindName(Kind k) {
             return "chart line off its axis";
         case Kind::AxisOffPrices:
             return "chart axis off its instrument's prices";
+        case Kind::DrawnOutsidePanel:
+            return "chart drawing outside its panel";
     }
     return "?";
 }
@@ -89,7 +91,8 @@ std::vector<ChartFault> checkCharts(Window& window, const ChartProbes& probes) {
             }
             // The lines the plot drew against its height (for a panel whose values are off its
             // axis already, they add nothing).
-            if (!offAxis && r.plot && r.plot->window() == &window) {
+            bool lineOff = false;
+            if (!offAxis && !r.linesCut && r.plot && r.plot->window() == &window) {
                 const Rect panel = r.plot->frameInWindow();
                 for (const DrawOp& op : g.strokes()) {
                     if (op.owner != r.plot) continue;
@@ -100,6 +103,25 @@ std::vector<ChartFault> checkCharts(Window& window, const ChartProbes& probes) {
                     fault(ChartFault::Kind::LineOffAxis,
                           "a line drawn at y " + range(op.bounds.y(), op.bounds.maxY()) +
                               " beside a panel at y " + range(panel.y(), panel.maxY()));
+                    lineOff = true;
+                    break;
+                }
+            }
+            // What the plot drew shows only in its panel: an average beyond the bars' range,
+            // say, is cut to it (a panel off the pixel grid is cut to the nearest pixels).
+            if (!offAxis && !lineOff && r.plot && r.plot->window() == &window) {
+                const Rect panel = r.plot->frameInWindow().inset(-kStrokeSlack, -kStrokeSlack);
+                for (const DrawOp& op : g.ops()) {
+                    if (op.owner != r.plot) continue;
+                    const double reach = op.kind == DrawOp::Kind::Stroke ? op.lineWidth / 2 : 0;
+                    Rect shown = op.bounds.inset(-reach, -reach);
+                    if (op.clip) shown = shown.intersection(*op.clip);
+                    if (shown.isEmpty() || panel.contains(shown)) continue;
+                    fault(ChartFault::Kind::DrawnOutsidePanel,
+                          "drawn at x " + range(shown.x(), shown.maxX()) + ", y " +
+                              range(shown.y(), shown.maxY()) + " beside a panel at x " +
+                              range(panel.x(), panel.maxX()) + ", y " +
+                              range(panel.y(), panel.maxY()));
                     break;
                 }
             }

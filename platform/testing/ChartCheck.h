@@ -3,8 +3,9 @@
 // which knows which view drew each line): a panel's values, and the lines its plot view drew,
 // lie within its value axis; and its axis lies within the prices its instrument can take
 // today, its quote's low and high widened by kDayPriceMargin of its price either way (a chart
-// that shows another instrument's values, or a mix of two, has an axis far from them). Used
-// by the crawler and by screen tests; main thread.
+// that shows another instrument's values, or a mix of two, has an axis far from them); and
+// nothing its plot view draws shows outside the panel (drawn there, or cut to it). Used by the
+// crawler and by screen tests; main thread.
 //
 //   for (const auto& f : checkCharts(window, probes)) ADD_FAILURE() << f.describe();
 #pragma once
@@ -23,7 +24,7 @@ class Window;
 inline constexpr double kDayPriceMargin = 0.2;
 
 struct ChartFault {
-    enum class Kind { LineOffAxis, AxisOffPrices };
+    enum class Kind { LineOffAxis, AxisOffPrices, DrawnOutsidePanel };
     Kind kind = Kind::LineOffAxis;
     std::string page;     // the controller class of the chart
     std::string subject;  // the chart view's class and the panel's name

@@ -23,6 +23,9 @@ class ChartProbe {
         double axisBottom = 0;       // the values at the panel's bottom and top edges
         double axisTop = 0;
         std::vector<double> values;  // the values the panel drew
+        // Lines of the plot may run beyond the axis, cut to the panel (a K-line panel's
+        // averages, which the bars' range need not hold); only the values are held to it.
+        bool linesCut = false;
         // The prices the instrument is known to have taken today (from its quote: low, high,
         // open, last and reference close); none when the chart knows no quote.
         struct Prices {
