@@ -13,6 +13,7 @@
 #include "app/AppTestFixture.h"
 #include "core/store/SaveZixuan.h"
 #include "market/views/FSView.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/net/ImageLoader.h"
 #include "platform/testing/Crawler.h"
 #include "platform/ui/Button.h"
@@ -333,6 +334,7 @@ class AppCrawlTest : public AppTest {
         options.maxActions = maxActions;
         options.skip = skipControl;
         options.seeds = seeds(label == "user");
+        options.chartProbes = marketChartProbes();
         platform::Crawler crawler(hooks, options);
         crawler.setAllowList(allowed);
         auto start = std::chrono::steady_clock::now();

@@ -2,7 +2,9 @@
 // 300): the window, the draw list with its indicators, both panels and the label views
 // painted at 2x. Goal: at most 1.5 ms. The run fails unless the price panel drew the 120 bars
 // (a wick or a body at 120 places, in the rising and falling colours) and the painted pixels
-// hold both colours.
+// hold both colours. Counter "pixels": the device pixels one redraw fills or composites (a
+// redraw after the timed ones, counted by PixelCount), so that a change that paints more
+// shows here even where the time hides it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -14,6 +16,7 @@
 #include "market/data/MarketTestBodies.h"
 #include "market/views/KlineFsView.h"
 #include "platform/foundation/TestLoop.h"
+#include "platform/render/PixelCount.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/ui/Button.h"
@@ -69,6 +72,13 @@ void BM_KlineContainerRedraw(benchmark::State& state) {
         v->d->redrawWithLeft(v->l, v->r);
         auto g = surface.context();
         window->paint(*g);
+    }
+    {
+        platform::PixelCount count;
+        v->d->redrawWithLeft(v->l, v->r);
+        auto g = surface.context();
+        window->paint(*g);
+        state.counters["pixels"] = double(count.pixels());
     }
     platform::RecordingGraphicsContext drawn;
     window->paint(drawn);

@@ -7,6 +7,7 @@
 #include "core/ui/ProgressHUD.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "market/views/KlineFsView.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/testing/ChartCheck.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/QuoteKind.h"
@@ -138,7 +139,8 @@ TEST_F(QuotesChartTest, ChartKeepsToItsInstrumentWhileAnotherChartAsks) {
     EXPECT_EQ(page->fsView->fsData->size(), 121u);
     EXPECT_EQ(room->fsView->fsData->size(), 120u);
     EXPECT_TRUE(closes(*page->fsView, 1000, 1400));
-    for (const auto& f : platform::checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : platform::checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
 
     // Once another single instrument is subscribed, the link pushes its points: not the page's.
     auto helper = LiveTradeDataHelper::CreatLiveTradeDataHelper();

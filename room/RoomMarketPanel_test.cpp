@@ -8,6 +8,7 @@
 #include "market/draw/ChartAllView.h"
 #include "market/views/DrawTextView.h"
 #include "market/views/KlineFsView.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/testing/ChartCheck.h"
 #include "room/RoomTestSupport_test.h"
 #include "service/handlers/Handlers.h"
@@ -208,7 +209,8 @@ TEST_F(RoomMarketTest, WatchChartOfARoomWithTwoInstrumentsKeepsToItsOwn) {
     EXPECT_EQ(fs.fsData->size(), 120u);
     expectPrices(fs, 200, 300);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
-    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
     // Once the link pushes gold, the chart follows.
     subscribe("PMAU");
     pushRounds(1);
@@ -258,7 +260,8 @@ TEST_F(RoomMarketTest, WatchChartOpenedAfterAQuoteDetailKeepsToItsOwn) {
     expectPrices(fs, 3, 5);
     EXPECT_EQ(detail->fsData->size(), 120u);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
-    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
     // Asked again ("分时图"), the silver chart takes its own reply only.
     ASSERT_TRUE(ui().tap("分时图"));
     ASSERT_TRUE(loop().runUntil([&] {

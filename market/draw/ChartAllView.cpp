@@ -39,6 +39,10 @@ ChartAllView::ChartAllView(const platform::Rect& frame)
 void ChartAllView::draw(platform::GraphicsContext& g, const platform::Rect&) {
     ChartPaint paint(g);
     paint.save();
+    // Whatever the items hold, the drawing stays in the panel: an average may lie beyond the
+    // visible bars' range or begin left of the first bar. On whole device pixels the clip
+    // costs next to nothing.
+    g.clipToRect(g.pixelAligned(bounds()));
     // Many thin slanted series lines: smoothed with fewer steps, which halves their cost.
     g.setFastAntialias();
     normalLineWidth = 1.0f;
@@ -215,8 +219,9 @@ void ChartAllView::whiteFrame(ChartPaint& p) {
     const double w = frame().width(), h = frame().height();
     p.setFillColor(Color(1, 1, 1, alpha()));
     g.beginPath();
-    for (const platform::Rect& edge : {platform::Rect{0, 0, w, 0.5}, platform::Rect{0, h - 0.5, w, 0.5},
-                                       platform::Rect{0, 0, 0.5, h}, platform::Rect{w - 0.5, 0, 0.5, h}})
+    for (const platform::Rect& edge :
+         {platform::Rect{0, 0, w, 0.5}, platform::Rect{0, h - 0.5, w, 0.5},
+          platform::Rect{0, 0, 0.5, h}, platform::Rect{w - 0.5, 0, 0.5, h}})
         g.addRect(g.pixelAligned(edge));
     g.fillPath();
     // What is drawn after the background in the fill colour is drawn in none.

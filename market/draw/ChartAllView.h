@@ -41,9 +41,8 @@ class ChartAllView : public platform::View {
     std::shared_ptr<const std::vector<PointList>> pointYArray;
     float lineWidth = 0;
 
+    // Draws within the bounds (to the nearest device pixels), cutting what lies beyond them.
     void draw(platform::GraphicsContext& g, const platform::Rect& rect) override;
-    // Axis texts and line ends may reach a little past the chart.
-    platform::Rect drawingExtent() const override { return bounds().inset(-30, -20); }
     // Hundreds of strokes: kept as a picture until the chart changes.
     bool keepsDrawing() const override { return true; }
     const char* className() const override { return "ChartAllView"; }

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "market/data/CKLineIndex.h"
+#include "market/draw/KlinePanelProbe_test.h"
 #include "platform/render/RecordingGraphicsContext.h"
+#include "platform/render/Surface.h"
+#include "platform/testing/ChartCheck.h"
+#include "platform/ui/Window.h"
 
 using platform::Color;
 using platform::DrawOp;
@@ -124,6 +128,99 @@ TEST(ChartAllView, GridLinesPerPanelKind) {
     }
 }
 
+// Whatever its items hold (an average beyond the visible bars' range, a line from left of the
+// first bar, a bar off the axis), a chart draws only in its panel, also on a panel off the
+// pixel grid under a header.
+TEST(ChartAllView, EverythingDrawnStaysInThePanel) {
+    struct Case {
+        const char* name;
+        bool kline;
+        ParamObjectPtr item;
+    };
+    const Case cases[] = {
+        {"an average above and left", true, item("MA5", {{{-40, -30}, {60, 50}, {150, 190}}})},
+        {"an average below", true, item("MA10", {{{10, 250}, {60, 50}, {190, -60}}})},
+        {"a bar off the axis", true,
+         item("KLINE", {{{50, -30}, {50, 150}, {50, 20}, {50, 130}},
+                        {{80, -10}, {80, 90}, {80, 95}, {80, -5}}})},
+        {"the time-sharing line", false, item("FSLINE", {{{-10, -50}, {100, 300}}})},
+        {"volume", false, item("FSVOLUME", {{{50, -20}}, {{50, 200}}, {{1, 0}}})},
+    };
+    const platform::Rect panel{20, 40.3333, 160, 100.3333};
+    for (const Case& c : cases) {
+        // The drawing, clipped to the panel.
+        ChartAllView v(panel);
+        v.setIsKlineView(c.kline);
+        v.setIsFenshi(!c.kline);
+        v.setDrawLineDataArray({item(c.kline ? "BACKLINE" : "FSBACKLINETOP"), c.item});
+        RecordingGraphicsContext g;
+        v.draw(g, v.bounds());
+        ASSERT_FALSE(g.ops().empty()) << c.name;
+        for (const DrawOp& op : g.ops()) {
+            ASSERT_TRUE(op.clip) << c.name;
+            EXPECT_TRUE(v.bounds().contains(*op.clip)) << c.name;
+        }
+        // The pixels: the header and everything around the panel keep their colour.
+        auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 200, 160});
+        window->setBackgroundColor(Color::black());
+        auto header = std::make_shared<platform::View>(platform::Rect{0, 0, 200, 40});
+        header->setBackgroundColor(Color::blue());
+        window->addSubview(header);
+        auto chart = std::make_shared<ChartAllView>(panel);
+        chart->setIsKlineView(c.kline);
+        chart->setIsFenshi(!c.kline);
+        chart->setDrawLineDataArray({c.item});
+        window->addSubview(chart);
+        auto s = platform::Surface::forPoints({200, 160}, 2);
+        window->paint(*s.context());
+        // The panel's pixels, to the nearest pixel edges.
+        const int x0 = 40, x1 = 360, y0 = 81, y1 = 281;
+        size_t outside = 0, inside = 0;
+        for (int y = 0; y < s.pixelHeight(); ++y) {
+            for (int x = 0; x < s.pixelWidth(); ++x) {
+                const Color p = s.pixel(x, y);
+                const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
+                const bool background = p.nearly(y < 80 ? Color::blue() : Color::black());
+                (in ? inside : outside) += !background;
+            }
+        }
+        EXPECT_EQ(outside, 0u) << c.name;
+        EXPECT_GT(inside, 0u) << c.name;
+    }
+}
+
+// The chart check reads a K-line panel's bars back from its drawing: each lies within the
+// axis, as the bars set it; an average beyond the range is no fault (the panel cuts it).
+TEST(ChartAllView, TheChartCheckHoldsTheBarsToTheAxis) {
+    using K = platform::ChartFault::Kind;
+    struct Case {
+        const char* name;
+        std::vector<ParamObjectPtr> items;
+        std::vector<K> expected;
+    };
+    // On a panel 200 high over 10..20: a bar from 18 to 12, one from 20 to 10.
+    const std::vector<PointList> bars{{{10, 40}, {10, 160}, {10, 60}, {10, 140}},
+                                      {{30, 0}, {30, 200}, {30, 20}, {30, 180}}};
+    const Case cases[] = {
+        {"bars within the axis", {item("KLINE", bars)}, {}},
+        {"an average beyond it", {item("KLINE", bars), item("MA5", {{{5, -40}, {40, 100}}})}, {}},
+        {"a wick above the axis",
+         {item("KLINE", {{{10, -30}, {10, 160}, {10, 60}, {10, 140}}})},
+         {K::LineOffAxis}},
+    };
+    for (const Case& c : cases) {
+        auto window = std::make_shared<platform::Window>(platform::Rect{0, 0, 320, 300});
+        auto panel = std::make_shared<ChartAllView>(platform::Rect{40, 50.25, 260, 200});
+        panel->setIsKlineView(true);
+        panel->setDrawLineDataArray(c.items);
+        window->addSubview(panel);
+        std::vector<K> kinds;
+        for (const auto& f : platform::checkCharts(*window, {std::make_shared<KlinePanelProbe>()}))
+            kinds.push_back(f.kind);
+        EXPECT_EQ(kinds, c.expected) << c.name;
+    }
+}
+
 TEST(ChartAllView, AverageLineSkipsLeadingZeros) {
     ChartAllView v({0, 0, 100, 100});
     v.setIsKlineView(true);
@@ -165,9 +262,9 @@ TEST(ChartAllView, IndicatorPanelPaintsFrameAndMacdBodyNotCandlesOrHeads) {
         {item("BACKLINE"), item("KLINE", {{{1, 1}, {1, 2}, {1, 1}, {1, 2}}}), center});
     RecordingGraphicsContext g;
     v.draw(g, v.bounds());
-    EXPECT_EQ(fillsOf(g, Color::white()).size(), 1u);     // the frame
-    EXPECT_EQ(strokesOf(g, Color::white()).size(), 39u);  // the DIF segments
-    EXPECT_EQ(strokesOf(g, Color::yellow()).size(), 39u);      // DEA
+    EXPECT_EQ(fillsOf(g, Color::white()).size(), 1u);      // the frame
+    EXPECT_EQ(strokesOf(g, Color::white()).size(), 39u);   // the DIF segments
+    EXPECT_EQ(strokesOf(g, Color::yellow()).size(), 39u);  // DEA
     EXPECT_EQ(strokesOf(g, Color::red()).size() + strokesOf(g, Color::green()).size(), 40u);
     // Heads are drawn in the transparent fill the background left behind.
     for (auto& t : g.texts()) EXPECT_TRUE(t.color.isClear()) << t.text;

@@ -33,9 +33,7 @@ void drawAxisLabels(platform::View& view, const AxisLabels& l, bool isFenshi, co
     paint.save();
     const double W = view.frame().width();
     const double H = view.frame().height();
-    view.setBackgroundColor(Color::black());
-    paint.setFillColor(Color::black());
-    g.fillRect(platform::Rect(0, 0, W, H));
+    // The black under the labels is the view's background, painted once before this.
     g.setLineWidth(0.5);
     const Font font = Font::system(10);
     if (l.isHorizontalView) {

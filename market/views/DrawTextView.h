@@ -9,6 +9,7 @@
 #include <string>
 
 #include "market/draw/ChartAllView.h"
+#include "platform/render/Color.h"
 #include "platform/render/Font.h"
 #include "platform/render/Geometry.h"
 
@@ -35,7 +36,9 @@ class KView : public platform::View {
 
 class DrawTextView : public KView {
   public:
-    explicit DrawTextView(const platform::Rect& frame) : KView(frame) {}
+    explicit DrawTextView(const platform::Rect& frame) : KView(frame) {
+        setBackgroundColor(platform::Color::black());
+    }
 
     // Draws the text with its top-left at the point; nothing for an absent text.
     static void drawWithString(const std::optional<std::string>& text, platform::Point at,
@@ -48,10 +51,14 @@ class DrawTextView : public KView {
 
 class DrawTextViewQuote : public ChartAllView {
   public:
-    explicit DrawTextViewQuote(const platform::Rect& frame) : ChartAllView(frame) {}
+    explicit DrawTextViewQuote(const platform::Rect& frame) : ChartAllView(frame) {
+        setBackgroundColor(platform::Color::black());
+    }
 
     AxisLabels labels;
     void draw(platform::GraphicsContext& g, const platform::Rect& rect) override;
+    // Indicator heads may reach a little past the view (unlike the panels, it is not cut).
+    platform::Rect drawingExtent() const override { return bounds().inset(-30, -20); }
     const char* className() const override { return "DrawTextViewQuote"; }
 };
 

@@ -209,32 +209,3 @@ void FSView::reDraw() {
           static_cast<platform::View*>(middeoView.get())})
         v->setNeedsDisplay();
 }
-
-std::vector<platform::ChartProbe::Reading> FSView::chartReadings() const {
-    const int64_t roots = dicTimeCount ? dicTimeCount->objectForKey("Roots").integerValue() : 0;
-    if (!fsData || fsData->empty() || roots <= 0) return {};
-    Reading r;
-    r.name = "time-sharing price " + kindCode.value_or(std::string());
-    r.plot = kLinetopView.get();
-    r.axisBottom = kLinetopView->chartFrame()->bottom;
-    r.axisTop = kLinetopView->chartFrame()->top;
-    // Points from position "Roots" on lie right of the panel, out of sight.
-    const size_t shown = std::min(fsData->size(), size_t(roots));
-    for (size_t i = 0; i < shown; ++i) {
-        r.values.push_back((*fsData)[i].close);
-        r.values.push_back((*fsData)[i].average);
-    }
-    if (quote_) {
-        Reading::Prices p;
-        bool any = false;
-        for (const char* key : {"min", "max", "open", "last", "close"}) {
-            const double v = quote_->objectForKey(key).doubleValue();
-            if (!std::isfinite(v) || v <= 0) continue;
-            p.low = any ? std::min(p.low, v) : v;
-            p.high = any ? std::max(p.high, v) : v;
-            any = true;
-        }
-        if (any) r.instrumentPrices = p;
-    }
-    return {r};
-}

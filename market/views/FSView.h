@@ -26,7 +26,6 @@
 #include "market/views/DrawTextView.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Value.h"
-#include "platform/testing/ChartProbe.h"
 
 struct KlineData {
     float max = 0;
@@ -44,7 +43,7 @@ struct KlineData {
     static KlineData fromPush(const platform::Dict& d);
 };
 
-class FSView : public platform::View, public platform::ChartProbe {
+class FSView : public platform::View {
   public:
     static constexpr double kLabelWidth = 44;
     static constexpr double kTimeAxisHeight = 20;
@@ -59,10 +58,10 @@ class FSView : public platform::View, public platform::ChartProbe {
     void recvFsData(const platform::Notification& n);
     void pushData(const std::optional<KlineData>& point);
     void reDraw();
-    // The instrument's quote record as the container shows it; only chartReadings reads it.
+    // The instrument's quote record as the container shows it (the view draws nothing from
+    // it; it tells what prices the instrument took today).
     void setQuote(platform::Dict quote) { quote_ = std::move(quote); }
-    // The price panel: its axis, the closes and averages drawn in it, the quote's prices.
-    [[nodiscard]] std::vector<Reading> chartReadings() const override;
+    const platform::Dict& quote() const { return quote_; }
 
     std::optional<std::string> kindCode;
     platform::Dict dicTimeCount;

@@ -11,6 +11,7 @@
 #include "market/views/DrawTextView.h"
 #include "market/views/FSView.h"
 #include "market/views/KlineFsView.h"
+#include "market/views/MarketChartProbes_test.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
@@ -228,7 +229,7 @@ TEST_F(ViewsTest, ChartCheckCatchesAnotherInstrumentsMinutes) {
         data->addObject(point(250 + 12 * std::sin(i * 0.1), 251, 250, i, 100 + i));
     post("RecvFsdata", platform::Value(platform::Dictionary::make({{"data", data}})));
     ASSERT_EQ(v->fsView->fsData->size(), 120u);
-    EXPECT_TRUE(platform::checkCharts(*window).empty());
+    EXPECT_TRUE(platform::checkCharts(*window, marketChartProbes()).empty());
 
     // The link pushes silver (a silver detail page subscribed last): the chart does not take it.
     auto helper = std::make_shared<LiveTradeDataHelper>();
@@ -242,7 +243,7 @@ TEST_F(ViewsTest, ChartCheckCatchesAnotherInstrumentsMinutes) {
                                                                        {"quoteTime", 500},
                                                                        {"average", 4.05}})));
     EXPECT_EQ(v->fsView->fsData->size(), 120u);
-    EXPECT_TRUE(platform::checkCharts(*window).empty());
+    EXPECT_TRUE(platform::checkCharts(*window, marketChartProbes()).empty());
 
     // Had it taken the point, the check would say so.
     KlineData silver;
@@ -250,12 +251,12 @@ TEST_F(ViewsTest, ChartCheckCatchesAnotherInstrumentsMinutes) {
     silver.average = 4.05f;
     silver.time = 500;
     v->fsView->pushData(silver);
-    const auto faults = platform::checkCharts(*window);
+    const auto faults = platform::checkCharts(*window, marketChartProbes());
     ASSERT_EQ(faults.size(), 1u);
     EXPECT_EQ(faults[0].kind, platform::ChartFault::Kind::AxisOffPrices) << faults[0].describe();
     // Hidden behind the K-line chart it is not looked at.
     v->fsView->setHidden(true);
-    EXPECT_TRUE(platform::checkCharts(*window).empty());
+    EXPECT_TRUE(platform::checkCharts(*window, marketChartProbes()).empty());
 }
 
 TEST_F(ViewsTest, PointHelpersAndNames) {

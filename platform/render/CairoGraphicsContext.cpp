@@ -5,10 +5,133 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/render/PangoText.h"
+#include "platform/render/PixelCount.h"
 
 namespace platform {
+
+namespace {
+
+// A box in device space.
+struct DeviceBox {
+    double x0, y0, x1, y1;
+};
+
+// The device box around a box in user space.
+DeviceBox deviceBox(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    double xs[4] = {x0, x1, x0, x1}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) cairo_user_to_device(cr, &xs[i], &ys[i]);
+    return {*std::min_element(xs, xs + 4), *std::min_element(ys, ys + 4),
+            *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4)};
+}
+
+// The clip's box in device space.
+DeviceBox clipBox(cairo_t* cr) {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+    return deviceBox(cr, x0, y0, x1, y1);
+}
+
+// The whole pixels of a device box within another.
+uint64_t pixelsWithin(const DeviceBox& b, const DeviceBox& clip) {
+    const double x0 = std::floor(std::max(b.x0, clip.x0)), x1 = std::ceil(std::min(b.x1, clip.x1));
+    const double y0 = std::floor(std::max(b.y0, clip.y0)), y1 = std::ceil(std::min(b.y1, clip.y1));
+    if (!(x1 > x0) || !(y1 > y0)) return 0;
+    return uint64_t((x1 - x0) * (y1 - y0));
+}
+
+// Counts (PixelCount) the whole device pixels of a box (user space) within the clip.
+void countPixels(cairo_t* cr, double x0, double y0, double x1, double y1) {
+    PixelCount* count = PixelCount::active();
+    if (!count) return;
+    count->add(pixelsWithin(deviceBox(cr, x0, y0, x1, y1), clipBox(cr)));
+}
+
+// The current path flattened into subpaths of device points.
+std::vector<std::vector<std::pair<double, double>>> devicePolylines(cairo_t* cr) {
+    std::vector<std::vector<std::pair<double, double>>> out;
+    cairo_path_t* path = cairo_copy_path_flat(cr);
+    for (int i = 0; path->status == CAIRO_STATUS_SUCCESS && i < path->num_data;
+         i += path->data[i].header.length) {
+        const cairo_path_data_t& d = path->data[i];
+        if (d.header.type == CAIRO_PATH_MOVE_TO) out.emplace_back();
+        if (d.header.type == CAIRO_PATH_CLOSE_PATH && !out.empty() && !out.back().empty())
+            out.back().push_back(out.back().front());
+        if (d.header.type != CAIRO_PATH_MOVE_TO && d.header.type != CAIRO_PATH_LINE_TO) continue;
+        if (out.empty()) out.emplace_back();
+        double x = path->data[i + 1].point.x, y = path->data[i + 1].point.y;
+        cairo_user_to_device(cr, &x, &y);
+        out.back().emplace_back(x, y);
+    }
+    cairo_path_destroy(path);
+    return out;
+}
+
+// A fill: each shape of the path by its bounding box (a box by its area), so that a path of
+// many small boxes counts what they cover.
+void countFill(cairo_t* cr) {
+    PixelCount* count = PixelCount::active();
+    if (!count) return;
+    const DeviceBox clip = clipBox(cr);
+    for (const auto& points : devicePolylines(cr)) {
+        if (points.size() < 3) continue;  // a point or a line encloses nothing
+        DeviceBox b{points[0].first, points[0].second, points[0].first, points[0].second};
+        for (const auto& [x, y] : points) {
+            b.x0 = std::min(b.x0, x);
+            b.y0 = std::min(b.y0, y);
+            b.x1 = std::max(b.x1, x);
+            b.y1 = std::max(b.y1, y);
+        }
+        count->add(pixelsWithin(b, clip));
+    }
+}
+
+// A stroke: each segment as a band of the line's width along the part of it within the clip.
+void countStroke(cairo_t* cr) {
+    PixelCount* count = PixelCount::active();
+    if (!count) return;
+    double wx = cairo_get_line_width(cr), wy = 0;
+    cairo_user_to_device_distance(cr, &wx, &wy);
+    const double width = std::max(1.0, std::hypot(wx, wy));
+    DeviceBox clip = clipBox(cr);
+    clip = {clip.x0 - width / 2, clip.y0 - width / 2, clip.x1 + width / 2, clip.y1 + width / 2};
+    double pixels = 0;
+    for (const auto& points : devicePolylines(cr)) {
+        for (size_t i = 1; i < points.size(); ++i) {
+            // The segment cut to the clip (Liang-Barsky).
+            const double x0 = points[i - 1].first, y0 = points[i - 1].second;
+            const double dx = points[i].first - x0, dy = points[i].second - y0;
+            double t0 = 0, t1 = 1;
+            const double p[4] = {-dx, dx, -dy, dy};
+            const double q[4] = {x0 - clip.x0, clip.x1 - x0, y0 - clip.y0, clip.y1 - y0};
+            bool shown = true;
+            for (int k = 0; k < 4 && shown; ++k) {
+                if (p[k] == 0) {
+                    shown = q[k] >= 0;
+                } else if (p[k] < 0) {
+                    t0 = std::max(t0, q[k] / p[k]);
+                } else {
+                    t1 = std::min(t1, q[k] / p[k]);
+                }
+            }
+            if (shown && t1 > t0) pixels += (t1 - t0) * std::hypot(dx, dy) * width;
+        }
+    }
+    count->add(uint64_t(std::llround(pixels)));
+}
+
+// Counts the pixels a layout shown with its origin at (x, y) covers.
+void countText(cairo_t* cr, PangoLayout* layout, double x, double y) {
+    if (!PixelCount::active()) return;
+    PangoRectangle ink;
+    pango_layout_get_pixel_extents(layout, &ink, nullptr);
+    countPixels(cr, x + ink.x, y + ink.y, x + ink.x + ink.width, y + ink.y + ink.height);
+}
+
+}  // namespace
 
 CairoGraphicsContext::CairoGraphicsContext(cairo_t* cr) : cr_(cairo_reference(cr)) {
     cairo_set_line_width(cr_, 1);
@@ -180,11 +303,13 @@ void CairoGraphicsContext::closePath() {
 
 void CairoGraphicsContext::fillPath() {
     setSource(state_.fill);
+    countFill(cr_);
     cairo_fill(cr_);
 }
 
 void CairoGraphicsContext::strokePath() {
     setSource(state_.stroke);
+    countStroke(cr_);
     cairo_stroke(cr_);
 }
 
@@ -194,6 +319,7 @@ Size CairoGraphicsContext::drawText(std::string_view text, Point at, const Font&
     const detail::LaidOutText& t = detail::laidOutText(text, font, TextLayoutOptions{});
     setSource(color);
     cairo_move_to(cr_, at.x, at.y);
+    countText(cr_, t.text->layout(), at.x, at.y);
     pango_cairo_show_layout(cr_, t.text->layout());
     cairo_new_path(cr_);
     return t.size;
@@ -210,6 +336,7 @@ void showPrepared(cairo_t* cr, const detail::PreparedText& t, const Rect& rect) 
         cairo_clip(cr);
     }
     cairo_move_to(cr, rect.x() + t.offsetX(), rect.y());
+    countText(cr, t.layout(), rect.x() + t.offsetX(), rect.y());
     pango_cairo_show_layout(cr, t.layout());
     cairo_new_path(cr);
     cairo_restore(cr);
@@ -245,6 +372,7 @@ void paintPart(cairo_t* cr, cairo_surface_t* img, const Rect& src, const Rect& d
     cairo_save(cr);
     cairo_rectangle(cr, dst.x(), dst.y(), dst.width(), dst.height());
     cairo_clip(cr);
+    countPixels(cr, dst.minX(), dst.minY(), dst.maxX(), dst.maxY());
     cairo_translate(cr, dst.x(), dst.y());
     cairo_scale(cr, dst.width() / src.width(), dst.height() / src.height());
     // A part of its own, so filtering at its edges does not reach into the neighbouring parts.
@@ -412,6 +540,10 @@ struct CairoKept final : KeptDrawing {
     // Where the drawing's origin lay in the pixels (a box off the pixel grid lies within its
     // first pixel there).
     double ox = 0, oy = 0;
+    // Whether the pixels hold the drawing as it stands, and whether they were copied again
+    // since they were drawn.
+    bool holds = false;
+    bool reused = false;
 };
 
 }  // namespace
@@ -442,7 +574,16 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
     // here shows; moved by whole pixels, it is the same copy.
     const double ox = m.x0 - px0, oy = m.y0 - py0;
     auto* k = dynamic_cast<CairoKept*>(kept.get());
-    if (!k || !fresh || k->w != w || k->h != h || k->sx != m.xx || k->sy != m.yy ||
+    if (!fresh && k && (!k->holds || !k->reused)) {
+        // Changed again before its copy was of any use (a chart redrawn on every paint):
+        // keeping it would only add clearing the copy and copying it to drawing it. It is
+        // drawn in place, and kept again once it is painted unchanged.
+        k->holds = false;
+        fresh = true;
+        draw(*this);
+        return;
+    }
+    if (!k || !fresh || !k->holds || k->w != w || k->h != h || k->sx != m.xx || k->sy != m.yy ||
         std::abs(k->ox - ox) > kEdge || std::abs(k->oy - oy) > kEdge) {
         if (!k) {
             kept = std::make_unique<CairoKept>();
@@ -461,6 +602,7 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
         k->oy = oy;
         cairo_t* cr = cairo_create(k->surface);
         cairo_set_operator(cr, CAIRO_OPERATOR_CLEAR);
+        countPixels(cr, 0, 0, w, h);
         cairo_paint(cr);
         cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
         cairo_matrix_t inKept;
@@ -472,11 +614,16 @@ void CairoGraphicsContext::drawKept(std::unique_ptr<KeptDrawing>& kept, bool& fr
         }
         cairo_destroy(cr);
         fresh = true;
+        k->holds = true;
+        k->reused = false;
+    } else {
+        k->reused = true;
     }
     cairo_save(cr_);
     cairo_identity_matrix(cr_);
     cairo_set_source_surface(cr_, k->surface, px0, py0);
     cairo_rectangle(cr_, px0, py0, w, h);
+    countPixels(cr_, px0, py0, px1, py1);
     if (state_.alpha >= 1) {
         cairo_fill(cr_);
     } else {
@@ -522,6 +669,7 @@ void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
         cairo_identity_matrix(cr_);
         cairo_set_source_rgba(cr_, channel(16), channel(8), channel(0), a * alpha);
         cairo_rectangle(cr_, x0, y0, w, h);
+        countPixels(cr_, x0, y0, x1, y1);
         cairo_fill(cr_);
         cairo_restore(cr_);
         return;
@@ -531,6 +679,7 @@ void CairoGraphicsContext::drawImage(const Image& image, const Rect& rect) {
     cairo_identity_matrix(cr_);
     cairo_set_source_surface(cr_, copy, x0, y0);
     cairo_rectangle(cr_, x0, y0, w, h);
+    countPixels(cr_, x0, y0, x1, y1);
     if (alpha >= 1) {
         cairo_fill(cr_);
     } else {

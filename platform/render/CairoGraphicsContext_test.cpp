@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/render/PixelCount.h"
 #include "platform/render/Surface.h"
 #include "platform/render/TextMeasure.h"
 
@@ -371,6 +373,102 @@ TEST(CairoGraphicsContext, KeptDrawingsOffThePixelGridShowWhatDrawingShows) {
         paint(direct, places[i], false, none, unused);
         drawn = before;
         EXPECT_TRUE(same(direct, copied)) << i;
+    }
+}
+
+TEST(CairoGraphicsContext, PixelCountAddsTheWholePixelsEachOperationCoversWithinTheClip) {
+    struct Case {
+        const char* name;
+        std::function<void(GraphicsContext&)> draw;
+        uint64_t pixels;  // at 2x
+    };
+    const Case cases[] = {
+        {"a box on whole pixels",
+         [](GraphicsContext& g) {
+             g.fillRect({1, 1, 5, 3}, Color::red());
+         },
+         10 * 6},
+        // 2.5..12.5 by 2.5..8.5 pixels: the pixels it touches.
+        {"a box off the grid",
+         [](GraphicsContext& g) {
+             g.fillRect({1.25, 1.25, 5, 3}, Color::red());
+         },
+         11 * 7},
+        {"a box cut by the clip",
+         [](GraphicsContext& g) {
+             g.clipToRect({0, 0, 3, 2});
+             g.fillRect({1, 1, 5, 3}, Color::red());
+         },
+         4 * 2},
+        {"painted twice",
+         [](GraphicsContext& g) {
+             g.fillRect({1, 1, 5, 3}, Color::red());
+             g.fillRect({1, 1, 5, 3}, Color::blue());
+         },
+         2 * 10 * 6},
+        // 1 wide: 2 pixels across, 10 down.
+        {"a stroke",
+         [](GraphicsContext& g) {
+             g.strokeLine({2, 1}, {2, 6});
+         },
+         2 * 10},
+        {"nothing drawn", [](GraphicsContext&) {}, 0},
+    };
+    for (const Case& c : cases) {
+        Surface s = Surface::forPoints({20, 10}, 2);
+        PixelCount count;
+        auto g = s.context();
+        c.draw(*g);
+        EXPECT_EQ(count.pixels(), c.pixels) << c.name;
+    }
+    // Counts nest: the outer one takes the inner one's.
+    Surface s = Surface::forPoints({20, 10}, 2);
+    PixelCount outer;
+    {
+        PixelCount inner;
+        s.clear(Color::white());
+        EXPECT_EQ(inner.pixels(), 40u * 20u);
+    }
+    EXPECT_EQ(outer.pixels(), 40u * 20u);
+}
+
+TEST(CairoGraphicsContext, AKeptDrawingThatChangesOnEveryPaintIsDrawnInPlace) {
+    // A chart redrawn on every paint gains nothing from its copy: after the first paint it
+    // fills only what drawing it fills. Painted unchanged, it is kept again and copied.
+    int drawn = 0;
+    auto draw = [&drawn](GraphicsContext& g) {
+        ++drawn;
+        g.fillRect(Rect(2, 2, 4, 3), Color::red());
+    };
+    const Rect box(0, 0, 20, 10);
+    const uint64_t drawing = 8 * 6, copy = 40 * 20;
+    struct Step {
+        bool changed;
+        int draws;        // in all, after the paint
+        uint64_t pixels;  // filled by the paint
+    };
+    const Step steps[] = {
+        {true, 1, copy + drawing + copy},  // kept: the copy cleared, drawn, copied
+        {true, 2, drawing},                // changed before the copy was used: in place
+        {true, 3, drawing},
+        {false, 4, copy + drawing + copy},  // unchanged: kept again
+        {false, 4, copy},                   // only copied
+        {false, 4, copy},
+        {true, 5, copy + drawing + copy},  // the copy was of use: drawn into it again
+    };
+    std::unique_ptr<KeptDrawing> kept;
+    bool fresh = false;
+    Surface s = Surface::forPoints({30, 20}, 2);
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        if (steps[i].changed) fresh = false;
+        PixelCount count;
+        auto g = s.context();
+        g->drawKept(kept, fresh, box, draw);
+        EXPECT_TRUE(fresh) << i;
+        EXPECT_EQ(drawn, steps[i].draws) << i;
+        EXPECT_EQ(count.pixels(), steps[i].pixels) << i;
+        EXPECT_TRUE(s.pixel(6, 6).nearly(Color::red())) << i;
+        EXPECT_TRUE(s.pixel(2, 2).a == 0) << i;
     }
 }
 

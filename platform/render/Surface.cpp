@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/render/CairoGraphicsContext.h"
+#include "platform/render/PixelCount.h"
 
 namespace platform {
 
@@ -69,6 +70,8 @@ void Surface::clear(const Color& color) {
     cairo_t* cr = cairo_create(impl_->surface);
     cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
     cairo_set_source_rgba(cr, color.r, color.g, color.b, color.a);
+    if (PixelCount* count = PixelCount::active())
+        count->add(uint64_t(pixelWidth()) * uint64_t(pixelHeight()));
     cairo_paint(cr);
     cairo_destroy(cr);
 }

@@ -28,11 +28,20 @@ std::string range(double low, double high) {
     return figure(low) + ".." + figure(high);
 }
 
-// The probes in view: shown, as are all the views holding them.
-void collect(View& v, std::vector<std::pair<View*, const ChartProbe*>>& out) {
+// A chart in view (shown, as are all the views holding it) and what the probes read of it.
+struct Chart {
+    View* view = nullptr;
+    std::vector<ChartProbe::Reading> readings;
+};
+
+void collect(View& v, const ChartProbes& probes, std::vector<Chart>& out) {
     if (v.isHidden() || v.alpha() <= 0) return;
-    if (const auto* probe = dynamic_cast<const ChartProbe*>(&v)) out.emplace_back(&v, probe);
-    for (const auto& sub : v.subviews()) collect(*sub, out);
+    for (const auto& probe : probes) {
+        if (!probe) continue;
+        auto readings = probe->chartReadings(v);
+        if (!readings.empty()) out.push_back({&v, std::move(readings)});
+    }
+    for (const auto& sub : v.subviews()) collect(*sub, probes, out);
 }
 
 }  // namespace
@@ -43,6 +52,8 @@ const char* ChartFault::kindName(Kind k) {
             return "chart line off its axis";
         case Kind::AxisOffPrices:
             return "chart axis off its instrument's prices";
+        case Kind::DrawnOutsidePanel:
+            return "chart drawing outside its panel";
     }
     return "?";
 }
@@ -51,19 +62,20 @@ std::string ChartFault::describe() const {
     return std::string(kindName(kind)) + " on " + page + ": " + subject + " (" + detail + ")";
 }
 
-std::vector<ChartFault> checkCharts(Window& window) {
-    std::vector<std::pair<View*, const ChartProbe*>> probes;
-    collect(window, probes);
-    if (probes.empty()) return {};
+std::vector<ChartFault> checkCharts(Window& window, const ChartProbes& probes) {
+    std::vector<Chart> charts;
+    collect(window, probes, charts);
+    if (charts.empty()) return {};
     RecordingGraphicsContext g;
     window.paint(g);
 
     std::vector<ChartFault> out;
-    for (const auto& [view, probe] : probes) {
-        for (const ChartProbe::Reading& r : probe->chartReadings()) {
+    for (const Chart& chart : charts) {
+        const View& view = *chart.view;
+        for (const ChartProbe::Reading& r : chart.readings) {
             auto fault = [&](ChartFault::Kind kind, std::string detail) {
-                out.push_back({kind, pageNameOf(*view), viewTypeName(*view) + " " + r.name,
-                               std::move(detail)});
+                out.push_back(
+                    {kind, pageNameOf(view), viewTypeName(view) + " " + r.name, std::move(detail)});
             };
             const double bottom = r.axisBottom, top = r.axisTop;
             const std::string axis = "axis " + range(bottom, top);
@@ -79,7 +91,8 @@ std::vector<ChartFault> checkCharts(Window& window) {
             }
             // The lines the plot drew against its height (for a panel whose values are off its
             // axis already, they add nothing).
-            if (!offAxis && r.plot && r.plot->window() == &window) {
+            bool lineOff = false;
+            if (!offAxis && !r.linesCut && r.plot && r.plot->window() == &window) {
                 const Rect panel = r.plot->frameInWindow();
                 for (const DrawOp& op : g.strokes()) {
                     if (op.owner != r.plot) continue;
@@ -90,6 +103,25 @@ std::vector<ChartFault> checkCharts(Window& window) {
                     fault(ChartFault::Kind::LineOffAxis,
                           "a line drawn at y " + range(op.bounds.y(), op.bounds.maxY()) +
                               " beside a panel at y " + range(panel.y(), panel.maxY()));
+                    lineOff = true;
+                    break;
+                }
+            }
+            // What the plot drew shows only in its panel: an average beyond the bars' range,
+            // say, is cut to it (a panel off the pixel grid is cut to the nearest pixels).
+            if (!offAxis && !lineOff && r.plot && r.plot->window() == &window) {
+                const Rect panel = r.plot->frameInWindow().inset(-kStrokeSlack, -kStrokeSlack);
+                for (const DrawOp& op : g.ops()) {
+                    if (op.owner != r.plot) continue;
+                    const double reach = op.kind == DrawOp::Kind::Stroke ? op.lineWidth / 2 : 0;
+                    Rect shown = op.bounds.inset(-reach, -reach);
+                    if (op.clip) shown = shown.intersection(*op.clip);
+                    if (shown.isEmpty() || panel.contains(shown)) continue;
+                    fault(ChartFault::Kind::DrawnOutsidePanel,
+                          "drawn at x " + range(shown.x(), shown.maxX()) + ", y " +
+                              range(shown.y(), shown.maxY()) + " beside a panel at x " +
+                              range(panel.x(), panel.maxX()) + ", y " +
+                              range(panel.y(), panel.maxY()));
                     break;
                 }
             }

@@ -15,15 +15,19 @@ namespace {
 
 // A line chart of some values against an axis; it may draw with another axis than it reports
 // (a chart whose drawing and numbers went apart).
-class LineChart : public View, public ChartProbe {
+class LineChart : public View {
   public:
     explicit LineChart(const Rect& frame) : View(frame) {}
     std::vector<double> values;
     double bottom = 0, top = 1;
     double drawnBottom = 0, drawnTop = 1;
-    std::optional<Reading::Prices> prices;
+    std::optional<ChartProbe::Reading::Prices> prices;
+    std::optional<Rect> box;  // a box drawn beside the line
+    bool clips = false;       // cuts its drawing to its bounds
 
     void draw(GraphicsContext& g, const Rect&) override {
+        if (clips) g.clipToRect(bounds());
+        if (box) g.fillRect(*box, Color::red());
         g.beginPath();
         for (size_t i = 0; i < values.size(); ++i) {
             const Point p{double(i) * bounds().width() / double(values.size()),
@@ -35,14 +39,21 @@ class LineChart : public View, public ChartProbe {
         }
         g.strokePath();
     }
-    std::vector<Reading> chartReadings() const override {
+};
+
+// Reads the line charts, as the tests above the platform read their chart views.
+class LineChartProbe : public ChartProbe {
+  public:
+    std::vector<Reading> chartReadings(const View& view) const override {
+        const auto* chart = dynamic_cast<const LineChart*>(&view);
+        if (!chart) return {};
         Reading r;
         r.name = "price";
-        r.plot = this;
-        r.axisBottom = bottom;
-        r.axisTop = top;
-        r.values = values;
-        r.instrumentPrices = prices;
+        r.plot = chart;
+        r.axisBottom = chart->bottom;
+        r.axisTop = chart->top;
+        r.values = chart->values;
+        r.instrumentPrices = chart->prices;
         return {r};
     }
 };
@@ -57,6 +68,8 @@ TEST(ChartCheck, LinesWithinTheAxisAndTheAxisWithinThePrices) {
         std::optional<ChartProbe::Reading::Prices> prices;
         bool hidden;
         std::vector<K> expected;
+        std::optional<Rect> box = std::nullopt;
+        bool clips = false;
     };
     const ChartProbe::Reading::Prices gold{240.8, 253.7};
     const Case cases[] = {
@@ -87,6 +100,28 @@ TEST(ChartCheck, LinesWithinTheAxisAndTheAxisWithinThePrices) {
         // Numbers right, drawing off: the line leaves the panel.
         {"drawn off", {250, 262}, 236, 266, 255, 266, gold, false, {K::LineOffAxis}},
         {"hidden", {250, 262, 4.1}, -24.5, 288.6, -24.5, 288.6, gold, true, {}},
+        // Something drawn over what lies above the panel, and the same cut to the panel.
+        {"a box above the panel",
+         {250, 262},
+         236,
+         266,
+         236,
+         266,
+         gold,
+         false,
+         {K::DrawnOutsidePanel},
+         Rect{10, -20, 20, 30}},
+        {"a box cut to the panel",
+         {250, 262},
+         236,
+         266,
+         236,
+         266,
+         gold,
+         false,
+         {},
+         Rect{10, -20, 20, 30},
+         true},
     };
     for (const auto& c : cases) {
         UiTestScope t;
@@ -98,11 +133,13 @@ TEST(ChartCheck, LinesWithinTheAxisAndTheAxisWithinThePrices) {
         chart->drawnBottom = c.drawnBottom;
         chart->drawnTop = c.drawnTop;
         chart->prices = c.prices;
+        chart->box = c.box;
+        chart->clips = c.clips;
         holder->addSubview(chart);
         holder->setHidden(c.hidden);
         t.window().addSubview(holder);
         std::vector<K> kinds;
-        for (const auto& f : checkCharts(t.window())) {
+        for (const auto& f : checkCharts(t.window(), {std::make_shared<LineChartProbe>()})) {
             kinds.push_back(f.kind);
             EXPECT_NE(f.subject.find("price"), std::string::npos) << f.describe();
         }

@@ -602,7 +602,7 @@ void Crawler::checkScreen(const Screen& s) {
     for (const auto& f : checkLayout(window()))
         report(LayoutFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.other,
                s.path);
-    for (const auto& f : checkCharts(window()))
+    for (const auto& f : checkCharts(window(), options_.chartProbes))
         report(ChartFault::kindName(f.kind), f.page == "-" ? page : f.page, f.subject, f.detail,
                s.path);
 }

@@ -27,6 +27,7 @@
 
 #include "platform/render/Geometry.h"
 #include "platform/testing/LayoutCheck.h"
+#include "platform/testing/ChartProbe.h"
 
 namespace platform {
 
@@ -69,6 +70,8 @@ class Crawler {
             std::function<bool()> go;
         };
         std::vector<Seed> seeds;
+        // What reads the charts of the app for the chart check (none: no chart is checked).
+        ChartProbes chartProbes;
     };
     struct Finding {
         std::string kind;     // "exception", "dead control", "endless loading", a layout kind,
