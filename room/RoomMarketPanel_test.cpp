@@ -234,7 +234,8 @@ TEST_F(RoomMarketTest, WatchChartGrowsWithThePushedMinutes) {
     EXPECT_EQ(other.fsData->size(), 120u);
     expectPrices(other, 3, 5);
     ASSERT_TRUE(loop().runUntil([&] { return market().klineFsView()->pankou != nullptr; }));
-    for (const auto& f : checkCharts(scope.window())) ADD_FAILURE() << f.describe();
+    for (const auto& f : checkCharts(scope.window(), marketChartProbes()))
+        ADD_FAILURE() << f.describe();
 }
 
 // The gold quote detail page was opened first and is still open in its tab: its chart and the
