@@ -92,30 +92,39 @@ bool plausibleBtreePage(std::string_view page, size_t at, uint32_t usable) {
     return true;
 }
 
-// The page size the pages of a file with no readable header show: the size at which most of
-// pages 2 on read as B-tree pages (more than a quarter of them; no more than 256 are looked at).
+// The page size the pages of a file with no readable header show. Read at its own size, a
+// share of the pages (those not on overflow or free pages) are B-tree pages; read at a larger
+// size, about the same share (every other page, ...); at a smaller one, about half of it or less.
+// So: the smallest size whose share comes near the largest share found. None when no size
+// shows two B-tree pages. No more than 256 pages are looked at per size.
 std::optional<SqliteFileLayout> guessedLayout(uint64_t fileSize,
                                               const SqliteLeafPages::Source& source) {
-    std::optional<SqliteFileLayout> best;
-    double bestShare = 0.25;
+    struct Tried {
+        uint32_t size;
+        double share;
+    };
+    std::vector<Tried> tried;
+    double most = 0;
     std::string page;
-    for (uint32_t size : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
+    for (uint32_t size = 512; size <= 65536; size *= 2) {
         const uint64_t pages = fileSize / size;
-        if (pages < 2) continue;
+        if (pages < 2) break;
         const uint32_t looked = uint32_t(std::min<uint64_t>(pages - 1, 256));
         uint32_t plausible = 0;
         for (uint32_t n = 2; n < 2 + looked; ++n) {
             if (!source(uint64_t(n - 1) * size, size, page)) break;
             plausible += plausibleBtreePage(page, 0, size);
         }
-        const double share = double(plausible) / looked;
-        if (share > bestShare) {
-            bestShare = share;
-            best = SqliteFileLayout{
-                size, size, uint32_t(std::min<uint64_t>(pages, UINT32_MAX)), false, {}};
-        }
+        if (plausible < std::min<uint32_t>(2, looked)) continue;
+        tried.push_back({size, double(plausible) / looked});
+        most = std::max(most, tried.back().share);
     }
-    return best;
+    for (const Tried& t : tried) {
+        if (t.share < most * 0.7) continue;
+        return SqliteFileLayout{
+            t.size, t.size, uint32_t(std::min<uint64_t>(fileSize / t.size, UINT32_MAX)), false, {}};
+    }
+    return std::nullopt;
 }
 
 // The pages on the free list named by the header, as far as its trunk pages read.
