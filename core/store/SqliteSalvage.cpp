@@ -391,6 +391,22 @@ platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
         into.exec("ROLLBACK").ignore();
         return s;
     };
+    // Rows `into` holds already were stored after the damage (while an earlier carry failed):
+    // they are set aside and stored again after the carried rows, with new ids, so that no
+    // carried row finds its id taken.
+    std::vector<std::string> held;
+    for (const std::string& name : tablesOf(out)) {
+        Statement any = prepare(out, "SELECT 1 FROM " + identifier(name) + " LIMIT 1");
+        if (!any || sqlite3_step(any.get()) != SQLITE_ROW) continue;
+        const std::string aside = identifier("carry_held_" + std::to_string(held.size()));
+        if (platform::Status s =
+                into.exec(("CREATE TEMP TABLE " + aside + " AS SELECT * FROM " + identifier(name) +
+                           " ORDER BY rowid;" + "DELETE FROM " + identifier(name))
+                              .c_str());
+            s.isError())
+            return failed(s);
+        held.push_back(name);
+    }
     std::vector<SalvagedTable> carried;
     std::vector<std::string> fromLeaves;
     for (const Table& table : damaged ? tables : std::vector<Table>()) {
@@ -435,6 +451,22 @@ platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
         return carried;
     }
     if (damaged) carrySequences(damaged, out);
+    for (size_t i = 0; i < held.size(); ++i) {
+        const std::string aside = "temp." + identifier("carry_held_" + std::to_string(i));
+        std::string columns;
+        const std::vector<Column> all = columnsOf(out, held[i]);
+        const std::string rowId = rowIdColumn(all);
+        for (const Column& c : all) {
+            if (sameName(c.name, rowId)) continue;
+            columns += (columns.empty() ? "" : ", ") + identifier(c.name);
+        }
+        if (platform::Status s =
+                into.exec(("INSERT INTO " + identifier(held[i]) + " (" + columns + ") SELECT " +
+                           columns + " FROM " + aside + " ORDER BY rowid; DROP TABLE " + aside)
+                              .c_str());
+            s.isError())
+            return failed(s);
+    }
     if (platform::Status s = into.exec("COMMIT"); s.isError()) return failed(s);
     return carried;
 }
