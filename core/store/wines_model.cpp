@@ -225,7 +225,10 @@ bool carryMayPassLater(const platform::Status& status) {
 
 void wines_model::carryRows() {
     lookForUncarried_ = false;
-    for (const DamagedFile& d : damagedFiles(path_)) {
+    // Newest first: the rows of an older file then go before those stored after its damage.
+    const std::vector<DamagedFile> files = damagedFiles(path_);
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const DamagedFile& d = *it;
         if (!d.toCarry) continue;
         const std::string from = d.path.string();
         auto carried = salvageRows(from, m_database);

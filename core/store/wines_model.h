@@ -139,8 +139,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     platform::Status openFile();
     // Drops the statements, closes the file and moves it aside, to be carried from.
     void giveUpFile();
-    // Carries the readable rows of each damaged file still waiting into the open one, oldest
-    // first; one whose carry failed for a reason that may pass waits for the next open.
+    // Carries the readable rows of each damaged file still waiting into the open one, newest
+    // first; one whose carry failed for a reason that may pass waits (with the older ones) for
+    // the next open.
     void carryRows();
     // Handles a failed statement: the failure is logged; a damaged file is given up by the next
     // operation (open()), never while a statement of it is in use.
