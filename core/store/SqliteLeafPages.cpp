@@ -36,6 +36,15 @@
 // Overflow page: 4 bytes next overflow page (0: the last), then U - 4 bytes of payload.
 // Free-list trunk page: 4 bytes next trunk, 4 bytes count N, N page numbers of free pages.
 //
+// Write-ahead journal ("<file>-wal"): a 32-byte header, then frames of a 24-byte header and a page
+//   header  0 magic 0x377f0682 (checksums of little-endian words) or 0x377f0683 (big-endian),
+//           4 version, 8 page size, 12 checkpoint count, 16 salt 1, 20 salt 2,
+//           24 checksum 1, 28 checksum 2 (over bytes 0..23)
+//   frame   0 page number, 4 the file's size in pages after a commit (0: not a commit),
+//           8 salt 1, 12 salt 2 (as the header's), 16 checksum 1, 20 checksum 2 (over the
+//           frame's bytes 0..7 and its page, going on from the previous frame's checksums)
+//   Checksum over 32-bit words x: s0 += x[i] + s1; s1 += x[i+1] + s0, for each pair.
+//
 // Varint: 1 to 9 bytes; each of the first 8 gives 7 bits and has its top bit set when more
 // follow; a 9th gives all its 8 bits.
 //
@@ -224,24 +233,97 @@ std::optional<SqliteFileLayout> SqliteLeafPages::layoutOf(uint64_t fileSize, con
     return guessedLayout(fileSize, source);
 }
 
-std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
+namespace {
+
+// Reads of byte ranges of one open file.
+SqliteLeafPages::Source fileSource(const std::string& path, uint64_t& size) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    const uint64_t fileSize = std::filesystem::file_size(path, ec);
-    if (ec) return std::nullopt;
+    size = 0;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    size = std::filesystem::file_size(path, ec);
     auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-    if (!*file) return std::nullopt;
-    Source source = [file, fileSize](uint64_t offset, size_t size, std::string& out) {
-        if (offset > fileSize || size > fileSize - offset) return false;
-        out.resize(size);
+    if (ec || !*file) return nullptr;
+    return [file, size](uint64_t offset, size_t length, std::string& out) {
+        if (offset > size || length > size - offset) return false;
+        out.resize(length);
         file->clear();
         file->seekg(std::streamoff(offset));
-        file->read(out.data(), std::streamsize(size));
+        file->read(out.data(), std::streamsize(length));
         return bool(*file);
     };
-    std::optional<SqliteFileLayout> layout = layoutOf(fileSize, source);
+}
+
+}  // namespace
+
+std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
+    uint64_t fileSize = 0, journalSize = 0;
+    Source file = fileSource(path, fileSize);
+    if (!file) return std::nullopt;
+    Source journal = fileSource(path + "-wal", journalSize);
+    JournalPages inJournal = journal ? journalPages(journalSize, journal) : JournalPages();
+    Source source = file;
+    uint64_t size = fileSize;
+    if (inJournal.pageSize) {
+        // A whole page of the journal's size that it holds is read from it.
+        const uint32_t pageSize = inJournal.pageSize;
+        size = uint64_t(inJournal.pageCount) * pageSize;
+        source = [file, journal, pageSize, pages = std::move(inJournal.offsets)](
+                     uint64_t offset, size_t length, std::string& out) {
+            if (offset % pageSize == 0 && length <= pageSize) {
+                auto found = pages.find(uint32_t(offset / pageSize + 1));
+                if (found != pages.end()) return journal(found->second, length, out);
+            }
+            return file(offset, length, out);
+        };
+    }
+    std::optional<SqliteFileLayout> layout = layoutOf(size, source);
     if (!layout) return std::nullopt;
     return SqliteLeafPages(std::move(*layout), std::move(source));
+}
+
+SqliteLeafPages::JournalPages SqliteLeafPages::journalPages(uint64_t size, const Source& journal) {
+    JournalPages out;
+    std::string header;
+    if (!journal(0, 32, header)) return out;
+    const uint32_t magic = be32(header, 0);
+    if ((magic & ~1u) != 0x377f0682) return out;
+    const bool bigEndian = magic & 1;
+    const uint32_t pageSize = be32(header, 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return out;
+    auto word = [bigEndian](std::string_view b, size_t at) {
+        const uint32_t v = be32(b, at);
+        return bigEndian ? v : __builtin_bswap32(v);
+    };
+    uint32_t s0 = 0, s1 = 0;
+    auto sum = [&](std::string_view b) {
+        for (size_t i = 0; i + 8 <= b.size(); i += 8) {
+            s0 += word(b, i) + s1;
+            s1 += word(b, i + 4) + s0;
+        }
+    };
+    sum(std::string_view(header).substr(0, 24));
+    if (s0 != be32(header, 24) || s1 != be32(header, 28)) return out;
+    std::map<uint32_t, uint64_t> pending;  // frames after the last commit seen
+    std::string frame;
+    for (uint64_t at = 32; size >= 24 + uint64_t(pageSize) && at <= size - 24 - pageSize;
+         at += 24 + pageSize) {
+        if (!journal(at, 24 + size_t(pageSize), frame)) break;
+        const std::string_view f(frame);
+        if (f.substr(8, 8) != std::string_view(header).substr(16, 8)) break;
+        sum(f.substr(0, 8));
+        sum(f.substr(24));
+        if (s0 != be32(f, 16) || s1 != be32(f, 20)) break;
+        const uint32_t page = be32(f, 0);
+        if (page == 0) break;
+        pending[page] = at + 24;
+        if (const uint32_t pages = be32(f, 4); pages != 0) {
+            for (const auto& [n, offset] : pending) out.offsets[n] = offset;
+            pending.clear();
+            out.pageCount = pages;
+        }
+    }
+    out.pageSize = out.offsets.empty() ? 0 : pageSize;
+    return out;
 }
 
 SqliteLeafPages::SqliteLeafPages(SqliteFileLayout layout, Source source)

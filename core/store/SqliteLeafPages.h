@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -49,8 +50,21 @@ class SqliteLeafPages {
     // The layout of a file of `fileSize` bytes: from its header when that reads as a SQLite
     // header, else guessed from its pages; none when neither shows a SQLite file.
     static std::optional<SqliteFileLayout> layoutOf(uint64_t fileSize, const Source& source);
-    // The pages of the file at `path`; none when it cannot be read or shows no SQLite file.
+    // The pages of the file at `path` as SQLite reads them: a page that the write-ahead journal
+    // beside it ("<path>-wal") holds in a committed frame is read from there. None when it
+    // cannot be read or shows no SQLite file.
     static std::optional<SqliteLeafPages> openFile(const std::string& path);
+
+    // The committed frames of a write-ahead journal of `size` bytes: where each page's newest
+    // committed copy lies in it, the journal's page size, and the size in pages of the file at
+    // its last commit. Frames are taken up to the first one whose salt or checksum does not
+    // hold, as SQLite takes them.
+    struct JournalPages {
+        uint32_t pageSize = 0;
+        uint32_t pageCount = 0;
+        std::map<uint32_t, uint64_t> offsets;  // page number -> offset of its bytes
+    };
+    static JournalPages journalPages(uint64_t size, const Source& journal);
 
     SqliteLeafPages(SqliteFileLayout layout, Source source);
 

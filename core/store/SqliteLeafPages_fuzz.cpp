@@ -1,7 +1,8 @@
 // Fuzzes the reading of table leaf pages straight from a SQLite file's bytes (SqliteLeafPages):
 // the input is the file. Its layout is read from its header or guessed from its pages, then
-// every page is read as a leaf page, and the input as one record. Nothing may be read past the
-// input, and no value may be longer than the input's pages could hold.
+// every page is read as a leaf page; the input is also read as one record and as a write-ahead
+// journal. Nothing may be read past the input, and no value may be longer than the input's
+// pages could hold.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -18,6 +19,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return true;
     };
     (void)sqliteRecordValues(file);
+    const auto journal = SqliteLeafPages::journalPages(size, source);
+    for (const auto& [page, offset] : journal.offsets)
+        if (page == 0 || offset + journal.pageSize > size) __builtin_trap();
     const auto layout = SqliteLeafPages::layoutOf(size, source);
     if (!layout) return 0;
     if (layout->pageSize < 512 || layout->usableSize > layout->pageSize ||

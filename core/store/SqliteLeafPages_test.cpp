@@ -174,3 +174,52 @@ TEST(SqliteLeafPages, NoSQLiteFileGivesNoPages) {
     EXPECT_FALSE(SqliteLeafPages::openFile(dir.string()));
     fs::remove_all(dir);
 }
+
+// A file in write-ahead journal mode left as a process that died leaves it: its pages are read
+// as SQLite reads them, the newest committed copy of each from the journal.
+TEST(SqliteLeafPages, PagesInTheJournalAreReadFromThere) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "leaf_pages_wal";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "m.sqlite").string();
+    SqliteDb db;
+    ASSERT_TRUE(db.open(path).isOk());
+    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                        "CREATE TABLE m (id INTEGER PRIMARY KEY, t TEXT);"
+                        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                        " WHERE i < 300) INSERT INTO m SELECT i, 'old ' || i FROM n;"
+                        "PRAGMA wal_checkpoint(TRUNCATE);"
+                        "UPDATE m SET t = 'new ' || id WHERE id <= 100;"
+                        "WITH RECURSIVE n(i) AS (SELECT 301 UNION ALL SELECT i + 1 FROM n"
+                        " WHERE i < 600) INSERT INTO m SELECT i, 'added ' || i FROM n;")
+                    .isOk());
+    const std::string copy = (dir / "copy.sqlite").string();
+    fs::copy_file(path, copy);
+    fs::copy_file(path + "-wal", copy + "-wal");
+    const std::string bare = (dir / "bare.sqlite").string();
+    fs::copy_file(path, bare);
+    auto rowsOf = [](const std::string& file) {
+        std::map<int64_t, std::string> out;
+        auto pages = SqliteLeafPages::openFile(file);
+        if (!pages) return out;
+        for (uint32_t n = 2; n <= pages->layout().pageCount; ++n) {
+            if (pages->layout().freePages.count(n)) continue;
+            for (const SqliteLeafRow& row : pages->rowsOf(n))
+                if (row.values.size() == 2 && row.values[1].kind == SqliteValue::Kind::Text)
+                    out[row.rowId] = row.values[1].bytes;
+        }
+        return out;
+    };
+    const auto withJournal = rowsOf(copy);
+    ASSERT_EQ(withJournal.size(), 600u);
+    for (const auto& [id, text] : withJournal) {
+        const char* kind = id <= 100 ? "new " : id <= 300 ? "old " : "added ";
+        EXPECT_EQ(text, kind + std::to_string(id));
+    }
+    // The file alone holds what was written before the journal.
+    const auto alone = rowsOf(bare);
+    ASSERT_EQ(alone.size(), 300u);
+    EXPECT_EQ(alone.at(1), "old 1");
+    db.close();
+    fs::remove_all(dir);
+}
