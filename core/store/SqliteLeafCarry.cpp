@@ -191,7 +191,9 @@ platform::Result<LeafCarried> carryLeafRows(const std::string& from, sqlite3* in
     Statement add = prepare(into,
                             "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS"
                             " (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
-    for (const auto& [name, seq] : sequences) {
+    for (const auto& entry : sequences) {
+        const std::string& name = entry.first;
+        const int64_t seq = entry.second;
         const bool ours = std::any_of(shapes.begin(), shapes.end(),
                                       [&](const TableShape& s) { return s.table == name; });
         if (!ours || !raise || !add || seq > std::numeric_limits<int64_t>::max() / 2) continue;
