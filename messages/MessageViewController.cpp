@@ -99,12 +99,13 @@ void MessageViewController::viewWillAppear(bool animated) {
     setTabDotHidden(true);
     if (loggedIn()) {
         placeHolderImage->label().setText("您还未联系过任何人喔~");
+        // The stored conversations show at once; the first time, the groups request follows
+        // and its reply reloads the list again with the groups it brought.
+        reloadTable();
         if (!groupsAskedThisRun) {
             groupsAskedThisRun = true;
             sentRequest();
-            return;
         }
-        reloadTable();
     } else {
         messageArray.clear();
         placeHolderImage->label().setText("您还没有登录喔~");

@@ -43,7 +43,8 @@ class MessageViewController : public platform::ViewController,
     void recvNewmsg(const platform::Notification& note);
     void dealResult(const platform::Notification& note);
     // Request 140418: replaces the group table with the user's groups; then, whatever the
-    // request came to, reloadTable.
+    // request came to, reloadTable. The list does not wait for it: each appearance shows what
+    // is stored first.
     void sentRequest();
     void reloadTable();
     void anaListPage();

@@ -1,6 +1,15 @@
 // The conversation list: unread badges, notice rows with agree and reject, group rows,
-// deleting, opening a chat, and the groups request on first appearance.
+// deleting, opening a chat, and the groups request on first appearance (the stored list shows
+// at once, whatever the request comes to and however slowly).
 #include "messages/MessageViewController.h"
+
+#include <sys/socket.h>
+
+#include <asio/ip/tcp.hpp>
+#include <asio/read_until.hpp>
+#include <asio/write.hpp>
+#include <future>
+#include <thread>
 
 #include "core/store/SaveRoom.h"
 #include "messages/ManageGroupPackage.h"
@@ -235,6 +244,162 @@ TEST_F(ChatTest, StoredConversationsShowWhateverTheGroupsRequestAnswers) {
         EXPECT_TRUE(list->placeHolderImage->isHidden());
         nav->popViewController(false);
         ui().advance(0.5);
+    }
+    MessageViewController::resetForTesting();
+}
+
+namespace {
+
+// A slow HTTP peer on its own thread for one request: it accepts and says nothing, or sends the
+// headers and nothing more, or the headers and part of the body and the rest only when the test
+// releases it.
+class SlowHttpPeer {
+  public:
+    enum class Pace { Silent, HeadersOnly, Trickle };
+
+    SlowHttpPeer(Pace pace, std::string body)
+        : acceptor_(io_, {asio::ip::make_address("127.0.0.1"), 0}),
+          pace_(pace),
+          body_(std::move(body)),
+          released_(release_.get_future().share()) {
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~SlowHttpPeer() {
+        releaseRest();
+        // Wakes a blocking accept() when no client came, and a read of a client that stays.
+        ::shutdown(acceptor_.native_handle(), SHUT_RDWR);
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            if (client_) ::shutdown(client_, SHUT_RDWR);
+        }
+        thread_.join();
+    }
+    std::string url() const {
+        return "http://127.0.0.1:" + std::to_string(acceptor_.local_endpoint().port()) +
+               "/req.aspx";
+    }
+    void releaseRest() {
+        std::call_once(releasedOnce_, [this] { release_.set_value(); });
+    }
+
+  private:
+    void serve() {
+        asio::error_code ec;
+        asio::ip::tcp::socket s(io_);
+        acceptor_.accept(s, ec);
+        if (ec) return;
+        {
+            std::lock_guard<std::mutex> lock(mu_);
+            client_ = s.native_handle();
+        }
+        std::string data;
+        asio::read_until(s, asio::dynamic_buffer(data), "\r\n\r\n", ec);
+        if (pace_ != Pace::Silent) {
+            const std::string head =
+                "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                "Content-Length: " +
+                std::to_string(body_.size()) + "\r\n\r\n";
+            const std::string first =
+                head + (pace_ == Pace::Trickle ? body_.substr(0, body_.size() / 2) : "");
+            asio::write(s, asio::buffer(first), ec);
+        }
+        if (pace_ == Pace::Trickle) {
+            released_.wait();
+            asio::write(s, asio::buffer(body_.substr(body_.size() / 2)), ec);
+        }
+        // Stays until the client goes.
+        char buf[256];
+        while (!ec) s.read_some(asio::buffer(buf), ec);
+        std::lock_guard<std::mutex> lock(mu_);
+        client_ = 0;
+    }
+
+    asio::io_context io_;
+    asio::ip::tcp::acceptor acceptor_;
+    Pace pace_;
+    std::string body_;
+    std::promise<void> release_;
+    std::shared_future<void> released_;
+    std::once_flag releasedOnce_;
+    std::mutex mu_;
+    int client_ = 0;
+    std::thread thread_;
+};
+
+}  // namespace
+
+// With the groups request slow (a peer that accepts and stalls, that sends headers and then
+// nothing, or whose reply trickles), the first appearance lists the 1,001 stored messages'
+// conversations in the same turn, with no time passing; the groups come with their reply.
+TEST_F(ChatTest, StoredConversationsShowAtOnceWhileTheGroupsRequestIsSlow) {
+    constexpr int kRooms = 25;
+    ASSERT_TRUE(store()->inTransaction([&] {
+        for (int i = 0; i < 1000; ++i) {
+            auto row = storedRow(std::to_string(80000 + i % kRooms), "100002", "1",
+                                 "消息 " + std::to_string(i));
+            row.createTime = std::to_string(1700000000000LL + i);
+            if (!store()->insertOnePrivateMessage(row, kOwn)) return false;
+        }
+        return true;
+    }));
+    auto groupRow = storedRow("6001", "100002", "1", "群消息");
+    groupRow.type = 8;
+    ASSERT_TRUE(store()->insertOnePrivateMessage(groupRow, kOwn));
+    ASSERT_TRUE(store()->deleteAllGroup());
+    const std::string groups =
+        R"({"Code":0,"Data":[{"Id":6001,"GroupName":"慢回复的群","GroupIcon":"","CreaterId":100001,"CreatorNickName":"稳健投资者"}]})";
+    using Pace = SlowHttpPeer::Pace;
+    struct Case {
+        const char* name;
+        Pace pace;
+    } cases[] = {
+        {"accepts and stalls", Pace::Silent},
+        {"headers and then nothing", Pace::HeadersOnly},
+        {"a reply that trickles", Pace::Trickle},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SlowHttpPeer peer(c.pace, groups);
+        RequestManage::setEndpointURL(peer.url());
+        MessageViewController::resetForTesting();
+        auto list = std::make_shared<MessageViewController>();
+        const auto start = loop().clock().now();
+        nav->pushViewController(list, false);
+        loop().runUntilIdle();
+        EXPECT_EQ(RequestManage::requestsInFlight(), 1u);
+        ASSERT_EQ(list->messageArray.size(), size_t(kRooms + 1));
+        EXPECT_TRUE(list->placeHolderImage->isHidden());
+        EXPECT_EQ(loop().clock().now() - start, platform::Duration::zero());
+        // The newest conversation is the group's; its name waits for the reply.
+        ASSERT_EQ(list->messageArray[0]->roomId, "6001");
+        auto first = std::dynamic_pointer_cast<TalkCell>(
+            list->talkTableView->cellForRowAtIndexPath(platform::IndexPath{0, 0}));
+        ASSERT_TRUE(first);
+        EXPECT_EQ(first->userName->text(), "");
+        std::cout << "[ slow 140418 ] " << c.name << ": " << list->messageArray.size()
+                  << " conversations shown after "
+                  << std::chrono::duration<double>(loop().clock().now() - start).count()
+                  << " s of the clock\n";
+
+        if (c.pace == Pace::Trickle) {
+            peer.releaseRest();
+            ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+            loop().runUntilIdle();
+            EXPECT_EQ(store()->fetchGroupInfo(6001)->GroupName.value_or(""), "慢回复的群");
+            first = std::dynamic_pointer_cast<TalkCell>(
+                list->talkTableView->cellForRowAtIndexPath(platform::IndexPath{0, 0}));
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->userName->text(), "慢回复的群");
+        } else {
+            // The request times out: the list stays as it is.
+            ui().advance(16);
+            ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
+            EXPECT_EQ(list->messageArray.size(), size_t(kRooms + 1));
+            EXPECT_TRUE(list->placeHolderImage->isHidden());
+        }
+        nav->popViewController(false);
+        ui().advance(0.5);
+        ASSERT_TRUE(store()->deleteAllGroup());
     }
     MessageViewController::resetForTesting();
 }

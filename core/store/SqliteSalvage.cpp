@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/store/SqliteLeafCarry.h"
+
 namespace {
 
 using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
@@ -94,6 +96,7 @@ class TableCopy {
 
     // The rows written, or the failure of a write.
     platform::Result<size_t> run() {
+        metDamage_ = true;  // until the read is under way
         const std::vector<Column> theirs = columnsOf(from_, table_);
         const std::vector<Column> ours = columnsOf(into_, table_);
         std::string columns;
@@ -123,6 +126,7 @@ class TableCopy {
             idTarget.clear();
         }
         if (!read_) return size_t{0};
+        metDamage_ = false;
         idWritten_ = !idTarget.empty();
         std::string targets = idWritten_ ? identifier(idTarget) + ", " + columns : columns;
         std::string values = "?";
@@ -135,6 +139,10 @@ class TableCopy {
         }
         return byRowId_ ? copyByRowId() : copyInOrder();
     }
+
+    // Whether a read failed (a damaged page, or the table could not be read at all): rows may be
+    // left that only its leaf pages give.
+    bool metDamage() const { return metDamage_; }
 
   private:
     sqlite3_stmt* read() const { return read_.get(); }
@@ -155,6 +163,7 @@ class TableCopy {
                 next = id + 1;
             }
             if (rc == SQLITE_DONE) break;
+            metDamage_ = true;
             const std::optional<int64_t> past = pastDamage(next);
             if (!past) break;
             next = *past;
@@ -164,9 +173,11 @@ class TableCopy {
     }
 
     platform::Result<size_t> copyInOrder() {
-        while (sqlite3_step(read()) == SQLITE_ROW) {
+        int rc;
+        while ((rc = sqlite3_step(read())) == SQLITE_ROW) {
             if (platform::Status s = writeRow(); s.isError()) return s;
         }
+        if (rc != SQLITE_DONE) metDamage_ = true;
         sqlite3_reset(read());
         return copied_;
     }
@@ -180,19 +191,26 @@ class TableCopy {
     }
 
     // Reading from the row id `from` on failed: the smallest row id from which reading starts
-    // well again, looked for in growing strides and then narrowed down; none when nothing after
-    // the damage reads. (A read from an id inside a damaged page's range fails; from the first id
-    // past it, it goes to the next page.)
+    // well again; none when nothing after the damage reads. (A read from an id inside a damaged
+    // page's range fails; from the first id past it, it goes to the next page.) The ids just past
+    // `from` are tried one by one, so that a readable page between two damaged ones is found
+    // however few rows it holds; beyond them, in growing strides, narrowed down once one reads.
     std::optional<int64_t> pastDamage(int64_t from) {
         constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-        int64_t bad = from, good = 0;
+        constexpr int64_t kOneByOne = 1024;
+        for (int64_t step = 1; step <= kOneByOne; ++step) {
+            if (step > kMax - from) return std::nullopt;
+            if (readsFrom(from + step)) return from + step;
+        }
+        const int64_t base = from + kOneByOne;
+        int64_t bad = base, good = 0;
         for (int64_t stride = 1;; stride *= 2) {
-            if (stride > kMax - from) return std::nullopt;
-            if (readsFrom(from + stride)) {
-                good = from + stride;
+            if (stride > kMax - base) return std::nullopt;
+            if (readsFrom(base + stride)) {
+                good = base + stride;
                 break;
             }
-            bad = from + stride;
+            bad = base + stride;
             if (stride > kMax / 2) return std::nullopt;
         }
         while (good - bad > 1) {
@@ -228,6 +246,7 @@ class TableCopy {
     Statement read_{nullptr, sqlite3_finalize};
     Statement write_{nullptr, sqlite3_finalize};
     size_t copied_ = 0;
+    bool metDamage_ = false;
 };
 
 // Keeps each table's next id above the ids the damaged file handed out, so that a row stored
@@ -346,28 +365,109 @@ std::string copyWithNewHeader(const std::string& path, uint32_t pageSize) {
     return copy;
 }
 
+// The tables of `db` that are not SQLite's own.
+std::vector<std::string> tablesOf(sqlite3* db) {
+    std::vector<std::string> out;
+    Statement list = prepare(db,
+                             "SELECT name FROM sqlite_master WHERE type = 'table'"
+                             " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
+    while (list && sqlite3_step(list.get()) == SQLITE_ROW) out.push_back(textOf(list.get(), 0));
+    return out;
+}
+
+// Carries the rows of the damaged file at `from` into `into`, in one transaction: the tables
+// `damaged` (its open connection, or nullptr when it cannot be read as a database) lists, through
+// their B-trees; then, from the file's leaf pages, the rows of each table of `into` that the
+// damaged file's schema does not list and of each whose B-tree read met damage. `readAny` tells
+// whether the file showed anything of a database.
 platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
                                                         const std::vector<Table>& tables,
-                                                        SqliteDb& into) {
+                                                        const std::string& from, SqliteDb& into,
+                                                        bool& readAny) {
     sqlite3* out = into.handle();
+    readAny = damaged != nullptr;
     if (platform::Status s = into.exec("BEGIN"); s.isError()) return s;
+    auto failed = [&](const platform::Status& s) {
+        into.exec("ROLLBACK").ignore();
+        return s;
+    };
+    // Rows `into` holds already were stored after the damage (while an earlier carry failed):
+    // they are set aside and stored again after the carried rows, with new ids, so that no
+    // carried row finds its id taken.
+    std::vector<std::string> held;
+    for (const std::string& name : tablesOf(out)) {
+        Statement any = prepare(out, "SELECT 1 FROM " + identifier(name) + " LIMIT 1");
+        if (!any || sqlite3_step(any.get()) != SQLITE_ROW) continue;
+        const std::string aside = identifier("carry_held_" + std::to_string(held.size()));
+        if (platform::Status s =
+                into.exec(("CREATE TEMP TABLE " + aside + " AS SELECT * FROM " + identifier(name) +
+                           " ORDER BY rowid;" + "DELETE FROM " + identifier(name))
+                              .c_str());
+            s.isError())
+            return failed(s);
+        held.push_back(name);
+    }
     std::vector<SalvagedTable> carried;
-    for (const Table& table : tables) {
+    std::vector<std::string> fromLeaves;
+    for (const Table& table : damaged ? tables : std::vector<Table>()) {
         if (columnsOf(out, table.name).empty() &&
             sqlite3_exec(out, table.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
             continue;
-        auto rows = TableCopy(damaged, out, table.name).run();
-        if (rows.isError()) {
-            into.exec("ROLLBACK").ignore();
-            return rows.error();
-        }
+        TableCopy copy(damaged, out, table.name);
+        auto rows = copy.run();
+        if (rows.isError()) return failed(rows.error());
         carried.push_back({table.name, rows.value()});
+        if (copy.metDamage()) fromLeaves.push_back(table.name);
     }
-    carrySequences(damaged, out);
-    if (platform::Status s = into.exec("COMMIT"); s.isError()) {
+    // Each table of ours with the shape its rows have in the damaged file: as its schema says,
+    // or, when that cannot be read, as ours does.
+    std::vector<TableShape> shapes;
+    for (const std::string& name : tablesOf(out)) {
+        const bool listed =
+            damaged && std::any_of(tables.begin(), tables.end(),
+                                   [&](const Table& t) { return sameName(t.name, name); });
+        TableShape shape = listed ? TableShape::of(damaged, name) : TableShape();
+        if (shape.columns.empty()) shape = TableShape::of(out, name);
+        if (!listed) fromLeaves.push_back(name);
+        shapes.push_back(std::move(shape));
+    }
+    if (!fromLeaves.empty()) {
+        auto leaves = carryLeafRows(from, out, shapes, fromLeaves);
+        if (leaves.isError()) return failed(leaves.error());
+        readAny = readAny || leaves.value().pagesRead;
+        for (const std::string& name : fromLeaves) {
+            if (!leaves.value().pagesRead) break;
+            auto found = std::find_if(carried.begin(), carried.end(),
+                                      [&](const SalvagedTable& t) { return t.name == name; });
+            if (found == carried.end()) found = carried.insert(carried.end(), {name, 0, 0});
+            const auto rows = leaves.value().rows.find(name);
+            const size_t n = rows == leaves.value().rows.end() ? 0 : rows->second;
+            found->rows += n;
+            found->fromLeaves += n;
+        }
+    }
+    if (!readAny) {
         into.exec("ROLLBACK").ignore();
-        return s;
+        return carried;
     }
+    if (damaged) carrySequences(damaged, out);
+    for (size_t i = 0; i < held.size(); ++i) {
+        const std::string aside = "temp." + identifier("carry_held_" + std::to_string(i));
+        std::string columns;
+        const std::vector<Column> all = columnsOf(out, held[i]);
+        const std::string rowId = rowIdColumn(all);
+        for (const Column& c : all) {
+            if (sameName(c.name, rowId)) continue;
+            columns += (columns.empty() ? "" : ", ") + identifier(c.name);
+        }
+        if (platform::Status s =
+                into.exec(("INSERT INTO " + identifier(held[i]) + " (" + columns + ") SELECT " +
+                           columns + " FROM " + aside + " ORDER BY rowid; DROP TABLE " + aside)
+                              .c_str());
+            s.isError())
+            return failed(s);
+    }
+    if (platform::Status s = into.exec("COMMIT"); s.isError()) return failed(s);
     return carried;
 }
 
@@ -377,22 +477,30 @@ platform::Result<std::vector<SalvagedTable>> salvageRows(const std::string& from
     if (!into.isOpen()) return sqliteStatus(SQLITE_MISUSE);
     Connection damaged;
     std::vector<Table> tables;
-    platform::Status opened = openDamaged(from, damaged, tables);
-    if (opened.isOk()) return copyTables(damaged.db, tables, into);
-    if ((opened.code() & 0xff) != SQLITE_NOTADB) return opened;
+    const platform::Status opened = openDamaged(from, damaged, tables);
+    // A list of tables cut short by damage still serves for the tables it gave.
+    sqlite3* readable = opened.isOk() || !tables.empty() ? damaged.db : nullptr;
     // Not a database by its header: when the pages behind it are a database's, they are read
     // through a copy with a new header.
-    const uint32_t pageSize = pageSizeOf(from);
-    const std::string copy = pageSize ? copyWithNewHeader(from, pageSize) : std::string();
-    if (copy.empty()) return opened;
-    platform::Result<std::vector<SalvagedTable>> carried = opened;
-    {
-        Connection repaired;
+    Connection repaired;
+    std::string copy;
+    if (!readable && (opened.code() & 0xff) == SQLITE_NOTADB) {
+        const uint32_t pageSize = pageSizeOf(from);
+        copy = pageSize ? copyWithNewHeader(from, pageSize) : std::string();
         tables.clear();
-        if (openDamaged(copy, repaired, tables).isOk())
-            carried = copyTables(repaired.db, tables, into);
+        if (!copy.empty() && (openDamaged(copy, repaired, tables).isOk() || !tables.empty()))
+            readable = repaired.db;
     }
-    std::error_code ec;
-    std::filesystem::remove(copy, ec);
+    bool readAny = false;
+    auto carried = copyTables(readable, tables, from, into, readAny);
+    if (repaired.db) {
+        sqlite3_close(repaired.db);
+        repaired.db = nullptr;
+    }
+    if (!copy.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(copy, ec);
+    }
+    if (carried.isOk() && !readAny) return opened.isError() ? opened : sqliteStatus(SQLITE_NOTADB);
     return carried;
 }

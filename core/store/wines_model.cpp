@@ -127,7 +127,7 @@ platform::Status wines_model::open() {
         giveUpFile();
         status = openFile();
     }
-    if (status.isOk() && !salvageFrom_.empty()) carryRows();
+    if (status.isOk() && lookForUncarried_) carryRows();
     return status;
 }
 
@@ -147,26 +147,119 @@ void wines_model::giveUpFile() {
     damaged_ = false;
     statements_.clear();
     m_database.close();
-    std::string aside = moveAside();
-    if (!aside.empty()) salvageFrom_ = std::move(aside);
+    if (!moveAside().empty()) lookForUncarried_ = true;
 }
 
+namespace {
+
+namespace fs = std::filesystem;
+
+// A damaged file moved aside: "<file>.damaged" (the first), "<file>.damaged.N" after it; while
+// its rows wait to be carried, ".carry" follows.
+struct DamagedFile {
+    int number = 0;
+    bool toCarry = false;
+    fs::path path;
+};
+
+std::vector<DamagedFile> damagedFiles(const std::string& file) {
+    std::vector<DamagedFile> out;
+    const fs::path path(file);
+    const std::string prefix = path.filename().string() + ".damaged";
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        name.erase(0, prefix.size());
+        DamagedFile d{0, false, it->path()};
+        if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".carry") == 0) {
+            d.toCarry = true;
+            name.resize(name.size() - 6);
+        }
+        if (!name.empty()) {
+            if (name[0] != '.' || name.size() < 2 || name.size() > 9 ||
+                name.find_first_not_of("0123456789", 1) != std::string::npos)
+                continue;
+            d.number = std::stoi(name.substr(1));
+        }
+        out.push_back(std::move(d));
+    }
+    std::sort(out.begin(), out.end(),
+              [](const DamagedFile& a, const DamagedFile& b) { return a.number < b.number; });
+    return out;
+}
+
+// Moves a file with its journal files (a missing one is no failure).
+void renameWithJournal(const fs::path& from, const fs::path& to, std::error_code& ec) {
+    fs::rename(from, to, ec);
+    if (ec) return;
+    for (const char* side : {"-wal", "-shm"}) {
+        std::error_code ignored;
+        const fs::path f = from.string() + side;
+        if (fs::exists(f, ignored)) fs::rename(f, to.string() + side, ignored);
+    }
+}
+
+void removeWithJournal(const fs::path& file) {
+    std::error_code ec;
+    for (const char* side : {"", "-wal", "-shm"}) fs::remove(file.string() + side, ec);
+}
+
+// Failures of a carry that may pass by the next start: the disk full, the file busy.
+bool carryMayPassLater(const platform::Status& status) {
+    switch (status.code() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void wines_model::carryRows() {
-    auto carried = salvageRows(salvageFrom_, m_database);
-    salvageFrom_.clear();
-    if (carried.isError()) {
-        platform::log("message database: no rows of the damaged file kept: " +
-                      carried.error().message());
-        return;
+    lookForUncarried_ = false;
+    // Newest first: the rows of an older file then go before those stored after its damage.
+    const std::vector<DamagedFile> files = damagedFiles(path_);
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const DamagedFile& d = *it;
+        if (!d.toCarry) continue;
+        const std::string from = d.path.string();
+        auto carried = salvageRows(from, m_database);
+        if (carried.isError() && carryMayPassLater(carried.error())) {
+            // Still marked to be carried: the next start tries again.
+            platform::log(
+                "message database: the rows of " + from +
+                " not kept yet, tried again at the next start: " + carried.error().message());
+            return;
+        }
+        if (carried.isError()) {
+            platform::log("message database: no rows of the damaged file kept: " +
+                          carried.error().message());
+        } else {
+            size_t total = 0, fromLeaves = 0;
+            std::string tables;
+            for (const SalvagedTable& t : carried.value()) {
+                total += t.rows;
+                fromLeaves += t.fromLeaves;
+                tables += (tables.empty() ? "" : ", ") + t.name + " " + std::to_string(t.rows);
+            }
+            platform::log("message database: " + std::to_string(total) +
+                          " rows of the damaged file kept in the new one (" + tables + "; " +
+                          std::to_string(fromLeaves) + " read from its leaf pages)");
+        }
+        std::string done = from.substr(0, from.size() - 6);  // less ".carry"
+        std::error_code ec;
+        renameWithJournal(d.path, done, ec);
+        if (ec)
+            platform::log("message database: cannot mark " + from + " as carried: " + ec.message());
     }
-    size_t total = 0;
-    std::string tables;
-    for (const SalvagedTable& t : carried.value()) {
-        total += t.rows;
-        tables += (tables.empty() ? "" : ", ") + t.name + " " + std::to_string(t.rows);
-    }
-    platform::log("message database: " + std::to_string(total) +
-                  " rows of the damaged file kept in the new one (" + tables + ")");
 }
 
 SqliteStatement* wines_model::statement(const char* sql) {
@@ -188,19 +281,26 @@ SqliteStatement* wines_model::statement(const char* sql) {
 }
 
 std::string wines_model::moveAside() {
-    namespace fs = std::filesystem;
     std::error_code ec;
-    std::string target = path_ + ".damaged";
-    for (int n = 1; fs::exists(target, ec); ++n) target = path_ + ".damaged." + std::to_string(n);
-    fs::rename(path_, target, ec);
+    std::vector<DamagedFile> kept = damagedFiles(path_);
+    const int number = kept.empty() ? 0 : kept.back().number + 1;
+    const std::string target =
+        path_ + ".damaged" + (number ? "." + std::to_string(number) : std::string()) + ".carry";
+    renameWithJournal(path_, target, ec);
     if (ec) {
         platform::log("message database: cannot move the damaged file aside: " + ec.message());
         return {};
     }
-    for (const char* side : {"-wal", "-shm"}) {
-        if (fs::exists(path_ + side, ec)) fs::rename(path_ + side, target + side, ec);
-    }
     platform::log("message database: damaged file kept as " + target);
+    // At most kKeptDamaged of them: the oldest go, the carried ones first.
+    std::stable_partition(kept.begin(), kept.end(),
+                          [](const DamagedFile& d) { return !d.toCarry; });
+    for (size_t i = 0; i + kKeptDamaged <= kept.size(); ++i) {
+        if (kept[i].toCarry)
+            platform::log("message database: " + kept[i].path.string() +
+                          " removed before its rows were kept");
+        removeWithJournal(kept[i].path);
+    }
     return target;
 }
 

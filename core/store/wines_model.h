@@ -6,7 +6,9 @@
 // stored later. The file's schema is brought up to date when it is opened
 // (MessageSchema). A damaged file (or a folder in its place) is moved aside and
 // a new one started, holding the rows of the damaged one that can still be read
-// (SqliteSalvage); the operation that found the damage runs once more on it. A
+// (SqliteSalvage); the operation that found the damage runs once more on it. A damaged file
+// stays marked as waiting until its rows were carried, so a carry that failed (a full disk) is
+// tried again when the file is next opened; at most kKeptDamaged damaged files are kept. A
 // write answers with a Status (a failure is logged here already); a read that
 // fails is logged and gives its empty result, which the screens show as such. Main thread only; the
 // process-wide instance is created once, under a lock.
@@ -34,6 +36,8 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     static constexpr size_t kMaxUnstored = 10000;
     // While rows are kept, they are tried again this often on the main run loop.
     static constexpr std::chrono::seconds kRetryInterval{5};
+    // Damaged files kept beside the database, at most; beyond, the oldest are removed.
+    static constexpr size_t kKeptDamaged = 3;
 
     // The process-wide instance on Documents/userMessage.sqlite.
     static std::shared_ptr<wines_model> shareObject();
@@ -135,12 +139,15 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     platform::Status openFile();
     // Drops the statements, closes the file and moves it aside, to be carried from.
     void giveUpFile();
-    // Carries the readable rows of the file moved aside into the open one.
+    // Carries the readable rows of each damaged file still waiting into the open one, newest
+    // first; one whose carry failed for a reason that may pass waits (with the older ones) for
+    // the next open.
     void carryRows();
     // Handles a failed statement: the failure is logged; a damaged file is given up by the next
     // operation (open()), never while a statement of it is in use.
     void failed(const platform::Status& status, const char* what);
-    // Moves the file aside; the path it has now, or nothing when it could not be moved.
+    // Moves the file aside, marked as waiting to be carried, and removes the oldest damaged files
+    // beyond kKeptDamaged; the path it has now, or nothing when it could not be moved.
     std::string moveAside();
     // Runs an operation; when it failed because the file is damaged (outside a transaction), runs
     // it once more on the new file started in its place.
@@ -163,8 +170,10 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     SqliteDb m_database;
     std::map<const char*, SqliteStatement> statements_;  // by statement text
     bool inTransaction_ = false;
-    bool damaged_ = false;     // a statement found the file damaged: the next open() starts over
-    std::string salvageFrom_;  // the damaged file moved aside, until its rows are carried
+    bool damaged_ = false;  // a statement found the file damaged: the next open() starts over
+    // Damaged files moved aside may wait for their rows to be carried (at the first open of
+    // this instance, and after a file was moved aside).
+    bool lookForUncarried_ = true;
     std::deque<Unstored> unstored_;  // oldest first
     bool droppedUnstored_ = false;   // since the kept rows were last all stored
     platform::ScheduledCall retry_;

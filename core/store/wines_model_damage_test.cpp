@@ -1,9 +1,15 @@
 // The message database on damaged files (real SQLite files): each page of a store of 1,000
-// messages scribbled in turn, the file cut short, its header scribbled, a text file and a folder
-// in its place. No case may crash; every row that is not on (or behind) a damaged page is still
-// there, unchanged; and a new message is stored and read back after.
+// messages scribbled in turn, its schema page and its tables' root pages, a readable page between
+// damaged ones, the file cut short, its header scribbled, a text file and a folder in its place.
+// No case may crash; every row that is not on a damaged page is still there, unchanged; and a new
+// message is stored and read back after. A carry that fails on a full disk is done at the next
+// start, and only the newest damaged files are kept.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +19,9 @@
 #include <random>
 #include <set>
 
+#include "core/store/MessageSchema.h"
+#include "core/store/SqliteLeafPages.h"
+#include "core/store/SqliteSalvage.h"
 #include "core/store/wines_model.h"
 
 namespace fs = std::filesystem;
@@ -23,6 +32,8 @@ constexpr int kStoredMessages = 1000;
 constexpr int kStoredRooms = 25;
 constexpr int kStoredGroups = 40;
 constexpr size_t kPageSize = 4096;
+// A damage that leaves nothing of the file (a text file or a folder in its place).
+constexpr int kWholeFile = 0;
 const std::string kStoreOwner = "5";
 
 std::string roomOf(int i) {
@@ -74,13 +85,27 @@ class DamagedStoreTest : public ::testing::Test {
         ASSERT_EQ(sqlite3_open_v2(pristine_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
                   SQLITE_OK);
         sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pageno, name, pagetype, ncell FROM dbstat", -1, &s,
-                                     nullptr),
+        // In B-tree order: the leaves of a table in the order of their row ids.
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT pageno, name, pagetype, ncell FROM dbstat ORDER BY"
+                                     " name, path",
+                                     -1, &s, nullptr),
                   SQLITE_OK);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            const int page = sqlite3_column_int(s, 0);
+            pages_[page] = {reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
+                            reinterpret_cast<const char*>(sqlite3_column_text(s, 2)),
+                            sqlite3_column_int(s, 3)};
+            if (pages_[page].name == "user_privateMessage" && pages_[page].type == "leaf")
+                messageLeaves_.push_back(page);
+        }
+        sqlite3_finalize(s);
+        ASSERT_EQ(
+            sqlite3_prepare_v2(db, "SELECT name, rootpage FROM sqlite_master", -1, &s, nullptr),
+            SQLITE_OK);
         while (sqlite3_step(s) == SQLITE_ROW)
-            pages_[sqlite3_column_int(s, 0)] = {
-                reinterpret_cast<const char*>(sqlite3_column_text(s, 1)),
-                reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), sqlite3_column_int(s, 3)};
+            roots_[reinterpret_cast<const char*>(sqlite3_column_text(s, 0))] =
+                sqlite3_column_int(s, 1);
         sqlite3_finalize(s);
         sqlite3_close(db);
         pageCount_ = int(fs::file_size(pristine_) / kPageSize);
@@ -96,15 +121,16 @@ class DamagedStoreTest : public ::testing::Test {
 
     // At most how many of a table's rows the damaged pages may take with them: the rows of a
     // damaged leaf (a damaged overflow page takes the one row it continues), or every row when
-    // the first page (the schema) or an inner page of the table is damaged.
+    // nothing of the file is left. The first page (the schema) and the table's inner pages take
+    // none: the rows are read from the leaf pages.
     static int mayLose(const std::set<int>& damaged, const std::string& table, int all) {
         int lost = 0;
         for (int page : damaged) {
-            if (page == 1) return all;
+            if (page == kWholeFile) return all;
             auto facts = pages_.find(page);
             if (facts == pages_.end() || facts->second.name != table) continue;
-            if (facts->second.type == "internal") return all;
-            lost += facts->second.type == "leaf" ? facts->second.cells : 1;
+            if (facts->second.type == "leaf") lost += facts->second.cells;
+            if (facts->second.type == "overflow") lost += 1;
         }
         return lost;
     }
@@ -181,6 +207,8 @@ class DamagedStoreTest : public ::testing::Test {
     static inline fs::path dir_;
     static inline std::string pristine_;
     static inline std::map<int, PageFacts> pages_;
+    static inline std::vector<int> messageLeaves_;  // in the order of their row ids
+    static inline std::map<std::string, int> roots_;
     static inline int pageCount_ = 0;
     fs::path work_;
     std::string path_;
@@ -231,13 +259,13 @@ TEST_F(DamagedStoreTest, OtherDamage) {
              fs::remove(path_);
              std::ofstream(path_) << "these are not the messages you are looking for\n";
          },
-         {1}},
+         {kWholeFile}},
         {"a folder",
          [&] {
              fs::remove(path_);
              fs::create_directories(path_ + "/inside");
          },
-         {1}},
+         {kWholeFile}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -250,4 +278,200 @@ TEST_F(DamagedStoreTest, OtherDamage) {
         std::cout << "[ damaged ] " << c.name << ": " << out.messages << " of " << kStoredMessages
                   << " messages, " << out.groups << " of " << kStoredGroups << " groups kept\n";
     }
+}
+
+// The schema page and the tables' root pages: the rows are read from the leaf pages by the
+// tables the app knows.
+TEST_F(DamagedStoreTest, SchemaPageOrRootPagesDamaged) {
+    const int messagesRoot = roots_["user_privateMessage"];
+    const int groupsRoot = roots_["groupInfo"];
+    ASSERT_GT(messagesRoot, 1);
+    ASSERT_EQ(pages_[messagesRoot].type, "internal");
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        std::set<int> pages;
+    } cases[] = {
+        {"schema page scribbled", [&] { scribble(0, kPageSize, 11); }, {1}},
+        {"schema page scribbled past the header", [&] { scribble(100, kPageSize - 100, 12); }, {1}},
+        {"schema page zeroed",
+         [&] {
+             std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+             file.write(std::string(kPageSize, '\0').data(), std::streamsize(kPageSize));
+         },
+         {1}},
+        {"messages' root scribbled",
+         [&] { scribble(size_t(messagesRoot - 1) * kPageSize, kPageSize, 13); },
+         {messagesRoot}},
+        {"schema page and messages' root scribbled",
+         [&] {
+             scribble(0, kPageSize, 14);
+             scribble(size_t(messagesRoot - 1) * kPageSize, kPageSize, 15);
+         },
+         {1, messagesRoot}},
+        {"every root scribbled",
+         [&] {
+             for (const auto& [name, root] : roots_)
+                 if (root > 0) scribble(size_t(root - 1) * kPageSize, kPageSize, uint32_t(root));
+         },
+         [&] {
+             std::set<int> all;
+             for (const auto& [name, root] : roots_)
+                 if (root > 0) all.insert(root);
+             return all;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyPristine();
+        c.damage();
+        const Outcome out = useAndCount();
+        if (c.pages.count(groupsRoot) == 0) {
+            EXPECT_EQ(out.messages, kStoredMessages);
+            EXPECT_EQ(out.groups, kStoredGroups);
+        }
+        EXPECT_GE(out.messages,
+                  kStoredMessages - mayLose(c.pages, "user_privateMessage", kStoredMessages));
+        EXPECT_GE(out.groups, kStoredGroups - mayLose(c.pages, "groupInfo", kStoredGroups));
+        std::cout << "[ damaged ] " << c.name << ": " << out.messages << " of " << kStoredMessages
+                  << " messages, " << out.groups << " of " << kStoredGroups << " groups kept\n";
+    }
+}
+
+// Past a damaged stretch, the ids are looked through one by one before in growing strides: a
+// readable leaf between damaged ones is read through the table, not left to the leaf pages.
+// The damage is laid so that strides doubling from the first damaged id (1, 2, 3, 5, 9, ...)
+// would step from the first damaged stretch over the readable leaf into the second.
+TEST_F(DamagedStoreTest, AReadablePageBetweenTwoDamagedOnesIsRead) {
+    auto pages = SqliteLeafPages::openFile(pristine_);
+    ASSERT_TRUE(pages);
+    struct Range {
+        int64_t first, last;
+        size_t rows;
+    };
+    std::vector<Range> leaves;
+    for (int page : messageLeaves_) {
+        const auto rows = pages->rowsOf(uint32_t(page));
+        ASSERT_FALSE(rows.empty());
+        leaves.push_back({rows.front().rowId, rows.back().rowId, rows.size()});
+    }
+    ASSERT_EQ(leaves.front().first, 1);
+    // The readable leaf b, and the last damaged leaf c after it.
+    size_t b = 0, c = 0;
+    for (size_t i = 1; i + 2 < leaves.size() && !c; ++i) {
+        for (int64_t stride = 1; stride < leaves.back().last && !c; stride *= 2) {
+            if (1 + stride >= leaves[i].first || 1 + 2 * stride <= leaves[i].last) continue;
+            for (size_t j = i + 1; j + 1 < leaves.size(); ++j)
+                if (leaves[j].first <= 1 + 2 * stride && 1 + 2 * stride <= leaves[j].last) {
+                    b = i;
+                    c = j;
+                    break;
+                }
+        }
+    }
+    ASSERT_GT(c, 0u) << "no leaf of the store lies between two strides";
+    copyPristine();
+    size_t lost = 0;
+    for (size_t i = 0; i <= c; ++i) {
+        if (i == b) continue;
+        scribble(size_t(messageLeaves_[i] - 1) * kPageSize, kPageSize, uint32_t(i + 100));
+        lost += leaves[i].rows;
+    }
+    SqliteDb into;
+    ASSERT_TRUE(into.open((work_ / "new.sqlite").string()).isOk());
+    ASSERT_TRUE(MessageSchema::migrate(into).isOk());
+    auto carried = salvageRows(path_, into);
+    ASSERT_TRUE(carried.isOk()) << carried.error().message();
+    bool found = false;
+    for (const SalvagedTable& t : carried.value()) {
+        if (t.name != "user_privateMessage") continue;
+        found = true;
+        EXPECT_EQ(t.rows, kStoredMessages - lost);
+        EXPECT_EQ(t.fromLeaves, 0u) << "rows the search through the table stepped over";
+    }
+    EXPECT_TRUE(found);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(into.handle(),
+                                 "SELECT count(*) FROM user_privateMessage WHERE id BETWEEN ?1 "
+                                 "AND ?2",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    sqlite3_bind_int64(s, 1, leaves[b].first);
+    sqlite3_bind_int64(s, 2, leaves[b].last);
+    ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+    EXPECT_EQ(size_t(sqlite3_column_int64(s, 0)), leaves[b].rows);
+    sqlite3_finalize(s);
+}
+
+// The first start after the damage finds the disk full (a process whose files may not grow past
+// 64 KB): the new file starts and takes new messages, but the old rows cannot be written. The
+// damaged file stays marked, and the next start carries its rows.
+TEST_F(DamagedStoreTest, ACarryThatFailsIsDoneAtTheNextStart) {
+    copyPristine();
+    scribble(0, kPageSize, 21);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{64 * 1024, 64 * 1024};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        int code = 0;
+        {
+            auto db = wines_model::createAtPath(path_);
+            PrivateData r;
+            r.roomId = "43";
+            r.content = "while the disk is full";
+            if (db->insertOnePrivateMessage(r, kStoreOwner).isError()) code = 1;
+            if (db->getPrivateOnePerson("43", kStoreOwner).size() != 1) code = 2;
+            if (!db->getPrivateOnePerson(roomOf(0), kStoreOwner).empty()) code = 3;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(path_ + ".damaged.carry"));
+    EXPECT_FALSE(fs::exists(path_ + ".damaged"));
+
+    // The next start, with room on the disk.
+    const Outcome out = useAndCount();
+    EXPECT_EQ(out.messages, kStoredMessages);
+    EXPECT_EQ(out.groups, kStoredGroups);
+    EXPECT_FALSE(fs::exists(path_ + ".damaged.carry"));
+    EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+    auto db = wines_model::createAtPath(path_);
+    const auto early = db->getPrivateOnePerson("43", kStoreOwner);
+    ASSERT_EQ(early.size(), 1u);
+    EXPECT_EQ(early[0]->content, "while the disk is full");
+    // Stored after the damage: after the carried rows.
+    EXPECT_GT(early[0]->rowId, kStoredMessages);
+}
+
+// Damaged five times over: the three newest damaged files are kept.
+TEST_F(DamagedStoreTest, OnlyTheNewestDamagedFilesAreKept) {
+    copyPristine();
+    for (int i = 0; i < 5; ++i) {
+        fs::remove(path_);
+        std::ofstream(path_) << "damage " << i << "\n";
+        auto db = wines_model::createAtPath(path_);
+        PrivateData r;
+        r.roomId = "42";
+        r.content = "after damage " + std::to_string(i);
+        EXPECT_TRUE(db->insertOnePrivateMessage(r, kStoreOwner));
+    }
+    std::map<std::string, std::string> kept;
+    for (const auto& e : fs::directory_iterator(work_)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".damaged") == std::string::npos) continue;
+        std::ifstream in(e.path());
+        std::string line;
+        std::getline(in, line);
+        kept[name] = line;
+    }
+    EXPECT_EQ(kept, (std::map<std::string, std::string>{
+                        {"userMessage.sqlite.damaged.2", "damage 2"},
+                        {"userMessage.sqlite.damaged.3", "damage 3"},
+                        {"userMessage.sqlite.damaged.4", "damage 4"},
+                    }));
 }

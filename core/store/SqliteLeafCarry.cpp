@@ -1,0 +1,208 @@
+#include "core/store/SqliteLeafCarry.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "core/store/SqliteDb.h"
+
+namespace {
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+Statement prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return Statement(stmt, sqlite3_finalize);
+}
+
+std::string identifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+bool contains(const std::string& type, const char* part) {
+    std::string upper = type;
+    for (char& c : upper) c = char(toupper(static_cast<unsigned char>(c)));
+    return upper.find(part) != std::string::npos;
+}
+
+// A column of text affinity holds NULL, text or a blob; any other holds anything.
+bool holds(const TableShape::Column& column, const SqliteValue& v) {
+    using Kind = SqliteValue::Kind;
+    if (column.rowIdAlias) return v.kind == Kind::Null;
+    const bool text = !contains(column.type, "INT") &&
+                      (contains(column.type, "CHAR") || contains(column.type, "CLOB") ||
+                       contains(column.type, "TEXT"));
+    if (text) return v.kind == Kind::Null || v.kind == Kind::Text || v.kind == Kind::Blob;
+    return true;
+}
+
+void bind(sqlite3_stmt* s, int at, const SqliteValue& v) {
+    switch (v.kind) {
+        case SqliteValue::Kind::Null:
+            sqlite3_bind_null(s, at);
+            break;
+        case SqliteValue::Kind::Integer:
+            sqlite3_bind_int64(s, at, v.integer);
+            break;
+        case SqliteValue::Kind::Real:
+            sqlite3_bind_double(s, at, v.real);
+            break;
+        case SqliteValue::Kind::Text:
+            sqlite3_bind_text(s, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case SqliteValue::Kind::Blob:
+            sqlite3_bind_blob(s, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
+            break;
+    }
+}
+
+// The writer of one table's rows: the columns of the record that `into` has, by name, and the
+// row id.
+struct TableWriter {
+    Statement insert{nullptr, sqlite3_finalize};
+    std::vector<size_t> fromColumns;  // the record's columns written, in order
+};
+
+std::optional<TableWriter> writerFor(sqlite3* into, const TableShape& shape) {
+    const TableShape ours = TableShape::of(into, shape.table);
+    TableWriter w;
+    std::string names = "rowid", values = "?";
+    for (size_t i = 0; i < shape.columns.size(); ++i) {
+        if (shape.columns[i].rowIdAlias) continue;
+        for (const TableShape::Column& c : ours.columns) {
+            if (strcasecmp(c.name.c_str(), shape.columns[i].name.c_str()) != 0) continue;
+            names += ", " + identifier(c.name);
+            values += ", ?";
+            w.fromColumns.push_back(i);
+            break;
+        }
+    }
+    if (ours.columns.empty()) return std::nullopt;
+    w.insert = prepare(into, "INSERT OR IGNORE INTO " + identifier(shape.table) + " (" + names +
+                                 ") VALUES (" + values + ")");
+    if (!w.insert) return std::nullopt;
+    return w;
+}
+
+// Failures of one row's write that leave the others to be written.
+bool rowUnfit(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_TOOBIG:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+TableShape TableShape::of(sqlite3* db, const std::string& table) {
+    TableShape shape{table, {}};
+    Statement info = prepare(db, "PRAGMA table_info(" + identifier(table) + ")");
+    if (!info) return shape;
+    int keys = 0;
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        const unsigned char* name = sqlite3_column_text(info.get(), 1);
+        const unsigned char* type = sqlite3_column_text(info.get(), 2);
+        Column c{name ? reinterpret_cast<const char*>(name) : "",
+                 type ? reinterpret_cast<const char*>(type) : "", false};
+        if (sqlite3_column_int(info.get(), 5) != 0) {
+            ++keys;
+            c.rowIdAlias = strcasecmp(c.type.c_str(), "INTEGER") == 0;
+        }
+        shape.columns.push_back(std::move(c));
+    }
+    // Only a table's one INTEGER PRIMARY KEY is its row id.
+    if (keys != 1)
+        for (Column& c : shape.columns) c.rowIdAlias = false;
+    return shape;
+}
+
+bool TableShape::fits(const std::vector<SqliteValue>& values) const {
+    if (values.size() != columns.size() || columns.empty()) return false;
+    for (size_t i = 0; i < values.size(); ++i)
+        if (!holds(columns[i], values[i])) return false;
+    return true;
+}
+
+platform::Result<LeafCarried> carryLeafRows(const std::string& from, sqlite3* into,
+                                            const std::vector<TableShape>& shapes,
+                                            const std::vector<std::string>& wanted) {
+    LeafCarried carried;
+    const std::optional<SqliteLeafPages> pages = SqliteLeafPages::openFile(from);
+    if (!pages) return carried;
+    carried.pagesRead = true;
+    std::vector<std::optional<TableWriter>> writers(shapes.size());
+    for (size_t t = 0; t < shapes.size(); ++t) {
+        if (std::find(wanted.begin(), wanted.end(), shapes[t].table) != wanted.end())
+            writers[t] = writerFor(into, shapes[t]);
+    }
+    // The highest id each table had handed out, by its sqlite_sequence rows.
+    std::map<std::string, int64_t> sequences;
+    const SqliteFileLayout& layout = pages->layout();
+    for (uint32_t n = 2; n <= layout.pageCount; ++n) {
+        if (layout.freePages.count(n)) continue;
+        for (const SqliteLeafRow& row : pages->rowsOf(n)) {
+            const auto& v = row.values;
+            if (v.size() == 2 && v[0].kind == SqliteValue::Kind::Text &&
+                v[1].kind == SqliteValue::Kind::Integer && v[1].integer > 0) {
+                int64_t& seq = sequences[v[0].bytes];
+                seq = std::max(seq, v[1].integer);
+            }
+            size_t fitting = shapes.size();
+            int count = 0;
+            for (size_t t = 0; t < shapes.size(); ++t) {
+                if (!shapes[t].fits(v)) continue;
+                fitting = t;
+                ++count;
+            }
+            if (count != 1 || !writers[fitting]) continue;
+            TableWriter& w = *writers[fitting];
+            sqlite3_stmt* s = w.insert.get();
+            sqlite3_bind_int64(s, 1, row.rowId);
+            for (size_t i = 0; i < w.fromColumns.size(); ++i)
+                bind(s, int(i) + 2, v[w.fromColumns[i]]);
+            const int rc = sqlite3_step(s);
+            sqlite3_reset(s);
+            if (rc == SQLITE_DONE) {
+                carried.rows[shapes[fitting].table] += size_t(sqlite3_changes(into));
+            } else if (!rowUnfit(rc)) {
+                return sqliteStatus(rc);
+            }
+        }
+    }
+    // A value far beyond any id in use is the damage speaking.
+    Statement raise =
+        prepare(into, "UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
+    Statement add = prepare(into,
+                            "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS"
+                            " (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
+    for (const auto& entry : sequences) {
+        const std::string& name = entry.first;
+        const int64_t seq = entry.second;
+        const bool ours = std::any_of(shapes.begin(), shapes.end(),
+                                      [&](const TableShape& s) { return s.table == name; });
+        if (!ours || !raise || !add || seq > std::numeric_limits<int64_t>::max() / 2) continue;
+        for (sqlite3_stmt* s : {add.get(), raise.get()}) {
+            sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_int64(s, 2, seq);
+            (void)sqlite3_step(s);
+            sqlite3_reset(s);
+        }
+    }
+    return carried;
+}

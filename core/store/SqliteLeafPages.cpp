@@ -1,0 +1,386 @@
+#include "core/store/SqliteLeafPages.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+// The bytes read here (all integers big-endian):
+//
+// File header, the first 100 bytes of page 1
+//   0   16  "SQLite format 3\0"
+//   16   2  page size (1: 65536)
+//   20   1  bytes reserved at the end of each page
+//   24   4  change counter
+//   28   4  size in pages (valid when bytes 92..95 equal the change counter)
+//   32   4  first free-list trunk page (0: none)
+//   36   4  free-list pages in all
+//
+// B-tree page header, at byte 0 of its page (byte 100 on page 1)
+//   0    1  kind: 2 index inner, 5 table inner, 10 index leaf, 13 table leaf
+//   1    2  first free block
+//   3    2  cells
+//   5    2  start of the cell content (0: 65536)
+//   7    1  fragmented free bytes
+//   8    4  (inner pages only) right-most child
+//   then 2 bytes per cell: the cell's offset in the page
+//
+// Table leaf cell
+//   varint   payload size P
+//   varint   row id
+//   L bytes  the payload's first part, where with U the usable size, X = U - 35,
+//            M = (U - 12) * 32 / 255 - 23 and K = M + (P - M) % (U - 4):
+//            L = P when P <= X, else K when K <= X, else M
+//   4 bytes  (when L < P) the first overflow page
+// Overflow page: 4 bytes next overflow page (0: the last), then U - 4 bytes of payload.
+// Free-list trunk page: 4 bytes next trunk, 4 bytes count N, N page numbers of free pages.
+//
+// Write-ahead journal ("<file>-wal"): a 32-byte header, then frames of a 24-byte header and a page
+//   header  0 magic 0x377f0682 (checksums of little-endian words) or 0x377f0683 (big-endian),
+//           4 version, 8 page size, 12 checkpoint count, 16 salt 1, 20 salt 2,
+//           24 checksum 1, 28 checksum 2 (over bytes 0..23)
+//   frame   0 page number, 4 the file's size in pages after a commit (0: not a commit),
+//           8 salt 1, 12 salt 2 (as the header's), 16 checksum 1, 20 checksum 2 (over the
+//           frame's bytes 0..7 and its page, going on from the previous frame's checksums)
+//   Checksum over 32-bit words x: s0 += x[i] + s1; s1 += x[i+1] + s0, for each pair.
+//
+// Varint: 1 to 9 bytes; each of the first 8 gives 7 bits and has its top bit set when more
+// follow; a 9th gives all its 8 bits.
+//
+// Record: varint header size H (counting itself), serial types as varints up to byte H, then
+// the values in column order. Serial type: 0 NULL; 1, 2, 3, 4, 6, 8 bytes a signed integer
+// (types 1-4, 5, 6); 7 an 8-byte IEEE double; 8 the integer 0; 9 the integer 1; 10, 11 unused;
+// N >= 12 even a blob of (N - 12) / 2 bytes; N >= 13 odd a text of (N - 13) / 2 bytes.
+
+namespace {
+
+constexpr uint32_t kMinUsable = 480;
+
+uint32_t be16(std::string_view b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 8 | uint8_t(b[at + 1]);
+}
+uint32_t be32(std::string_view b, size_t at) {
+    return be16(b, at) << 16 | be16(b, at + 2);
+}
+
+// Reads a varint at `at` of `b`, moving `at` past it; none when it runs past the end.
+std::optional<uint64_t> varint(std::string_view b, size_t& at) {
+    uint64_t v = 0;
+    for (int i = 0; i < 9; ++i) {
+        if (at >= b.size()) return std::nullopt;
+        const uint8_t c = uint8_t(b[at++]);
+        if (i == 8) return v << 8 | c;
+        v = v << 7 | (c & 0x7f);
+        if (!(c & 0x80)) return v;
+    }
+    return v;
+}
+
+bool isPageKind(uint8_t k) {
+    return k == 2 || k == 5 || k == 10 || k == 13;
+}
+
+// Whether a page's B-tree header (at `at`) and cell pointers are in bounds of a page of `usable`
+// bytes.
+bool plausibleBtreePage(std::string_view page, size_t at, uint32_t usable) {
+    if (page.size() < at + 12 || usable > page.size()) return false;
+    const uint8_t kind = uint8_t(page[at]);
+    if (!isPageKind(kind)) return false;
+    const size_t header = (kind == 2 || kind == 5) ? 12 : 8;
+    const uint32_t cells = be16(page, at + 3);
+    uint32_t content = be16(page, at + 5);
+    if (content == 0) content = 65536;
+    const size_t pointersEnd = at + header + 2 * size_t(cells);
+    if (pointersEnd > usable || (cells > 0 && content < pointersEnd) || content > usable)
+        return false;
+    for (uint32_t i = 0; i < cells; ++i) {
+        const uint32_t cell = be16(page, at + header + 2 * i);
+        if (cell < pointersEnd || cell >= usable) return false;
+    }
+    return true;
+}
+
+// The page size the pages of a file with no readable header show. Read at its own size, a
+// share of the pages (those not on overflow or free pages) are B-tree pages; read at a larger
+// size, about the same share (every other page, ...); at a smaller one, about half of it or less.
+// So: the smallest size whose share comes near the largest share found. None when no size
+// shows two B-tree pages. No more than 256 pages are looked at per size.
+std::optional<SqliteFileLayout> guessedLayout(uint64_t fileSize,
+                                              const SqliteLeafPages::Source& source) {
+    struct Tried {
+        uint32_t size;
+        double share;
+    };
+    std::vector<Tried> tried;
+    double most = 0;
+    std::string page;
+    for (uint32_t size = 512; size <= 65536; size *= 2) {
+        const uint64_t pages = fileSize / size;
+        if (pages < 2) break;
+        const uint32_t looked = uint32_t(std::min<uint64_t>(pages - 1, 256));
+        uint32_t plausible = 0;
+        for (uint32_t n = 2; n < 2 + looked; ++n) {
+            if (!source(uint64_t(n - 1) * size, size, page)) break;
+            plausible += plausibleBtreePage(page, 0, size);
+        }
+        if (plausible < std::min<uint32_t>(2, looked)) continue;
+        tried.push_back({size, double(plausible) / looked});
+        most = std::max(most, tried.back().share);
+    }
+    for (const Tried& t : tried) {
+        if (t.share < most * 0.7) continue;
+        return SqliteFileLayout{
+            t.size, t.size, uint32_t(std::min<uint64_t>(fileSize / t.size, UINT32_MAX)), false, {}};
+    }
+    return std::nullopt;
+}
+
+// The pages on the free list named by the header, as far as its trunk pages read.
+std::set<uint32_t> freePagesOf(std::string_view header, const SqliteFileLayout& layout,
+                               const SqliteLeafPages::Source& source) {
+    std::set<uint32_t> free;
+    uint32_t trunk = be32(header, 32);
+    std::string page;
+    while (trunk >= 2 && trunk <= layout.pageCount && free.insert(trunk).second) {
+        if (!source(uint64_t(trunk - 1) * layout.pageSize, layout.pageSize, page)) break;
+        const uint32_t count = be32(page, 4);
+        if (count > (layout.usableSize - 8) / 4) break;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t leaf = be32(page, 8 + 4 * size_t(i));
+            if (leaf >= 2 && leaf <= layout.pageCount) free.insert(leaf);
+        }
+        trunk = be32(page, 0);
+    }
+    return free;
+}
+
+bool valueOf(uint64_t type, std::string_view body, size_t& at, SqliteValue& out) {
+    static constexpr std::array<size_t, 10> kIntSizes = {0, 1, 2, 3, 4, 6, 8, 8, 0, 0};
+    if (type == 10 || type == 11) return false;
+    if (type >= 12) {
+        const uint64_t length = (type - 12) / 2;
+        if (length > body.size() - at) return false;
+        out.kind = type % 2 ? SqliteValue::Kind::Text : SqliteValue::Kind::Blob;
+        out.bytes.assign(body.substr(at, size_t(length)));
+        at += size_t(length);
+        return true;
+    }
+    const size_t size = kIntSizes[type];
+    if (size > body.size() - at) return false;
+    if (type == 0) {
+        out.kind = SqliteValue::Kind::Null;
+        return true;
+    }
+    if (type == 8 || type == 9) {
+        out.kind = SqliteValue::Kind::Integer;
+        out.integer = type == 9;
+        return true;
+    }
+    uint64_t v = 0;
+    for (size_t i = 0; i < size; ++i) v = v << 8 | uint8_t(body[at + i]);
+    at += size;
+    if (type == 7) {
+        out.kind = SqliteValue::Kind::Real;
+        std::memcpy(&out.real, &v, sizeof v);
+        return true;
+    }
+    // Sign-extends the integer of `size` bytes.
+    if (size < 8 && (v >> (8 * size - 1)) & 1) v |= ~uint64_t(0) << (8 * size);
+    out.kind = SqliteValue::Kind::Integer;
+    out.integer = int64_t(v);
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::vector<SqliteValue>> sqliteRecordValues(std::string_view record) {
+    size_t at = 0;
+    const std::optional<uint64_t> headerSize = varint(record, at);
+    if (!headerSize || *headerSize < at || *headerSize > record.size()) return std::nullopt;
+    const std::string_view header = record.substr(0, size_t(*headerSize));
+    std::vector<uint64_t> types;
+    while (at < header.size()) {
+        const std::optional<uint64_t> type = varint(header, at);
+        if (!type) return std::nullopt;
+        types.push_back(*type);
+    }
+    std::vector<SqliteValue> values(types.size());
+    size_t body = header.size();
+    for (size_t i = 0; i < types.size(); ++i)
+        if (!valueOf(types[i], record, body, values[i])) return std::nullopt;
+    return values;
+}
+
+std::optional<SqliteFileLayout> SqliteLeafPages::layoutOf(uint64_t fileSize, const Source& source) {
+    static constexpr char kMagic[] = "SQLite format 3";
+    std::string header;
+    if (source(0, 100, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0) {
+        uint32_t size = be16(header, 16);
+        if (size == 1) size = 65536;
+        const uint32_t reserved = uint8_t(header[20]);
+        const bool powerOfTwo = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+        if (powerOfTwo && size - reserved >= kMinUsable) {
+            SqliteFileLayout layout{size,
+                                    size - reserved,
+                                    uint32_t(std::min<uint64_t>(fileSize / size, UINT32_MAX)),
+                                    true,
+                                    {}};
+            layout.freePages = freePagesOf(header, layout, source);
+            return layout;
+        }
+    }
+    return guessedLayout(fileSize, source);
+}
+
+namespace {
+
+// Reads of byte ranges of one open file.
+SqliteLeafPages::Source fileSource(const std::string& path, uint64_t& size) {
+    std::error_code ec;
+    size = 0;
+    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
+    size = std::filesystem::file_size(path, ec);
+    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
+    if (ec || !*file) return nullptr;
+    return [file, size](uint64_t offset, size_t length, std::string& out) {
+        if (offset > size || length > size - offset) return false;
+        out.resize(length);
+        file->clear();
+        file->seekg(std::streamoff(offset));
+        file->read(out.data(), std::streamsize(length));
+        return bool(*file);
+    };
+}
+
+}  // namespace
+
+std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
+    uint64_t fileSize = 0, journalSize = 0;
+    Source file = fileSource(path, fileSize);
+    if (!file) return std::nullopt;
+    Source journal = fileSource(path + "-wal", journalSize);
+    JournalPages inJournal = journal ? journalPages(journalSize, journal) : JournalPages();
+    Source source = file;
+    uint64_t size = fileSize;
+    if (inJournal.pageSize) {
+        // A whole page of the journal's size that it holds is read from it.
+        const uint32_t pageSize = inJournal.pageSize;
+        size = uint64_t(inJournal.pageCount) * pageSize;
+        source = [file, journal, pageSize, pages = std::move(inJournal.offsets)](
+                     uint64_t offset, size_t length, std::string& out) {
+            if (offset % pageSize == 0 && length <= pageSize) {
+                auto found = pages.find(uint32_t(offset / pageSize + 1));
+                if (found != pages.end()) return journal(found->second, length, out);
+            }
+            return file(offset, length, out);
+        };
+    }
+    std::optional<SqliteFileLayout> layout = layoutOf(size, source);
+    if (!layout) return std::nullopt;
+    return SqliteLeafPages(std::move(*layout), std::move(source));
+}
+
+SqliteLeafPages::JournalPages SqliteLeafPages::journalPages(uint64_t size, const Source& journal) {
+    JournalPages out;
+    std::string header;
+    if (!journal(0, 32, header)) return out;
+    const uint32_t magic = be32(header, 0);
+    if ((magic & ~1u) != 0x377f0682) return out;
+    const bool bigEndian = magic & 1;
+    const uint32_t pageSize = be32(header, 8);
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0) return out;
+    auto word = [bigEndian](std::string_view b, size_t at) {
+        const uint32_t v = be32(b, at);
+        return bigEndian ? v : __builtin_bswap32(v);
+    };
+    uint32_t s0 = 0, s1 = 0;
+    auto sum = [&](std::string_view b) {
+        for (size_t i = 0; i + 8 <= b.size(); i += 8) {
+            s0 += word(b, i) + s1;
+            s1 += word(b, i + 4) + s0;
+        }
+    };
+    sum(std::string_view(header).substr(0, 24));
+    if (s0 != be32(header, 24) || s1 != be32(header, 28)) return out;
+    std::map<uint32_t, uint64_t> pending;  // frames after the last commit seen
+    std::string frame;
+    for (uint64_t at = 32; size >= 24 + uint64_t(pageSize) && at <= size - 24 - pageSize;
+         at += 24 + pageSize) {
+        if (!journal(at, 24 + size_t(pageSize), frame)) break;
+        const std::string_view f(frame);
+        if (f.substr(8, 8) != std::string_view(header).substr(16, 8)) break;
+        sum(f.substr(0, 8));
+        sum(f.substr(24));
+        if (s0 != be32(f, 16) || s1 != be32(f, 20)) break;
+        const uint32_t page = be32(f, 0);
+        if (page == 0) break;
+        pending[page] = at + 24;
+        if (const uint32_t pages = be32(f, 4); pages != 0) {
+            for (const auto& [n, offset] : pending) out.offsets[n] = offset;
+            pending.clear();
+            out.pageCount = pages;
+        }
+    }
+    out.pageSize = out.offsets.empty() ? 0 : pageSize;
+    return out;
+}
+
+SqliteLeafPages::SqliteLeafPages(SqliteFileLayout layout, Source source)
+    : layout_(std::move(layout)), source_(std::move(source)) {}
+
+bool SqliteLeafPages::page(uint32_t number, std::string& out) const {
+    if (number == 0 || number > layout_.pageCount) return false;
+    return source_(uint64_t(number - 1) * layout_.pageSize, layout_.pageSize, out) &&
+           out.size() == layout_.pageSize;
+}
+
+bool SqliteLeafPages::payloadOf(std::string_view head, uint64_t size, uint32_t overflow,
+                                std::string& payload) const {
+    payload.assign(head);
+    const uint32_t perPage = layout_.usableSize - 4;
+    std::string page;
+    // The chain has as many pages as the rest needs, each within the file.
+    while (payload.size() < size) {
+        if (overflow < 2 || !this->page(overflow, page)) return false;
+        const size_t take = size_t(std::min<uint64_t>(perPage, size - payload.size()));
+        payload.append(page, 4, take);
+        overflow = be32(page, 0);
+    }
+    return true;
+}
+
+std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
+    std::vector<SqliteLeafRow> rows;
+    std::string bytes;
+    if (!page(number, bytes)) return rows;
+    const std::string_view p = std::string_view(bytes).substr(0, layout_.usableSize);
+    const size_t at = number == 1 ? 100 : 0;
+    if (!plausibleBtreePage(p, at, layout_.usableSize) || uint8_t(p[at]) != 13) return rows;
+    const uint32_t usable = layout_.usableSize;
+    const uint64_t x = usable - 35;
+    const uint64_t m = (uint64_t(usable) - 12) * 32 / 255 - 23;
+    // No payload is longer than the file's pages could hold.
+    const uint64_t longest = uint64_t(layout_.pageCount) * usable;
+    const uint32_t cells = be16(p, at + 3);
+    std::string payload;
+    for (uint32_t i = 0; i < cells; ++i) {
+        size_t cell = be16(p, at + 8 + 2 * size_t(i));
+        const std::optional<uint64_t> size = varint(p, cell);
+        const std::optional<uint64_t> rowId = varint(p, cell);
+        if (!size || !rowId || *size > longest) continue;
+        uint64_t local = *size;
+        if (*size > x) {
+            const uint64_t k = m + (*size - m) % (usable - 4);
+            local = k <= x ? k : m;
+        }
+        const bool overflows = local < *size;
+        if (local + (overflows ? 4 : 0) > p.size() - cell) continue;
+        const uint32_t first = overflows ? be32(p, cell + size_t(local)) : 0;
+        if (!payloadOf(p.substr(cell, size_t(local)), *size, first, payload)) continue;
+        std::optional<std::vector<SqliteValue>> values = sqliteRecordValues(payload);
+        if (!values) continue;
+        rows.push_back({int64_t(*rowId), std::move(*values)});
+    }
+    return rows;
+}

@@ -1,0 +1,91 @@
+// SqliteLeafPages: reads the rows of a SQLite file's table leaf pages straight from its bytes,
+// without its schema or its B-trees. SqliteSalvage uses it to carry the rows of a damaged file
+// whose table of tables or a table's root page cannot be read: each page is looked at on its own,
+// and a row is taken only when its cell, its record and its overflow pages read whole within the
+// file. Nothing is ever read past the page (or the file) it lies in. One thread at a time (the
+// caller's).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One value of a record.
+struct SqliteValue {
+    enum class Kind { Null, Integer, Real, Text, Blob };
+    Kind kind = Kind::Null;
+    int64_t integer = 0;
+    double real = 0;
+    std::string bytes;  // Text (as stored) and Blob
+};
+
+// One row of a table leaf page: its row id and its record's values, in column order.
+struct SqliteLeafRow {
+    int64_t rowId = 0;
+    std::vector<SqliteValue> values;
+};
+
+// How the pages of a file are laid out.
+struct SqliteFileLayout {
+    uint32_t pageSize = 0;
+    uint32_t usableSize = 0;       // the page size less the bytes reserved at each page's end
+    uint32_t pageCount = 0;        // whole pages in the file
+    bool fromHeader = false;       // read from the file's header (else guessed from its pages)
+    std::set<uint32_t> freePages;  // pages on the free list (known only from the header)
+};
+
+class SqliteLeafPages {
+  public:
+    // Fills `out` with the `size` bytes of the file at `offset`; false when they are not all in
+    // the file.
+    using Source = std::function<bool(uint64_t offset, size_t size, std::string& out)>;
+
+    // The layout of a file of `fileSize` bytes: from its header when that reads as a SQLite
+    // header, else guessed from its pages; none when neither shows a SQLite file.
+    static std::optional<SqliteFileLayout> layoutOf(uint64_t fileSize, const Source& source);
+    // The pages of the file at `path` as SQLite reads them: a page that the write-ahead journal
+    // beside it ("<path>-wal") holds in a committed frame is read from there. None when it
+    // cannot be read or shows no SQLite file.
+    static std::optional<SqliteLeafPages> openFile(const std::string& path);
+
+    // The committed frames of a write-ahead journal of `size` bytes: where each page's newest
+    // committed copy lies in it, the journal's page size, and the size in pages of the file at
+    // its last commit. Frames are taken up to the first one whose salt or checksum does not
+    // hold, as SQLite takes them.
+    struct JournalPages {
+        uint32_t pageSize = 0;
+        uint32_t pageCount = 0;
+        std::map<uint32_t, uint64_t> offsets;  // page number -> offset of its bytes
+    };
+    static JournalPages journalPages(uint64_t size, const Source& journal);
+
+    SqliteLeafPages(SqliteFileLayout layout, Source source);
+
+    const SqliteFileLayout& layout() const { return layout_; }
+
+    // The rows of the page numbered `number` when it is a table leaf page (none otherwise; a cell
+    // that does not read whole is left out). Page 1 is read past the file's header.
+    std::vector<SqliteLeafRow> rowsOf(uint32_t number) const;
+
+  private:
+    // The bytes of the page numbered `number` (from 1); false when it is not wholly in the file.
+    bool page(uint32_t number, std::string& out) const;
+    // The record of `size` bytes whose first `local` bytes are `head` and the rest on the
+    // overflow chain starting at `overflow`; false when it does not read whole.
+    bool payloadOf(std::string_view head, uint64_t size, uint32_t overflow,
+                   std::string& payload) const;
+
+    SqliteFileLayout layout_;
+    Source source_;
+};
+
+// The values of a record (its header of serial types, then their bodies); none when the record
+// does not read whole within `record`.
+std::optional<std::vector<SqliteValue>> sqliteRecordValues(std::string_view record);
