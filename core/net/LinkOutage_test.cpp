@@ -5,6 +5,8 @@
 // run on the loop's virtual clock; the socket work between them is real.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "core/net/CommonObject.h"
 #include "core/net/TcpObject.h"
 #include "core/net/UtilsPacket.h"
@@ -23,7 +25,23 @@ class LinkOutageTest : public ::testing::Test {
     platform::TestDataDir dataDir;
     service::Service svc;
 
-    void SetUp() override { ASSERT_TRUE(svc.start().ok()); }
+    // Ports below the system's range for outgoing connections, so that none of the client's
+    // own connections (nor one to itself while nothing listens) can hold one of them while the
+    // service is away and keep it from coming back.
+    void SetUp() override {
+        std::mt19937 pick(std::random_device{}());
+        std::uniform_int_distribution<int> base(20000, 32000 - 4);
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            const int first = base(pick);
+            const service::Service::Options options{.httpPort = first,
+                                                    .mainPort = first + 1,
+                                                    .secondPort = first + 2,
+                                                    .audioPort = first + 3};
+            if (svc.start(options).ok()) return;
+            svc.stop();
+        }
+        FAIL() << "no four free ports for the stand-in";
+    }
     void TearDown() override {
         CommonObject::resetForTesting();
         TcpObject::resetForTesting();
