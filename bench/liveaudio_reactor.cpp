@@ -248,10 +248,10 @@ const char* LinkRole(const std::string& name) {
 // packet every 20 ms) and the paced audio output plays it: wake-ups per second of every
 // thread the link started, with the device pulling the playout (arg 1, the link's way) and,
 // as the anchor, with the pump pushing it into the player (arg 0). Goal (with the whole app
-// in bench/idle-room): one wake-up per 20 ms device period for the playout, none from the
-// pump, and the reactor's one per batch of packets the link hands over once enough audio
-// is buffered. Fails when the link did not open or the device did not play the broadcast
-// while it was counted.
+// in bench/idle-room): one wake-up per device period for the playout (a full player buffer,
+// 40 ms and more, where the pump pushed 20 ms a buffer), none from the pump, and the reactor's one
+// per batch of packets the link hands over once enough audio is buffered. Fails when the link did
+// not open or the device did not play the broadcast while it was counted.
 void BM_LiveLinkWakeups(benchmark::State& state) {
     AudioLiveLink::SetPushPlayoutForTest(state.range(0) == 0);
     platform::TestDataDir data;

@@ -35,10 +35,16 @@ bool CMyPlayer::Start(uint32_t rendererFrequency) {
     CProThreadMutexGuard guard(m_mutex);
     assert(m_queue == nullptr);
     if (m_queue != nullptr) return false;
+    platform::AudioOutputConfig config = platform::AudioOutputQueue::defaultConfig();
+    // Pulled, every buffer goes out full: the device takes a buffer's worth at a time and
+    // its thread wakes once for each (three full buffers always cover one period).
+    if (m_source != nullptr) config.periodSamples = AQ_BUFFER_SIZE / 2;
     auto queue = platform::AudioOutputQueue::create(
-        int(rendererFrequency), [this](platform::AudioOutputQueue* q, platform::AudioBuffer* b) {
+        int(rendererFrequency),
+        [this](platform::AudioOutputQueue* q, platform::AudioBuffer* b) {
             AudioQueueOutputCallback_c(this, q, b);
-        });
+        },
+        config);
     if (!queue) return false;
     // Buffers of an earlier (disposed) queue never stay on the list; see Stop.
     m_freeList.clear();
@@ -99,12 +105,23 @@ void CMyPlayer::Feed() {
     // meanwhile waits, so the chunks are queued in the order they were read.
     while (m_queue != nullptr && m_source != nullptr && !m_freeList.empty()) {
         platform::AudioBuffer* buffer = m_freeList.front();
-        const uint32_t bytes = m_source->ReadPcm(buffer->data.data(), AQ_BUFFER_SIZE) & ~1u;
+        const uint32_t bytes = FillFromSource(buffer);
         if (bytes == 0) break;
         m_freeList.pop_front();
         buffer->byteCount = bytes;
         (void)m_queue->enqueue(buffer);
     }
+}
+
+uint32_t CMyPlayer::FillFromSource(platform::AudioBuffer* buffer) {
+    uint32_t filled = 0;
+    while (filled < AQ_BUFFER_SIZE) {
+        const uint32_t bytes =
+            m_source->ReadPcm(buffer->data.data() + filled, AQ_BUFFER_SIZE - filled) & ~1u;
+        if (bytes == 0) break;
+        filled += bytes;
+    }
+    return filled;
 }
 
 void CMyPlayer::AudioQueueOutputCallback_c(void* inUserData, platform::AudioOutputQueue* inAQ,
@@ -122,7 +139,7 @@ void CMyPlayer::AudioQueueOutputCallback_cpp(platform::AudioOutputQueue* inAQ,
         if (m_source != nullptr) {
             // Pulled: the buffer goes straight back with the next chunk; it waits on the
             // free list only while the source has none.
-            const uint32_t bytes = m_source->ReadPcm(inBuffer->data.data(), AQ_BUFFER_SIZE) & ~1u;
+            const uint32_t bytes = FillFromSource(inBuffer);
             if (bytes != 0) {
                 inBuffer->byteCount = bytes;
                 (void)m_queue->enqueue(inBuffer);

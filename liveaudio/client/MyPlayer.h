@@ -2,9 +2,10 @@
 // three 4096-byte buffers. Pushed: a pusher hands in every chunk (PushData), and a push
 // blocks while all three buffers are queued, which paces the pusher to the device.
 // Pulled (a source is set): each buffer the device has played is refilled from the
-// source at once, on the output queue's own thread, so no other thread wakes while the
-// source keeps up; Feed fills the free buffers when the source has PCM again after it
-// ran dry. The live-audio link starts one per opening and has it pull from its client.
+// source at once, on the output queue's own thread, with as many chunks as fit, so no
+// other thread wakes while the source keeps up and the device takes a whole buffer at a
+// time; Feed fills the free buffers when the source has PCM again after it ran dry. The
+// live-audio link starts one per opening and has it pull from its client.
 // Threads: Start/Stop on the main thread, PushData/Feed on the client's pump thread,
 // buffer returns (and pulls) on the output queue's own thread.
 #pragma once
@@ -20,7 +21,8 @@
 class IMyPlayerSource {
   public:
     // Copies the next chunk (at most capacity bytes, whole samples) into pcm; returns its
-    // bytes, 0 when none is ready. Called with the player's lock held.
+    // bytes, 0 when none is ready or the next would not fit. Called with the player's lock
+    // held, again while a buffer has room.
     virtual uint32_t ReadPcm(void* pcm, uint32_t capacity) = 0;
 
   protected:
@@ -63,6 +65,10 @@ class CMyPlayer {
     size_t GetFreeBufferCountForTest();
 
   private:
+    // Fills a buffer with the source's chunks, one after another while they come and fit;
+    // its bytes (0: the source had none). Lock held.
+    uint32_t FillFromSource(platform::AudioBuffer* buffer);
+
     // The queue lives here; m_queue points at it while playing. A stopped queue is
     // disposed with its buffers, so a later Start never sees them.
     std::unique_ptr<platform::AudioOutputQueue> m_owned;

@@ -35,13 +35,14 @@ class MyPlayerTest : public ::testing::Test {
     platform::AudioOutputConfig saved;
 };
 
-// Chunks of 20 ms at 32000 Hz, each of one value, handed out in order.
+// Chunks of 20 ms at 32000 Hz, each of one value, handed out in order; like the live client,
+// only into room for the longest read (a double one).
 class ChunkSource : public IMyPlayerSource {
   public:
     uint32_t ReadPcm(void* pcm, uint32_t capacity) override {
         std::lock_guard lock(mutex);
         ++reads;
-        if (values.empty() || capacity < 1280) return 0;
+        if (values.empty() || capacity < 2 * 1280) return 0;
         std::vector<int16_t> chunk(640, values.front());
         values.pop_front();
         std::memcpy(pcm, chunk.data(), 1280);
@@ -58,40 +59,42 @@ class ChunkSource : public IMyPlayerSource {
     int reads = 0;
 };
 
-// Pulled: Feed fills the free buffers; each played buffer is refilled at once on the thread
-// that played it; a buffer the dry source cannot fill waits until the next Feed.
+// Pulled: Feed fills the free buffers, each with as many chunks as fit; each played buffer
+// is refilled at once on the thread that played it; a buffer the dry source cannot fill
+// waits until the next Feed.
 TEST_F(MyPlayerTest, PulledPlayerRefillsEachPlayedBufferAtOnce) {
     ChunkSource source;
-    source.Add({1, 2, 3, 4, 5});
+    source.Add({1, 2, 3, 4, 5, 6, 7, 8});
     CMyPlayer player;
     player.SetSource(&source);
     player.Feed();  // not started: nothing is read
     EXPECT_EQ(source.reads, 0);
     ASSERT_TRUE(player.Start(32000));
-    player.Feed();
+    player.Feed();  // 1 2 | 3 4 | 5 6
     EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
     platform::AudioOutputQueue* queue = player.GetQueueForTest();
-    std::thread device([&] { queue->play(40); });  // 1 and 2 played: 4 and 5 go in
+    std::thread device([&] { queue->play(40); });  // 1 and 2 played: 7 and 8 go in
     device.join();
     EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
-    queue->play(20);  // 3 played; the source is dry
+    queue->play(40);  // 3 and 4 played; the source is dry
     EXPECT_EQ(player.GetFreeBufferCountForTest(), 1u);
-    source.Add({6, 7});
-    player.Feed();  // one free buffer: 6 goes in, 7 waits
+    source.Add({9, 10, 11});
+    player.Feed();  // one free buffer: 9 and 10 go in, 11 waits
     EXPECT_EQ(player.GetFreeBufferCountForTest(), 0u);
-    queue->play(60);  // 4, 5, 6 played; 7 refills the first of them
+    queue->play(120);  // 5 to 10 played; 11 refills the first of them
+    EXPECT_EQ(player.GetFreeBufferCountForTest(), 2u);
     std::vector<int16_t> out = queue->captured();
-    ASSERT_EQ(out.size(), 6u * 640u);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(out[size_t(i) * 640 + 639], i + 1) << i;
+    ASSERT_EQ(out.size(), 10u * 640u);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(out[size_t(i) * 640 + 639], i + 1) << i;
     EXPECT_EQ(queue->underruns(), 0u);
     {
         std::lock_guard lock(source.mutex);
-        ASSERT_EQ(source.readers.size(), 7u);
-        EXPECT_NE(source.readers[3], std::this_thread::get_id());  // 4: read by the device
+        ASSERT_EQ(source.readers.size(), 11u);
+        EXPECT_NE(source.readers[6], std::this_thread::get_id());  // 7: read by the device
         EXPECT_TRUE(source.values.empty());
     }
-    queue->play(40);  // 7, then nothing left
-    EXPECT_EQ(queue->captured().size(), 7u * 640u);
+    queue->play(40);  // 11, then nothing left
+    EXPECT_EQ(queue->captured().size(), 11u * 640u);
     EXPECT_EQ(queue->underruns(), 1u);
     player.Stop();
     player.Feed();  // stopped: nothing is read

@@ -264,9 +264,9 @@ class SdlQueue final : public QueueBase {
         want.freq = rate_;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        // One device period per 20 ms: the live audio hands out 20 ms at a time, and a
-        // shorter period would wake the device's thread more often for nothing.
-        want.samples = uint16_t(rate_ / 50);
+        // The device's thread wakes once a period: 20 ms unless the player asks for more.
+        want.samples = uint16_t(std::min<uint32_t>(
+            config_.periodSamples != 0 ? config_.periodSamples : uint32_t(rate_ / 50), 32768));
         want.callback = &SdlQueue::fill;
         want.userdata = this;
         SDL_AudioSpec have{};

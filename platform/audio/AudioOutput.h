@@ -36,6 +36,9 @@ struct AudioOutputConfig {
     std::string wavPath;   // "" writes no file (PCM is still captured in memory when asked)
     double speed = 1.0;    // WavPaced: 2.0 plays twice as fast as real time
     bool capture = false;  // keep every played sample in memory (captured())
+    // SDL: samples the device takes at a time (its thread wakes once for each); 0: 20 ms.
+    // A player that queues larger buffers lets the device take larger periods.
+    uint32_t periodSamples = 0;
 };
 
 class AudioOutputQueue {

@@ -323,9 +323,11 @@ ScheduledCall RunLoop::Impl::add(MonoTime when, std::function<void()> fn, bool q
         std::lock_guard<std::mutex> lock(mu);
         heap.push_back(Entry{when, nextSeq++, state});
         std::push_heap(heap.begin(), heap.end(), Later());
-        wake = heap.front().state == state && !clock.isVirtual();
+        wake = heap.front().state == state && !clock.isVirtual() &&
+               turningThread != std::this_thread::get_id();
     }
-    // A new earliest deadline: let a blocked run() re-arm its wake-up.
+    // A new earliest deadline: let a blocked run() re-arm its wake-up. The loop's own thread
+    // is not blocked: it arms its wake-up before it waits again.
     if (wake) postInternal(nullptr);
     return ScheduledCall(state);
 }

@@ -154,6 +154,25 @@ TEST(RunLoop, RealClockTimerWakesBlockedRun) {
     EXPECT_TRUE(fired);
 }
 
+// A call that a handler schedules before every other wakes the loop when it is due, not at
+// the later one's time.
+TEST(RunLoop, RealClockTimerScheduledByAHandlerWakesRunFirst) {
+    RunLoop loop;
+    std::vector<std::string> fired;
+    loop.schedule(seconds(30), [&] {
+        fired.push_back("late");
+        loop.stop();
+    });
+    loop.post([&] {
+        loop.schedule(milliseconds(5), [&] {
+            fired.push_back("early");
+            loop.stop();
+        });
+    });
+    loop.run();
+    EXPECT_EQ(fired, std::vector<std::string>{"early"});
+}
+
 TEST(RunLoop, RunOnceInsideAHandlerLetsWaitingEventsThrough) {
     TestLoop t;
     std::vector<std::string> log;

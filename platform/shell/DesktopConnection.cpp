@@ -18,4 +18,14 @@ int desktopEventDescriptor(SDL_Window* window) {
     return ConnectionNumber(info.info.x11.display);
 }
 
+bool desktopHasQueuedEvents(SDL_Window* window) {
+    if (window == nullptr) return false;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11 ||
+        info.info.x11.display == nullptr)
+        return false;
+    return XEventsQueued(info.info.x11.display, QueuedAlready) > 0;
+}
+
 }  // namespace platform::detail

@@ -8,5 +8,8 @@ namespace platform::detail {
 
 // The window's event connection, or -1 when SDL's video driver has none to give (no X11).
 int desktopEventDescriptor(SDL_Window* window);
+// Whether events of the window's connection were read already and wait in the client's
+// queue (none is read to find out); false where there is no connection.
+bool desktopHasQueuedEvents(SDL_Window* window);
 
 }  // namespace platform::detail

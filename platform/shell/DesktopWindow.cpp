@@ -33,6 +33,7 @@ struct DesktopWindow::Impl {
     bool damaged = true;  // the desktop asks for the whole window
     MonoTime turnedAt{};  // the last step of a turning wheel
     int paints = 0;
+    int desktopReads = 0;
 
     // Follows the key window's size; true when it changed.
     bool resizeTo(int w, int h) {
@@ -137,12 +138,16 @@ void DesktopWindow::setEventDescriptorForTesting(int fd) {
     gEventDescriptorForTesting = fd;
 }
 
-bool DesktopWindow::hasPendingEvents() const {
+bool DesktopWindow::hasQueuedEvents() const {
     if (!impl_->window) return false;
-    SDL_PumpEvents();
-    // SDL's own marker of a finished poll is not an event of the desktop's.
-    return SDL_HasEvents(SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) ||
-           SDL_HasEvents(SDL_POLLSENTINEL + 1, SDL_LASTEVENT);
+    // SDL's queue is looked at without pumping it (which would read the connection).
+    return SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_POLLSENTINEL - 1) > 0 ||
+           SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_POLLSENTINEL + 1, SDL_LASTEVENT) > 0 ||
+           detail::desktopHasQueuedEvents(impl_->window);
+}
+
+int DesktopWindow::desktopReads() const {
+    return impl_->desktopReads;
 }
 
 bool DesktopWindow::animating() {
@@ -197,12 +202,16 @@ void DesktopWindow::close() {
     d.sdlStarted = false;
 }
 
-void DesktopWindow::pump() {
+void DesktopWindow::pump(bool readDesktop) {
     Impl& d = *impl_;
     if (!d.window) return;
     auto win = Window::keyWindow();
     SDL_Event e;
-    while (SDL_PollEvent(&e)) {
+    // Each look at SDL's events reads the connection (several reads that find nothing, most
+    // of the time): a pump for a change of the app's own (a crawling line's step) does not.
+    const bool look = readDesktop || hasQueuedEvents();
+    if (look) ++d.desktopReads;
+    while (look && SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT:
                 if (d.callbacks.quit) d.callbacks.quit();

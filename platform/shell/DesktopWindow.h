@@ -39,8 +39,10 @@ class DesktopWindow {
 
     // Opens the window; fails without a display.
     [[nodiscard]] Status open(double scale, Callbacks callbacks);
-    // Handles waiting events and repaints the key window if it may have changed.
-    void pump();
+    // Handles waiting events and repaints the key window if it may have changed. Without
+    // readDesktop the desktop's connection is not read (the caller knows it has nothing):
+    // only events read already are handled.
+    void pump(bool readDesktop = true);
     void close();
     bool isOpen() const;
     // Number of paints so far.
@@ -51,8 +53,11 @@ class DesktopWindow {
     // Tests: windows answer eventDescriptor() with fd (a pipe standing in for the desktop's
     // connection); -2 gives them their own again.
     static void setEventDescriptorForTesting(int fd);
-    // True when events wait to be handled (a paint can read some off the connection).
-    bool hasPendingEvents() const;
+    // True when events read already wait to be handled (a paint can read some off the
+    // connection); the connection is not read to find out.
+    bool hasQueuedEvents() const;
+    // Times a pump read the desktop's events (tests).
+    int desktopReads() const;
     // Whether the window paints by itself: an animation in flight (every frame), a turning
     // wheel (at its steps).
     static bool animating();

@@ -85,19 +85,24 @@ struct Shell::Impl {
             return;
         }
         const int painted = desktop->paintCount();
+        // The connection is read only when it has something; it is watched again before it
+        // is read, so what comes after the read wakes the loop.
+        const bool readable = !desktopEvents || desktopReadable;
+        desktopReadable = false;
+        watchDesktop();
+        // Frames are counted from their starts: a pump slowed down by a busy machine does
+        // not put off the next one.
+        lastPump = loop.clock().now();
         pumping = true;
-        desktop->pump();
+        desktop->pump(readable);
         pumping = false;
         if (quit) return;
-        lastPump = loop.clock().now();
         seenActivity = loop.activityCount();
         if (!desktopEvents) {
             planFrame(desktop->paintCount() != painted ? kFrameInterval : kIdleFrameInterval);
             return;
         }
-        desktopReadable = false;
-        watchDesktop();
-        if (desktop->hasPendingEvents()) {
+        if (desktop->hasQueuedEvents()) {
             planFrame(Duration::zero());  // read off the connection while painting
         } else if (DesktopWindow::animating()) {
             planFrame(kFrameInterval);
@@ -176,6 +181,7 @@ struct Shell::Impl {
         if (fd < 0) return;
         desktopEvents =
             std::make_unique<asio::posix::stream_descriptor>(ioContext(RunLoop::main()), fd);
+        desktopReadable = true;  // what came before it was watched
     }
     void closeDesktopEvents() {
         if (!desktopEvents) return;

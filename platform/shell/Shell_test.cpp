@@ -284,6 +284,13 @@ TEST_F(ShellTest, WindowSleepsUntilTheDesktopHasEvents) {
         loop_.advance(seconds(60));
         EXPECT_EQ(shell.desktopWindow()->paintCount(), settled);
 
+        // A change of the app's own is painted without a look at the desktop's events.
+        const int reads = shell.desktopWindow()->desktopReads();
+        loop_.loop().post([this] { counts_.field->setText("新"); });
+        loop_.advance(milliseconds(50));
+        EXPECT_EQ(shell.desktopWindow()->paintCount(), settled + 1);
+        EXPECT_EQ(shell.desktopWindow()->desktopReads(), reads);
+
         // A click on the button (80, 220 in points), and the connection says so.
         for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
             SDL_Event e{};
@@ -295,6 +302,7 @@ TEST_F(ShellTest, WindowSleepsUntilTheDesktopHasEvents) {
         }
         ASSERT_EQ(::write(fds[1], "x", 1), 1);
         ASSERT_TRUE(loop_.loop().runUntil([&] { return counts_.taps == 1; }));
+        EXPECT_GT(shell.desktopWindow()->desktopReads(), reads);
         shell.quit();
     }
     DesktopWindow::setEventDescriptorForTesting(-2);

@@ -20,6 +20,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
+#include <X11/Xlibint.h>
 // clang-format on
 
 namespace platform::detail {
@@ -31,10 +32,58 @@ namespace {
 // when it gets to the request: the paint waits for that.
 constexpr size_t kSentBytes = 256 * 1024;
 
-bool gAttachFailed = false;
-int onAttachError(Display*, XErrorEvent*) {
-    gAttachFailed = true;
-    return 0;
+// Tests: the size asked of the server for the window's picture (0: the window's).
+int gPictureW = 0, gPictureH = 0;
+
+// While it lives, a failure of a request sent on the display (BadAlloc when the server is out
+// of memory) is kept rather than ending the process, as Xlib's own handler would; errors of
+// requests sent before it go to the handler it replaced. Main thread.
+class ErrorTrap {
+  public:
+    explicit ErrorTrap(Display* display)
+        : display_(display), first_(NextRequest(display)), outer_(gTrap) {
+        gTrap = this;
+        before_ = XSetErrorHandler(&ErrorTrap::onError);
+    }
+    ~ErrorTrap() {
+        XSync(display_, False);  // the errors of our requests come here, not to before_
+        XSetErrorHandler(before_);
+        gTrap = outer_;
+    }
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits for the server to have handled the requests sent so far; true when one failed.
+    bool failed() {
+        XSync(display_, False);
+        return failed_;
+    }
+
+  private:
+    static int onError(Display* display, XErrorEvent* e) {
+        ErrorTrap* t = gTrap;
+        if (t != nullptr && display == t->display_ && e->serial >= t->first_) {
+            t->failed_ = true;
+            return 0;
+        }
+        return t != nullptr && t->before_ != nullptr ? t->before_(display, e) : 0;
+    }
+
+    static inline ErrorTrap* gTrap = nullptr;
+    Display* display_;
+    unsigned long first_;  // the serial of the first request it answers for
+    ErrorTrap* outer_;
+    XErrorHandler before_ = nullptr;
+    bool failed_ = false;
+};
+
+// Hands the requests Xlib holds to the connection, in one write. XFlush would read the
+// connection as well, for events and replies (reads that find nothing, each paint): the
+// window's events are read when the connection has some.
+void send(Display* display) {
+    LockDisplay(display);
+    _XSend(display, nullptr, 0);
+    UnlockDisplay(display);
 }
 
 // r (pixels) cut to a w x h drawable; false when nothing is left.
@@ -96,10 +145,11 @@ struct X11Presenter::Impl {
             return false;
         }
         shm.readOnly = False;
-        gAttachFailed = false;
-        XErrorHandler before = XSetErrorHandler(onAttachError);
-        const bool attached = XShmAttach(display, &shm) && (XSync(display, False), !gAttachFailed);
-        XSetErrorHandler(before);
+        bool attached = false;
+        {
+            ErrorTrap trap(display);
+            attached = XShmAttach(display, &shm) && !trap.failed();
+        }
         shmctl(shm.shmid, IPC_RMID, nullptr);  // gone once both sides let go
         if (attached) {
             sharedImage = XShmCreateImage(display, visual, depth, ZPixmap, shm.shmaddr, &shm, w, h);
@@ -170,11 +220,30 @@ std::unique_ptr<X11Presenter> X11Presenter::open(SDL_Window* window, int w, int 
     d.image->byte_order = std::endian::native == std::endian::little ? LSBFirst : MSBFirst;
     XInitImage(d.image);
     d.surface = std::make_unique<Surface>(pixels, w, h, stride, scale);
-    d.picture = XCreatePixmap(display, d.window, unsigned(w), unsigned(h), unsigned(a.depth));
-    XGCValues values{};
-    values.graphics_exposures = False;  // the pixmap is never hidden: no events to wait for
-    d.gc = XCreateGC(display, d.picture, GCGraphicsExposures, &values);
+    // A server short of memory refuses the picture (BadAlloc): then there is no presenter,
+    // and the window shows its pictures its own way.
+    {
+        ErrorTrap trap(display);
+        const unsigned pw = unsigned(gPictureW > 0 ? gPictureW : w);
+        const unsigned ph = unsigned(gPictureH > 0 ? gPictureH : h);
+        d.picture = XCreatePixmap(display, d.window, pw, ph, unsigned(a.depth));
+        XGCValues values{};
+        values.graphics_exposures = False;  // the pixmap is never hidden: no events to wait for
+        d.gc = XCreateGC(display, d.picture, GCGraphicsExposures, &values);
+        if (d.gc == nullptr || trap.failed()) {
+            if (d.gc) XFreeGC(display, d.gc);
+            if (d.picture) XFreePixmap(display, d.picture);
+            d.gc = nullptr;
+            d.picture = 0;
+            return nullptr;  // the trap takes the errors of the frees as well
+        }
+    }
     return p;
+}
+
+void X11Presenter::setPictureSizeForTesting(int w, int h) {
+    gPictureW = w;
+    gPictureH = h;
 }
 
 Surface& X11Presenter::surface() {
@@ -223,7 +292,7 @@ void X11Presenter::present(const SurfaceChanges& changes) {
         XSync(d.display, False);
         ++d.sharedPuts;
     } else {
-        XFlush(d.display);
+        send(d.display);
     }
 }
 

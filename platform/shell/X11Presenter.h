@@ -23,8 +23,12 @@ namespace platform::detail {
 class X11Presenter {
   public:
     // For the window's X11 window, a surface of w x h pixels at a scale; null when the window
-    // is not on X11 or its pixels are not laid out as ours (32-bit RGB).
+    // is not on X11, its pixels are not laid out as ours (32-bit RGB), or the server refuses
+    // what the presenter keeps there (a server out of memory).
     static std::unique_ptr<X11Presenter> open(SDL_Window* window, int w, int h, double scale);
+    // Tests: the window's picture on the server is asked at w x h pixels (0: the window's
+    // size); one larger than the server makes fails as a server out of memory does.
+    static void setPictureSizeForTesting(int w, int h);
     ~X11Presenter();
     X11Presenter(const X11Presenter&) = delete;
     X11Presenter& operator=(const X11Presenter&) = delete;

@@ -2,7 +2,11 @@
 // clang-format off
 #include "platform/shell/X11Presenter.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/foundation/TestLoop.h"
 #include "platform/render/Surface.h"
+#include "platform/shell/DesktopWindow.h"
+#include "platform/ui/Screen.h"
+#include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +83,7 @@ class X11PresenterTest : public ::testing::Test {
     }
 
     void TearDown() override {
+        X11Presenter::setPictureSizeForTesting(0, 0);
         presenter_.reset();
         if (window_) SDL_DestroyWindow(window_);
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -90,9 +95,9 @@ class X11PresenterTest : public ::testing::Test {
         }
     }
 
-    bool viewable() const {
+    bool viewable(::Window w = 0) const {
         XWindowAttributes a;
-        return XGetWindowAttributes(display_, xwindow_, &a) && a.map_state == IsViewable;
+        return XGetWindowAttributes(display_, w ? w : xwindow_, &a) && a.map_state == IsViewable;
     }
 
     static void fill(Surface& s, const Rect& points, Color c) {
@@ -103,10 +108,12 @@ class X11PresenterTest : public ::testing::Test {
 
     // Every pixel of the window is the surface's (its red, green and blue).
     void expectWindowShowsSurface(const std::string& when) {
+        expectWindowShows(xwindow_, presenter_->surface(), when);
+    }
+    void expectWindowShows(::Window w, const Surface& s, const std::string& when) {
         XSync(display_, False);
-        XImage* shown = XGetImage(display_, xwindow_, 0, 0, kW, kH, AllPlanes, ZPixmap);
+        XImage* shown = XGetImage(display_, w, 0, 0, kW, kH, AllPlanes, ZPixmap);
         ASSERT_NE(shown, nullptr) << when;
-        Surface& s = presenter_->surface();
         const uint8_t* data = s.data();
         int wrong = 0, firstX = -1, firstY = -1;
         for (int y = 0; y < kH; ++y) {
@@ -171,6 +178,57 @@ TEST_F(X11PresenterTest, TheWindowShowsWhatWasPaintedMovedAndPaintedAgain) {
     mixed.painted.push_back({300, 200, 20, 20});
     presenter_->present(mixed);
     expectWindowShowsSurface("a move past the edge and a small paint");
+}
+
+TEST_F(X11PresenterTest, APictureTheServerRefusesLeavesTheWindowToPaintItsOwnWay) {
+    // Larger than a server makes a pixmap: it answers BadAlloc, as one out of memory does.
+    // The process lives on, without a presenter.
+    X11Presenter::setPictureSizeForTesting(40000, 40000);
+    EXPECT_EQ(X11Presenter::open(window_, kW, kH, 2), nullptr);
+    XSync(display_, False);
+
+    // The desktop window paints into the window's own surface instead.
+    TestLoop loop;
+    const Size screen = Screen::main().size();
+    Screen::main().setSize({kW / 2.0, kH / 2.0});
+    auto key = std::make_shared<Window>(Screen::main().bounds());
+    auto page = std::make_shared<ViewController>();
+    page->view()->setBackgroundColor(Color(0.1, 0.2, 0.3));
+    auto box = std::make_shared<View>(Rect(20, 30, 60, 40));
+    box->setBackgroundColor(Color(0.9, 0.4, 0.1));
+    page->view()->addSubview(box);
+    key->setRootViewController(page);
+    key->makeKeyAndVisible();
+    DesktopWindow desktop;
+    ASSERT_TRUE(desktop.open(2, {}));
+    // Its window: the one SDL made after ours.
+    ::Window shown = 0;
+    for (Uint32 id = 1; id < 64 && shown == 0; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (w != nullptr && w != window_ && SDL_GetWindowWMInfo(w, &info))
+            shown = info.info.x11.window;
+    }
+    ASSERT_NE(shown, 0u);
+    for (int i = 0; i < 1000 && !viewable(shown); ++i) {
+        desktop.pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(viewable(shown));
+    desktop.pump();
+    EXPECT_GE(desktop.paintCount(), 1);
+    expectWindowShows(shown, key->snapshot(2), "the first paint");
+
+    // And what changes after.
+    box->setFrame(Rect(100, 60, 60, 40));
+    box->setBackgroundColor(Color(0.2, 0.9, 0.3));
+    const int before = desktop.paintCount();
+    desktop.pump();
+    EXPECT_EQ(desktop.paintCount(), before + 1);
+    expectWindowShows(shown, key->snapshot(2), "a box moved and painted again");
+    desktop.close();
+    Screen::main().setSize(screen);
 }
 
 }  // namespace

@@ -519,6 +519,9 @@ void Window::paintArea(GraphicsContext& g, const Rect& area) {
 }
 
 void Window::setNeedsDisplayInWindow(const Rect& rect) {
+    // Anything but the moves of the view known to have nothing over it may change that.
+    if (clearOver_ && (moving_ < 0 || moved_[size_t(moving_)].ptr != clearOver_))
+        clearOver_ = nullptr;
     if (changedAll_) return;
     Rect r = rect.intersection(bounds());
     if (r.isEmpty()) return;
@@ -571,7 +574,7 @@ Rect Window::movedArea(const MovedView& m) const {
 }
 
 bool Window::moveInSurface(const MovedView& m, Surface& surface,
-                           std::vector<SurfaceChanges::Move>& moves,
+                           std::vector<SurfaceChanges::Move>& moves, std::vector<OwnPaint>& own,
                            std::vector<Rect>& areas) const {
     const auto alive = m.view.lock();
     if (!alive || m.marks.empty()) return false;
@@ -598,15 +601,21 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
         }
     }
     const Rect box = movedArea(m);
-    // Nothing drawn over it: no view after it or after the views it lies in reaches the area.
-    for (const View* n = &v; n != this; n = n->superviewPtr()) {
-        const View* up = n->superviewPtr();
-        const auto& subs = up->subviews();
-        auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
-        if (it == subs.end()) return false;
-        const Point at = up->convertPoint({}, nullptr);
-        for (++it; it != subs.end(); ++it)
-            if (paintsIn(**it, at, box)) return false;
+    // Nothing drawn over it: no view after it or after the views it lies in reaches the area
+    // (looked at again only after something else changed, or for a larger area).
+    if (clearOver_ != &v || !clearOverArea_.contains(box)) {
+        clearOver_ = nullptr;
+        for (const View* n = &v; n != this; n = n->superviewPtr()) {
+            const View* up = n->superviewPtr();
+            const auto& subs = up->subviews();
+            auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
+            if (it == subs.end()) return false;
+            const Point at = up->convertPoint({}, nullptr);
+            for (++it; it != subs.end(); ++it)
+                if (paintsIn(**it, at, box)) return false;
+        }
+        clearOver_ = &v;
+        clearOverArea_ = box;
     }
     // By whole pixels, its size kept.
     const double scale = surface.scale();
@@ -629,9 +638,35 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
         moves.push_back({to.offset(-dx, -dy), dx, dy});
     }
     const Rect moved{to.x() / scale, to.y() / scale, to.width() / scale, to.height() / scale};
+    // The whole pixels that show only the view now: what the move uncovered there is the
+    // view's alone to paint (a crawling line's new column), without the views around it.
+    const Rect alone = innerPixels(now.intersection(clip), scale).intersection(pixels);
+    const Rect aloneInPoints{alone.x() / scale, alone.y() / scale, alone.width() / scale,
+                             alone.height() / scale};
+    std::vector<Rect> rest;
     for (const Rect& r : m.marks)
-        for (const Rect& part : outside(r, moved)) addArea(areas, part);
+        for (const Rect& part : outside(r, moved)) addArea(rest, part);
+    for (const Rect& part : rest) {
+        const Rect px{std::floor(part.minX() * scale), std::floor(part.minY() * scale),
+                      std::ceil(part.maxX() * scale) - std::floor(part.minX() * scale),
+                      std::ceil(part.maxY() * scale) - std::floor(part.minY() * scale)};
+        if (!alone.isEmpty() && alone.contains(px.intersection(pixels))) {
+            own.push_back({alive, part.intersection(aloneInPoints)});
+        } else {
+            addArea(areas, part);
+        }
+    }
     return true;
+}
+
+void Window::paintAlone(View& v, GraphicsContext& g, const Rect& area) {
+    const View* up = v.superviewPtr();
+    const Point at = up->convertPoint({}, nullptr);
+    g.save();
+    g.translate(at.x, at.y);
+    paintView(v, g, &area, at);
+    g.setDrawingOwner(nullptr);
+    g.restore();
 }
 
 std::vector<Rect> Window::paintChanges(Surface& surface, bool everything) {
@@ -650,7 +685,9 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     wasMoving_ = moving;
     SurfaceChanges out;
     std::vector<Rect> areas;
+    std::vector<OwnPaint> own;
     if (everything || changedAll_) {
+        clearOver_ = nullptr;
         areas.push_back(bounds());
     } else {
         // Moved views whose pixels can move, each alone in its area; the others as marked.
@@ -662,7 +699,7 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
                                       [&](const Rect& r) { return r.intersects(boxes[i]); });
             for (size_t j = 0; j < boxes.size() && alone; ++j)
                 alone = j == i || !boxes[j].intersects(boxes[i]);
-            if (alone && moveInSurface(moved_[i], surface, out.moves, marked)) continue;
+            if (alone && moveInSurface(moved_[i], surface, out.moves, own, marked)) continue;
             for (const Rect& r : moved_[i].marks) addArea(marked, r);
         }
         // Whole pixels, so that the edges of two paints meet.
@@ -679,6 +716,17 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     changedAll_ = false;
     paintedSurface_ = &surface;
     auto ctx = surface.context();
+    for (const OwnPaint& o : own) {
+        const Rect& area = o.area;
+        if (area.isEmpty()) continue;
+        ctx->save();
+        ctx->clipToRect(area);
+        paintAlone(static_cast<View&>(*o.view), *ctx, area);
+        ctx->restore();
+        out.painted.push_back(
+            Rect{area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale}
+                .integral());
+    }
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;
         for (const Rect& piece : paintPieces(area, scale)) {

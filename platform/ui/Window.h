@@ -116,6 +116,9 @@ class Window : public View {
     void onRecognized(GestureRecognizer& g);
     static void paintView(View& v, GraphicsContext& g, const Rect* area = nullptr,
                           Point origin = {}, bool faded = false);
+    // Paints v and its subviews within area (window coordinates) where it lies in the window,
+    // without the views around it. The caller clips.
+    static void paintAlone(View& v, GraphicsContext& g, const Rect& area);
     // An area to paint (whole pixels at `scale`) cut into the pieces painted one by one.
     std::vector<Rect> paintPieces(const Rect& area, double scale) const;
 
@@ -127,10 +130,17 @@ class Window : public View {
         Rect from;
         std::vector<Rect> marks;
     };
+    // A part of a moved view that only the view shows: painted by the view alone.
+    struct OwnPaint {
+        std::shared_ptr<Responder> view;
+        Rect area;  // window coordinates
+    };
     // The moved view's pixels moved in the surface, if that shows what a paint would; adds
-    // the move to `moves` and what is left to paint to `areas`. False: paint its marks.
+    // the move to `moves`, what is left to paint where only the view shows (what the move
+    // uncovers of it) to `own`, and the rest to `areas`. False: paint its marks.
     bool moveInSurface(const MovedView& m, Surface& surface,
-                       std::vector<SurfaceChanges::Move>& moves, std::vector<Rect>& areas) const;
+                       std::vector<SurfaceChanges::Move>& moves, std::vector<OwnPaint>& own,
+                       std::vector<Rect>& areas) const;
     // The pixel box a moved view's marks and frames (before and after) lie in.
     Rect movedArea(const MovedView& m) const;
     void forgetMoves();
@@ -139,6 +149,10 @@ class Window : public View {
     std::vector<Rect> changed_;
     bool changedAll_ = true;
     std::vector<MovedView> moved_;
+    // The moved view last found with nothing drawn over it in an area, kept while nothing else
+    // in the window marks a change (what lies over it then stays as it was).
+    mutable const View* clearOver_ = nullptr;
+    mutable Rect clearOverArea_;
     int moving_ = -1;            // the index in moved_ of the view moving now, else -1
     bool movesDropped_ = false;  // too many moved views: their marks went to changed_
     mutable std::vector<Rect> changedWithMoves_;

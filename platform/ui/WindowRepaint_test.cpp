@@ -240,6 +240,42 @@ TEST_F(RepaintTest, AViewThatOnlyMovesHasItsPixelsMovedAndWhatItUncoversPainted)
     expectKeptIsWhole();
 }
 
+// What is put over the line between its steps, shown or moved there, or a fading of the
+// strip, painted on its own: the next step does not move the line's pixels.
+TEST_F(RepaintTest, WhatComesOverAMovingLineBetweenItsStepsStopsItsMoves) {
+    TickerStrip ticker(*page);
+    auto badge = std::make_shared<View>(Rect{300, 200, 10, 10});
+    badge->setBackgroundColor(Color::red());
+    page->addSubview(badge);
+    (void)window->paintChanges(kept);
+    const std::function<void()> changes[] = {
+        [&] {
+            badge->setFrame({300, 425, 10, 10});
+        },                                     // moved over it
+        [&] { badge->setHidden(false); },      // shown there again
+        [&] { ticker.strip->setAlpha(0.8); },  // the strip fades
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        for (int k = 0; k < 3; ++k) {
+            ticker.step();
+            ASSERT_EQ(window->paintChangesWithMoves(kept).moves.size(), 1u) << i << " " << k;
+        }
+        changes[i]();
+        (void)window->paintChangesWithMoves(kept);
+        ticker.step();
+        EXPECT_TRUE(window->paintChangesWithMoves(kept).moves.empty()) << i;
+        expectKeptIsWhole();
+        // Taken away again: the line moves its pixels once more.
+        badge->setHidden(true);
+        ticker.strip->setAlpha(1);
+        ticker.step();
+        (void)window->paintChangesWithMoves(kept);
+        ticker.step();
+        EXPECT_EQ(window->paintChangesWithMoves(kept).moves.size(), 1u) << i;
+        expectKeptIsWhole();
+    }
+}
+
 TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaintShows) {
     struct Case {
         const char* what;
