@@ -77,7 +77,7 @@ class QuotesTest : public ::testing::Test {
         for (const auto& r : svc.recorder().requests()) n += r.code == code;
         return n;
     }
-    // Lets the HTTP replies through, then `seconds` of virtual time.
+    // Lets the HTTP replies through, then `seconds` of virtual time, four times over.
     void settle(double seconds = 0.6) {
         for (int i = 0; i < 4; ++i) {
             scope.window().layoutIfNeeded();
@@ -85,6 +85,8 @@ class QuotesTest : public ::testing::Test {
             loop().runUntilIdle();
             ui().advance(seconds);
         }
+        // A list that came on the link meanwhile has its rows laid out before the test looks.
+        scope.window().layoutIfNeeded();
     }
     // Waits until the stand-in got `n` packets of a type.
     void waitPackets(int type, size_t n) {
