@@ -8,28 +8,13 @@
 #include <optional>
 
 #include "core/store/SqliteDb.h"
+#include "core/store/SqliteRawStatement.h"
 
 namespace {
 
-using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
-
-Statement prepare(sqlite3* db, const std::string& sql) {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(stmt);
-        stmt = nullptr;
-    }
-    return Statement(stmt, sqlite3_finalize);
-}
-
-std::string identifier(const std::string& name) {
-    std::string out = "\"";
-    for (char c : name) {
-        if (c == '"') out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
+using sqlite_raw::identifier;
+using sqlite_raw::prepare;
+using sqlite_raw::Statement;
 
 bool contains(const std::string& type, const char* part) {
     std::string upper = type;

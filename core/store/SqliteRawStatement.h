@@ -1,0 +1,35 @@
+// Raw SQLite statements for the salvage of a damaged store, which reads a file it does not
+// trust with statements of its own making: a statement owned until it goes out of scope, and
+// a table or column name quoted as an SQL identifier. Main thread.
+#pragma once
+
+#include <sqlite3.h>
+
+#include <memory>
+#include <string>
+
+namespace sqlite_raw {
+
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// The statement, or an empty one when SQLite refuses it.
+inline Statement prepare(sqlite3* db, const std::string& sql) {
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        stmt = nullptr;
+    }
+    return Statement(stmt, sqlite3_finalize);
+}
+
+// A name as an SQL identifier.
+inline std::string identifier(const std::string& name) {
+    std::string out = "\"";
+    for (char c : name) {
+        if (c == '"') out += '"';
+        out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace sqlite_raw
