@@ -14,6 +14,7 @@ namespace {
 
 using sqlite_raw::identifier;
 using sqlite_raw::prepare;
+using sqlite_raw::rowUnfit;
 using sqlite_raw::Statement;
 
 bool contains(const std::string& type, const char* part) {
@@ -79,18 +80,6 @@ std::optional<TableWriter> writerFor(sqlite3* into, const TableShape& shape) {
                                  ") VALUES (" + values + ")");
     if (!w.insert) return std::nullopt;
     return w;
-}
-
-// Failures of one row's write that leave the others to be written.
-bool rowUnfit(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_CONSTRAINT:
-        case SQLITE_MISMATCH:
-        case SQLITE_TOOBIG:
-            return true;
-        default:
-            return false;
-    }
 }
 
 }  // namespace

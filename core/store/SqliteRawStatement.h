@@ -1,6 +1,7 @@
 // Raw SQLite statements for the salvage of a damaged store, which reads a file it does not
-// trust with statements of its own making: a statement owned until it goes out of scope, and
-// a table or column name quoted as an SQL identifier. Main thread.
+// trust with statements of its own making: a statement owned until it goes out of scope, a
+// table or column name quoted as an SQL identifier, and the write failures that concern one
+// row only. Main thread.
 #pragma once
 
 #include <sqlite3.h>
@@ -30,6 +31,19 @@ inline std::string identifier(const std::string& name) {
         out += c;
     }
     return out + "\"";
+}
+
+// Failures of one row's write that leave the others to be written: a value the damage made
+// unfit for its column.
+inline bool rowUnfit(int rc) {
+    switch (rc & 0xff) {
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_TOOBIG:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace sqlite_raw

@@ -17,6 +17,7 @@ namespace {
 
 using sqlite_raw::identifier;
 using sqlite_raw::prepare;
+using sqlite_raw::rowUnfit;
 using sqlite_raw::Statement;
 
 std::string textOf(sqlite3_stmt* stmt, int column) {
@@ -57,19 +58,6 @@ std::string rowIdColumn(const std::vector<Column>& columns) {
 
 bool hasRowIds(sqlite3* db, const std::string& table) {
     return prepare(db, "SELECT rowid FROM " + identifier(table) + " LIMIT 0") != nullptr;
-}
-
-// Failures of one row's write that leave the others to be written: a value the damage made
-// unfit for its column.
-bool rowUnfit(int rc) {
-    switch (rc & 0xff) {
-        case SQLITE_CONSTRAINT:
-        case SQLITE_MISMATCH:
-        case SQLITE_TOOBIG:
-            return true;
-        default:
-            return false;
-    }
 }
 
 // Copies one table's rows from the damaged connection into the other.
