@@ -48,6 +48,13 @@ class QuotesListTest : public QuotesTest {
         scope.show(nav);
         settle();
         waitAnswers();
+        // A request the tab sent on showing may still be on its way to the stand-in on a busy
+        // machine: given a moment to arrive (and be answered), so that a tap's request is not
+        // taken for it.
+        for (size_t n = bodies(10035).size(); loop().runUntil(
+                 [&] { return bodies(10035).size() > n; }, std::chrono::milliseconds(300));
+             n = bodies(10035).size())
+            waitAnswers();
     }
     std::vector<std::string> tabs() {
         std::vector<std::string> out;
