@@ -18,6 +18,8 @@ pkg_check_modules(GDKPIXBUF REQUIRED IMPORTED_TARGET gdk-pixbuf-2.0)
 pkg_check_modules(SDL2PC REQUIRED IMPORTED_TARGET sdl2)
 # The desktop window shows its pictures through SDL's X11 connection (Xlib, shared memory).
 pkg_check_modules(X11PC REQUIRED IMPORTED_TARGET x11 xext)
+# Its tests send the server input as a person's mouse and keys do (XTest).
+pkg_check_modules(XTSTPC REQUIRED IMPORTED_TARGET xtst)
 pkg_check_modules(AMRNB REQUIRED IMPORTED_TARGET opencore-amrnb)
 pkg_check_modules(SPANDSP REQUIRED IMPORTED_TARGET spandsp)
 pkg_check_modules(ESPEAK REQUIRED IMPORTED_TARGET espeak-ng)

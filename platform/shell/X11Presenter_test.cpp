@@ -5,22 +5,18 @@
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/Surface.h"
 #include "platform/shell/DesktopWindow.h"
+#include "platform/shell/XvfbServer_test.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -31,8 +27,6 @@
 #include <X11/Xutil.h>
 // clang-format on
 
-extern char** environ;
-
 namespace platform::detail {
 namespace {
 
@@ -42,30 +36,9 @@ constexpr int kW = 400, kH = 300;
 class X11PresenterTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        int fds[2];
-        ASSERT_EQ(::pipe(fds), 0);
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",       "-displayfd", fd.c_str(), "-screen", "0",
-                              "640x480x24", "-nolisten",  "tcp",      nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned =
-            posix_spawnp(&xvfb_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0) {
-            ::close(fds[0]);
-            xvfb_ = 0;
-            GTEST_SKIP() << "no Xvfb to show a window on";
-        }
-        std::string display;
-        char c;
-        while (::read(fds[0], &c, 1) == 1 && c != '\n') display += c;
-        ::close(fds[0]);
-        ASSERT_FALSE(display.empty()) << "Xvfb did not start";
-        ::setenv("DISPLAY", (":" + display).c_str(), 1);
-        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        xvfb_.emplace("640x480x24");
+        if (xvfb_->missing()) GTEST_SKIP() << "no Xvfb to show a window on";
+        ASSERT_TRUE(xvfb_->running()) << "Xvfb did not start";
         ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
         window_ = SDL_CreateWindow("presenter", 0, 0, kW, kH, SDL_WINDOW_SHOWN);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
@@ -87,12 +60,7 @@ class X11PresenterTest : public ::testing::Test {
         presenter_.reset();
         if (window_) SDL_DestroyWindow(window_);
         if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        ::unsetenv("SDL_VIDEODRIVER");
-        if (xvfb_ > 0) {
-            ::kill(xvfb_, SIGTERM);
-            int status = 0;
-            ::waitpid(xvfb_, &status, 0);
-        }
+        xvfb_.reset();
     }
 
     bool viewable(::Window w = 0) const {
@@ -131,7 +99,7 @@ class X11PresenterTest : public ::testing::Test {
         EXPECT_EQ(wrong, 0) << when << ": first at " << firstX << "," << firstY;
     }
 
-    pid_t xvfb_ = 0;
+    std::optional<XvfbServer> xvfb_;
     SDL_Window* window_ = nullptr;
     Display* display_ = nullptr;
     ::Window xwindow_ = 0;
