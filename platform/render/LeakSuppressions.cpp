@@ -1,5 +1,6 @@
 // Under AddressSanitizer, the font stack keeps process-wide caches (fontconfig's
-// configuration, Pango's font maps, GLib's type system) that are never freed by design; they
+// configuration, Pango's font maps, GLib's type system; SDL's D-Bus session lookup when a window
+// opens) that are never freed by design; they
 // are not leaks of ours. Every program that renders text links this file through the render
 // library, so its leak checker skips them. Add other libraries' lasting caches here rather than
 // defining this hook again elsewhere (it may exist only once per program).
@@ -22,7 +23,8 @@ extern "C" const char* __lsan_default_suppressions() {
            "leak:libglib-2.0.so\n"
            "leak:libgobject-2.0.so\n"
            "leak:libgdk_pixbuf-2.0.so\n"
-           "leak:libcairo.so\n";
+           "leak:libcairo.so\n"
+           "leak:libdbus-1.so\n";
 }
 #endif
 
