@@ -323,8 +323,8 @@ std::shared_ptr<platform::TableViewCell> MessageViewController::cellForRowAtInde
     const PrivateData& r = *messageArray[size_t(ip.row)];
     auto self = selfAs<MessageViewController>();
     const bool notice = isNoticeRow(r);
+    cell->setNoticeButtonsShown(notice);
     for (auto* b : {&cell->agreeButton, &cell->rejectButton}) {
-        (*b)->setHidden(!notice);
         (*b)->setBorderColor(platform::Color::lightGray());
         (*b)->setBorderWidth(1);
         (*b)->setTag(ip.row + kNoticeButtonTagBase);

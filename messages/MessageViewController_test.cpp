@@ -16,6 +16,8 @@
 #include "messages/MessagesTestSupport_test.h"
 #include "messages/TalkCell.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/testing/LayoutCheck.h"
+#include "platform/ui/Screen.h"
 
 namespace {
 
@@ -144,6 +146,41 @@ TEST_F(MessageListTest, NoticeRowAgreeBecomesAGroupRow) {
     EXPECT_EQ(list->messageArray[0]->type, 8);
     // A group row shows the group table's name.
     EXPECT_EQ(cell(0)->userName->text(), "黄金交流群");
+}
+
+// The last message takes the row's free width: up to the right margin in a conversation row,
+// up to the agree button in a notice row; a reused cell follows its new row's kind.
+TEST_F(MessageListTest, TheLastMessageTakesTheRowsFreeWidth) {
+    const double W = platform::Screen::main().size().width;
+    auto group = storedRow("6001", "6001", "0", "加入群：黄金交流群成功");
+    group.type = 8;
+    storeAndAnnounce(group);
+    ui().advance(0.1);
+    receive(
+        R"({"Type":2,"GroupId":7005,"GroupName":"G","FromId":100002,"Nick":"金市新手","Time":1700000001,"Info":""})");
+    ui().advance(0.1);
+    ui().settle();
+    ASSERT_EQ(list->messageArray.size(), 2u);
+    for (int row = 0; row < 2; ++row) {
+        auto c = cell(row);
+        ASSERT_TRUE(c);
+        const bool notice = !c->agreeButton->isHidden();
+        SCOPED_TRACE(c->contentLable->text());
+        const double end = c->contentLable->frame().maxX();
+        if (notice)
+            EXPECT_DOUBLE_EQ(end, c->agreeButton->frame().x());
+        else
+            EXPECT_DOUBLE_EQ(end, W - 10);
+    }
+    // Nothing in the list is cut, the group's message least of all.
+    for (const auto& f : platform::checkLayout(scope.window()))
+        EXPECT_NE(f.kind, platform::LayoutFault::Kind::TextCut) << f.describe();
+    // The same cell for the other kind of row.
+    auto c = cell(0);
+    const bool wasNotice = !c->agreeButton->isHidden();
+    c->setNoticeButtonsShown(!wasNotice);
+    EXPECT_DOUBLE_EQ(c->contentLable->frame().maxX(),
+                     wasNotice ? W - 10 : c->agreeButton->frame().x());
 }
 
 TEST_F(MessageListTest, RejectRemovesTheRowAtOnce) {

@@ -83,3 +83,13 @@ void TalkCell::setUnread(long long count) {
     f.size.width = width;
     unReadCount->setFrame(f);
 }
+
+void TalkCell::setNoticeButtonsShown(bool shown) {
+    agreeButton->setHidden(!shown);
+    rejectButton->setHidden(!shown);
+    Rect f = contentLable->frame();
+    // The right margin is the time label's.
+    const double end = shown ? agreeButton->frame().x() : bounds().width() - 10;
+    f.size.width = std::max(0.0, end - f.x());
+    contentLable->setFrame(f);
+}

@@ -29,4 +29,7 @@ class TalkCell : public platform::TableViewCell {
 
     // Shows the count (hidden below 1), widening the badge to the text but never below 15.
     void setUnread(long long count);
+    // Shows or hides the agree and reject buttons; the last message takes the row's width up
+    // to the agree button, or to the row's right margin without the buttons.
+    void setNoticeButtonsShown(bool shown);
 };

@@ -6,6 +6,7 @@
 
 #include "platform/foundation/Paths.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationItem.h"
 
 namespace platform {
@@ -56,10 +57,16 @@ class PickerAlbumPage : public ViewController {
             const double x = kGap + double(i % 4) * (kThumb + kGap);
             const double y = kGap + double(i / 4) * (kThumb + kGap);
             auto cell = std::make_shared<Button>(Rect{x, y, kThumb, kThumb});
-            if (items[i])
-                cell->setImage(items[i]->scaledTo({kThumb, kThumb}));
-            else
+            if (items[i]) {
+                // The picture fills the cell keeping its shape: what passes the cell is cut.
+                auto thumb = std::make_shared<ImageView>(Rect{0, 0, kThumb, kThumb});
+                thumb->setContentMode(ContentMode::ScaleAspectFill);
+                thumb->setClipsToBounds(true);
+                thumb->setImage(items[i]);
+                cell->addSubview(thumb);
+            } else {
                 cell->setTitle("视频");
+            }
             cell->setBackgroundColor(Color::lightGray());
             cell->setAccessibilityLabel("相册" + std::to_string(i + 1));
             cell->addAction(

@@ -1,5 +1,7 @@
 #include "platform/ui/TextView.h"
 
+#include <cmath>
+
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/TextMeasure.h"
 #include "platform/ui/TextEditing.h"
@@ -27,22 +29,42 @@ void TextView::setText(std::string t) {
 void TextView::updateContentSize() {
     Rect b = bounds();
     double w = std::max(0.0, b.width() - textContainerInset.left - textContainerInset.right);
-    Size s = text_.empty()
-                 ? Size{}
-                 : TextMeasure::size(text_, font, {w, kUnbounded}, LineBreakMode::WordWrap, 0);
-    setContentSize({b.width(), s.height + textContainerInset.top + textContainerInset.bottom});
+    TextLayoutOptions options;
+    options.box = {w, kUnbounded};
+    const TextMetrics m = text_.empty() ? TextMetrics{} : TextMeasure::layout(text_, font, options);
+    textHeight_ = m.size.height;
+    linePitch_ = m.lineCount > 0 ? m.size.height / m.lineCount : font.lineHeight();
+    double height = textHeight_ + textContainerInset.top + textContainerInset.bottom;
+    // A text taller than the view ends a whole number of lines past its first line's top, so
+    // that scrolled to its end the view's top edge lies between two lines, not through one.
+    const double past = height - b.height() - textContainerInset.top;
+    if (past > 0 && linePitch_ > 0)
+        height += wholeLinesFrom(textContainerInset.top + past) - textContainerInset.top - past;
+    setContentSize({b.width(), height});
     // A text grown shorter leaves no empty space scrolled into view.
     const double most = std::max(0.0, contentSize().height - b.height());
     if (contentOffset().y > most) setContentOffset({contentOffset().x, most});
     if (isFirstResponder()) scrollCaretToVisible();
 }
 
+double TextView::wholeLinesFrom(double y) const {
+    // The first line's top, or the top of the first line that starts at or below y.
+    const double top = textContainerInset.top;
+    if (y <= top || linePitch_ <= 0) return y;
+    return top + std::ceil((y - top) / linePitch_ - 1e-6) * linePitch_;
+}
+
 void TextView::scrollCaretToVisible() {
     // The caret stays at the end of the text: its line is the last one (an empty one after a
     // final line break).
-    const double bottom = contentSize().height - textContainerInset.bottom;
-    const double top = std::max(textContainerInset.top, bottom - font.lineHeight());
+    const double bottom = textContainerInset.top + textHeight_;
+    const double top = std::max(textContainerInset.top, bottom - linePitch_);
     scrollRectToVisible({0, top, bounds().width(), bottom - top}, false);
+    // Scrolled by whole lines: a top edge through a line moves down to that line's end, unless
+    // the caret's line would leave the view's top (a line taller than the view).
+    const double y = contentOffset().y;
+    const double whole = std::min(wholeLinesFrom(y), maximumOffset().y);
+    if (whole != y && whole <= top + 1e-6) setContentOffset({contentOffset().x, whole});
 }
 
 bool TextView::becomeFirstResponder() {

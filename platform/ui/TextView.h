@@ -74,7 +74,11 @@ class TextView : public ScrollView, public TextInput {
     void updateContentSize();
     // While editing, the line with the caret (the text's end) is scrolled into view.
     void scrollCaretToVisible();
+    // The top of the first line that starts at or below content y (y itself above the text).
+    double wholeLinesFrom(double y) const;
     std::string text_;
+    double textHeight_ = 0;  // the laid-out text, without the insets
+    double linePitch_ = 0;   // from one line's top to the next
     std::weak_ptr<TextViewDelegate> delegate_;
 };
 
