@@ -122,12 +122,21 @@ bool verticalBox(Point a, Point b, double w, platform::Rect& box) {
 
 // The bars are filled as boxes on whole pixels, all rising ones in one fill and all falling
 // ones in another: crisp, and several times cheaper than stroking each wick and body with
-// smoothed edges. A bar that is not vertical is stroked on its own.
+// smoothed edges. A bar that is not vertical is stroked on its own. The bars lie between the
+// frame's left and right edges: the newest bar's body reaches to within a twelfth of a slot
+// of the panel's right edge, over the frame there (and, rounded to pixels, up to the edge),
+// so what would cover the frame is left out and the bar ends where the frame begins.
 void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
     auto& g = p.context();
     const double a = alpha();
     const float body = static_cast<float>(double(lineWidth) * 2.5 / 3);
     const bool bodies = std::isfinite(body) && body > 0;
+    const Edges frame = frameEdges(g);
+    const double inLeft = frame.left.maxX(), inRight = frame.right.x();
+    auto inside = [&](const platform::Rect& box) {
+        const double x0 = std::max(box.x(), inLeft), x1 = std::min(box.maxX(), inRight);
+        return platform::Rect{x0, box.y(), std::max(0.0, x1 - x0), box.height()};
+    };
     std::vector<const PointList*> slanted;
     g.save();
     for (const bool falling : {true, false}) {
@@ -145,10 +154,16 @@ void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
                 slanted.push_back(&c);
                 continue;
             }
-            if (wick.height() > 0) g.addRect(g.pixelAligned(wick));
             // Butt ends: a bar whose open equals its close shows no body.
-            if (hasBody && box.height() > 0) g.addRect(g.pixelAligned(box));
-            any = true;
+            const int parts = hasBody ? 2 : 1;
+            for (int i = 0; i < parts; ++i) {
+                const platform::Rect& part = i == 0 ? wick : box;
+                if (part.height() <= 0) continue;
+                const platform::Rect shown = inside(g.pixelAligned(part));
+                if (shown.width() <= 0) continue;
+                g.addRect(shown);
+                any = true;
+            }
         }
         g.setFillColor(falling ? Color(0, 1, 0, a) : Color(1, 0, 0, a));
         if (any)
@@ -208,21 +223,32 @@ void ChartAllView::tyDrawLineSkippingZero(ChartPaint& p, const PointList& pts) {
     }
 }
 
+ChartAllView::Edges ChartAllView::frameEdges(const platform::GraphicsContext& g) const {
+    // The panel as its drawing is cut to it; each edge half a point, at least a pixel, wide.
+    // The right and bottom edges are laid from the panel's own edge inwards: rounded on their
+    // own they may fall on the pixel just outside it (at 1x a half-point edge does), which the
+    // cut takes away.
+    const platform::Rect panel = g.pixelAligned(bounds());
+    const double across = g.pixelAligned({panel.x(), panel.y(), 0.5, panel.height()}).width();
+    const double down = g.pixelAligned({panel.x(), panel.y(), panel.width(), 0.5}).height();
+    return {.top = {panel.x(), panel.y(), panel.width(), down},
+            .bottom = {panel.x(), panel.maxY() - down, panel.width(), down},
+            .left = {panel.x(), panel.y(), across, panel.height()},
+            .right = {panel.maxX() - across, panel.y(), across, panel.height()}};
+}
+
 // The frame and the grid lines are half a point wide: filled as boxes on whole pixels (one
 // pixel at 2x), crisp and far cheaper than strokes half a pixel off the grid. The frame lies
-// just inside the panel's edges.
+// just inside the panel's edges, all four of them shown at every scale.
 void ChartAllView::whiteFrame(ChartPaint& p) {
     auto& g = p.context();
     g.setStrokeColor(Color(1, 1, 1, alpha()));
     g.setFastAntialias();
     g.setLineWidth(0.5);
-    const double w = frame().width(), h = frame().height();
     p.setFillColor(Color(1, 1, 1, alpha()));
+    const Edges e = frameEdges(g);
     g.beginPath();
-    for (const platform::Rect& edge :
-         {platform::Rect{0, 0, w, 0.5}, platform::Rect{0, h - 0.5, w, 0.5},
-          platform::Rect{0, 0, 0.5, h}, platform::Rect{w - 0.5, 0, 0.5, h}})
-        g.addRect(g.pixelAligned(edge));
+    for (const platform::Rect& edge : {e.top, e.bottom, e.left, e.right}) g.addRect(edge);
     g.fillPath();
     // What is drawn after the background in the fill colour is drawn in none.
     p.setFillColor(Color(0, 0, 0, 0));
