@@ -122,21 +122,21 @@ bool verticalBox(Point a, Point b, double w, platform::Rect& box) {
 
 // The bars are filled as boxes on whole pixels, all rising ones in one fill and all falling
 // ones in another: crisp, and several times cheaper than stroking each wick and body with
-// smoothed edges. A bar that is not vertical is stroked on its own. The bars lie between the
-// frame's left and right edges: the newest bar's body reaches to within a twelfth of a slot
-// of the panel's right edge, over the frame there (and, rounded to pixels, up to the edge),
-// so what would cover the frame is left out and the bar ends where the frame begins.
+// smoothed edges. A bar that is not vertical is stroked on its own.
+//
+// The bars lie between the frame's left and right edges. In a slot under 6 points the body of
+// the first and of the newest bar reaches over the half-point frame (it ends a twelfth of a
+// slot from the panel's edge), and rounded to pixels up to the edge: such a bar, in the panel
+// but over its frame, is moved off the frame whole (by less than the frame's width); a bar
+// that lies partly beyond the panel (a window between two bars) is cut at the frame.
 void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
     auto& g = p.context();
     const double a = alpha();
     const float body = static_cast<float>(double(lineWidth) * 2.5 / 3);
     const bool bodies = std::isfinite(body) && body > 0;
     const Edges frame = frameEdges(g);
+    const double panelLeft = frame.left.x(), panelRight = frame.right.maxX();
     const double inLeft = frame.left.maxX(), inRight = frame.right.x();
-    auto inside = [&](const platform::Rect& box) {
-        const double x0 = std::max(box.x(), inLeft), x1 = std::min(box.maxX(), inRight);
-        return platform::Rect{x0, box.y(), std::max(0.0, x1 - x0), box.height()};
-    };
     std::vector<const PointList*> slanted;
     g.save();
     for (const bool falling : {true, false}) {
@@ -148,20 +148,24 @@ void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
             // A falling bar has its open higher on the screen than its close.
             if ((open.y < close.y) != falling) continue;
             platform::Rect wick, box;
+            // Butt ends: a bar whose open equals its close shows no body.
             const bool hasBody = bodies && open.y != close.y;
             if (!verticalBox(high, low, 1, wick) ||
                 (hasBody && !verticalBox(open, close, body, box))) {
                 slanted.push_back(&c);
                 continue;
             }
-            // Butt ends: a bar whose open equals its close shows no body.
-            const int parts = hasBody ? 2 : 1;
-            for (int i = 0; i < parts; ++i) {
-                const platform::Rect& part = i == 0 ? wick : box;
-                if (part.height() <= 0) continue;
-                const platform::Rect shown = inside(g.pixelAligned(part));
-                if (shown.width() <= 0) continue;
-                g.addRect(shown);
+            wick = g.pixelAligned(wick);
+            if (hasBody) box = g.pixelAligned(box);
+            const platform::Rect bar = hasBody ? wick.unionWith(box) : wick;
+            double shift = 0;
+            if (bar.x() >= panelLeft && bar.maxX() <= panelRight)
+                shift = bar.x() < inLeft ? inLeft - bar.x() : std::min(0.0, inRight - bar.maxX());
+            for (int i = 0; i < (hasBody ? 2 : 1); ++i) {
+                const platform::Rect part = (i == 0 ? wick : box).offset(shift, 0);
+                const double x0 = std::max(part.x(), inLeft), x1 = std::min(part.maxX(), inRight);
+                if (part.height() <= 0 || x1 <= x0) continue;
+                g.addRect({x0, part.y(), x1 - x0, part.height()});
                 any = true;
             }
         }
