@@ -34,8 +34,8 @@ void drawAxisLabels(platform::View& view, const AxisLabels& l, bool isFenshi, co
     const double W = view.frame().width();
     const double H = view.frame().height();
     if (view.backgroundColor() != Color::black()) {
-        // Not yet painted black by the window (a container made the view clear, or another
-        // colour): this once the draw fills it, the window does from the next draw on.
+        // Not yet painted black by the window (its container made it clear, or another
+        // colour): the draw fills it this once, the window from the next draw on.
         view.setBackgroundColor(Color::black());
         paint.setFillColor(Color::black());
         g.fillRect(view.bounds());
