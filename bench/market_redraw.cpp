@@ -1,10 +1,10 @@
 // One full redraw of the market chart container's K-line chart (120 bars in the window of
 // 300): the window, the draw list with its indicators, both panels and the label views
-// painted at 2x. Goal: at most 1.5 ms. The run fails unless the price panel drew the 120 bars
-// (a wick or a body at 120 places, in the rising and falling colours) and the painted pixels
-// hold both colours. Counter "pixels": the device pixels one redraw fills or composites (a
-// redraw after the timed ones, counted by PixelCount), so that a change that paints more
-// shows here even where the time hides it.
+// painted at 2x. Goal: at most 1.5 ms. The run fails unless the price panel drew the 120
+// bars (a wick or a body in each of the window's 120 slots, in the rising and falling
+// colours) and the painted pixels hold both colours. Counter "pixels": the device pixels one
+// redraw fills or composites (a redraw after the timed ones, counted by PixelCount), so that
+// a change that paints more shows here even where the time hides it.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -27,19 +27,25 @@ namespace {
 using platform::Color;
 using platform::DrawOp;
 
-// The places (x of the middle, in points) of the bars the price panel drew.
-std::set<long> barPlaces(const platform::RecordingGraphicsContext& g, const void* panel) {
+// The bar slots of the window (`bars` slots across the panel) in which the price panel drew a
+// wick or a body: the slot of each one's middle.
+std::set<long> barPlaces(const platform::RecordingGraphicsContext& g, const platform::View& panel,
+                         double bars) {
+    const platform::Rect f = panel.frameInWindow();
+    const double slot = f.width() / bars;
+    auto place = [&](const platform::Rect& r) {
+        return long(std::floor((r.midX() - f.x()) / slot));
+    };
     std::set<long> places;
     for (const DrawOp& op : g.ops()) {
-        if (op.owner != panel ||
+        if (op.owner != &panel ||
             (!op.color.nearly(Color::red()) && !op.color.nearly(Color::green())))
             continue;
         if (op.kind == DrawOp::Kind::Fill) {
             for (const auto& e : op.path)
-                if (e.kind == platform::PathElement::Kind::Rect)
-                    places.insert(std::lround(e.rect.midX() * 8));
+                if (e.kind == platform::PathElement::Kind::Rect) places.insert(place(e.rect));
         } else if (op.kind == DrawOp::Kind::Stroke) {
-            places.insert(std::lround(op.bounds.midX() * 8));
+            places.insert(place(op.bounds));
         }
     }
     return places;
@@ -82,7 +88,7 @@ void BM_KlineContainerRedraw(benchmark::State& state) {
     }
     platform::RecordingGraphicsContext drawn;
     window->paint(drawn);
-    const size_t bars = barPlaces(drawn, v->kLinetopView.get()).size();
+    const size_t bars = barPlaces(drawn, *v->kLinetopView, double(v->r - v->l)).size();
     state.counters["bars"] = double(bars);
     if (bars != size_t(v->r - v->l))
         state.SkipWithError(("the price panel drew " + std::to_string(bars) + " bars, not " +

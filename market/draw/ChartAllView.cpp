@@ -123,11 +123,20 @@ bool verticalBox(Point a, Point b, double w, platform::Rect& box) {
 // The bars are filled as boxes on whole pixels, all rising ones in one fill and all falling
 // ones in another: crisp, and several times cheaper than stroking each wick and body with
 // smoothed edges. A bar that is not vertical is stroked on its own.
+//
+// The bars lie between the frame's left and right edges. In a slot under 6 points the body of
+// the first and of the newest bar reaches over the half-point frame (it ends a twelfth of a
+// slot from the panel's edge), and rounded to pixels up to the edge: such a bar, in the panel
+// but over its frame, is moved off the frame whole (by less than the frame's width); a bar
+// that lies partly beyond the panel (a window between two bars) is cut at the frame.
 void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
     auto& g = p.context();
     const double a = alpha();
     const float body = static_cast<float>(double(lineWidth) * 2.5 / 3);
     const bool bodies = std::isfinite(body) && body > 0;
+    const Edges frame = frameEdges(g);
+    const double panelLeft = frame.left.x(), panelRight = frame.right.maxX();
+    const double inLeft = frame.left.maxX(), inRight = frame.right.x();
     std::vector<const PointList*> slanted;
     g.save();
     for (const bool falling : {true, false}) {
@@ -139,16 +148,26 @@ void ChartAllView::drawKLines(ChartPaint& p, const ParamObject& item) {
             // A falling bar has its open higher on the screen than its close.
             if ((open.y < close.y) != falling) continue;
             platform::Rect wick, box;
+            // Butt ends: a bar whose open equals its close shows no body.
             const bool hasBody = bodies && open.y != close.y;
             if (!verticalBox(high, low, 1, wick) ||
                 (hasBody && !verticalBox(open, close, body, box))) {
                 slanted.push_back(&c);
                 continue;
             }
-            if (wick.height() > 0) g.addRect(g.pixelAligned(wick));
-            // Butt ends: a bar whose open equals its close shows no body.
-            if (hasBody && box.height() > 0) g.addRect(g.pixelAligned(box));
-            any = true;
+            wick = g.pixelAligned(wick);
+            if (hasBody) box = g.pixelAligned(box);
+            const platform::Rect bar = hasBody ? wick.unionWith(box) : wick;
+            double shift = 0;
+            if (bar.x() >= panelLeft && bar.maxX() <= panelRight)
+                shift = bar.x() < inLeft ? inLeft - bar.x() : std::min(0.0, inRight - bar.maxX());
+            for (int i = 0; i < (hasBody ? 2 : 1); ++i) {
+                const platform::Rect part = (i == 0 ? wick : box).offset(shift, 0);
+                const double x0 = std::max(part.x(), inLeft), x1 = std::min(part.maxX(), inRight);
+                if (part.height() <= 0 || x1 <= x0) continue;
+                g.addRect({x0, part.y(), x1 - x0, part.height()});
+                any = true;
+            }
         }
         g.setFillColor(falling ? Color(0, 1, 0, a) : Color(1, 0, 0, a));
         if (any)
@@ -208,21 +227,32 @@ void ChartAllView::tyDrawLineSkippingZero(ChartPaint& p, const PointList& pts) {
     }
 }
 
+ChartAllView::Edges ChartAllView::frameEdges(const platform::GraphicsContext& g) const {
+    // The panel as its drawing is cut to it; each edge half a point, at least a pixel, wide.
+    // The right and bottom edges are laid from the panel's own edge inwards: rounded on their
+    // own they may fall on the pixel just outside it (at 1x a half-point edge does), which the
+    // cut takes away.
+    const platform::Rect panel = g.pixelAligned(bounds());
+    const double across = g.pixelAligned({panel.x(), panel.y(), 0.5, panel.height()}).width();
+    const double down = g.pixelAligned({panel.x(), panel.y(), panel.width(), 0.5}).height();
+    return {.top = {panel.x(), panel.y(), panel.width(), down},
+            .bottom = {panel.x(), panel.maxY() - down, panel.width(), down},
+            .left = {panel.x(), panel.y(), across, panel.height()},
+            .right = {panel.maxX() - across, panel.y(), across, panel.height()}};
+}
+
 // The frame and the grid lines are half a point wide: filled as boxes on whole pixels (one
 // pixel at 2x), crisp and far cheaper than strokes half a pixel off the grid. The frame lies
-// just inside the panel's edges.
+// just inside the panel's edges, all four of them shown at every scale.
 void ChartAllView::whiteFrame(ChartPaint& p) {
     auto& g = p.context();
     g.setStrokeColor(Color(1, 1, 1, alpha()));
     g.setFastAntialias();
     g.setLineWidth(0.5);
-    const double w = frame().width(), h = frame().height();
     p.setFillColor(Color(1, 1, 1, alpha()));
+    const Edges e = frameEdges(g);
     g.beginPath();
-    for (const platform::Rect& edge :
-         {platform::Rect{0, 0, w, 0.5}, platform::Rect{0, h - 0.5, w, 0.5},
-          platform::Rect{0, 0, 0.5, h}, platform::Rect{w - 0.5, 0, 0.5, h}})
-        g.addRect(g.pixelAligned(edge));
+    for (const platform::Rect& edge : {e.top, e.bottom, e.left, e.right}) g.addRect(edge);
     g.fillPath();
     // What is drawn after the background in the fill colour is drawn in none.
     p.setFillColor(Color(0, 0, 0, 0));

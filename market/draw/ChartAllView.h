@@ -66,6 +66,11 @@ class ChartAllView : public platform::View {
     DrawList drawLineDataArray_;
 
   private:
+    // The four edges of the panel's white frame, on whole pixels of g.
+    struct Edges {
+        platform::Rect top, bottom, left, right;
+    };
+    Edges frameEdges(const platform::GraphicsContext& g) const;
     void paintItem(ChartPaint& p, const ParamObject& item);
     void whiteFrame(ChartPaint& p);
     void greyLine(ChartPaint& p, double y);

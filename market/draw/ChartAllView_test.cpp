@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+
 #include "market/data/CKLineIndex.h"
 #include "market/draw/KlinePanelProbe_test.h"
 #include "platform/render/RecordingGraphicsContext.h"
@@ -124,6 +127,123 @@ TEST(ChartAllView, GridLinesPerPanelKind) {
             EXPECT_EQ(line.midY(),
                       c.status == std::string("FSBACKLINEBOTTOM") ? 50 : 100.0 * grey.size() / 4);
             EXPECT_EQ(line.height(), 0.5);
+        }
+    }
+}
+
+// The panels of the three K-line charts, their bars laid out as the model lays out a window
+// (slot i centred at getX(i), bodies 2.5/3 of a slot wide), at 1x, 2x and 3x: the frame shows
+// on all four sides and the newest bar lies whole inside it, in the drawing and in the
+// pixels. (At 1x a half-point right edge rounded on its own fell on the pixel beyond the
+// panel, which the cut took away, and the newest body reached to the panel's edge.)
+TEST(ChartAllView, TheNewestBarLiesWholeInsideTheFrame) {
+    struct Case {
+        const char* name;
+        platform::Rect panel;
+        int bars;
+    };
+    const Case cases[] = {{"the quote detail page", {44, 124, 276, 253.3333}, 60},
+                          {"the live room", {89, 20, 479, 146.6667}, 120},
+                          {"the watch panel", {44, 0, 424, 169.3333}, 60}};
+    for (const Case& c : cases) {
+        auto panel = std::make_shared<ChartAllView>(c.panel);
+        panel->setIsKlineView(true);
+        ChartFrame& f = *panel->chartFrame();
+        f.left = 0;
+        f.right = float(c.bars);
+        f.top = 20;
+        f.bottom = 10;
+        // Rising bars: wick from 19.5 to 10.5, body from 12 to 18.
+        std::vector<PointList> candles;
+        for (int i = 0; i < c.bars; ++i) {
+            const double x = f.getX(float(i));
+            candles.push_back(
+                {{x, f.getY(19.5f)}, {x, f.getY(10.5f)}, {x, f.getY(12)}, {x, f.getY(18)}});
+        }
+        const float slot = f.getX(1) - f.getX(0);
+        panel->setDrawLineDataArray(
+            {item("BACKLINE", {}, 20, 10, slot), item("KLINE", candles, 20, 10, slot)});
+        const double W = c.panel.width(), H = c.panel.height();
+
+        // The drawing: the frame's right edge ends on the panel's, every bar lies between the
+        // frame's left and right edges, and the newest has its wick and its body.
+        RecordingGraphicsContext g;
+        panel->draw(g, panel->bounds());
+        auto frame = fillsOf(g, Color::white());
+        ASSERT_EQ(frame.size(), 1u) << c.name;
+        const auto edges = rectsOf(frame[0]);
+        ASSERT_EQ(edges.size(), 4u) << c.name;
+        EXPECT_DOUBLE_EQ(edges[3].maxX(), W) << c.name;
+        EXPECT_DOUBLE_EQ(edges[1].maxY(), H) << c.name;
+        auto red = fillsOf(g, Color::red());
+        ASSERT_EQ(red.size(), 1u) << c.name;
+        const double newest = f.getX(float(c.bars - 1));
+        int newestParts = 0;
+        for (const platform::Rect& r : rectsOf(red[0])) {
+            EXPECT_GE(r.x(), edges[2].maxX() - 1e-9) << c.name;
+            EXPECT_LE(r.maxX(), edges[3].x() + 1e-9) << c.name;
+            newestParts += std::abs(r.midX() - newest) < slot / 2;
+        }
+        EXPECT_EQ(newestParts, 2) << c.name;
+
+        // The pixels.
+        for (const double scale : {1.0, 2.0, 3.0}) {
+            const std::string at = std::string(c.name) + " at " + std::to_string(int(scale)) + "x";
+            auto window = std::make_shared<platform::Window>(
+                platform::Rect{0, 0, c.panel.maxX(), c.panel.maxY()});
+            window->setBackgroundColor(Color::black());
+            window->addSubview(panel);
+            auto s = platform::Surface::forPoints(window->bounds().size, scale);
+            window->paint(*s.context());
+            panel->removeFromSuperview();
+            const int x0 = int(std::lround(c.panel.x() * scale));
+            const int x1 = int(std::lround(c.panel.maxX() * scale));
+            const int y0 = int(std::lround(c.panel.y() * scale));
+            const int y1 = int(std::lround(c.panel.maxY() * scale));
+            // The frame: white all along its four edges (no bar reaches them; the grid lines
+            // run from the left edge).
+            const Color grid(0.4, 0.4, 0.4, 1);
+            int gaps = 0;
+            for (int y = y0; y < y1; ++y)
+                gaps += !(s.pixel(x0, y).nearly(Color::white()) || s.pixel(x0, y).nearly(grid)) +
+                        !s.pixel(x1 - 1, y).nearly(Color::white());
+            for (int x = x0; x < x1; ++x)
+                gaps += !s.pixel(x, y0).nearly(Color::white()) +
+                        !s.pixel(x, y1 - 1).nearly(Color::white());
+            EXPECT_EQ(gaps, 0) << at;
+            // The wicks: the red runs of a row above the bodies, [begin, end) in pixels.
+            const int wickRow = int((c.panel.y() + f.getY(19)) * scale);
+            std::vector<std::pair<int, int>> wicks;
+            for (int x = x0; x < x1; ++x) {
+                if (!s.pixel(x, wickRow).nearly(Color::red())) continue;
+                if (wicks.empty() || wicks.back().second != x)
+                    wicks.push_back({x, x + 1});
+                else
+                    wicks.back().second = x + 1;
+            }
+            ASSERT_EQ(int(wicks.size()), c.bars) << at;
+            // A bar's body in a row through the bodies: the red on either side of its wick, up
+            // to half way to the next wick (bodies of neighbours may touch at 1x).
+            const int bodyRow = int((c.panel.y() + f.getY(14)) * scale);
+            auto body = [&](size_t i) {
+                const auto [w0, w1] = wicks[i];
+                const int from = i > 0 ? (wicks[i - 1].second + w0) / 2 : x0;
+                const int to = i + 1 < wicks.size() ? (w1 + wicks[i + 1].first) / 2 : x1;
+                int b0 = w0, b1 = w1;
+                while (b0 > from && s.pixel(b0 - 1, bodyRow).nearly(Color::red())) --b0;
+                while (b1 < to && s.pixel(b1, bodyRow).nearly(Color::red())) ++b1;
+                return std::pair{b0, b1};
+            };
+            // The newest body as wide as the one before it (to a pixel), on both sides of its
+            // wick alike (to a pixel), and clear of the frame.
+            const auto [b0, b1] = body(wicks.size() - 1);
+            const auto [p0, p1] = body(wicks.size() - 2);
+            const auto [w0, w1] = wicks.back();
+            EXPECT_GE(b1 - b0, p1 - p0 - 1) << at;
+            EXPECT_LE(std::abs((w0 - b0) - (b1 - w1)), 1) << at;
+            EXPECT_GE(w0 - b0, 1) << at;
+            EXPECT_GE(b1 - w1, 1) << at;
+            EXPECT_LE(b1, x1 - 1) << at;
         }
     }
 }

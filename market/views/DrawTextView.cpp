@@ -33,7 +33,13 @@ void drawAxisLabels(platform::View& view, const AxisLabels& l, bool isFenshi, co
     paint.save();
     const double W = view.frame().width();
     const double H = view.frame().height();
-    // The black under the labels is the view's background, painted once before this.
+    if (view.backgroundColor() != Color::black()) {
+        // Not yet painted black by the window (its container made it clear, or another
+        // colour): the draw fills it this once, the window from the next draw on.
+        view.setBackgroundColor(Color::black());
+        paint.setFillColor(Color::black());
+        g.fillRect(view.bounds());
+    }
     g.setLineWidth(0.5);
     const Font font = Font::system(10);
     if (l.isHorizontalView) {

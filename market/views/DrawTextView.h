@@ -9,7 +9,6 @@
 #include <string>
 
 #include "market/draw/ChartAllView.h"
-#include "platform/render/Color.h"
 #include "platform/render/Font.h"
 #include "platform/render/Geometry.h"
 
@@ -36,9 +35,7 @@ class KView : public platform::View {
 
 class DrawTextView : public KView {
   public:
-    explicit DrawTextView(const platform::Rect& frame) : KView(frame) {
-        setBackgroundColor(platform::Color::black());
-    }
+    explicit DrawTextView(const platform::Rect& frame) : KView(frame) {}
 
     // Draws the text with its top-left at the point; nothing for an absent text.
     static void drawWithString(const std::optional<std::string>& text, platform::Point at,
@@ -51,9 +48,7 @@ class DrawTextView : public KView {
 
 class DrawTextViewQuote : public ChartAllView {
   public:
-    explicit DrawTextViewQuote(const platform::Rect& frame) : ChartAllView(frame) {
-        setBackgroundColor(platform::Color::black());
-    }
+    explicit DrawTextViewQuote(const platform::Rect& frame) : ChartAllView(frame) {}
 
     AxisLabels labels;
     void draw(platform::GraphicsContext& g, const platform::Rect& rect) override;
@@ -62,6 +57,8 @@ class DrawTextViewQuote : public ChartAllView {
     const char* className() const override { return "DrawTextViewQuote"; }
 };
 
-// The shared drawing of both views.
+// The shared drawing of both views. The view paints itself black whatever background its
+// container gave it: a draw that finds another background makes it black and fills the view
+// once itself; from then on the window paints the black under the labels before each draw.
 void drawAxisLabels(platform::View& view, const AxisLabels& labels, bool isFenshi,
                     const DrawList& items, platform::GraphicsContext& g);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/net/UtilsPacket.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Window.h"
 
 using platform::Color;
+using platform::DrawOp;
 using platform::RecordingGraphicsContext;
 
 namespace {
@@ -178,6 +180,95 @@ TEST_F(ViewsTest, TimeSharingChart) {
     RecordingGraphicsContext g;
     fs->topText->draw(g, fs->topText->bounds());
     EXPECT_TRUE(g.texts().empty());
+}
+
+// The label columns of a time-sharing chart (which makes them clear) on a white container:
+// black behind their labels from the first paint on, and the black filled once a paint (by
+// the label view at its first draw, by the window from then on).
+TEST_F(ViewsTest, LabelColumnsAreBlackOnALightContainer) {
+    struct Chart {
+        std::shared_ptr<platform::Window> window;
+        std::shared_ptr<FSView> fs;
+        std::vector<const platform::View*> columns;
+    };
+    auto chart = [this] {
+        Chart c;
+        c.window = std::make_shared<platform::Window>(platform::Rect(0, 0, 320, 240));
+        auto container = std::make_shared<platform::View>(platform::Rect(0, 0, 320, 240));
+        container->setBackgroundColor(Color::white());
+        c.window->addSubview(container);
+        c.fs = std::make_shared<FSView>(platform::Rect(0, 10, 320, 200));
+        container->addSubview(c.fs);
+        c.fs->setKindCode("PMAU");
+        c.fs->setDicTimeCount(platform::Dictionary::make(
+            {{"Roots", 240}, {"OpeningTime", "09:30"}, {"CloseingTime", "15:00"}}));
+        c.fs->fetchFsData();
+        auto data = platform::Array::make();
+        for (int i = 0; i < 60; ++i)
+            data->addObject(point(250 + 5 * std::sin(i * 0.2), 250, 249, i, 100 + i));
+        post("RecvFsdata", platform::Value(platform::Dictionary::make({{"data", data}})));
+        EXPECT_TRUE(c.fs->fsData && c.fs->fsData->size() == 60);
+        c.columns = {c.fs->topText.get(), c.fs->endText.get(), c.fs->middeoView.get()};
+        for (const platform::View* v : c.columns) EXPECT_TRUE(v->backgroundColor().isClear());
+        return c;
+    };
+    // A new minute: the labels change and are drawn again.
+    auto nextMinute = [](Chart& c) {
+        KlineData p;
+        p.time = 60;
+        p.close = p.average = p.open = 262;
+        p.volume = 400;
+        c.fs->pushData(p);
+    };
+
+    // The pixels of each column around its labels (a point around each text's box).
+    auto columnPixels = [](Chart& c, const char* when) {
+        auto s = c.window->snapshot(2.0);
+        RecordingGraphicsContext drawn;
+        c.window->paint(drawn);
+        for (const platform::View* v : c.columns) {
+            std::vector<platform::Rect> texts;
+            for (const DrawOp& op : drawn.texts())
+                if (op.owner == v) texts.push_back(op.bounds.inset(-1, -1));
+            EXPECT_FALSE(texts.empty()) << v->className() << " " << when;
+            const platform::Rect f = v->frameInWindow();
+            int free = 0, notBlack = 0;
+            for (int y = int(f.y() * 2) + 1; y < int(f.maxY() * 2); y += 2)
+                for (int x = int(f.x() * 2) + 1; x < int(f.maxX() * 2); x += 2) {
+                    const platform::Point at{x / 2.0, y / 2.0};
+                    if (std::any_of(texts.begin(), texts.end(),
+                                    [&](const platform::Rect& t) { return t.contains(at); }))
+                        continue;
+                    ++free;
+                    notBlack += !s.pixel(x, y).nearly(Color::black());
+                }
+            EXPECT_GT(free, 300) << v->className() << " " << when;
+            EXPECT_EQ(notBlack, 0)
+                << "of " << free << " pixels of " << v->className() << " " << when;
+        }
+    };
+    Chart shown = chart();
+    columnPixels(shown, "at the first paint");
+    nextMinute(shown);
+    columnPixels(shown, "at a later paint");
+
+    // The black fills over each column's bounds, a paint at a time.
+    auto blackFills = [](Chart& c, const char* when) {
+        RecordingGraphicsContext g;
+        c.window->paint(g);
+        for (const platform::View* v : c.columns) {
+            int fills = 0;
+            for (const DrawOp& op : g.fills())
+                fills +=
+                    op.owner == v && op.color == Color::black() && op.bounds == v->frameInWindow();
+            EXPECT_EQ(fills, 1) << v->className() << " " << when;
+        }
+    };
+    Chart counted = chart();
+    blackFills(counted, "at the first paint");
+    nextMinute(counted);
+    blackFills(counted, "at a later paint");
+    blackFills(counted, "unchanged");
 }
 
 TEST_F(ViewsTest, TimeSharingChartsTakeOnlyTheRepliesToTheirOwnRequests) {
