@@ -1,12 +1,11 @@
 #include "platform/net/TcpClient.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 
 #include <asio/ip/tcp.hpp>
 #include <asio/read.hpp>
 #include <asio/write.hpp>
-
-#include <sys/ioctl.h>
 
 #include "platform/foundation/RunLoopAsio.h"
 
@@ -86,7 +85,6 @@ TEST_F(TcpClientTest, RefusedConnectReportsAndOwnDisconnectIsSilent) {
     EXPECT_FALSE(client->connectToHost("127.0.0.1", 0).isOk());
 }
 
-
 // The acknowledged count follows the peer's host, not the local socket: a peer that does not
 // read acknowledges only what its small receive buffer holds; reading, it acknowledges all;
 // after it resets, the count keeps what it had acknowledged before.
@@ -123,7 +121,8 @@ TEST_F(TcpClientTest, AcknowledgedIsWhatThePeersHostHas) {
     // Read, it acknowledges every byte.
     std::vector<uint8_t> sink(client->bytesQueued());
     bool read = false;
-    asio::async_read(peer, asio::buffer(sink), [&](const asio::error_code& e, size_t) { read = !e; });
+    asio::async_read(peer, asio::buffer(sink),
+                     [&](const asio::error_code& e, size_t) { read = !e; });
     ASSERT_TRUE(loop->runUntil(
         [&] { return read && client->bytesAcknowledged() == client->bytesQueued(); }));
 
