@@ -1,4 +1,4 @@
-// The outbox's files: order, identities, a message handed out once until the socket took it,
+// The outbox's files: order, identities, a message handed out once until the peer had it,
 // what a killed run or a damaged file leaves, what it refuses to read, and the bound.
 #include "core/net/Outbox.h"
 
@@ -65,7 +65,7 @@ TEST_F(OutboxTest, KeepsInOrderPerIdentityAndHandsOutOnceUntilWritten) {
     EXPECT_EQ(packets(first), (std::vector<Bytes>{message("5", "a"), message("5", "b", 10041)}));
     EXPECT_TRUE(box.handOut("5").empty());
     EXPECT_EQ(box.handedOut(), 2u);
-    // The socket took the first; the connection went before the second was written.
+    // The peer had the first; the connection went before it had the second.
     box.delivered(first[0].number);
     EXPECT_EQ(files(), 2u);
     box.giveBack();

@@ -1,7 +1,8 @@
 // What the main link writes when it is back, over real sockets on 127.0.0.1 and real files: the
-// identify packet first, then what the server knew of this client, then the messages the user
-// typed while it was down (kept across a quit), then what was written meanwhile, each once; and
-// the bound past which typed messages are refused.
+// identify packet first, then what the server knew of this client, then the first message the
+// user typed while it was down (kept across a quit), then what was written meanwhile, each once,
+// and the other typed messages one at a time as the peer acknowledges each; and the bound past
+// which typed messages are refused.
 #include <gtest/gtest.h>
 
 #include "core/net/MainLinkTest_test.h"
