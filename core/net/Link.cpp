@@ -166,9 +166,10 @@ bool Link::writeNow(platform::Bytes packet, long tag) {
     if (socket_->writeData(std::move(packet), tag).isError()) return false;
     if (tag != 0) {
         deliveries_.push_back({socket_->bytesQueued(), tag});
+        // Asked after when the socket has written it, and on the timer.
         if (!deliveryPoll_.isPending()) {
             deliveryPollDelay_ = kFirstDeliveryPoll;
-            pollDeliveries();
+            scheduleDeliveryPoll();
         }
     }
     return true;
@@ -196,11 +197,15 @@ void Link::pollDeliveries() {
         deliveryPollDelay_ = kFirstDeliveryPoll;
         deliveryPoll_.cancel();
     }
-    if (deliveryPoll_.isPending()) return;
+    if (!deliveryPoll_.isPending()) scheduleDeliveryPoll();
+}
+
+void Link::scheduleDeliveryPoll() {
     const auto delay = deliveryPollDelay_;
     deliveryPollDelay_ = std::min<std::chrono::milliseconds>(delay * 2, kMaxDeliveryPoll);
     std::weak_ptr<Link> weak = weak_from_this();
-    deliveryPoll_ = platform::RunLoop::main().schedule(delay, [weak] {
+    // Only looks: the window has nothing new to show for it.
+    deliveryPoll_ = platform::RunLoop::main().scheduleQuiet(delay, [weak] {
         if (auto self = weak.lock()) self->pollDeliveries();
     });
 }

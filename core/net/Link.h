@@ -150,6 +150,7 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     void setState(State state);
     // Reports the tagged packets the peer has acknowledged; asks again later while one waits.
     void pollDeliveries();
+    void scheduleDeliveryPoll();
     // The connection ended: what it acknowledged last is reported, the rest is forgotten.
     void endDeliveries(bool report);
 
