@@ -175,7 +175,7 @@ void CommonObject::sendWaitingTyped(Link& link) {
     // one under way may go twice (a kill: the system still sends what it holds).
     if (outbox().handedOut() > 0) return;
     for (Outbox::Message& message : outbox().handOut(identity, 1))
-        link.writeNow(std::move(message.packet), long(message.number));
+        if (!link.writeNow(std::move(message.packet), long(message.number))) outbox().giveBack();
 }
 
 void CommonObject::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {

@@ -238,12 +238,15 @@ int Outbox::openFolder() {
             if (::mkdirat(parentFd_, name_.c_str(), 0700) != 0 && errno != EEXIST) break;
             continue;
         }
+        if (error != 0 && error != ELOOP && error != ENOTDIR) {
+            errno = error;
+            break;
+        }
         // A link (never followed), something that is no folder, or another owner's folder:
         // that entry is set aside as it is, and a folder of our own takes its place.
         const std::string why = error == ELOOP     ? "a symbolic link"
                                 : error == ENOTDIR ? "not a folder"
-                                : error == 0       ? "a folder of another owner"
-                                                   : std::strerror(error);
+                                                   : "a folder of another owner";
         if (!moveAside(parentFd_, name_)) {
             platform::log("outbox: " + quoted(folder_) + " is " + why +
                           " and cannot be set aside; nothing is kept there");
