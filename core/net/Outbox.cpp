@@ -310,6 +310,8 @@ void Outbox::read() {
     std::vector<std::string> names;
     for (const std::string& name : namesIn(fd_)) {
         if (isMessageName(name)) {
+            // A new message is named after every name there, read or not.
+            next_ = std::max<uint64_t>(next_, std::strtoull(name.c_str(), nullptr, 10) + 1);
             names.push_back(name);
             continue;
         }
@@ -335,7 +337,6 @@ void Outbox::read() {
     for (const std::string& name : names) {
         auto bytes = readMessage(name);
         if (!bytes) continue;
-        next_ = std::max<uint64_t>(next_, std::strtoull(name.c_str(), nullptr, 10) + 1);
         entries_.push_back({name, *senderOf(*bytes), ++numbers_, false});
     }
 }
