@@ -109,31 +109,37 @@ void CommonObject::postData(const platform::Bytes& data) {
         link()->write(data);
         return;
     }
-    // Kept until the socket has taken it; it goes after those that wait, in the order typed.
+    // Kept until the peer has it; it goes after those that wait, in the order typed.
     Link& link = *this->link();
     auto kept = outbox().add(data);
-    if (kept.isError()) {
-        if (link.isOpen()) {
-            sendWaitingTyped(link);
-            link.writeNow(data);
-            platform::logf("main link: a typed message could not be kept (%s); sent as it is",
-                           kept.error().message().c_str());
-            return;
-        }
-        platform::logf("main link down: a typed message could not be kept (%s); not sent",
+    if (kept.isOk()) {
+        sendWaitingTyped(link);
+        return;
+    }
+    // Too many wait: the screens refuse the input before it comes here.
+    if (link.isOpen() && !outbox().full(linkIdentity())) {
+        link.writeNow(data);
+        platform::logf("main link: a typed message could not be kept (%s); sent as it is",
                        kept.error().message().c_str());
         return;
     }
-    sendWaitingTyped(link);
+    platform::logf("main link: a typed message could not be kept (%s); not sent",
+                   kept.error().message().c_str());
 }
 
 TypedRefusal::Reason CommonObject::typedRefusal(int32_t type) {
     using Reason = TypedRefusal::Reason;
     Link& link = *this->link();
-    if (link.isOpen()) return Reason::None;
-    const bool taken = isTypedMessage(type) ? !outbox().full(linkIdentity()) : link.willHold();
-    if (taken) return Reason::None;
-    return link.state() == Link::State::Closed ? Reason::NetworkDown : Reason::TooManyWaiting;
+    if (!isTypedMessage(type)) {
+        if (link.isOpen() || link.willHold()) return Reason::None;
+        return link.state() == Link::State::Closed ? Reason::NetworkDown : Reason::TooManyWaiting;
+    }
+    // Kept until the peer has it; on an open link one that cannot be kept goes as it is.
+    const bool full = outbox().full(linkIdentity());
+    if (!full && (outbox().canKeep() || link.isOpen())) return Reason::None;
+    if (full)
+        return link.state() == Link::State::Closed ? Reason::NetworkDown : Reason::TooManyWaiting;
+    return Reason::NetworkDown;
 }
 
 size_t CommonObject::typedWaiting() {
@@ -142,8 +148,14 @@ size_t CommonObject::typedWaiting() {
 
 bool CommonObject::finishWrites(std::chrono::milliseconds limit) {
     Link& link = *this->link();
-    const bool done = link.flush(limit);
-    if (!done) platform::logf("main link: %zu packets not written at the quit", link.unwritten());
+    // Until the peer has every byte written, the typed messages of the identity among them.
+    const std::string identity = linkIdentity();
+    const bool done = link.flush(limit, [this, &identity] {
+        return !outbox_ || identity.empty() || outbox_->count(identity) == 0 || !outbox_->canKeep();
+    });
+    if (!done)
+        platform::logf("main link: %zu packets not written and %zu not acknowledged at the quit",
+                       link.unwritten(), link.undelivered());
     if (outbox_ && outbox_->total() > 0)
         platform::logf("main link: %zu typed messages wait for the next start", outbox_->total());
     return done;
@@ -159,9 +171,11 @@ Outbox& CommonObject::outbox() {
 void CommonObject::sendWaitingTyped(Link& link) {
     const std::string identity = linkIdentity();
     if (identity.empty() || !link.isOpen()) return;
-    // Each file goes once the socket has taken its bytes (linkDidWrite).
-    for (Outbox::Message& message : outbox().handOut(identity))
-        link.writeNow(std::move(message.packet), long(message.number));
+    // One at a time: the next goes once the peer has this one (linkDidDeliver), so at most the
+    // one under way may go twice (a kill: the system still sends what it holds).
+    if (outbox().handedOut() > 0) return;
+    for (Outbox::Message& message : outbox().handOut(identity, 1))
+        if (!link.writeNow(std::move(message.packet), long(message.number))) outbox().giveBack();
 }
 
 void CommonObject::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
@@ -289,8 +303,10 @@ void CommonObject::linkDidConnect(Link& link) {
     sendWaitingTyped(link);
 }
 
-void CommonObject::linkDidWrite(Link&, long tag) {
-    if (outbox_ && tag > 0) outbox_->written(uint64_t(tag));
+void CommonObject::linkDidDeliver(Link& link, long tag) {
+    if (!outbox_ || tag <= 0) return;
+    outbox_->delivered(uint64_t(tag));
+    sendWaitingTyped(link);
 }
 
 void CommonObject::linkDidReceive(Link&, const Utils::PacketView& package) {

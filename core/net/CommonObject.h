@@ -40,12 +40,18 @@
 //                                                            it, so they get no acknowledgement
 //   The word holds for the connection it came on; every new connection starts without it.
 // - Messages the user typed (10013, 10041) go through the Outbox (Documents/outbox), which
-//   outlives a quit and a kill: each is kept there until the socket has taken its bytes. They go
-//   in the order typed when the link is up for the identity that typed them, after the identify
-//   packet and what is restored. On a quit (finishWrites) the link's writes are given a bounded
-//   time to go; what did not go waits for the next start. A kill loses none of them; the one
-//   being written may go twice (the packet carries no id the service could tell it by). Past
-//   Outbox::kMaxMessages of the identity the screens refuse the input (typedRefusal). The room
+//   outlives a quit, a kill and a reset: each is kept there until the service's host has
+//   acknowledged every byte of it (Link::linkDidDeliver, from TCP's own acknowledgement; the
+//   protocol has no receipt). They go in the order typed when the link is up for the identity
+//   that typed them, after the identify packet and what is restored, one at a time: the next
+//   is written once the peer has the one before. A connection that goes first gives back what
+//   it had not acknowledged, and that goes on the next one. On a quit (finishWrites) the link
+//   is given a bounded time until the peer has everything; what it has not waits for the next
+//   start. What remains: a message the service's host acknowledged and its server never read
+//   (the host reset the connection with it unread in its receive buffer) is lost, and the one
+//   under way at a kill or a reset may go twice (the packet carries no id the service could
+//   tell it by). Past Outbox::kMaxMessages of the identity, or with the link down and the
+//   outbox unable to keep one, the screens refuse the input (typedRefusal). The room
 //   chat (10005) waits in the Link's queue, in order with the room's commands, for as long as
 //   the app runs; a full queue refuses it the same way, and so does a link closed on purpose
 //   (then as the network being down).
@@ -53,11 +59,11 @@
 //   kFirstRetry, doubling up to kMaxRetry. After each connect it writes, in this order: the
 //   identify packet, a heartbeat, what the server knew of this client (the room it had entered,
 //   its quote subscriptions: the last 10034 and the last 10035 of each request type; and, when
-//   a chat had asked before, one fetch), the waiting typed messages, then the packets written
-//   while it was down, each once (one that is also restored state goes only in its place in
-//   the queue). kLinkStateNotification tells screens when the link is lost and back. The
-//   waiting, timing and back-off are the Link's (core/net/Link.h); what is restored is decided
-//   here.
+//   a chat had asked before, one fetch), the first waiting typed message, then the packets
+//   written while it was down, each once (the other typed messages follow one at a time) (one that
+//   is also restored state goes only in its place in the queue). kLinkStateNotification tells
+//   screens when the link is lost and back. The waiting, timing and back-off are the Link's
+//   (core/net/Link.h); what is restored is decided here.
 // - Pictures (30001) are decoded on a worker thread, made smaller as they are decoded to fit
 //   the screen turned to landscape (pictureFit(), which the app sets from the screen: the
 //   room's stage is never larger), and only the newest of those waiting is decoded (a picture
@@ -137,16 +143,18 @@ class CommonObject : public LinkObject<CommonObject> {
     void postData(const platform::Bytes& data);
     // Whether a message the user typed, sent as a packet of this type (10013, 10041, or the
     // room chat's 10005), is taken now: sent, or kept to be sent. Refused when what waits is
-    // at its bound, or (the room chat) when the link was closed on purpose; the screen then
-    // refuses the input and says why (TypedRefusal::textOf).
+    // at its bound, when (a typed message) the link is not open and the outbox cannot keep it,
+    // or (the room chat) when the link was closed on purpose; the screen then refuses the input
+    // and says why (TypedRefusal::textOf).
     [[nodiscard]] TypedRefusal::Reason typedRefusal(int32_t type);
     [[nodiscard]] bool canSendTyped(int32_t type) {
         return typedRefusal(type) == TypedRefusal::Reason::None;
     }
     // Typed messages waiting in the Outbox (any identity), written or not yet.
     [[nodiscard]] size_t typedWaiting();
-    // Quitting: gives what was written on the link up to `limit` to be taken by the socket.
-    // A typed message not taken stays in the Outbox for the next start. True when all went.
+    // Quitting: gives what was written on the link, and the typed messages waiting, up to
+    // `limit` until the peer has acknowledged them. A typed message it has not stays in the
+    // Outbox for the next start. True when all went.
     bool finishWrites(std::chrono::milliseconds limit = kQuitFlushLimit);
     // The client data packet of `body` with this type and session id, written as postData().
     void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
@@ -180,7 +188,7 @@ class CommonObject : public LinkObject<CommonObject> {
     void linkDidConnect(Link&) override;
     void linkDidReceive(Link&, const Utils::PacketView& package) override;
     void linkStateChanged(Link&) override;
-    void linkDidWrite(Link&, long tag) override;
+    void linkDidDeliver(Link&, long tag) override;
 
     // Stores a private or group message (10009, 10011-10013, 10041) and posts "RecvMessage",
     // with this turn's batch (storeReceivedMessages).

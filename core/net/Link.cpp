@@ -71,6 +71,7 @@ void Link::close() {
 
 void Link::shutdown() {
     ++epoch_;
+    endDeliveries(false);
     stopHeartbeat();
     reconnect_.cancel();
     connectTimeout_.cancel();
@@ -81,6 +82,7 @@ void Link::shutdown() {
 void Link::closeConnection() {
     ++epoch_;
     socket_->disconnect();
+    endDeliveries(true);
     connected_ = false;
     connectTimeout_.cancel();
     stopHeartbeat();
@@ -161,16 +163,79 @@ void Link::send(int32_t type, std::span<const uint8_t> body, uint32_t session) {
 
 bool Link::writeNow(platform::Bytes packet, long tag) {
     if (!isOpen()) return false;
-    return socket_->writeData(std::move(packet), tag).isOk();
+    if (socket_->writeData(std::move(packet), tag).isError()) return false;
+    if (tag != 0) {
+        deliveries_.push_back({socket_->bytesQueued(), tag});
+        // Asked after when the socket has written it, and on the timer.
+        if (!deliveryPoll_.isPending()) {
+            deliveryPollDelay_ = kFirstDeliveryPoll;
+            scheduleDeliveryPoll();
+        }
+    }
+    return true;
+}
+
+void Link::pollDeliveries() {
+    if (deliveries_.empty()) {
+        deliveryPoll_.cancel();
+        return;
+    }
+    auto keep = shared_from_this();
+    const uint64_t acknowledged = socket_->bytesAcknowledged();
+    bool some = false;
+    while (!deliveries_.empty() && deliveries_.front().end <= acknowledged) {
+        const long tag = deliveries_.front().tag;
+        deliveries_.pop_front();
+        some = true;
+        if (auto owner = owner_.lock()) owner->linkDidDeliver(*this, tag);
+    }
+    if (deliveries_.empty() || !isOpen()) {
+        deliveryPoll_.cancel();
+        return;
+    }
+    if (some) {
+        deliveryPollDelay_ = kFirstDeliveryPoll;
+        deliveryPoll_.cancel();
+    }
+    if (!deliveryPoll_.isPending()) scheduleDeliveryPoll();
+}
+
+void Link::scheduleDeliveryPoll() {
+    const auto delay = deliveryPollDelay_;
+    deliveryPollDelay_ = std::min<std::chrono::milliseconds>(delay * 2, kMaxDeliveryPoll);
+    std::weak_ptr<Link> weak = weak_from_this();
+    // Only looks: the window has nothing new to show for it.
+    deliveryPoll_ = platform::RunLoop::main().scheduleQuiet(delay, [weak] {
+        if (auto self = weak.lock()) self->pollDeliveries();
+    });
+}
+
+void Link::endDeliveries(bool report) {
+    // The socket keeps the count it read last as the connection closed.
+    if (report && socket_) pollDeliveries();
+    deliveryPoll_.cancel();
+    deliveries_.clear();
 }
 
 size_t Link::unwritten() const {
     return isOpen() ? socket_->unwritten() : 0;
 }
 
-bool Link::flush(std::chrono::milliseconds limit) {
+bool Link::flush(std::chrono::milliseconds limit, const std::function<bool()>& alsoDone) {
     auto keep = shared_from_this();
-    return platform::RunLoop::main().runUntil([this] { return unwritten() == 0; }, limit);
+    // Nothing goes now: what waits, waits.
+    if (!isOpen()) return true;
+    bool gone = false;
+    const bool done = platform::RunLoop::main().runUntil(
+        [&] {
+            if (!isOpen()) return gone = true;
+            pollDeliveries();
+            return unwritten() == 0 && deliveries_.empty() &&
+                   socket_->bytesAcknowledged() == socket_->bytesQueued() &&
+                   (!alsoDone || alsoDone());
+        },
+        limit);
+    return done && !gone;
 }
 
 void Link::stopHeartbeat() {
@@ -203,6 +268,8 @@ void Link::onSocketDidConnect(platform::TcpClient& socket, const std::string& ho
 
 void Link::onSocketDidRead(platform::TcpClient& socket, std::span<const uint8_t> bytes) {
     auto keep = shared_from_this();
+    // What the peer sends comes with its acknowledgement of what it got.
+    pollDeliveries();
     auto owner = owner_.lock();
     buffer_->append(bytes);
     const uint64_t epoch = epoch_;
@@ -234,10 +301,9 @@ void Link::onSocketDidRead(platform::TcpClient& socket, std::span<const uint8_t>
     socket.readData();
 }
 
-void Link::onSocketDidWrite(platform::TcpClient& socket, long tag) {
+void Link::onSocketDidWrite(platform::TcpClient& socket, long) {
     socket.readData();
-    if (tag == 0) return;
-    if (auto owner = owner_.lock()) owner->linkDidWrite(*this, tag);
+    pollDeliveries();
 }
 
 void Link::onSocketWillDisconnect(platform::TcpClient&, const platform::Status& error) {
@@ -248,5 +314,6 @@ void Link::onSocketWillDisconnect(platform::TcpClient&, const platform::Status& 
 void Link::onSocketDidDisconnect(platform::TcpClient&) {
     ++epoch_;
     connected_ = false;
+    endDeliveries(true);
     lost();
 }

@@ -15,14 +15,21 @@
 // - Writes: send() frames a body as a client data packet; write() takes a finished packet.
 //   While a connect is under way or awaited a packet waits for it (rules.holdWhileDown),
 //   otherwise a packet for a closed link is dropped and logged. A packet written with a tag
-//   (writeNow) is reported to the owner (linkDidWrite) once the socket has taken all its bytes;
-//   a connection that goes first reports nothing of it. flush() waits, for a bounded time, until
-//   the socket has taken everything written (quitting).
+//   (writeNow) is reported to the owner (linkDidDeliver) once the peer's host has acknowledged
+//   every byte up to its end (TcpClient::bytesAcknowledged; every packet of the connection,
+//   heartbeats included, counts in that offset). The count is read after each read and write of
+//   the socket and, while a tagged packet waits, on a timer (kFirstDeliveryPoll, doubling up to
+//   kMaxDeliveryPoll); a last time when the connection ends, also by a reset. A tagged packet
+//   not acknowledged by then is not reported: its owner sends it again on a later connection.
+//   flush() waits, for a bounded time, until the peer has acknowledged everything written
+//   (quitting).
 // - The heartbeat (command 2, session 1) runs from startHeartbeat() until the link closes.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -45,6 +52,10 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     static constexpr auto kConnectTimeout = std::chrono::seconds(10);
     // Packets waiting for the link to come back, at most.
     static constexpr size_t kMaxWaitingPackets = 1000;
+    // Asking whether the peer has acknowledged a tagged packet: first after this, then twice
+    // as long each time up to the last, while one waits.
+    static constexpr auto kFirstDeliveryPoll = std::chrono::milliseconds(2);
+    static constexpr auto kMaxDeliveryPoll = std::chrono::milliseconds(128);
 
     enum class State {
         Closed,        // not wanted: before open(), after close()
@@ -73,8 +84,8 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
         // One packet cut from what was read; its body is valid during the call only.
         virtual void linkDidReceive(Link&, const Utils::PacketView& packet) = 0;
         virtual void linkStateChanged(Link&) {}
-        // The socket took every byte of the packet written with this tag (not 0).
-        virtual void linkDidWrite(Link&, long /*tag*/) {}
+        // The peer's host acknowledged every byte of the packet written with this tag (not 0).
+        virtual void linkDidDeliver(Link&, long /*tag*/) {}
     };
 
     Link(Rules rules, std::weak_ptr<Owner> owner);
@@ -95,13 +106,16 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     void send(int32_t type, std::span<const uint8_t> body, uint32_t session);
     // Writes only when the link is open now (what restores the server's state after a
     // connect, acknowledgements); false when it is not. A tag other than 0 is reported back
-    // (Owner::linkDidWrite) when the socket has taken the packet.
+    // (Owner::linkDidDeliver) when the peer's host has acknowledged the packet.
     bool writeNow(platform::Bytes packet, long tag = 0);
-    // Turns the main loop until the socket has taken every packet written to it, the
-    // connection is gone, or `limit` of real time has passed. True when nothing is left.
-    bool flush(std::chrono::milliseconds limit);
+    // Turns the main loop until the peer has acknowledged every byte written to the connection
+    // and `alsoDone` (when given) is true, the connection is gone, or `limit` of real time has
+    // passed. True when nothing is left.
+    bool flush(std::chrono::milliseconds limit, const std::function<bool()>& alsoDone = {});
     // Packets written to the open connection that the socket has not taken completely.
     size_t unwritten() const;
+    // Tagged packets of the open connection that the peer has not acknowledged yet.
+    size_t undelivered() const { return deliveries_.size(); }
     // One heartbeat now, then one every kHeartbeatInterval (replacing the running period).
     void startHeartbeat();
 
@@ -134,6 +148,11 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     // Connecting, or waiting to reconnect, with the rules' holdWhileDown.
     bool holdsWhileDown() const;
     void setState(State state);
+    // Reports the tagged packets the peer has acknowledged; asks again later while one waits.
+    void pollDeliveries();
+    void scheduleDeliveryPoll();
+    // The connection ended: what it acknowledged last is reported, the rest is forgotten.
+    void endDeliveries(bool report);
 
     const Rules rules_;
     const std::weak_ptr<Owner> owner_;
@@ -141,6 +160,13 @@ class Link : public platform::TcpClientDelegate, public std::enable_shared_from_
     std::shared_ptr<ReceiveBuffer> buffer_ = std::make_shared<ReceiveBuffer>(10);
     std::shared_ptr<platform::Timer> heartbeat_;
     std::vector<platform::Bytes> waiting_;
+    struct Delivery {
+        uint64_t end;  // the offset of the packet's last byte + 1 on its connection
+        long tag;
+    };
+    std::deque<Delivery> deliveries_;  // in the order written
+    platform::ScheduledCall deliveryPoll_;
+    std::chrono::milliseconds deliveryPollDelay_ = kFirstDeliveryPoll;
 
     State state_ = State::Closed;
     bool connected_ = false;

@@ -1,4 +1,4 @@
-// The outbox's files: order, identities, a message handed out once until the socket took it,
+// The outbox's files: order, identities, a message handed out once until the peer had it,
 // what a killed run or a damaged file leaves, what it refuses to read, and the bound.
 #include "core/net/Outbox.h"
 
@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/net/UtilsPacket.h"
+#include "platform/foundation/Log.h"
 #include "platform/foundation/TestLoop.h"
 
 namespace {
@@ -64,8 +65,8 @@ TEST_F(OutboxTest, KeepsInOrderPerIdentityAndHandsOutOnceUntilWritten) {
     EXPECT_EQ(packets(first), (std::vector<Bytes>{message("5", "a"), message("5", "b", 10041)}));
     EXPECT_TRUE(box.handOut("5").empty());
     EXPECT_EQ(box.handedOut(), 2u);
-    // The socket took the first; the connection went before the second was written.
-    box.written(first[0].number);
+    // The peer had the first; the connection went before it had the second.
+    box.delivered(first[0].number);
     EXPECT_EQ(files(), 2u);
     box.giveBack();
     EXPECT_EQ(packets(box.handOut("5")), std::vector<Bytes>{message("5", "b", 10041)});
@@ -119,7 +120,7 @@ TEST_F(OutboxTest, RefusesPastItsBoundPerIdentity) {
     EXPECT_EQ(out.back().packet, message("5", std::to_string(Outbox::kMaxMessages - 1)));
     // Handed out and not written: still kept, still counted.
     EXPECT_TRUE(box.full("5"));
-    box.written(out.back().number);
+    box.delivered(out.back().number);
     EXPECT_FALSE(box.full("5"));
 }
 
@@ -178,7 +179,7 @@ TEST_F(OutboxTest, HostileEntriesAreSetAsideUnread) {
          fs::file_type::directory},
         {"garbage", [](const std::string& p) { std::ofstream(p) << "\xCA\xFE\xBA\xBE garbage"; },
          fs::file_type::regular},
-        {"an empty file", [](const std::string& p) { std::ofstream{p}; }, fs::file_type::regular},
+
         {"a temporary name that is a symlink",
          [](const std::string& p) { fs::create_symlink("/dev/zero", p + ".tmp-999999999"); },
          fs::file_type::symlink},
@@ -201,14 +202,42 @@ TEST_F(OutboxTest, HostileEntriesAreSetAsideUnread) {
     EXPECT_EQ(fs::file_size(elsewhere), message("500", "through a link").size());
 }
 
-// The aside folder keeps a few entries; past them what is not ours is removed.
-TEST_F(OutboxTest, AsideKeepsAFewAndRemovesTheRest) {
+// The aside folder keeps a few entries; past them what is not ours stays where it is, at this
+// start and the next: nothing is removed.
+TEST_F(OutboxTest, AsideKeepsAFewAndTheRestStays) {
     fs::create_directories(folder);
-    for (int i = 0; i < 30; ++i) std::ofstream(folder + "/junk" + std::to_string(i)) << "x";
+    for (int i = 0; i < 30; ++i) std::ofstream(folder + "/junk" + std::to_string(i)) << i;
+    platform::LogCapture log;
+    for (int start = 0; start < 2; ++start) {
+        Outbox box(folder);
+        EXPECT_EQ(box.total(), 0u);
+        EXPECT_EQ(files(), 30 - Outbox::kMaxAside);
+        EXPECT_EQ(entries(box.asideFolder()), Outbox::kMaxAside);
+    }
+    int found = 0;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = "/junk" + std::to_string(i);
+        for (const std::string& dir : {folder, folder + "-aside"}) {
+            std::ifstream in(dir + name);
+            int value = -1;
+            if (in >> value) found += value == i;
+        }
+    }
+    EXPECT_EQ(found, 30);
+    EXPECT_TRUE(log.contains("is not an outbox file; left where it is (the aside folder is full)"));
+    EXPECT_FALSE(log.contains("removed"));
+}
+
+// An empty file under a message name is what a message that went leaves when its file could not
+// be removed then: it is removed now, and never sent.
+TEST_F(OutboxTest, AnEmptiedMessageFileIsRemovedUnsent) {
+    fs::create_directories(folder);
+    std::ofstream{folder + "/00000000000000000001-1.packet"};
+    writeFile(folder + "/00000000000000000002-1.packet", message("500", "ours"));
     Outbox box(folder);
-    EXPECT_EQ(box.total(), 0u);
-    EXPECT_EQ(files(), 0u);
-    EXPECT_EQ(entries(box.asideFolder()), Outbox::kMaxAside);
+    EXPECT_EQ(packets(box.handOut("500")), std::vector<Bytes>{message("500", "ours")});
+    EXPECT_EQ(files(), 1u);
+    EXPECT_EQ(entries(box.asideFolder()), 0u);
 }
 
 }  // namespace

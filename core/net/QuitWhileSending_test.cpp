@@ -1,11 +1,11 @@
 // Typed messages that wait in the outbox, sent by a real process to the stand-in over a real
 // socket, and the process ended while they go: by SIGTERM (the shell's quit, which gives the
-// link's writes a bounded time) or by SIGKILL, each at a moment of the flush counted in
-// messages the socket has taken. A clean start on the same data folder follows. The stand-in
-// must then hold each message exactly once after a SIGTERM, and each at least once and at most
-// one of them twice after a SIGKILL (the one whose bytes the socket had taken when the process
-// died). The parent runs the stand-in and starts this test binary in the client role (the
-// disabled test below), several at a time.
+// link a bounded time until the peer has what was written) or by SIGKILL, each at a moment of
+// the flush counted in messages the stand-in's host has acknowledged. A clean start on the same
+// data folder follows. The stand-in must then hold each message exactly once after a SIGTERM,
+// and each at least once and at most one of them twice after a SIGKILL (the one under way when
+// the process died, whose bytes the system still sends). The parent runs the stand-in and starts
+// this test binary in the client role (the disabled test below), several at a time.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,9 +72,9 @@ class SendingDelegate : public platform::ApplicationDelegate {
     }
 };
 
-// Ends the process with `signal` at the end of the first turn after which the socket has taken
-// `after` of the waiting messages (-1: before the link is up); SIGTERM, once all have gone,
-// when no signal is asked for.
+// Ends the process with `signal` at the end of the first turn after which the peer has
+// acknowledged `after` of the waiting messages (-1: before the link is up); SIGTERM, once all have
+// gone, when no signal is asked for.
 void watchTheFlush(int signal, int after) {
     static bool sent = false;
     platform::RunLoop::main().atEndOfTurn([signal, after] {
@@ -112,7 +112,7 @@ TEST(DISABLED_QuitWhileSendingClient, Run) {
 
 struct Moment {
     int signal;
-    int after;  // messages taken by the socket before the signal; -1: before the link is up
+    int after;  // messages the peer acknowledged before the signal; -1: before the link is up
 };
 
 class QuitWhileSendingTest : public ::testing::Test {

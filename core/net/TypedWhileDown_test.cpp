@@ -1,7 +1,8 @@
 // What the main link writes when it is back, over real sockets on 127.0.0.1 and real files: the
-// identify packet first, then what the server knew of this client, then the messages the user
-// typed while it was down (kept across a quit), then what was written meanwhile, each once; and
-// the bound past which typed messages are refused.
+// identify packet first, then what the server knew of this client, then the first message the
+// user typed while it was down (kept across a quit), then what was written meanwhile, each once,
+// and the other typed messages one at a time as the peer acknowledges each; and the bound past
+// which typed messages are refused.
 #include <gtest/gtest.h>
 
 #include "core/net/MainLinkTest_test.h"
@@ -65,8 +66,18 @@ class TypedWhileDownTest : public MainLinkTest {
         platform::UserDefaults::standardUserDefaults().setObject(
             platform::Value(std::to_string(peer.port())), "TCP_KLINE_PORT");
     }
-    // Everything the peer gets up to (and with) a mark the client writes now.
+    // The link up, and every typed message that waits for it acknowledged by the peer (one at
+    // a time, each asked after on the loop's clock).
+    void settle() {
+        ASSERT_TRUE(testLoop.loop().runUntil([&] {
+            if (link->link()->undelivered() > 0) testLoop.advance(Link::kMaxDeliveryPoll);
+            return link->link()->isOpen() && link->link()->undelivered() == 0;
+        }));
+    }
+    // Everything the peer gets, once the link has settled, up to (and with) a mark the client
+    // writes then.
     Bytes upToMark() {
+        settle();
         link->postData(kMark);
         Bytes got;
         EXPECT_TRUE(testLoop.loop().runUntil([&] {
@@ -110,11 +121,12 @@ TEST_F(TypedWhileDownTest, BackInOrderIdentityStateTypedThenQueuedEachOnce) {
     EXPECT_EQ(link->typedWaiting(), 2u);
 
     testLoop.advance(CommonObject::kFirstRetry);
-    // Restored: the room and the subscription the server had; the fetch waits in the queue.
+    // Restored: the room and the subscription the server had; the fetch waits in the queue. The
+    // first typed message goes before what was queued, the next once the peer has it.
     EXPECT_EQ(upToMark(),
               inOrder({identify("500"), Utils::packageHeartSessionId(1), room("1", "3"),
-                       quotes(1, "A"), typed("500", "one"), typed("500", "two", 10041), readMark,
-                       chat, quotes(2, "B"), identify("500"), fetch("500"), kMark}));
+                       quotes(1, "A"), typed("500", "one"), readMark, chat, quotes(2, "B"),
+                       identify("500"), fetch("500"), typed("500", "two", 10041), kMark}));
     EXPECT_EQ(link->typedWaiting(), 0u);
 
     // Another loss: only what makes the server's state of this client comes again.
@@ -161,9 +173,9 @@ TEST_F(TypedWhileDownTest, TypedMessagesOutliveAQuitAndGoOnceForTheirIdentity) {
     EXPECT_EQ(upToMark(), inOrder({typed("600", "now"), kMark}));
 }
 
-// A message typed on an open link is kept until the socket has taken it: a quit or a kill
+// A message typed on an open link is kept until the peer has acknowledged it: a quit or a kill
 // before that leaves it for the next start.
-TEST_F(TypedWhileDownTest, TypedOnAnOpenLinkIsKeptUntilTheSocketTookIt) {
+TEST_F(TypedWhileDownTest, TypedOnAnOpenLinkIsKeptUntilThePeerHasIt) {
     connect();
     (void)upToMark();
     link->postData(typed("500", "now"));
@@ -171,8 +183,8 @@ TEST_F(TypedWhileDownTest, TypedOnAnOpenLinkIsKeptUntilTheSocketTookIt) {
     EXPECT_EQ(upToMark(), inOrder({typed("500", "now"), kMark}));
     EXPECT_EQ(link->typedWaiting(), 0u);
 
-    // Killed before the socket reported it written (its bytes may have gone already): the next
-    // start sends it again, so it arrives once or twice, never not at all.
+    // Killed before the peer's acknowledgement was seen (its bytes may have gone already): the
+    // next start sends it again, so it arrives once or twice, never not at all.
     link->postData(typed("500", "at the kill"));
     restart();
     EXPECT_EQ(link->typedWaiting(), 1u);

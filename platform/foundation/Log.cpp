@@ -53,6 +53,59 @@ void warn(std::string_view line) {
     write(line, true);
 }
 
+std::string logSafe(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto escape = [&out](unsigned char c) {
+        static constexpr char kHex[] = "0123456789abcdef";
+        out += "\\x";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
+    };
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F || c == '\\')
+                escape(c);
+            else
+                out += char(c);
+            ++i;
+            continue;
+        }
+        // The length of a well-formed UTF-8 sequence starting here (no overlong form, no
+        // surrogate, at most U+10FFFF), or 0.
+        size_t len = 0;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c >= 0xE0 && c <= 0xEF)
+            len = 3;
+        else if (c >= 0xF0 && c <= 0xF4)
+            len = 4;
+        if (len != 0 && n - i >= len) {
+            for (size_t k = 1; k < len; ++k)
+                if ((p[i + k] & 0xC0) != 0x80) len = 0;
+        } else {
+            len = 0;
+        }
+        if (len == 3 && ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] >= 0xA0)))
+            len = 0;
+        if (len == 4 && ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] >= 0x90)))
+            len = 0;
+        // U+0080..U+009F: the C1 controls (a terminal may take U+009B as the start of a command).
+        if (len == 2 && c == 0xC2 && p[i + 1] < 0xA0) len = 0;
+        if (len == 0) {
+            escape(c);
+            ++i;
+            continue;
+        }
+        out.append(text.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
 void logf(const char* fmt, ...) {
     char buf[1024];
     va_list ap;

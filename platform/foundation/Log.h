@@ -17,6 +17,10 @@ void log(std::string_view line);
 void logf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Writes a warning or an error: the log file and stderr alike.
 void warn(std::string_view line);
+// Outside text (a file name, a peer's words) made safe to put in a line: control bytes (line
+// breaks, escape, the C1 controls), the backslash and bytes that are no UTF-8 become \xNN, so
+// the text can neither end the line nor steer a terminal.
+[[nodiscard]] std::string logSafe(std::string_view text);
 
 class Log {
   public:

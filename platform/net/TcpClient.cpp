@@ -1,9 +1,16 @@
 #include "platform/net/TcpClient.h"
 
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <asio/connect.hpp>
 #include <asio/ip/tcp.hpp>
 #include <asio/write.hpp>
 #include <optional>
+
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 #include "platform/foundation/RunLoopAsio.h"
 
@@ -44,6 +51,7 @@ Status TcpClient::connectToHost(const std::string& host, uint16_t port) {
     host_ = host;
     port_ = port;
     state_ = State::Connecting;
+    queued_ = handed_ = acknowledged_ = 0;
     const uint64_t generation = ++generation_;
     asio::error_code ec;
     const asio::ip::address address = asio::ip::make_address(host, ec);
@@ -129,37 +137,68 @@ void TcpClient::startRead() {
 
 Status TcpClient::writeData(Bytes bytes, long tag) {
     if (state_ != State::Connected) return Status::Error("the socket is not connected");
+    queued_ += bytes.size();
     writes_.push_back({std::make_shared<Bytes>(std::move(bytes)), tag});
     if (!writing_) startWrite();
     return Status::OK();
 }
 
+// One write at a time, as much of the front as the system takes: what it took is counted as
+// it goes, so the bytes handed to the system are known exactly.
 void TcpClient::startWrite() {
     if (writes_.empty()) return;
     writing_ = true;
-    PendingWrite front = writes_.front();
+    PendingWrite& front = writes_.front();
+    auto bytes = front.bytes;
     std::weak_ptr<TcpClient> weak = weak_from_this();
     const uint64_t generation = generation_;
-    asio::async_write(impl_->socket, asio::buffer(*front.bytes),
-                      [weak, generation, front](const asio::error_code& error, size_t) {
-                          auto self = weak.lock();
-                          if (!self || self->generation_ != generation) return;
-                          self->writing_ = false;
-                          if (error) {
-                              self->closeWithError(Status::Error(error.value(), error.message()));
-                              return;
-                          }
-                          self->writes_.pop_front();
-                          if (auto delegate = self->delegate_.lock()) {
-                              delegate->onSocketDidWrite(*self, front.tag);
-                          }
-                          if (self->generation_ == generation && !self->writing_)
-                              self->startWrite();
-                      });
+    impl_->socket.async_write_some(
+        asio::buffer(*bytes) + front.done,
+        [weak, generation, bytes](const asio::error_code& error, size_t n) {
+            auto self = weak.lock();
+            if (!self || self->generation_ != generation) return;
+            self->writing_ = false;
+            self->handed_ += n;
+            if (error) {
+                self->closeWithError(Status::Error(error.value(), error.message()));
+                return;
+            }
+            PendingWrite& written = self->writes_.front();
+            written.done += n;
+            if (written.done < written.bytes->size()) {
+                self->startWrite();
+                return;
+            }
+            const long tag = written.tag;
+            self->writes_.pop_front();
+            if (auto delegate = self->delegate_.lock()) delegate->onSocketDidWrite(*self, tag);
+            if (self->generation_ == generation && !self->writing_) self->startWrite();
+        });
+}
+
+uint64_t TcpClient::bytesAcknowledged() {
+    if (state_ == State::Connected) readAcknowledged();
+    return acknowledged_;
+}
+
+void TcpClient::readAcknowledged() {
+#if defined(__linux__)
+    // The send queue holds what was handed to the system and not acknowledged, sent or not.
+    int unacknowledged = 0;
+    if (::ioctl(impl_->socket.native_handle(), SIOCOUTQ, &unacknowledged) != 0 ||
+        unacknowledged < 0 || uint64_t(unacknowledged) > handed_)
+        return;
+    acknowledged_ = std::max(acknowledged_, handed_ - uint64_t(unacknowledged));
+#else
+    // No way to ask: what the system took counts as acknowledged.
+    acknowledged_ = handed_;
+#endif
 }
 
 void TcpClient::disconnect() {
     if (state_ == State::Closed) return;
+    // What the peer acknowledged before the end (a reset leaves the system's count as it was).
+    if (state_ == State::Connected) readAcknowledged();
     ++generation_;
     state_ = State::Closed;
     reading_ = false;

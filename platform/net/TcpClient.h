@@ -3,6 +3,13 @@
 // delegate callback arrives on the loop's thread, between its other events. Used by
 // the service links (core/net/Link). Loop thread only. A client that
 // outlives its loop reports nothing more and may still be closed and destroyed.
+//
+// Bytes on a connection are counted from its start: bytesQueued() is every byte given to
+// writeData(), bytesAcknowledged() the first of them that the peer's host has acknowledged
+// (its TCP received them; whether its program read them the connection cannot tell). The
+// acknowledged count is what the system's unacknowledged send queue no longer holds; it is
+// read when asked, and a last time as the connection closes (also on a reset), and then kept
+// until the next connect.
 #pragma once
 
 #include <cstdint>
@@ -62,6 +69,10 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
 
     // Writes queued and not yet taken completely by the system.
     size_t unwritten() const { return writes_.size(); }
+    // Bytes given to writeData() on this connection (the last one, once closed).
+    uint64_t bytesQueued() const { return queued_; }
+    // Of those, the bytes the peer's host has acknowledged; asks the system while connected.
+    uint64_t bytesAcknowledged();
 
     State state() const { return state_; }
     bool isConnected() const { return state_ == State::Connected; }
@@ -76,6 +87,8 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
     void startRead();
     void startWrite();
     void closeWithError(const Status& error);
+    // Reads the peer's acknowledgement from the system (connected only).
+    void readAcknowledged();
 
     std::weak_ptr<TcpClientDelegate> delegate_;
     std::unique_ptr<Impl> impl_;
@@ -89,8 +102,12 @@ class TcpClient : public std::enable_shared_from_this<TcpClient> {
     struct PendingWrite {
         std::shared_ptr<Bytes> bytes;
         long tag;
+        size_t done = 0;  // bytes of it the system has taken
     };
     std::deque<PendingWrite> writes_;
+    uint64_t queued_ = 0;        // bytes given to writeData() on this connection
+    uint64_t handed_ = 0;        // of those, bytes the system has taken
+    uint64_t acknowledged_ = 0;  // of those, bytes the peer's host has acknowledged
 };
 
 }  // namespace platform
