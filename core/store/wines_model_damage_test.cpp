@@ -380,7 +380,9 @@ TEST_F(DamagedStoreTest, AReadablePageBetweenTwoDamagedOnesIsRead) {
     SqliteDb into;
     ASSERT_TRUE(into.open((work_ / "new.sqlite").string()).isOk());
     ASSERT_TRUE(MessageSchema::migrate(into).isOk());
-    auto carried = salvageRows(path_, into);
+    SalvageOptions options;
+    options.tables = {OwnTable{"user_privateMessage"}, OwnTable{"groupInfo"}};
+    auto carried = salvageRows(path_, into, options);
     ASSERT_TRUE(carried.isOk()) << carried.error().message();
     bool found = false;
     for (const SalvagedTable& t : carried.value()) {
