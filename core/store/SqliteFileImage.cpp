@@ -145,6 +145,7 @@ void forPieces(uint64_t offset, size_t length, const char* file, size_t fileSize
 
 bool SqliteFileImage::read(uint64_t offset, size_t length, std::string& out) const {
     if (offset > size_ || length > size_ - offset) return false;
+    bytesRead_ += length;
     out.resize(length);
     bool whole = true;
     forPieces(offset, length, file_.data, file_.size, journalFile_.data, journal_,
@@ -161,6 +162,7 @@ bool SqliteFileImage::read(uint64_t offset, size_t length, std::string& out) con
 size_t SqliteFileImage::copy(uint64_t offset, char* out, size_t length) const {
     if (offset >= size_) return 0;
     length = size_t(std::min<uint64_t>(length, size_ - offset));
+    bytesRead_ += length;
     forPieces(offset, length, file_.data, file_.size, journalFile_.data, journal_,
               [&](size_t at, const char* from, size_t n) {
                   if (from) {
@@ -179,6 +181,7 @@ const char* SqliteFileImage::contiguous(uint64_t offset, size_t length) const {
               [&](size_t at, const char* from, size_t n) {
                   if (at == 0 && n == length) whole = from;
               });
+    if (whole) bytesRead_ += length;
     return whole;
 }
 

@@ -58,6 +58,8 @@ class SqliteFileImage : public std::enable_shared_from_this<SqliteFileImage> {
     const char* contiguous(uint64_t offset, size_t length) const;
     // The image as SqliteLeafPages reads it (holding the image).
     SqliteLeafPages::Source source() const;
+    // How many bytes were read of it so far, by read(), copy() and contiguous().
+    uint64_t bytesRead() const { return bytesRead_; }
 
   private:
     struct Mapping {
@@ -74,4 +76,5 @@ class SqliteFileImage : public std::enable_shared_from_this<SqliteFileImage> {
     Mapping file_, journalFile_;
     SqliteLeafPages::JournalPages journal_;
     uint64_t size_ = 0;
+    mutable uint64_t bytesRead_ = 0;
 };

@@ -166,30 +166,47 @@ platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>
     for (uint32_t n = 2; n <= layout.pageCount; ++n) {
         if (stop && stop()) return sqliteStatus(SQLITE_INTERRUPT);
         if (layout.freePages.count(n)) continue;
-        for (const SqliteLeafRow& row : pages->rowsOf(n)) {
-            const auto& v = row.values;
+        const std::vector<SqliteLeafRow> rows = pages->rowsOf(n);
+        // The one table of ours each row fits (shapes.size(): none, or more than one).
+        std::vector<size_t> fitting(rows.size(), shapes.size());
+        size_t table = shapes.size(), fit = 0;
+        bool oneTable = true;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            const auto& v = rows[r].values;
             if (v.size() == 2 && v[0].kind == SqliteValue::Kind::Text &&
                 v[1].kind == SqliteValue::Kind::Integer && v[1].integer > 0) {
                 int64_t& seq = sequences[v[0].bytes];
                 seq = std::max(seq, v[1].integer);
             }
-            size_t fitting = shapes.size();
             int count = 0;
             for (size_t t = 0; t < shapes.size(); ++t) {
-                if (!shapes[t].fits(row.rowId, v)) continue;
-                fitting = t;
+                if (!shapes[t].fits(rows[r].rowId, v)) continue;
+                fitting[r] = t;
                 ++count;
             }
-            if (count != 1 || !writers[fitting]) continue;
-            TableWriter& w = *writers[fitting];
+            if (count != 1) {
+                fitting[r] = shapes.size();
+                continue;
+            }
+            if (table != shapes.size() && table != fitting[r]) oneTable = false;
+            table = fitting[r];
+            ++fit;
+        }
+        // A leaf page holds the rows of one table: a page whose rows fit two of ours, or most of
+        // whose rows fit none, is another table's, whatever some of its rows look like.
+        if (!oneTable || 2 * fit <= rows.size()) continue;
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (fitting[r] == shapes.size() || !writers[fitting[r]]) continue;
+            const auto& v = rows[r].values;
+            TableWriter& w = *writers[fitting[r]];
             sqlite3_stmt* s = w.insert.get();
-            sqlite3_bind_int64(s, 1, row.rowId);
+            sqlite3_bind_int64(s, 1, rows[r].rowId);
             for (size_t i = 0; i < w.fromColumns.size(); ++i)
                 bind(s, int(i) + 2, v[w.fromColumns[i]]);
             const int rc = sqlite3_step(s);
             sqlite3_reset(s);
             if (rc == SQLITE_DONE) {
-                carried.rows[shapes[fitting].table] += size_t(sqlite3_changes(into));
+                carried.rows[shapes[fitting[r]].table] += size_t(sqlite3_changes(into));
             } else if (!rowUnfit(rc)) {
                 return sqliteStatus(rc);
             }

@@ -4,10 +4,11 @@
 // the table's shape: the number of columns, a NULL for the row id column, a row id the table's
 // records can hold, and in each column a value of the form the app writes there (OwnTable; for
 // a column it says nothing of, what the column's type holds); a row that would fit two tables,
-// or none, is left. Rows keep their ids, and a row whose id is in the table already is left, so
-// rows read twice (through the B-tree and from the leaves, or a carry done twice) are kept once.
-// Pages on the file's free list are not read, every other page once. Called by SqliteSalvage
-// inside its transaction; the caller's thread.
+// or none, is left, and so is every row of a page whose rows fit two tables or most of whose
+// rows fit none (a leaf page holds one table's rows: that page is another table's). Rows keep their
+// ids, and a row whose id is in the table already is left, so rows read twice (through the B-tree
+// and from the leaves, or a carry done twice) are kept once. Pages on the file's free list are not
+// read, every other page once. Called by SqliteSalvage inside its transaction; the caller's thread.
 #pragma once
 
 #include <sqlite3.h>
