@@ -72,8 +72,9 @@ struct Limits {
     bool stopped = false;
 
     bool stopAsked() {
+        if (!stopped && vfs && vfs->stopped()) stopped = true;
         if (!stopped && *stop && (*stop)()) stopped = true;
-        return stopped || (vfs && vfs->stopped());
+        return stopped;
     }
     bool spent() { return stopAsked() || steps >= stepBudget || (vfs && vfs->spent()); }
 };

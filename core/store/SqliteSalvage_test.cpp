@@ -135,3 +135,50 @@ TEST_F(SqliteSalvageTest, NothingReadableIsAFailureThatLeavesTheNewFileAsItWas) 
     EXPECT_FALSE(fs::exists(from_ + ".header"));
     EXPECT_FALSE(fs::exists(dir_ / "missing.sqlite"));
 }
+
+// The salvage asks whether to stop as it works, through SQLite's reads and the leaf pages' alike
+// (at least once for every few pages it reads), and stops when told: SQLITE_INTERRUPT, and the
+// new file as it was.
+TEST_F(SqliteSalvageTest, ItAsksWhetherToStopAsItWorksAndStopsWhenTold) {
+    {
+        SqliteDb old;
+        ASSERT_TRUE(old.open(from_).isOk());
+        ASSERT_TRUE(old.exec("CREATE TABLE m (id INTEGER PRIMARY KEY, t TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                             " WHERE i < 3000) INSERT INTO m SELECT i, printf('%.500c', 'x')"
+                             " FROM n;")
+                        .isOk());
+    }
+    const uint64_t pages = fs::file_size(from_) / 4096;
+    ASSERT_GT(pages, 300u);
+    const std::string schemaGone = (dir_ / "gone.sqlite").string();
+    {
+        std::string bytes = bytesOf(from_);
+        std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+        std::ofstream(schemaGone, std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    for (const std::string& file : {from_, schemaGone}) {
+        SCOPED_TRACE(file);
+        for (size_t stopAt : {size_t(0), size_t(5), size_t(100)}) {
+            SqliteDb db;
+            fs::remove(into_);
+            ASSERT_TRUE(db.open(into_).isOk());
+            ASSERT_TRUE(db.exec("CREATE TABLE m (id INTEGER PRIMARY KEY, t TEXT)").isOk());
+            SalvageOptions options = ours({"m"});
+            size_t asked = 0;
+            options.stop = [&] { return ++asked > stopAt && stopAt != 0; };
+            auto carried = salvageRows(file, db, options);
+            if (stopAt == 0) {
+                ASSERT_TRUE(carried.isOk()) << carried.error().message();
+                EXPECT_EQ(rows(db, "SELECT count(*) FROM m"), std::vector<std::string>{"3000"});
+                EXPECT_GE(asked, pages / 4);
+            } else {
+                ASSERT_TRUE(carried.isError());
+                EXPECT_EQ(carried.error().code() & 0xff, SQLITE_INTERRUPT);
+                EXPECT_EQ(rows(db, "SELECT count(*) FROM m"), std::vector<std::string>{"0"});
+                EXPECT_LE(asked, stopAt + 1);
+            }
+        }
+    }
+}
