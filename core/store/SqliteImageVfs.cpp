@@ -18,14 +18,17 @@ struct SqliteImageVfs::State {
     bool stopped = false;
     std::string header;  // empty: the image's own
 
-    // Takes one page read from the budget; false when none may be made.
-    bool take() {
-        if (stopped || reads >= budget) return false;
+    // Takes a read of `bytes` from the budget; false when it may not be made.
+    bool take(uint64_t bytes) {
+        if (stopped || bytes > budget - std::min(budget, reads)) {
+            reads = budget;
+            return false;
+        }
         if (stop && stop()) {
             stopped = true;
             return false;
         }
-        ++reads;
+        reads += bytes;
         return true;
     }
     // The header as the connection reads it, over the bytes read at `offset`: the one set, and
@@ -60,7 +63,7 @@ int imageClose(sqlite3_file*) {
 int imageRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     SqliteImageVfs::State& s = stateOf(file);
     if (amount < 0 || offset < 0) return SQLITE_IOERR_READ;
-    if (!s.take()) return SQLITE_IOERR_READ;
+    if (!s.take(uint64_t(amount))) return SQLITE_IOERR_READ;
     char* bytes = static_cast<char*>(out);
     const size_t got = s.image->copy(uint64_t(offset), bytes, size_t(amount));
     s.overlayHeader(bytes, uint64_t(offset), got);
@@ -109,7 +112,7 @@ int imageFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** page
     if (offset < 100 || amount <= 0) return SQLITE_OK;
     const char* bytes = s.image->contiguous(uint64_t(offset), size_t(amount));
     if (!bytes) return SQLITE_OK;
-    if (!s.take()) return SQLITE_IOERR_READ;
+    if (!s.take(uint64_t(amount))) return SQLITE_IOERR_READ;
     *page = const_cast<char*>(bytes);  // read-only: SQLite copies a page before it writes one
     return SQLITE_OK;
 }
@@ -191,12 +194,12 @@ std::atomic<uint64_t> vfsCount{0};
 
 }  // namespace
 
-SqliteImageVfs::SqliteImageVfs(std::shared_ptr<const SqliteFileImage> image, uint64_t pageBudget,
+SqliteImageVfs::SqliteImageVfs(std::shared_ptr<const SqliteFileImage> image, uint64_t byteBudget,
                                std::function<bool()> stop)
     : state_(std::make_unique<State>()) {
     State& s = *state_;
     s.image = std::move(image);
-    s.budget = pageBudget;
+    s.budget = byteBudget;
     s.stop = std::move(stop);
     s.name = "salvage-image-" + std::to_string(++vfsCount);
     sqlite3_vfs& v = s.vfs;
@@ -260,6 +263,6 @@ bool SqliteImageVfs::stopped() const {
     return state_->stopped;
 }
 
-uint64_t SqliteImageVfs::pageReads() const {
+uint64_t SqliteImageVfs::bytesRead() const {
     return state_->reads;
 }

@@ -2,9 +2,9 @@
 // file again by its name: a read-only SQLite VFS of its own name over the image's bytes, on which
 // a connection sees one file and nothing beside it (no journal). Every page SQLite takes is
 // counted, its page cache included (pages are handed to it mapped, so each use of one asks for
-// it): past a budget, or once `stop` answers true, every read fails, so SQLite's work on a file
-// that sends it round in circles stays bounded by the file's size. SqliteSalvage reads a damaged
-// file's tables through it. The thread that uses the connection.
+// it): past a budget of bytes, or once `stop` answers true, every read fails, so SQLite's work
+// on a file that sends it round in circles stays bounded by the file's size. SqliteSalvage reads a
+// damaged file's tables through it. The thread that uses the connection.
 #pragma once
 
 #include <sqlite3.h>
@@ -19,8 +19,8 @@
 
 class SqliteImageVfs {
   public:
-    // A VFS over `image` through which at most `pageBudget` page reads are made.
-    SqliteImageVfs(std::shared_ptr<const SqliteFileImage> image, uint64_t pageBudget,
+    // A VFS over `image` through which at most `byteBudget` bytes are read.
+    SqliteImageVfs(std::shared_ptr<const SqliteFileImage> image, uint64_t byteBudget,
                    std::function<bool()> stop);
     // The connections opened on it must be closed before.
     ~SqliteImageVfs();
@@ -35,10 +35,10 @@ class SqliteImageVfs {
     // checked as it is read.
     [[nodiscard]] platform::Status open(sqlite3** db);
 
-    // Whether the page reads allowed have been made, or `stop` answered true.
+    // Whether the reads allowed have been made, or `stop` answered true.
     bool spent() const;
     bool stopped() const;
-    uint64_t pageReads() const;
+    uint64_t bytesRead() const;
 
     struct State;
 

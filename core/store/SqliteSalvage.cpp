@@ -486,14 +486,13 @@ platform::Result<std::vector<SalvagedTable>> salvageRows(
     const std::shared_ptr<const SqliteFileImage>& from, SqliteDb& into,
     const SalvageOptions& options) {
     if (!into.isOpen() || !from) return sqliteStatus(SQLITE_MISUSE);
-    // SQLite's work on the file, bounded by its size: its page reads (16 for each 512 bytes the
-    // file has, whatever its page size), and its steps (32 for each byte): a sound file is read
-    // with a small share of them, however damaged.
-    const uint64_t pages = from->size() / 512 + 1;
+    // SQLite's work on the file, bounded by its size: the bytes it reads (32 times the file's
+    // size), and its steps (32 for each byte): a sound file is read with a small share of them,
+    // however damaged.
     Limits limits;
     limits.stop = &options.stop;
     limits.stepBudget = 32 * from->size() + 1000000;
-    SqliteImageVfs vfs(from, 16 * pages + 65536, options.stop);
+    SqliteImageVfs vfs(from, 32 * from->size() + (1 << 20), options.stop);
     limits.vfs = &vfs;
     Connection damaged;
     std::vector<std::string> tables;
