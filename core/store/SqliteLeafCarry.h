@@ -79,8 +79,9 @@ struct LeafCarried {
 // into `into`: the rows of the tables named in `wanted` (each read with the shape `shapes` give
 // it), attributed among all of `shapes` (the tables of `into`, as the damaged file stores them).
 // Also keeps each table's next id above the ids the file had handed out (its sqlite_sequence
-// rows, up to the table's largest row id). `stop` is asked before each page: when it answers
-// true, the carry stops with SQLITE_INTERRUPT. The rows written, or the failure of a write.
+// rows, unless one is beyond half the row ids the table's records hold: that is damage). `stop`
+// is asked before each page: when it answers true, the carry stops with SQLITE_INTERRUPT. The
+// rows written, or the failure of a write.
 [[nodiscard]] platform::Result<LeafCarried> carryLeafRows(
     const std::optional<SqliteLeafPages>& pages, sqlite3* into,
     const std::vector<TableShape>& shapes, const std::vector<std::string>& wanted,
