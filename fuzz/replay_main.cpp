@@ -5,11 +5,15 @@
 // stops the program through the sanitizer; the input that caused it is written to the
 // crash file first, to be kept as a seed once the fault is mended.
 //
-//   <program> [--runs N] [--seconds S] [--crash-file PATH] DIR_OR_FILE...
+//   <program> [--runs N] [--seconds S] [--input-seconds T] [--crash-file PATH] DIR_OR_FILE...
 //
 // --runs: mutated inputs to try after the seeds (default 2000); --seconds: stop trying
-// them after this much time (default 10), so that a slow target stays bounded.
+// them after this much time (default 10), so that a slow target stays bounded;
+// --input-seconds: one input (a seed or a mutation) that takes longer than this (default 10)
+// is a fault: the program stops with it written to the crash file, so that a target whose
+// work an input can make endless fails instead of hanging the test run.
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,7 +42,7 @@ using Input = std::vector<uint8_t>;
 const Input* g_current = nullptr;
 std::string g_crashFile;
 
-[[maybe_unused]] void writeCurrent() {
+void writeCurrent() {
     if (!g_current || g_crashFile.empty()) return;
     const int fd = ::open(g_crashFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return;
@@ -53,9 +57,23 @@ std::string g_crashFile;
     (void)!::write(2, note, sizeof note - 1);
 }
 
+// The time one input may take, in seconds.
+unsigned g_inputSeconds = 10;
+
+// One input ran past its time: written out, and the program ends as a failure (only
+// async-signal-safe calls).
+void onInputTimeout(int) {
+    const char note[] = "fuzz replay: an input ran longer than the time one input may take\n";
+    (void)!::write(2, note, sizeof note - 1);
+    writeCurrent();
+    _exit(70);
+}
+
 void run(const Input& input) {
     g_current = &input;
+    ::alarm(g_inputSeconds);
     LLVMFuzzerTestOneInput(input.data(), input.size());
+    ::alarm(0);
     g_current = nullptr;
 }
 
@@ -141,6 +159,8 @@ int main(int argc, char** argv) {
             runs = std::atol(argv[++i]);
         } else if (a == "--seconds" && i + 1 < argc) {
             seconds = std::atof(argv[++i]);
+        } else if (a == "--input-seconds" && i + 1 < argc) {
+            g_inputSeconds = unsigned(std::max(1, std::atoi(argv[++i])));
         } else if (a == "--crash-file" && i + 1 < argc) {
             g_crashFile = argv[++i];
         } else {
@@ -150,6 +170,10 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
     __sanitizer_set_death_callback(writeCurrent);
 #endif
+    struct sigaction timeout {};
+    timeout.sa_handler = onInputTimeout;
+    sigemptyset(&timeout.sa_mask);
+    ::sigaction(SIGALRM, &timeout, nullptr);
     if (seeds.empty()) seeds.emplace_back();  // the empty input at least
     for (const Input& s : seeds) run(s);
 

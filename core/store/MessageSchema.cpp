@@ -1,5 +1,7 @@
 #include "core/store/MessageSchema.h"
 
+#include <cstdint>
+#include <limits>
 #include <string>
 
 #include "platform/foundation/Log.h"
@@ -35,6 +37,39 @@ const Step kSteps[] = {
 static_assert(sizeof kSteps / sizeof kSteps[0] == MessageSchema::kVersion,
               "one step for each version after 0");
 
+// The forms of the values the app writes (wines_model's insert statements, filled by the main
+// link's received rows, the chat's own rows, the group notices and the group pages): a row of a
+// damaged file's
+// leaf pages is taken for one of ours only when it has them. Ids (of a peer, a conversation,
+// the owner) are the decimal texts of integers, or empty, or NULL; a time is the decimal text
+// of milliseconds; "isSend" is "1" or "0"; "isVoice" the text of the received "Pattern" (an
+// integer: 1 text, 2 voice), or NULL; "type" and "ownerId" 32-bit integers; a stored group's
+// "type" is 8 (from the group list) or 1 (a group just created).
+ColumnForm anyText(const char* column) {
+    ColumnForm f;
+    f.column = column;
+    f.null = true;
+    f.anyText = true;
+    return f;
+}
+ColumnForm idText(const char* column) {
+    ColumnForm f;
+    f.column = column;
+    f.null = true;
+    f.emptyText = true;
+    f.decimalText = true;
+    return f;
+}
+ColumnForm integerIn(const char* column, int64_t min, int64_t max, std::vector<int64_t> only = {}) {
+    ColumnForm f;
+    f.column = column;
+    f.integer = true;
+    f.min = min;
+    f.max = max;
+    f.integers = std::move(only);
+    return f;
+}
+
 }  // namespace
 
 platform::Status MessageSchema::migrate(SqliteDb& db) {
@@ -56,4 +91,61 @@ platform::Status MessageSchema::migrate(SqliteDb& db) {
         }
     }
     return platform::Status::OK();
+}
+
+std::vector<OwnTable> MessageSchema::ownTables() {
+    constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
+    constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
+    constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
+    constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
+    ColumnForm isSend;
+    isSend.column = "isSend";
+    isSend.texts = {"0", "1"};
+    ColumnForm createTime;
+    createTime.column = "createTime";
+    createTime.decimalText = true;
+    ColumnForm isVoice;
+    isVoice.column = "isVoice";
+    isVoice.null = true;
+    isVoice.decimalText = true;
+    OwnTable messages;
+    messages.name = "user_privateMessage";
+    messages.forms = {idText("userid"),
+                      isSend,
+                      createTime,
+                      anyText("content"),
+                      anyText("soundName"),
+                      anyText("soundTime"),
+                      anyText("userHeadUrl"),
+                      anyText("userNickName"),
+                      isVoice,
+                      idText("selfId"),
+                      anyText("sendstatus"),
+                      idText("roomid"),
+                      anyText("ownerName"),
+                      anyText("ownerHeadUrl"),
+                      integerIn("type", kInt32Min, kInt32Max),
+                      integerIn("ownerId", kInt32Min, kInt32Max)};
+    messages.maxRowId = kInt32Max;  // a record's row id is 32 bits
+    // A received message delivered again while the carry waited (as wines_model::storeReceived
+    // tells a message stored already).
+    messages.sameRow =
+        "h.isSend = '1' AND c.isSend = '1' AND c.selfId IS h.selfId AND c.roomid IS h.roomid"
+        " AND c.createTime IS h.createTime AND c.userid IS h.userid AND c.type = h.type"
+        " AND c.content IS h.content";
+    OwnTable groups;
+    groups.name = "groupInfo";
+    groups.forms = {integerIn("groupId", kInt32Min, kInt32Max),
+                    integerIn("ownerId", kInt32Min, kInt32Max),
+                    integerIn("type", 1, 8, {1, 8}),
+                    anyText("groupIcon"),
+                    anyText("groupNick"),
+                    anyText("ownerNick"),
+                    anyText("info")};
+    OwnTable records;
+    records.name = "carriedFile";
+    records.forms = {integerIn("device", kInt64Min, kInt64Max),
+                     integerIn("inode", kInt64Min, kInt64Max), integerIn("size", 0, kInt64Max),
+                     integerIn("modified", kInt64Min, kInt64Max), anyText("name")};
+    return {messages, groups, records};
 }

@@ -3,10 +3,14 @@
 // wines_model brings the file up to date each time it opens it. Version 0 is a file of the
 // layout used before versions were counted (the tables as the statements use them, with or
 // without their indexes) or a new, empty file; a file of a version newer than this program
-// knows is used as it is. A later change of the schema adds a step. Main thread.
+// knows is used as it is. A later change of the schema adds a step. It also says what the app
+// writes into its tables, for the salvage of a damaged file (ownTables). Main thread.
 #pragma once
 
+#include <vector>
+
 #include "core/store/SqliteDb.h"
+#include "core/store/SqliteLeafCarry.h"
 #include "platform/foundation/Result.h"
 
 class MessageSchema {
@@ -16,4 +20,13 @@ class MessageSchema {
 
     // Runs, each in a transaction of its own, the steps from the file's version to kVersion.
     [[nodiscard]] static platform::Status migrate(SqliteDb& db);
+
+    // The store's record of the damaged files it carried rows from, one row each (a table of its
+    // own, beside the app's, made when a damaged file is first found; not part of a version).
+    static constexpr const char* kCarriedFileTable =
+        "CREATE TABLE IF NOT EXISTS carriedFile (device INTEGER, inode INTEGER, size INTEGER,"
+        " modified INTEGER, name TEXT)";
+    // The store's tables as the app writes them, with the forms of their values: what the rows
+    // of a damaged file are carried into, and what a row must look like to be taken for one.
+    static std::vector<OwnTable> ownTables();
 };

@@ -1,22 +1,55 @@
 // SqliteLeafCarry: carries into a database the rows that the table leaf pages of a damaged file
 // hold, for tables whose rows cannot be read through the file's own schema or B-tree (its table
 // of tables or the table's root page is damaged). A row belongs to a table when its record has
-// the table's shape (the number of columns, a NULL for the row id column, and values that the
-// columns' types hold); a row that would fit two tables, or none, is left. Rows keep their ids,
-// and a row whose id is in the table already is left, so rows read twice (through the B-tree and
-// from the leaves, or a carry done twice) are kept once. Pages on the file's free list are not
-// read. Called by SqliteSalvage inside its transaction; the caller's thread.
+// the table's shape: the number of columns, a NULL for the row id column, a row id the table's
+// records can hold, and in each column a value of the form the app writes there (OwnTable; for
+// a column it says nothing of, what the column's type holds); a row that would fit two tables,
+// or none, is left, and so is every row of a page whose rows fit two tables or most of whose
+// rows fit none (a leaf page holds one table's rows: that page is another table's). Rows keep their
+// ids, and a row whose id is in the table already is left, so rows read twice (through the B-tree
+// and from the leaves, or a carry done twice) are kept once. Pages on the file's free list are not
+// read, every other page once. Called by SqliteSalvage inside its transaction; the caller's thread.
 #pragma once
 
 #include <sqlite3.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/store/SqliteLeafPages.h"
 #include "platform/foundation/Result.h"
+
+// The values the app writes into one column of a table of its own.
+struct ColumnForm {
+    std::string column;
+    bool null = false;               // NULL
+    bool anyText = false;            // any text
+    bool emptyText = false;          // the empty text
+    bool decimalText = false;        // the decimal text of an integer ("0", "-12", "1700000000000")
+    std::vector<std::string> texts;  // one of these texts
+    bool integer = false;            // an integer from min to max
+    int64_t min = 0;
+    int64_t max = 0;
+    std::vector<int64_t> integers;  // when not empty: one of these integers
+    bool holds(const SqliteValue& v) const;
+};
+
+// A table of the database carried into, as the app writes it: the one kind of table a damaged
+// file's rows are carried into, and only by its own columns.
+struct OwnTable {
+    std::string name;
+    std::vector<ColumnForm> forms;  // by column name; a column without one: what its type holds
+    int64_t maxRowId = std::numeric_limits<int64_t>::max();  // the row ids its records hold
+    // SQL that tells when the row h, stored after the damage, is the carried row c once more
+    // (a row equal to a carried one in every column is, always); empty: no more than that.
+    std::string sameRow;
+};
 
 // How a table's rows are stored: its columns in their stored order.
 struct TableShape {
@@ -24,14 +57,17 @@ struct TableShape {
         std::string name;
         std::string type;         // as declared
         bool rowIdAlias = false;  // the INTEGER PRIMARY KEY, stored as the row id (NULL here)
+        std::optional<ColumnForm> form;
     };
     std::string table;
     std::vector<Column> columns;
+    int64_t maxRowId = std::numeric_limits<int64_t>::max();
 
-    // The shape of `table` in `db` (no columns when it has no such table).
-    static TableShape of(sqlite3* db, const std::string& table);
-    // Whether a record of these values can be a row of this table.
-    bool fits(const std::vector<SqliteValue>& values) const;
+    // The shape of `table` in `db` (no columns when it has no such table), with the forms of
+    // `own` (when given) for its columns.
+    static TableShape of(sqlite3* db, const std::string& table, const OwnTable* own = nullptr);
+    // Whether a record of these values, with this row id, can be a row of this table.
+    bool fits(int64_t rowId, const std::vector<SqliteValue>& values) const;
 };
 
 struct LeafCarried {
@@ -39,10 +75,14 @@ struct LeafCarried {
     bool pagesRead = false;              // the file showed SQLite pages
 };
 
-// Carries the rows of the leaf pages of the file at `from` into `into`: the rows of the tables
-// named in `wanted` (each read with the shape `shapes` give it), attributed among all of `shapes`
-// (the tables of `into`, as `from` stores them). Also keeps each table's next id above the ids
-// `from` had handed out (its sqlite_sequence rows). The rows written, or the failure of a write.
-[[nodiscard]] platform::Result<LeafCarried> carryLeafRows(const std::string& from, sqlite3* into,
-                                                          const std::vector<TableShape>& shapes,
-                                                          const std::vector<std::string>& wanted);
+// Carries the rows of the leaf pages `pages` (of a damaged file; none: it shows no SQLite pages)
+// into `into`: the rows of the tables named in `wanted` (each read with the shape `shapes` give
+// it), attributed among all of `shapes` (the tables of `into`, as the damaged file stores them).
+// Also keeps each table's next id above the ids the file had handed out (its sqlite_sequence
+// rows, unless one is beyond half the row ids the table's records hold: that is damage). `stop`
+// is asked before each page: when it answers true, the carry stops with SQLITE_INTERRUPT. The
+// rows written, or the failure of a write.
+[[nodiscard]] platform::Result<LeafCarried> carryLeafRows(
+    const std::optional<SqliteLeafPages>& pages, sqlite3* into,
+    const std::vector<TableShape>& shapes, const std::vector<std::string>& wanted,
+    const std::function<bool()>& stop);

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+
+#include "core/store/SqliteFileImage.h"
 
 // The bytes read here (all integers big-endian):
 //
@@ -233,49 +233,13 @@ std::optional<SqliteFileLayout> SqliteLeafPages::layoutOf(uint64_t fileSize, con
     return guessedLayout(fileSize, source);
 }
 
-namespace {
-
-// Reads of byte ranges of one open file.
-SqliteLeafPages::Source fileSource(const std::string& path, uint64_t& size) {
-    std::error_code ec;
-    size = 0;
-    if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-    size = std::filesystem::file_size(path, ec);
-    auto file = std::make_shared<std::ifstream>(path, std::ios::binary);
-    if (ec || !*file) return nullptr;
-    return [file, size](uint64_t offset, size_t length, std::string& out) {
-        if (offset > size || length > size - offset) return false;
-        out.resize(length);
-        file->clear();
-        file->seekg(std::streamoff(offset));
-        file->read(out.data(), std::streamsize(length));
-        return bool(*file);
-    };
+std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
+    auto image = SqliteFileImage::open(path);
+    if (image.isError()) return std::nullopt;
+    return read(image.value()->size(), image.value()->source());
 }
 
-}  // namespace
-
-std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
-    uint64_t fileSize = 0, journalSize = 0;
-    Source file = fileSource(path, fileSize);
-    if (!file) return std::nullopt;
-    Source journal = fileSource(path + "-wal", journalSize);
-    JournalPages inJournal = journal ? journalPages(journalSize, journal) : JournalPages();
-    Source source = file;
-    uint64_t size = fileSize;
-    if (inJournal.pageSize) {
-        // A whole page of the journal's size that it holds is read from it.
-        const uint32_t pageSize = inJournal.pageSize;
-        size = uint64_t(inJournal.pageCount) * pageSize;
-        source = [file, journal, pageSize, pages = std::move(inJournal.offsets)](
-                     uint64_t offset, size_t length, std::string& out) {
-            if (offset % pageSize == 0 && length <= pageSize) {
-                auto found = pages.find(uint32_t(offset / pageSize + 1));
-                if (found != pages.end()) return journal(found->second, length, out);
-            }
-            return file(offset, length, out);
-        };
-    }
+std::optional<SqliteLeafPages> SqliteLeafPages::read(uint64_t size, Source source) {
     std::optional<SqliteFileLayout> layout = layoutOf(size, source);
     if (!layout) return std::nullopt;
     return SqliteLeafPages(std::move(*layout), std::move(source));
@@ -338,11 +302,23 @@ bool SqliteLeafPages::page(uint32_t number, std::string& out) const {
 bool SqliteLeafPages::payloadOf(std::string_view head, uint64_t size, uint32_t overflow,
                                 std::string& payload) const {
     payload.assign(head);
+    if (payload.size() >= size) return true;
     const uint32_t perPage = layout_.usableSize - 4;
+    if (overflowReads_.empty()) {
+        overflowReads_.assign(size_t(layout_.pageCount) + 1, 0);
+        lastChain_.assign(size_t(layout_.pageCount) + 1, 0);
+    }
+    const uint32_t chain = ++chains_;
     std::string page;
-    // The chain has as many pages as the rest needs, each within the file.
+    // The chain has as many pages as the rest needs, each within the file, none twice, and
+    // none that two chains read before (a page belongs to one chain; the second read is left
+    // for a chain that a damaged cell's pointer joins half-way).
     while (payload.size() < size) {
-        if (overflow < 2 || !this->page(overflow, page)) return false;
+        if (overflow < 2 || overflow > layout_.pageCount) return false;
+        if (lastChain_[overflow] == chain || overflowReads_[overflow] >= 2) return false;
+        lastChain_[overflow] = chain;
+        ++overflowReads_[overflow];
+        if (!this->page(overflow, page)) return false;
         const size_t take = size_t(std::min<uint64_t>(perPage, size - payload.size()));
         payload.append(page, 4, take);
         overflow = be32(page, 0);
@@ -363,9 +339,17 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
     // No payload is longer than the file's pages could hold.
     const uint64_t longest = uint64_t(layout_.pageCount) * usable;
     const uint32_t cells = be16(p, at + 3);
+    // The bytes each cell taken lies on, by its first byte: cells never share bytes.
+    std::map<size_t, size_t> taken;
+    auto overlaps = [&taken](size_t begin, size_t end) {
+        auto next = taken.lower_bound(begin);
+        if (next != taken.end() && next->first < end) return true;
+        return next != taken.begin() && std::prev(next)->second > begin;
+    };
     std::string payload;
     for (uint32_t i = 0; i < cells; ++i) {
-        size_t cell = be16(p, at + 8 + 2 * size_t(i));
+        const size_t begin = be16(p, at + 8 + 2 * size_t(i));
+        size_t cell = begin;
         const std::optional<uint64_t> size = varint(p, cell);
         const std::optional<uint64_t> rowId = varint(p, cell);
         if (!size || !rowId || *size > longest) continue;
@@ -376,6 +360,9 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
         }
         const bool overflows = local < *size;
         if (local + (overflows ? 4 : 0) > p.size() - cell) continue;
+        const size_t end = cell + size_t(local) + (overflows ? 4 : 0);
+        if (overlaps(begin, end)) continue;
+        taken.emplace(begin, end);
         const uint32_t first = overflows ? be32(p, cell + size_t(local)) : 0;
         if (!payloadOf(p.substr(cell, size_t(local)), *size, first, payload)) continue;
         std::optional<std::vector<SqliteValue>> values = sqliteRecordValues(payload);

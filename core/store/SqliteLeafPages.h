@@ -2,8 +2,10 @@
 // without its schema or its B-trees. SqliteSalvage uses it to carry the rows of a damaged file
 // whose table of tables or a table's root page cannot be read: each page is looked at on its own,
 // and a row is taken only when its cell, its record and its overflow pages read whole within the
-// file. Nothing is ever read past the page (or the file) it lies in. One thread at a time (the
-// caller's).
+// file. Nothing is ever read past the page (or the file) it lies in, and the work is bounded by
+// the file's size: two cells of a page may not share bytes, an overflow chain that comes back to
+// a page of its own ends, and no overflow page is read for more than two chains in all. One
+// thread at a time (the caller's).
 #pragma once
 
 #include <cstddef>
@@ -51,9 +53,11 @@ class SqliteLeafPages {
     // header, else guessed from its pages; none when neither shows a SQLite file.
     static std::optional<SqliteFileLayout> layoutOf(uint64_t fileSize, const Source& source);
     // The pages of the file at `path` as SQLite reads them: a page that the write-ahead journal
-    // beside it ("<path>-wal") holds in a committed frame is read from there. None when it
-    // cannot be read or shows no SQLite file.
+    // beside it ("<path>-wal") holds in a committed frame is read from there (SqliteFileImage).
+    // None when it cannot be read or shows no SQLite file.
     static std::optional<SqliteLeafPages> openFile(const std::string& path);
+    // The same for a file's bytes: `size` of them, read through `source`.
+    static std::optional<SqliteLeafPages> read(uint64_t size, Source source);
 
     // The committed frames of a write-ahead journal of `size` bytes: where each page's newest
     // committed copy lies in it, the journal's page size, and the size in pages of the file at
@@ -78,12 +82,18 @@ class SqliteLeafPages {
     // The bytes of the page numbered `number` (from 1); false when it is not wholly in the file.
     bool page(uint32_t number, std::string& out) const;
     // The record of `size` bytes whose first `local` bytes are `head` and the rest on the
-    // overflow chain starting at `overflow`; false when it does not read whole.
+    // overflow chain starting at `overflow`; false when it does not read whole, when the chain
+    // comes back to a page of its own, or when it would read a page that two chains read
+    // already.
     bool payloadOf(std::string_view head, uint64_t size, uint32_t overflow,
                    std::string& payload) const;
 
     SqliteFileLayout layout_;
     Source source_;
+    // By page number: how many chains read it as an overflow page, and the last chain that did.
+    mutable std::vector<uint8_t> overflowReads_;
+    mutable std::vector<uint32_t> lastChain_;
+    mutable uint32_t chains_ = 0;
 };
 
 // The values of a record (its header of serial types, then their bodies); none when the record

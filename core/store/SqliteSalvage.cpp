@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
 
-#include "core/store/SqliteLeafCarry.h"
+#include "core/store/SqliteImageVfs.h"
 #include "core/store/SqliteRawStatement.h"
 
 namespace {
@@ -35,13 +33,16 @@ struct Column {
     int primaryKey = 0;
 };
 
+// The stored columns of a table (a generated or hidden column is not one).
 std::vector<Column> columnsOf(sqlite3* db, const std::string& table) {
     std::vector<Column> out;
-    Statement info = prepare(db, "PRAGMA table_info(" + identifier(table) + ")");
+    Statement info = prepare(db, "PRAGMA table_xinfo(" + identifier(table) + ")");
     if (!info) return out;
-    while (sqlite3_step(info.get()) == SQLITE_ROW)
+    while (sqlite3_step(info.get()) == SQLITE_ROW) {
+        if (sqlite3_column_int(info.get(), 6) != 0) continue;
         out.push_back(
             {textOf(info.get(), 1), textOf(info.get(), 2), sqlite3_column_int(info.get(), 5)});
+    }
     return out;
 }
 
@@ -60,17 +61,42 @@ bool hasRowIds(sqlite3* db, const std::string& table) {
     return prepare(db, "SELECT rowid FROM " + identifier(table) + " LIMIT 0") != nullptr;
 }
 
+// What a salvage may still do: SQLite's reads of the damaged file are counted (its page reads
+// by the VFS, its steps by a progress handler); once they are spent, the file's B-trees are
+// read no further (its leaf pages still are); once the owner asks to stop, nothing more is done.
+struct Limits {
+    const SqliteImageVfs* vfs = nullptr;
+    const std::function<bool()>* stop = nullptr;
+    uint64_t steps = 0;
+    uint64_t stepBudget = 0;
+    bool stopped = false;
+
+    bool stopAsked() {
+        if (!stopped && vfs && vfs->stopped()) stopped = true;
+        if (!stopped && *stop && (*stop)()) stopped = true;
+        return stopped;
+    }
+    bool spent() { return stopAsked() || steps >= stepBudget || (vfs && vfs->spent()); }
+};
+
+// SQLite's steps on the damaged connection: every thousand, whether it may go on.
+int countSteps(void* limits) {
+    Limits& l = *static_cast<Limits*>(limits);
+    l.steps += 1000;
+    return l.spent() ? 1 : 0;
+}
+
 // Copies one table's rows from the damaged connection into the other.
 class TableCopy {
   public:
-    TableCopy(sqlite3* from, sqlite3* into, std::string table)
-        : from_(from), into_(into), table_(std::move(table)) {}
+    TableCopy(sqlite3* from, sqlite3* into, const OwnTable& table, Limits& limits)
+        : from_(from), into_(into), table_(table), limits_(limits) {}
 
-    // The rows written, or the failure of a write.
+    // The rows written, or the failure of a write (SQLITE_INTERRUPT: stopped).
     platform::Result<size_t> run() {
         metDamage_ = true;  // until the read is under way
-        const std::vector<Column> theirs = columnsOf(from_, table_);
-        const std::vector<Column> ours = columnsOf(into_, table_);
+        const std::vector<Column> theirs = columnsOf(from_, table_.name);
+        const std::vector<Column> ours = columnsOf(into_, table_.name);
         std::string columns;
         for (const Column& c : ours) {
             for (const Column& t : theirs) {
@@ -86,41 +112,43 @@ class TableCopy {
         // name, else in the table's own row id (unless the table has none).
         std::string idTarget;
         if (!idInColumns_)
-            idTarget = !rowIdColumn(ours).empty() ? rowIdColumn(ours)
-                       : hasRowIds(into_, table_) ? "rowid"
-                                                  : "";
-        read_ = prepare(from_, "SELECT rowid, " + columns + " FROM " + identifier(table_) +
+            idTarget = !rowIdColumn(ours).empty()      ? rowIdColumn(ours)
+                       : hasRowIds(into_, table_.name) ? "rowid"
+                                                       : "";
+        read_ = prepare(from_, "SELECT rowid, " + columns + " FROM " + identifier(table_.name) +
                                    " WHERE rowid >= ?1 ORDER BY rowid");
         byRowId_ = read_ != nullptr;
         if (!byRowId_) {
             // A table without row ids is read in its own order, up to the first failure.
-            read_ = prepare(from_, "SELECT " + columns + " FROM " + identifier(table_));
+            read_ = prepare(from_, "SELECT " + columns + " FROM " + identifier(table_.name));
             idTarget.clear();
         }
+        if (limits_.stopAsked()) return sqliteStatus(SQLITE_INTERRUPT);
         if (!read_) return size_t{0};
         metDamage_ = false;
         idWritten_ = !idTarget.empty();
         std::string targets = idWritten_ ? identifier(idTarget) + ", " + columns : columns;
         std::string values = "?";
         for (size_t i = 1; i < width_ + (idWritten_ ? 1 : 0); ++i) values += ", ?";
-        write_ = prepare(into_, "INSERT OR IGNORE INTO " + identifier(table_) + " (" + targets +
-                                    ") VALUES (" + values + ")");
+        write_ = prepare(into_, "INSERT OR IGNORE INTO " + identifier(table_.name) + " (" +
+                                    targets + ") VALUES (" + values + ")");
         if (!write_) {
             const int rc = sqlite3_extended_errcode(into_);
             return sqliteStatus(rc == SQLITE_OK ? SQLITE_ERROR : rc);
         }
-        return byRowId_ ? copyByRowId() : copyInOrder();
+        auto copied = byRowId_ ? copyByRowId() : copyInOrder();
+        if (limits_.stopAsked()) return sqliteStatus(SQLITE_INTERRUPT);
+        return copied;
     }
 
-    // Whether a read failed (a damaged page, or the table could not be read at all): rows may be
-    // left that only its leaf pages give.
+    // Whether a read failed (a damaged page, the table could not be read at all, or the reads
+    // allowed were spent): rows may be left that only its leaf pages give.
     bool metDamage() const { return metDamage_; }
 
   private:
     sqlite3_stmt* read() const { return read_.get(); }
 
     platform::Result<size_t> copyByRowId() {
-        constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
         // The smallest row id not read yet (row ids of this store's tables start at 1).
         int64_t next = 1;
         for (;;) {
@@ -130,8 +158,11 @@ class TableCopy {
             while ((rc = sqlite3_step(read())) == SQLITE_ROW) {
                 const int64_t id = sqlite3_column_int64(read(), 0);
                 if (id < next) continue;  // out of order: a damaged page read as rows
+                if (id > table_.maxRowId) {
+                    rc = SQLITE_DONE;  // no row of ours has such an id
+                    break;
+                }
                 if (platform::Status s = writeRow(); s.isError()) return s;
-                if (id == kMax) return copied_;
                 next = id + 1;
             }
             if (rc == SQLITE_DONE) break;
@@ -163,21 +194,22 @@ class TableCopy {
     }
 
     // Reading from the row id `from` on failed: the smallest row id from which reading starts
-    // well again; none when nothing after the damage reads. (A read from an id inside a damaged
-    // page's range fails; from the first id past it, it goes to the next page.) The ids just past
-    // `from` are tried one by one, so that a readable page between two damaged ones is found
-    // however few rows it holds; beyond them, in growing strides, narrowed down once one reads.
+    // well again; none when nothing after the damage reads, or the reads allowed are spent. (A
+    // read from an id inside a damaged page's range fails; from the first id past it, it goes to
+    // the next page.) The ids just past `from` are tried one by one, so that a readable page
+    // between two damaged ones is found however few rows it holds; beyond them, in growing
+    // strides, narrowed down once one reads.
     std::optional<int64_t> pastDamage(int64_t from) {
-        constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+        const int64_t kMax = table_.maxRowId;
         constexpr int64_t kOneByOne = 1024;
         for (int64_t step = 1; step <= kOneByOne; ++step) {
-            if (step > kMax - from) return std::nullopt;
+            if (step > kMax - from || limits_.spent()) return std::nullopt;
             if (readsFrom(from + step)) return from + step;
         }
         const int64_t base = from + kOneByOne;
         int64_t bad = base, good = 0;
         for (int64_t stride = 1;; stride *= 2) {
-            if (stride > kMax - base) return std::nullopt;
+            if (stride > kMax - base || limits_.spent()) return std::nullopt;
             if (readsFrom(base + stride)) {
                 good = base + stride;
                 break;
@@ -186,6 +218,7 @@ class TableCopy {
             if (stride > kMax / 2) return std::nullopt;
         }
         while (good - bad > 1) {
+            if (limits_.spent()) return std::nullopt;
             const int64_t middle = bad + (good - bad) / 2;
             (readsFrom(middle) ? good : bad) = middle;
         }
@@ -210,7 +243,8 @@ class TableCopy {
 
     sqlite3* from_;
     sqlite3* into_;
-    std::string table_;
+    const OwnTable& table_;
+    Limits& limits_;
     size_t width_ = 0;          // columns copied
     bool idInColumns_ = false;  // the row id column is one of them
     bool byRowId_ = false;
@@ -221,9 +255,15 @@ class TableCopy {
     bool metDamage_ = false;
 };
 
+const OwnTable* ownTable(const std::vector<OwnTable>& tables, const std::string& name) {
+    for (const OwnTable& t : tables)
+        if (sameName(t.name, name)) return &t;
+    return nullptr;
+}
+
 // Keeps each table's next id above the ids the damaged file handed out, so that a row stored
 // later never takes the id of a row that was lost.
-void carrySequences(sqlite3* from, sqlite3* into) {
+void carrySequences(sqlite3* from, sqlite3* into, const std::vector<OwnTable>& tables) {
     Statement read = prepare(from, "SELECT name, seq FROM sqlite_sequence");
     Statement write =
         prepare(into, "UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
@@ -232,12 +272,12 @@ void carrySequences(sqlite3* from, sqlite3* into) {
                             " (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
     if (!read || !write || !add) return;
     while (sqlite3_step(read.get()) == SQLITE_ROW) {
-        const std::string name = textOf(read.get(), 0);
+        const OwnTable* own = ownTable(tables, textOf(read.get(), 0));
         const int64_t seq = sqlite3_column_int64(read.get(), 1);
-        // A value far beyond any id in use is the damage speaking.
-        if (seq <= 0 || seq > std::numeric_limits<int64_t>::max() / 2) continue;
+        // A value far beyond the ids the table's records hold is the damage speaking.
+        if (!own || seq <= 0 || seq > own->maxRowId / 2) continue;
         for (sqlite3_stmt* s : {add.get(), write.get()}) {
-            sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(s, 1, own->name.data(), int(own->name.size()), SQLITE_TRANSIENT);
             sqlite3_bind_int64(s, 2, seq);
             (void)sqlite3_step(s);
             sqlite3_reset(s);
@@ -247,30 +287,28 @@ void carrySequences(sqlite3* from, sqlite3* into) {
 
 struct Connection {
     sqlite3* db = nullptr;
-    ~Connection() {
+    ~Connection() { close(); }
+    void close() {
         if (db) sqlite3_close(db);
+        db = nullptr;
     }
 };
 
-struct Table {
-    std::string name, sql;
-};
-
-// Opens the damaged file read-only and lists its tables.
-platform::Status openDamaged(const std::string& path, Connection& damaged,
-                             std::vector<Table>& tables) {
-    int rc = sqlite3_open_v2(path.c_str(), &damaged.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
-    if (rc != SQLITE_OK) return sqliteStatus(rc);
+// Opens the damaged image read-only and lists its ordinary tables (not a view, not a virtual
+// table: those have no root page).
+platform::Status openDamaged(SqliteImageVfs& vfs, Limits& limits, Connection& damaged,
+                             std::vector<std::string>& tables) {
+    if (platform::Status s = vfs.open(&damaged.db); s.isError()) return s;
+    sqlite3_progress_handler(damaged.db, 1000, countSteps, &limits);
     // Reads what lies within the file when it is shorter than its header says, rather than
     // refusing the whole file.
     (void)sqlite3_exec(damaged.db, "PRAGMA writable_schema = ON", nullptr, nullptr, nullptr);
     Statement list = prepare(damaged.db,
-                             "SELECT name, sql FROM sqlite_master WHERE type = 'table'"
+                             "SELECT name FROM sqlite_master WHERE type = 'table' AND rootpage > 0"
                              " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
     if (!list) return sqliteStatus(sqlite3_extended_errcode(damaged.db));
-    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW)
-        tables.push_back({textOf(list.get(), 0), textOf(list.get(), 1)});
+    int rc;
+    while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) tables.push_back(textOf(list.get(), 0));
     return sqliteStatus(rc);
 }
 
@@ -301,110 +339,101 @@ std::string newHeader(uint32_t pageSize) {
 
 // For a file whose header is damaged but whose pages are not: the page size its pages show (the
 // first page's table of tables starts at byte 100, the second page with a page kind), or 0.
-uint32_t pageSizeOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::error_code ec;
-    const uintmax_t size = std::filesystem::file_size(path, ec);
-    if (!in || ec) return 0;
-    auto byteAt = [&](uintmax_t at) {
-        char c = 0;
-        in.seekg(std::streamoff(at));
-        in.read(&c, 1);
-        return in ? uint8_t(c) : uint8_t(0xff);
+uint32_t pageSizeOf(const SqliteFileImage& image) {
+    auto byteAt = [&](uint64_t at) {
+        std::string b;
+        return image.read(at, 1, b) ? uint8_t(b[0]) : uint8_t(0xff);
     };
     auto isPageKind = [](uint8_t k) { return k == 2 || k == 5 || k == 10 || k == 13; };
     const uint8_t first = byteAt(100);
     if (first != 5 && first != 13) return 0;
     for (uint32_t p : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
-        if (size >= 2 * uintmax_t(p) && size % p == 0 && isPageKind(byteAt(p))) return p;
+        if (image.size() >= 2 * uint64_t(p) && image.size() % p == 0 && isPageKind(byteAt(p)))
+            return p;
     }
     return 0;
 }
 
-// A copy of the file beside it with a new header; its path, or nothing.
-std::string copyWithNewHeader(const std::string& path, uint32_t pageSize) {
-    const std::string copy = path + ".header";
-    std::error_code ec;
-    std::filesystem::copy_file(path, copy, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec) return {};
-    std::fstream file(copy, std::ios::in | std::ios::out | std::ios::binary);
-    const std::string header = newHeader(pageSize);
-    file.write(header.data(), std::streamsize(header.size()));
-    if (!file.flush()) {
-        std::filesystem::remove(copy, ec);
-        return {};
-    }
-    return copy;
-}
-
-// The tables of `db` that are not SQLite's own.
-std::vector<std::string> tablesOf(sqlite3* db) {
-    std::vector<std::string> out;
-    Statement list = prepare(db,
-                             "SELECT name FROM sqlite_master WHERE type = 'table'"
-                             " AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'");
-    while (list && sqlite3_step(list.get()) == SQLITE_ROW) out.push_back(textOf(list.get(), 0));
+// Of our tables, those `into` has.
+std::vector<const OwnTable*> tablesIn(sqlite3* into, const std::vector<OwnTable>& tables) {
+    std::vector<const OwnTable*> out;
+    for (const OwnTable& t : tables)
+        if (!columnsOf(into, t.name).empty()) out.push_back(&t);
     return out;
 }
 
-// Carries the rows of the damaged file at `from` into `into`, in one transaction: the tables
-// `damaged` (its open connection, or nullptr when it cannot be read as a database) lists, through
-// their B-trees; then, from the file's leaf pages, the rows of each table of `into` that the
-// damaged file's schema does not list and of each whose B-tree read met damage. `readAny` tells
-// whether the file showed anything of a database.
-platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
-                                                        const std::vector<Table>& tables,
-                                                        const std::string& from, SqliteDb& into,
-                                                        bool& readAny) {
+// The stored columns of a table, less its row id column, as a list of names.
+std::vector<std::string> plainColumns(sqlite3* db, const std::string& table) {
+    const std::vector<Column> all = columnsOf(db, table);
+    const std::string rowId = rowIdColumn(all);
+    std::vector<std::string> out;
+    for (const Column& c : all)
+        if (!sameName(c.name, rowId)) out.push_back(c.name);
+    return out;
+}
+
+// Carries the rows of the damaged file into `into`, in one transaction: the tables of ours that
+// `damaged` (its open connection, or nullptr when it cannot be read as a database) lists,
+// through their B-trees; then, from the file's leaf pages, the rows of each table of ours that
+// the damaged file's schema does not list and of each whose B-tree read met damage. `readAny`
+// tells whether the file showed anything of a database.
+platform::Result<std::vector<SalvagedTable>> copyTables(
+    sqlite3* damaged, const std::vector<std::string>& listed, const SqliteFileImage& image,
+    SqliteDb& into, const SalvageOptions& options, Limits& limits, bool& readAny) {
     sqlite3* out = into.handle();
     readAny = damaged != nullptr;
+    const std::vector<const OwnTable*> ours = tablesIn(out, options.tables);
     if (platform::Status s = into.exec("BEGIN"); s.isError()) return s;
     auto failed = [&](const platform::Status& s) {
         into.exec("ROLLBACK").ignore();
         return s;
     };
-    // Rows `into` holds already were stored after the damage (while an earlier carry failed):
-    // they are set aside and stored again after the carried rows, with new ids, so that no
-    // carried row finds its id taken.
-    std::vector<std::string> held;
-    for (const std::string& name : tablesOf(out)) {
-        Statement any = prepare(out, "SELECT 1 FROM " + identifier(name) + " LIMIT 1");
+    // Rows `into` holds already were stored after the damage (while an earlier carry could not
+    // be done): they are set aside and stored again after the carried rows, with new ids, so
+    // that no carried row finds its id taken.
+    std::vector<const OwnTable*> held;
+    for (const OwnTable* table : ours) {
+        Statement any = prepare(out, "SELECT 1 FROM " + identifier(table->name) + " LIMIT 1");
         if (!any || sqlite3_step(any.get()) != SQLITE_ROW) continue;
         const std::string aside = identifier("carry_held_" + std::to_string(held.size()));
-        if (platform::Status s =
-                into.exec(("CREATE TEMP TABLE " + aside + " AS SELECT * FROM " + identifier(name) +
-                           " ORDER BY rowid;" + "DELETE FROM " + identifier(name))
-                              .c_str());
+        if (platform::Status s = into.exec(("CREATE TEMP TABLE " + aside + " AS SELECT * FROM " +
+                                            identifier(table->name) + " ORDER BY rowid;" +
+                                            "DELETE FROM " + identifier(table->name))
+                                               .c_str());
             s.isError())
             return failed(s);
-        held.push_back(name);
+        held.push_back(table);
     }
     std::vector<SalvagedTable> carried;
     std::vector<std::string> fromLeaves;
-    for (const Table& table : damaged ? tables : std::vector<Table>()) {
-        if (columnsOf(out, table.name).empty() &&
-            sqlite3_exec(out, table.sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            continue;
-        TableCopy copy(damaged, out, table.name);
+    for (const OwnTable* table : ours) {
+        const bool isListed =
+            damaged && std::any_of(listed.begin(), listed.end(),
+                                   [&](const std::string& t) { return sameName(t, table->name); });
+        if (!isListed) continue;
+        TableCopy copy(damaged, out, *table, limits);
         auto rows = copy.run();
         if (rows.isError()) return failed(rows.error());
-        carried.push_back({table.name, rows.value()});
-        if (copy.metDamage()) fromLeaves.push_back(table.name);
+        carried.push_back({table->name, rows.value()});
+        if (copy.metDamage()) fromLeaves.push_back(table->name);
     }
     // Each table of ours with the shape its rows have in the damaged file: as its schema says,
     // or, when that cannot be read, as ours does.
     std::vector<TableShape> shapes;
-    for (const std::string& name : tablesOf(out)) {
-        const bool listed =
-            damaged && std::any_of(tables.begin(), tables.end(),
-                                   [&](const Table& t) { return sameName(t.name, name); });
-        TableShape shape = listed ? TableShape::of(damaged, name) : TableShape();
-        if (shape.columns.empty()) shape = TableShape::of(out, name);
-        if (!listed) fromLeaves.push_back(name);
+    for (const OwnTable* table : ours) {
+        const bool isListed =
+            damaged && std::any_of(listed.begin(), listed.end(),
+                                   [&](const std::string& t) { return sameName(t, table->name); });
+        TableShape shape = isListed ? TableShape::of(damaged, table->name, table) : TableShape();
+        if (shape.columns.empty()) shape = TableShape::of(out, table->name, table);
+        if (!isListed) fromLeaves.push_back(table->name);
         shapes.push_back(std::move(shape));
     }
     if (!fromLeaves.empty()) {
-        auto leaves = carryLeafRows(from, out, shapes, fromLeaves);
+        const std::optional<SqliteLeafPages> pages =
+            SqliteLeafPages::read(image.size(), image.source());
+        auto stop = [&limits] { return limits.stopAsked(); };
+        auto leaves = carryLeafRows(pages, out, shapes, fromLeaves, stop);
         if (leaves.isError()) return failed(leaves.error());
         readAny = readAny || leaves.value().pagesRead;
         for (const std::string& name : fromLeaves) {
@@ -422,22 +451,30 @@ platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
         into.exec("ROLLBACK").ignore();
         return carried;
     }
-    if (damaged) carrySequences(damaged, out);
+    if (damaged) carrySequences(damaged, out, options.tables);
     for (size_t i = 0; i < held.size(); ++i) {
+        const OwnTable& table = *held[i];
         const std::string aside = "temp." + identifier("carry_held_" + std::to_string(i));
-        std::string columns;
-        const std::vector<Column> all = columnsOf(out, held[i]);
-        const std::string rowId = rowIdColumn(all);
-        for (const Column& c : all) {
-            if (sameName(c.name, rowId)) continue;
-            columns += (columns.empty() ? "" : ", ") + identifier(c.name);
+        const std::string name = identifier(table.name);
+        std::string columns, equal;
+        for (const std::string& c : plainColumns(out, table.name)) {
+            columns += (columns.empty() ? "" : ", ") + identifier(c);
+            equal += (equal.empty() ? "" : " AND ") + ("c." + identifier(c)) + " IS " +
+                     ("h." + identifier(c));
         }
-        if (platform::Status s =
-                into.exec(("INSERT INTO " + identifier(held[i]) + " (" + columns + ") SELECT " +
-                           columns + " FROM " + aside + " ORDER BY rowid; DROP TABLE " + aside)
-                              .c_str());
-            s.isError())
-            return failed(s);
+        // A row that is a carried one once more (the same in every column, or by the table's
+        // own rule) is not stored twice.
+        std::string sql = "INSERT INTO " + name + " (" + columns + ") SELECT " + columns +
+                          " FROM " + aside + " AS h WHERE NOT EXISTS (SELECT 1 FROM " + name +
+                          " AS c WHERE " + equal + ")";
+        if (!table.sameRow.empty())
+            sql += " AND NOT EXISTS (SELECT 1 FROM " + name + " AS c WHERE " + table.sameRow + ")";
+        sql += " ORDER BY h.rowid; DROP TABLE " + aside;
+        if (platform::Status s = into.exec(sql.c_str()); s.isError()) return failed(s);
+    }
+    if (limits.stopAsked()) return failed(sqliteStatus(SQLITE_INTERRUPT));
+    if (options.beforeCommit) {
+        if (platform::Status s = options.beforeCommit(); s.isError()) return failed(s);
     }
     if (platform::Status s = into.exec("COMMIT"); s.isError()) return failed(s);
     return carried;
@@ -445,34 +482,45 @@ platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
 
 }  // namespace
 
-platform::Result<std::vector<SalvagedTable>> salvageRows(const std::string& from, SqliteDb& into) {
-    if (!into.isOpen()) return sqliteStatus(SQLITE_MISUSE);
+platform::Result<std::vector<SalvagedTable>> salvageRows(
+    const std::shared_ptr<const SqliteFileImage>& from, SqliteDb& into,
+    const SalvageOptions& options) {
+    if (!into.isOpen() || !from) return sqliteStatus(SQLITE_MISUSE);
+    // SQLite's work on the file, bounded by its size: the bytes it reads (32 times the file's
+    // size), and its steps (32 for each byte): a sound file is read with a small share of them,
+    // however damaged.
+    Limits limits;
+    limits.stop = &options.stop;
+    limits.stepBudget = 32 * from->size() + 1000000;
+    SqliteImageVfs vfs(from, 32 * from->size() + (1 << 20), options.stop);
+    limits.vfs = &vfs;
     Connection damaged;
-    std::vector<Table> tables;
-    const platform::Status opened = openDamaged(from, damaged, tables);
+    std::vector<std::string> tables;
+    const platform::Status opened = openDamaged(vfs, limits, damaged, tables);
     // A list of tables cut short by damage still serves for the tables it gave.
     sqlite3* readable = opened.isOk() || !tables.empty() ? damaged.db : nullptr;
     // Not a database by its header: when the pages behind it are a database's, they are read
-    // through a copy with a new header.
-    Connection repaired;
-    std::string copy;
+    // with a new header.
     if (!readable && (opened.code() & 0xff) == SQLITE_NOTADB) {
-        const uint32_t pageSize = pageSizeOf(from);
-        copy = pageSize ? copyWithNewHeader(from, pageSize) : std::string();
+        damaged.close();
         tables.clear();
-        if (!copy.empty() && (openDamaged(copy, repaired, tables).isOk() || !tables.empty()))
-            readable = repaired.db;
+        if (const uint32_t pageSize = pageSizeOf(*from)) {
+            vfs.setHeader(newHeader(pageSize));
+            if (openDamaged(vfs, limits, damaged, tables).isOk() || !tables.empty())
+                readable = damaged.db;
+        }
     }
+    if (limits.stopAsked()) return sqliteStatus(SQLITE_INTERRUPT);
     bool readAny = false;
-    auto carried = copyTables(readable, tables, from, into, readAny);
-    if (repaired.db) {
-        sqlite3_close(repaired.db);
-        repaired.db = nullptr;
-    }
-    if (!copy.empty()) {
-        std::error_code ec;
-        std::filesystem::remove(copy, ec);
-    }
+    auto carried = copyTables(readable, tables, *from, into, options, limits, readAny);
+    damaged.close();
     if (carried.isOk() && !readAny) return opened.isError() ? opened : sqliteStatus(SQLITE_NOTADB);
     return carried;
+}
+
+platform::Result<std::vector<SalvagedTable>> salvageRows(const std::string& path, SqliteDb& into,
+                                                         const SalvageOptions& options) {
+    auto image = SqliteFileImage::open(path);
+    if (image.isError()) return sqliteStatus(SQLITE_CANTOPEN);
+    return salvageRows(image.value(), into, options);
 }

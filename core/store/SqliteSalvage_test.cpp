@@ -1,6 +1,7 @@
-// Carrying the readable rows of a damaged SQLite file into a new one (real files): every table,
-// the columns both files have, row ids and the next id kept, rows still in the write-ahead
-// journal, and the damaged file left as it was.
+// Carrying the readable rows of a damaged SQLite file into a new one (real files): every table of
+// ours, by the columns both files have, row ids and the next id kept, rows still in the
+// write-ahead journal, nothing else of the damaged file taken, and the damaged file left as it
+// was; the work bounded by the file's size, and stopped when asked.
 #include "core/store/SqliteSalvage.h"
 
 #include <gtest/gtest.h>
@@ -48,13 +49,20 @@ class SqliteSalvageTest : public ::testing::Test {
         return out;
     }
 
+    // Our tables, with no forms of their own.
+    static SalvageOptions ours(std::initializer_list<const char*> names) {
+        SalvageOptions o;
+        for (const char* n : names) o.tables.push_back(OwnTable{n});
+        return o;
+    }
+
     fs::path dir_;
     std::string from_, into_;
 };
 
 }  // namespace
 
-TEST_F(SqliteSalvageTest, EveryTableWithItsRowIdsAndTheColumnsBothHave) {
+TEST_F(SqliteSalvageTest, EveryTableOfOursWithItsRowIdsAndTheColumnsBothHave) {
     {
         SqliteDb old;
         ASSERT_TRUE(old.open(from_).isOk());
@@ -77,19 +85,19 @@ TEST_F(SqliteSalvageTest, EveryTableWithItsRowIdsAndTheColumnsBothHave) {
     ASSERT_TRUE(db.exec("CREATE TABLE m (id INTEGER PRIMARY KEY AUTOINCREMENT, a TEXT, b TEXT);"
                         "CREATE TABLE g (n INTEGER, t TEXT);")
                     .isOk());
-    auto carried = salvageRows(from_, db);
+    // "waiting" is a table of ours that the new file does not have: it is not made there.
+    auto carried = salvageRows(from_, db, ours({"m", "g", "waiting"}));
     ASSERT_TRUE(carried.isOk()) << carried.error().message();
     std::vector<std::pair<std::string, size_t>> counts;
     for (const auto& t : carried.value()) counts.emplace_back(t.name, t.rows);
-    EXPECT_EQ(counts,
-              (std::vector<std::pair<std::string, size_t>>{{"m", 2}, {"g", 2}, {"waiting", 1}}));
+    EXPECT_EQ(counts, (std::vector<std::pair<std::string, size_t>>{{"m", 2}, {"g", 2}}));
     EXPECT_EQ(rows(db, "SELECT id, a, b FROM m"),
               (std::vector<std::string>{"1|one|NULL", "2|two|NULL"}));
     // Rows keep their ids (the later of two rows stays the later one).
     EXPECT_EQ(rows(db, "SELECT rowid, n, t FROM g ORDER BY rowid"),
               (std::vector<std::string>{"2|8|NULL", "3|9|after"}));
-    EXPECT_EQ(rows(db, "SELECT k, hex(body), typeof(body) FROM waiting"),
-              (std::vector<std::string>{"5|00FF|blob"}));
+    EXPECT_EQ(rows(db, "SELECT name FROM sqlite_master WHERE name = 'waiting'"),
+              std::vector<std::string>());
     // The next id stays above the ids the old file handed out (3 was used, then deleted).
     ASSERT_TRUE(db.exec("INSERT INTO m (a) VALUES ('four')").isOk());
     EXPECT_EQ(rows(db, "SELECT id FROM m WHERE a = 'four'"), (std::vector<std::string>{"4"}));
@@ -109,7 +117,8 @@ TEST_F(SqliteSalvageTest, RowsStillInTheWriteAheadJournalAreCarried) {
     ASSERT_GT(fs::file_size(copy + "-wal"), 0u);
     SqliteDb db;
     ASSERT_TRUE(db.open(into_).isOk());
-    auto carried = salvageRows(copy, db);
+    ASSERT_TRUE(db.exec("CREATE TABLE m (id INTEGER PRIMARY KEY, a)").isOk());
+    auto carried = salvageRows(copy, db, ours({"m"}));
     ASSERT_TRUE(carried.isOk()) << carried.error().message();
     EXPECT_EQ(rows(db, "SELECT id, a FROM m"), (std::vector<std::string>{"1|in the journal"}));
 }
@@ -120,9 +129,56 @@ TEST_F(SqliteSalvageTest, NothingReadableIsAFailureThatLeavesTheNewFileAsItWas) 
     SqliteDb db;
     ASSERT_TRUE(db.open(into_).isOk());
     ASSERT_TRUE(db.exec("CREATE TABLE m (a)").isOk());
-    EXPECT_TRUE(salvageRows(from_, db).isError());
-    EXPECT_TRUE(salvageRows((dir_ / "missing.sqlite").string(), db).isError());
+    EXPECT_TRUE(salvageRows(from_, db, ours({"m"})).isError());
+    EXPECT_TRUE(salvageRows((dir_ / "missing.sqlite").string(), db, ours({"m"})).isError());
     EXPECT_TRUE(rows(db, "SELECT a FROM m").empty());
     EXPECT_FALSE(fs::exists(from_ + ".header"));
     EXPECT_FALSE(fs::exists(dir_ / "missing.sqlite"));
+}
+
+// The salvage asks whether to stop as it works, through SQLite's reads and the leaf pages' alike
+// (at least once for every few pages it reads), and stops when told: SQLITE_INTERRUPT, and the
+// new file as it was.
+TEST_F(SqliteSalvageTest, ItAsksWhetherToStopAsItWorksAndStopsWhenTold) {
+    {
+        SqliteDb old;
+        ASSERT_TRUE(old.open(from_).isOk());
+        ASSERT_TRUE(old.exec("CREATE TABLE m (id INTEGER PRIMARY KEY, t TEXT);"
+                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+                             " WHERE i < 3000) INSERT INTO m SELECT i, printf('%.500c', 'x')"
+                             " FROM n;")
+                        .isOk());
+    }
+    const uint64_t pages = fs::file_size(from_) / 4096;
+    ASSERT_GT(pages, 300u);
+    const std::string schemaGone = (dir_ / "gone.sqlite").string();
+    {
+        std::string bytes = bytesOf(from_);
+        std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+        std::ofstream(schemaGone, std::ios::binary)
+            .write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    for (const std::string& file : {from_, schemaGone}) {
+        SCOPED_TRACE(file);
+        for (size_t stopAt : {size_t(0), size_t(5), size_t(100)}) {
+            SqliteDb db;
+            fs::remove(into_);
+            ASSERT_TRUE(db.open(into_).isOk());
+            ASSERT_TRUE(db.exec("CREATE TABLE m (id INTEGER PRIMARY KEY, t TEXT)").isOk());
+            SalvageOptions options = ours({"m"});
+            size_t asked = 0;
+            options.stop = [&] { return ++asked > stopAt && stopAt != 0; };
+            auto carried = salvageRows(file, db, options);
+            if (stopAt == 0) {
+                ASSERT_TRUE(carried.isOk()) << carried.error().message();
+                EXPECT_EQ(rows(db, "SELECT count(*) FROM m"), std::vector<std::string>{"3000"});
+                EXPECT_GE(asked, pages / 4);
+            } else {
+                ASSERT_TRUE(carried.isError());
+                EXPECT_EQ(carried.error().code() & 0xff, SQLITE_INTERRUPT);
+                EXPECT_EQ(rows(db, "SELECT count(*) FROM m"), std::vector<std::string>{"0"});
+                EXPECT_LE(asked, stopAt + 1);
+            }
+        }
+    }
 }

@@ -2,13 +2,17 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 
+#include "core/store/DamagedFiles.h"
 #include "core/store/MessageSchema.h"
+#include "core/store/SqliteRawStatement.h"
 #include "core/store/SqliteSalvage.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuitRequest.h"
 
 namespace {
 
@@ -147,66 +151,19 @@ void wines_model::giveUpFile() {
     damaged_ = false;
     statements_.clear();
     m_database.close();
-    if (!moveAside().empty()) lookForUncarried_ = true;
+    auto moved = DamagedFiles(path_).moveAside();
+    if (moved.isError()) {
+        platform::log("message database: cannot move the damaged file aside: " +
+                      moved.error().message());
+        return;
+    }
+    platform::log("message database: damaged file kept as " + moved.value());
+    lookForUncarried_ = true;
 }
 
 namespace {
 
-namespace fs = std::filesystem;
-
-// A damaged file moved aside: "<file>.damaged" (the first), "<file>.damaged.N" after it; while
-// its rows wait to be carried, ".carry" follows.
-struct DamagedFile {
-    int number = 0;
-    bool toCarry = false;
-    fs::path path;
-};
-
-std::vector<DamagedFile> damagedFiles(const std::string& file) {
-    std::vector<DamagedFile> out;
-    const fs::path path(file);
-    const std::string prefix = path.filename().string() + ".damaged";
-    std::error_code ec;
-    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
-         it.increment(ec)) {
-        std::string name = it->path().filename().string();
-        if (name.compare(0, prefix.size(), prefix) != 0) continue;
-        name.erase(0, prefix.size());
-        DamagedFile d{0, false, it->path()};
-        if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".carry") == 0) {
-            d.toCarry = true;
-            name.resize(name.size() - 6);
-        }
-        if (!name.empty()) {
-            if (name[0] != '.' || name.size() < 2 || name.size() > 9 ||
-                name.find_first_not_of("0123456789", 1) != std::string::npos)
-                continue;
-            d.number = std::stoi(name.substr(1));
-        }
-        out.push_back(std::move(d));
-    }
-    std::sort(out.begin(), out.end(),
-              [](const DamagedFile& a, const DamagedFile& b) { return a.number < b.number; });
-    return out;
-}
-
-// Moves a file with its journal files (a missing one is no failure).
-void renameWithJournal(const fs::path& from, const fs::path& to, std::error_code& ec) {
-    fs::rename(from, to, ec);
-    if (ec) return;
-    for (const char* side : {"-wal", "-shm"}) {
-        std::error_code ignored;
-        const fs::path f = from.string() + side;
-        if (fs::exists(f, ignored)) fs::rename(f, to.string() + side, ignored);
-    }
-}
-
-void removeWithJournal(const fs::path& file) {
-    std::error_code ec;
-    for (const char* side : {"", "-wal", "-shm"}) fs::remove(file.string() + side, ec);
-}
-
-// Failures of a carry that may pass by the next start: the disk full, the file busy.
+// Failures of a carry that may pass by the next start: the disk full, the file busy, a quit.
 bool carryMayPassLater(const platform::Status& status) {
     switch (status.code() & 0xff) {
         case SQLITE_BUSY:
@@ -215,37 +172,117 @@ bool carryMayPassLater(const platform::Status& status) {
         case SQLITE_FULL:
         case SQLITE_NOMEM:
         case SQLITE_READONLY:
+        case SQLITE_INTERRUPT:
             return true;
         default:
             return false;
     }
 }
 
+// The files carried, one row each (at most this many kept): a file is carried once.
+constexpr int kCarriedRecords = 100;
+const char* const kRecordCarried =
+    "INSERT INTO carriedFile (device, inode, size, modified, name) VALUES (?1, ?2, ?3, ?4, ?5)";
+const char* const kBoundRecords =
+    "DELETE FROM carriedFile WHERE rowid NOT IN"
+    " (SELECT rowid FROM carriedFile ORDER BY rowid DESC LIMIT 100)";
+static_assert(kCarriedRecords == 100, "the bound in kBoundRecords");
+const char* const kFindCarried =
+    "SELECT 1 FROM carriedFile WHERE device = ?1 AND inode = ?2 AND size = ?3 AND modified = ?4"
+    " LIMIT 1";
+
+void bindIdentity(sqlite3_stmt* s, const SqliteFileImage::Identity& id) {
+    sqlite3_bind_int64(s, 1, int64_t(id.device));
+    sqlite3_bind_int64(s, 2, int64_t(id.inode));
+    sqlite3_bind_int64(s, 3, id.size);
+    sqlite3_bind_int64(s, 4, id.modifiedNs);
+}
+
+bool sameFile(const SqliteFileImage::Identity& a,
+              const std::optional<SqliteFileImage::Identity>& b) {
+    return b && a.device == b->device && a.inode == b->inode;
+}
+
 }  // namespace
+
+bool wines_model::wasCarried(const SqliteFileImage::Identity& identity) {
+    sqlite_raw::Statement find = sqlite_raw::prepare(m_database.handle(), kFindCarried);
+    if (!find) return false;
+    bindIdentity(find.get(), identity);
+    return sqlite3_step(find.get()) == SQLITE_ROW;
+}
+
+platform::Status wines_model::recordCarried(const SqliteFileImage::Identity& identity,
+                                            const std::string& name) {
+    sqlite_raw::Statement record = sqlite_raw::prepare(m_database.handle(), kRecordCarried);
+    if (!record) return m_database.lastStatus();
+    bindIdentity(record.get(), identity);
+    sqlite3_bind_text(record.get(), 5, name.data(), int(name.size()), SQLITE_TRANSIENT);
+    if (const int rc = sqlite3_step(record.get()); rc != SQLITE_DONE) return sqliteStatus(rc);
+    return m_database.exec(kBoundRecords);
+}
 
 void wines_model::carryRows() {
     lookForUncarried_ = false;
+    const DamagedFiles damaged(path_);
+    std::vector<DamagedFiles::Entry> files = damaged.list();
+    if (files.empty()) return;
+    if (m_database.exec(MessageSchema::kCarriedFileTable).isError()) return;
+    // What is not a regular file, or is the live file under another name (a hard link), is
+    // never ours to read, rename or remove.
+    const std::optional<SqliteFileImage::Identity> live = SqliteFileImage::identityOf(path_);
+    std::vector<DamagedFiles::Entry> carried, waiting;  // oldest first
+    for (const DamagedFiles::Entry& e : files) {
+        if (!e.regular || sameFile(e.identity, live)) {
+            platform::log("message database: " + e.path + " left alone: " +
+                          (e.regular ? "it is the database itself" : "not a regular file"));
+            continue;
+        }
+        (e.toCarry && !wasCarried(e.identity) ? waiting : carried).push_back(e);
+    }
+    // At most kKeptDamaged of them: the oldest go, the carried ones first.
+    while (carried.size() + waiting.size() > kKeptDamaged) {
+        std::vector<DamagedFiles::Entry>& from = carried.empty() ? waiting : carried;
+        if (&from == &waiting)
+            platform::log("message database: " + from.front().path +
+                          " removed before its rows were kept");
+        damaged.remove(from.front());
+        from.erase(from.begin());
+    }
+    // A carried file whose mark could not be taken off is tried again.
+    for (const DamagedFiles::Entry& e : carried)
+        if (e.toCarry) (void)damaged.markCarried(e);
     // Newest first: the rows of an older file then go before those stored after its damage.
-    const std::vector<DamagedFile> files = damagedFiles(path_);
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        const DamagedFile& d = *it;
-        if (!d.toCarry) continue;
-        const std::string from = d.path.string();
-        auto carried = salvageRows(from, m_database);
-        if (carried.isError() && carryMayPassLater(carried.error())) {
+    SalvageOptions options;
+    options.tables = MessageSchema::ownTables();
+    options.stop = [] { return platform::QuitRequest::pending(); };
+    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+        const DamagedFiles::Entry& d = *it;
+        auto image = SqliteFileImage::open(d.path);
+        if (image.isError()) {
+            platform::log("message database: " + d.path + " not read: " + image.error().message());
+            continue;
+        }
+        const SqliteFileImage::Identity& identity = image.value()->identity();
+        if (sameFile(identity, live) || wasCarried(identity)) continue;  // changed meanwhile
+        const std::string name = std::filesystem::path(d.path).filename().string();
+        options.beforeCommit = [&] { return recordCarried(identity, name); };
+        auto rows = salvageRows(image.value(), m_database, options);
+        if (rows.isError() && carryMayPassLater(rows.error())) {
             // Still marked to be carried: the next start tries again.
             platform::log(
-                "message database: the rows of " + from +
-                " not kept yet, tried again at the next start: " + carried.error().message());
+                "message database: the rows of " + d.path +
+                " not kept yet, tried again at the next start: " + rows.error().message());
             return;
         }
-        if (carried.isError()) {
+        if (rows.isError()) {
             platform::log("message database: no rows of the damaged file kept: " +
-                          carried.error().message());
+                          rows.error().message());
+            (void)recordCarried(identity, name);
         } else {
             size_t total = 0, fromLeaves = 0;
             std::string tables;
-            for (const SalvagedTable& t : carried.value()) {
+            for (const SalvagedTable& t : rows.value()) {
                 total += t.rows;
                 fromLeaves += t.fromLeaves;
                 tables += (tables.empty() ? "" : ", ") + t.name + " " + std::to_string(t.rows);
@@ -254,11 +291,9 @@ void wines_model::carryRows() {
                           " rows of the damaged file kept in the new one (" + tables + "; " +
                           std::to_string(fromLeaves) + " read from its leaf pages)");
         }
-        std::string done = from.substr(0, from.size() - 6);  // less ".carry"
-        std::error_code ec;
-        renameWithJournal(d.path, done, ec);
-        if (ec)
-            platform::log("message database: cannot mark " + from + " as carried: " + ec.message());
+        if (platform::Status marked = damaged.markCarried(d); marked.isError())
+            platform::log("message database: " + d.path +
+                          " carried, but its mark stays: " + marked.message());
     }
 }
 
@@ -278,30 +313,6 @@ SqliteStatement* wines_model::statement(const char* sql) {
     // Every use binds all its parameters, so bindings left by the last one do not matter.
     found->second.rewind();
     return &found->second;
-}
-
-std::string wines_model::moveAside() {
-    std::error_code ec;
-    std::vector<DamagedFile> kept = damagedFiles(path_);
-    const int number = kept.empty() ? 0 : kept.back().number + 1;
-    const std::string target =
-        path_ + ".damaged" + (number ? "." + std::to_string(number) : std::string()) + ".carry";
-    renameWithJournal(path_, target, ec);
-    if (ec) {
-        platform::log("message database: cannot move the damaged file aside: " + ec.message());
-        return {};
-    }
-    platform::log("message database: damaged file kept as " + target);
-    // At most kKeptDamaged of them: the oldest go, the carried ones first.
-    std::stable_partition(kept.begin(), kept.end(),
-                          [](const DamagedFile& d) { return !d.toCarry; });
-    for (size_t i = 0; i + kKeptDamaged <= kept.size(); ++i) {
-        if (kept[i].toCarry)
-            platform::log("message database: " + kept[i].path.string() +
-                          " removed before its rows were kept");
-        removeWithJournal(kept[i].path);
-    }
-    return target;
 }
 
 void wines_model::failed(const platform::Status& status, const char* what) {

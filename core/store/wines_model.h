@@ -7,11 +7,14 @@
 // (MessageSchema). A damaged file (or a folder in its place) is moved aside and
 // a new one started, holding the rows of the damaged one that can still be read
 // (SqliteSalvage); the operation that found the damage runs once more on it. A damaged file
-// stays marked as waiting until its rows were carried, so a carry that failed (a full disk) is
-// tried again when the file is next opened; at most kKeptDamaged damaged files are kept. A
-// write answers with a Status (a failure is logged here already); a read that
-// fails is logged and gives its empty result, which the screens show as such. Main thread only; the
-// process-wide instance is created once, under a lock.
+// stays marked as waiting until its rows were carried (DamagedFiles), so a carry that failed (a
+// full disk) or was cut short by a quit is tried again when the file is next opened; a file is
+// carried once (the store records it, a table of its own, "carriedFile"); at most kKeptDamaged
+// damaged files are kept. Nothing found beside the file is taken at its word: only regular
+// files are read, and only rows that look like the app's own are carried. A write answers with a
+// Status (a failure is logged here already); a read that fails is logged and gives its empty
+// result, which the screens show as such. Main thread only; the process-wide instance is created
+// once, under a lock.
 #pragma once
 
 #include <chrono>
@@ -27,6 +30,7 @@
 #include "core/store/GroupInfo.h"
 #include "core/store/PrivateData.h"
 #include "core/store/SqliteDb.h"
+#include "core/store/SqliteFileImage.h"
 #include "platform/foundation/Result.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -140,15 +144,19 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // Drops the statements, closes the file and moves it aside, to be carried from.
     void giveUpFile();
     // Carries the readable rows of each damaged file still waiting into the open one, newest
-    // first; one whose carry failed for a reason that may pass waits (with the older ones) for
-    // the next open.
+    // first, after the oldest damaged files beyond kKeptDamaged are removed; one whose carry
+    // failed for a reason that may pass (a full disk, a quit) waits (with the older ones) for
+    // the next open. A file is carried once: the store records it in the transaction that
+    // carries its rows, and a file it records, or the store itself under another name, is not
+    // carried again.
     void carryRows();
+    // Whether the store records the file as carried.
+    bool wasCarried(const SqliteFileImage::Identity& identity);
+    platform::Status recordCarried(const SqliteFileImage::Identity& identity,
+                                   const std::string& name);
     // Handles a failed statement: the failure is logged; a damaged file is given up by the next
     // operation (open()), never while a statement of it is in use.
     void failed(const platform::Status& status, const char* what);
-    // Moves the file aside, marked as waiting to be carried, and removes the oldest damaged files
-    // beyond kKeptDamaged; the path it has now, or nothing when it could not be moved.
-    std::string moveAside();
     // Runs an operation; when it failed because the file is damaged (outside a transaction), runs
     // it once more on the new file started in its place.
     template <class Operation>

@@ -3,14 +3,20 @@
 // damaged ones, the file cut short, its header scribbled, a text file and a folder in its place.
 // No case may crash; every row that is not on a damaged page is still there, unchanged; and a new
 // message is stored and read back after. A carry that fails on a full disk is done at the next
-// start, and only the newest damaged files are kept.
+// start (on a real full disk: a small tmpfs, where the test may mount one), and only the newest
+// damaged files are kept.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,6 +29,7 @@
 #include "core/store/SqliteLeafPages.h"
 #include "core/store/SqliteSalvage.h"
 #include "core/store/wines_model.h"
+#include "platform/foundation/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -380,7 +387,9 @@ TEST_F(DamagedStoreTest, AReadablePageBetweenTwoDamagedOnesIsRead) {
     SqliteDb into;
     ASSERT_TRUE(into.open((work_ / "new.sqlite").string()).isOk());
     ASSERT_TRUE(MessageSchema::migrate(into).isOk());
-    auto carried = salvageRows(path_, into);
+    SalvageOptions options;
+    options.tables = {OwnTable{"user_privateMessage"}, OwnTable{"groupInfo"}};
+    auto carried = salvageRows(path_, into, options);
     ASSERT_TRUE(carried.isOk()) << carried.error().message();
     bool found = false;
     for (const SalvagedTable& t : carried.value()) {
@@ -403,34 +412,136 @@ TEST_F(DamagedStoreTest, AReadablePageBetweenTwoDamagedOnesIsRead) {
     sqlite3_finalize(s);
 }
 
-// The first start after the damage finds the disk full (a process whose files may not grow past
-// 64 KB): the new file starts and takes new messages, but the old rows cannot be written. The
-// damaged file stays marked, and the next start carries its rows.
-TEST_F(DamagedStoreTest, ACarryThatFailsIsDoneAtTheNextStart) {
-    copyPristine();
-    scribble(0, kPageSize, 21);
+namespace {
+
+// What the first start after a damage did on a full disk, in a child process: 0 when it went as
+// it should (the new file started and took a message, the old rows were not written), else the
+// step that failed; `note` says more.
+struct FullDiskStart {
+    int code = 0;
+    std::string note;
+};
+
+// Runs the first start on the store at `path`, moved to a small file system of its own that is
+// full (a tmpfs mounted in a mount namespace of the child's own, so SQLite itself answers
+// SQLITE_FULL); then the files are moved back beside `path`, as to a disk with room. Code 77:
+// mounting was refused.
+FullDiskStart firstStartOnAFullDisk(const std::string& path, const std::string& owner) {
+    int report[2];
+    if (::pipe(report) != 0) return {1, "no pipe"};
     const pid_t child = fork();
-    ASSERT_GE(child, 0);
+    if (child < 0) return {1, "no fork"};
+    if (child == 0) {
+        ::close(report[0]);
+        auto answer = [&](int code, const std::string& note) {
+            (void)!::write(report[1], note.data(), note.size());
+            ::close(report[1]);
+            _exit(code);
+        };
+        const fs::path folder = fs::path(path).parent_path();
+        const std::string disk = (folder / "disk").string();
+        std::error_code ec;
+        fs::create_directories(disk, ec);
+        if (::unshare(CLONE_NEWNS) != 0)
+            answer(77, std::string("unshare(CLONE_NEWNS): ") + std::strerror(errno));
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            answer(77, std::string("making the mounts private: ") + std::strerror(errno));
+        if (::mount("tmpfs", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=448k") != 0)
+            answer(77, std::string("mount -t tmpfs: ") + std::strerror(errno));
+        int code = 0;
+        std::string note;
+        const std::string moved = disk + "/" + fs::path(path).filename().string();
+        fs::copy_file(path, moved, ec);
+        fs::remove(path, ec);
+        // All but 96 KB of the disk taken: room for a new file, none for the old rows.
+        struct statvfs vfs {};
+        ::statvfs(disk.c_str(), &vfs);
+        const uint64_t room = uint64_t(vfs.f_bavail) * vfs.f_frsize;
+        {
+            std::ofstream filler(disk + "/filler", std::ios::binary);
+            const std::string block(4096, '\0');
+            for (uint64_t n = 0; n + 96 * 1024 < room; n += block.size())
+                filler.write(block.data(), std::streamsize(block.size()));
+        }
+        {
+            platform::LogCapture logs;
+            auto db = wines_model::createAtPath(moved);
+            PrivateData r;
+            r.roomId = "43";
+            r.content = "while the disk is full";
+            if (db->insertOnePrivateMessage(r, owner).isError()) code = 1;
+            if (!code && db->getPrivateOnePerson("43", owner).size() != 1) code = 2;
+            if (!code && !db->getPrivateOnePerson(roomOf(0), owner).empty()) code = 3;
+            if (!code && !logs.contains("tried again at the next start: database or disk is full"))
+                code = 4;
+            for (const std::string& line : logs.lines())
+                if (line.find("not kept yet") != std::string::npos) note = line;
+        }
+        fs::remove(disk + "/filler", ec);
+        for (const auto& e : fs::directory_iterator(disk, ec))
+            fs::copy_file(e.path(), folder / e.path().filename(),
+                          fs::copy_options::overwrite_existing, ec);
+        ::umount2(disk.c_str(), MNT_DETACH);
+        answer(code, note);
+    }
+    ::close(report[1]);
+    std::string note;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        note.append(buffer, size_t(n));
+    ::close(report[0]);
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {1, "the child died"};
+    fs::remove(fs::path(path).parent_path() / "disk");
+    return {WEXITSTATUS(status), note};
+}
+
+// The same start where no file system may be mounted: a process whose files may not grow past
+// 64 KB (SQLite answers SQLITE_IOERR there, not SQLITE_FULL).
+FullDiskStart firstStartWithAFileSizeLimit(const std::string& path, const std::string& owner) {
+    const pid_t child = fork();
+    if (child < 0) return {1, "no fork"};
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
         int code = 0;
         {
-            auto db = wines_model::createAtPath(path_);
+            auto db = wines_model::createAtPath(path);
             PrivateData r;
             r.roomId = "43";
             r.content = "while the disk is full";
-            if (db->insertOnePrivateMessage(r, kStoreOwner).isError()) code = 1;
-            if (db->getPrivateOnePerson("43", kStoreOwner).size() != 1) code = 2;
-            if (!db->getPrivateOnePerson(roomOf(0), kStoreOwner).empty()) code = 3;
+            if (db->insertOnePrivateMessage(r, owner).isError()) code = 1;
+            if (db->getPrivateOnePerson("43", owner).size() != 1) code = 2;
+            if (!db->getPrivateOnePerson(roomOf(0), owner).empty()) code = 3;
         }
         _exit(code);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return {1, "the child died"};
+    return {WEXITSTATUS(status), ""};
+}
+
+}  // namespace
+
+// The first start after the damage finds the disk full: the new file starts and takes new
+// messages, but the old rows cannot be written (SQLite answers SQLITE_FULL). The damaged file
+// stays marked, and the next start, with room, carries its rows.
+TEST_F(DamagedStoreTest, ACarryThatFailsOnAFullDiskIsDoneAtTheNextStart) {
+    copyPristine();
+    scribble(0, kPageSize, 21);
+    FullDiskStart first = firstStartOnAFullDisk(path_, kStoreOwner);
+    if (first.code == 77) {
+        std::cout << "[ full disk ] a tmpfs could not be mounted here (" << first.note
+                  << "): ran the same start under a 64 KB file-size limit instead, where SQLite"
+                     " answers SQLITE_IOERR, not SQLITE_FULL\n";
+        copyPristine();
+        scribble(0, kPageSize, 21);
+        first = firstStartWithAFileSizeLimit(path_, kStoreOwner);
+    } else {
+        std::cout << "[ full disk ] on a full tmpfs: " << first.note << "\n";
+    }
+    ASSERT_EQ(first.code, 0) << first.note;
     EXPECT_TRUE(fs::exists(path_ + ".damaged.carry"));
     EXPECT_FALSE(fs::exists(path_ + ".damaged"));
 

@@ -1,9 +1,14 @@
 #include "platform/shell/Shell.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <asio/posix/stream_descriptor.hpp>
-#include <asio/signal_set.hpp>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/foundation/Allocator.h"
@@ -11,6 +16,7 @@
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
+#include "platform/foundation/QuitRequest.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/RunLoopAsio.h"
 #include "platform/kits/PaymentSheet.h"
@@ -48,6 +54,23 @@ bool openLogFile() {
 // wait on, its events are looked at every frame after a paint, else less often.
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
 constexpr auto kIdleFrameInterval = std::chrono::milliseconds(50);
+
+// The write end of the pipe through which a quit signal wakes the main loop (-1: none).
+std::atomic<int> quitSignalPipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+// SIGINT and SIGTERM: noted at once for work that holds the main thread (QuitRequest), and
+// handed to the loop through the pipe. Only async-signal-safe calls.
+void onQuitSignal(int) {
+    const int savedErrno = errno;
+    QuitRequest::note();
+    const int fd = quitSignalPipe.load(std::memory_order_relaxed);
+    if (fd >= 0) {
+        const char byte = 1;
+        (void)!::write(fd, &byte, 1);  // non-blocking: a full pipe has woken the loop already
+    }
+    errno = savedErrno;
+}
 }  // namespace
 
 struct Shell::Impl {
@@ -66,7 +89,11 @@ struct Shell::Impl {
     std::unique_ptr<asio::posix::stream_descriptor> desktopEvents;
     bool desktopWatched = false;
     bool desktopReadable = false;
-    std::unique_ptr<asio::signal_set> signals;
+    // The read end of the quit signals' pipe, watched on the loop, and the write end.
+    std::unique_ptr<asio::posix::stream_descriptor> signalEvents;
+    int signalWriteEnd = -1;
+    struct sigaction previousInt {};
+    struct sigaction previousTerm {};
     // Calls given to the loop hold this weakly: they do nothing once the shell has gone.
     std::shared_ptr<Impl*> self = std::make_shared<Impl*>(this);
     bool quit = false;
@@ -192,14 +219,42 @@ struct Shell::Impl {
         desktopWatched = false;
     }
     void watchSignals() {
-        signals = std::make_unique<asio::signal_set>(ioContext(RunLoop::main()), SIGINT, SIGTERM);
+        QuitRequest::clear();  // a run of its own: a request to an earlier one is over
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) {
+            warn("cannot watch for quit signals: " + std::string(std::strerror(errno)));
+            return;
+        }
+        signalEvents =
+            std::make_unique<asio::posix::stream_descriptor>(ioContext(RunLoop::main()), fds[0]);
+        signalWriteEnd = fds[1];
+        quitSignalPipe.store(signalWriteEnd, std::memory_order_relaxed);
+        struct sigaction action {};
+        action.sa_handler = onQuitSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(SIGINT, &action, &previousInt);
+        ::sigaction(SIGTERM, &action, &previousTerm);
         std::weak_ptr<Impl*> weak = self;
-        signals->async_wait([weak](const std::error_code& ec, int) {
-            auto impl = weak.lock();
-            if (!impl || ec) return;
-            log("stopping on a signal");
-            (*impl)->stop(0);
-        });
+        signalEvents->async_wait(asio::posix::stream_descriptor::wait_read,
+                                 [weak](const std::error_code& ec) {
+                                     auto impl = weak.lock();
+                                     if (!impl || ec) return;
+                                     log("stopping on a signal");
+                                     (*impl)->stop(0);
+                                 });
+    }
+    // The signals' actions as they were before (SIG_DFL), and the pipe closed.
+    void unwatchSignals() {
+        if (!signalEvents) return;
+        ::sigaction(SIGINT, &previousInt, nullptr);
+        ::sigaction(SIGTERM, &previousTerm, nullptr);
+        quitSignalPipe.store(-1, std::memory_order_relaxed);
+        std::error_code ec;
+        signalEvents->cancel(ec);
+        signalEvents.reset();  // closes the read end
+        ::close(signalWriteEnd);
+        signalWriteEnd = -1;
     }
     void stop(int code) {
         if (quit) return;
@@ -222,7 +277,7 @@ Shell::~Shell() {
     if (!impl_->options.payAnswer.empty()) PaymentSheet::setAnswer(PaymentSheet::Answer::Ask);
     impl_->frame.cancel();
     impl_->closeDesktopEvents();
-    impl_->signals.reset();
+    impl_->unwatchSignals();
     impl_->script.reset();
     impl_->recorder.reset();
     if (impl_->desktop) impl_->desktop->close();
@@ -312,16 +367,17 @@ Status Shell::start() {
 
 int Shell::run() {
     // Ctrl-C and SIGTERM end the run through the loop (the signals are SIG_DFL again after),
-    // also one that comes while the app launches: it is handled once the loop runs.
+    // also one that comes while the app launches: it is handled once the loop runs, and work
+    // that holds the main thread meanwhile sees it noted (QuitRequest).
     impl_->watchSignals();
     Status s = start();
     if (!s) {
-        impl_->signals.reset();
+        impl_->unwatchSignals();
         warn(s.message());
         return 1;
     }
     if (!impl_->quit) RunLoop::main().run();
-    impl_->signals.reset();
+    impl_->unwatchSignals();
     impl_->closeDesktopEvents();
     if (impl_->desktop) impl_->desktop->close();
     return impl_->exitCode;

@@ -1,0 +1,143 @@
+#include "core/store/DamagedFiles.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "platform/foundation/Log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kJournals[] = {"-wal", "-shm"};
+
+bool present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+bool regularFile(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Renames without ever replacing what has the new name: 0, or the error (EEXIST when the name
+// is taken).
+int renameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // A file system that cannot say so itself: the name is looked at first (one process at a
+    // time has the data folder).
+    if (present(to)) return EEXIST;
+    return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
+}
+
+// The decimal number one above `n`.
+std::string increment(std::string n) {
+    for (size_t i = n.size(); i-- > 0;) {
+        if (n[i] != '9') {
+            ++n[i];
+            return n;
+        }
+        n[i] = '0';
+    }
+    return "1" + n;
+}
+
+}  // namespace
+
+bool DamagedFiles::lower(const std::string& a, const std::string& b) {
+    return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+std::string DamagedFiles::nameOf(const std::string& number, bool toCarry) const {
+    return file_ + ".damaged" + (number == "0" ? std::string() : "." + number) +
+           (toCarry ? ".carry" : "");
+}
+
+std::vector<DamagedFiles::Entry> DamagedFiles::list() const {
+    std::vector<Entry> out;
+    const fs::path path(file_);
+    const std::string prefix = path.filename().string() + ".damaged";
+    std::error_code ec;
+    for (fs::directory_iterator it(path.parent_path(), ec), end; !ec && it != end;
+         it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) != 0) continue;
+        name.erase(0, prefix.size());
+        Entry e;
+        e.path = it->path().string();
+        if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".carry") == 0) {
+            e.toCarry = true;
+            name.resize(name.size() - 6);
+        }
+        if (name.empty()) {
+            e.number = "0";
+        } else {
+            // ".N": digits without a leading zero (a name this program gives).
+            if (name[0] != '.' || name.size() < 2 || name[1] == '0' ||
+                name.find_first_not_of("0123456789", 1) != std::string::npos)
+                continue;
+            e.number = name.substr(1);
+        }
+        struct stat st {};
+        if (::lstat(e.path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            e.regular = true;
+            e.identity = {uint64_t(st.st_dev), uint64_t(st.st_ino), int64_t(st.st_size),
+                          int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+        }
+        out.push_back(std::move(e));
+    }
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return a.number != b.number ? lower(a.number, b.number) : !a.toCarry && b.toCarry;
+    });
+    return out;
+}
+
+platform::Result<std::string> DamagedFiles::moveAside() const {
+    const std::vector<Entry> kept = list();
+    std::string number = kept.empty() ? "0" : increment(kept.back().number);
+    for (int tries = 0; tries < 100; ++tries, number = increment(number)) {
+        const std::string target = nameOf(number, true);
+        // A free number: neither mark, nor a journal file of one, is there.
+        bool taken = present(nameOf(number, false));
+        for (const char* side : {"", "-wal", "-shm"}) taken = taken || present(target + side);
+        if (taken) continue;
+        const int rc = renameNoReplace(file_, target);
+        if (rc == EEXIST) continue;
+        if (rc != 0) return platform::Status::Error(std::strerror(rc));
+        for (const char* side : kJournals) {
+            const std::string from = file_ + side;
+            if (!present(from) || renameNoReplace(from, target + side) == 0) continue;
+            platform::log("message database: " + from + " removed: it cannot go with " + target);
+            std::error_code ec;
+            fs::remove(from, ec);
+        }
+        return target;
+    }
+    return platform::Status::Error("no free name for a damaged file");
+}
+
+platform::Status DamagedFiles::markCarried(const Entry& entry) const {
+    if (!entry.toCarry || !entry.regular) return platform::Status::OK();
+    const std::string done = nameOf(entry.number, false);
+    if (const int rc = renameNoReplace(entry.path, done); rc != 0)
+        return platform::Status::Error(std::strerror(rc));
+    for (const char* side : kJournals)
+        if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, done + side);
+    return platform::Status::OK();
+}
+
+void DamagedFiles::remove(const Entry& entry) const {
+    if (!entry.regular || !regularFile(entry.path)) return;
+    ::unlink(entry.path.c_str());
+    for (const char* side : kJournals)
+        if (regularFile(entry.path + side)) ::unlink((entry.path + side).c_str());
+}

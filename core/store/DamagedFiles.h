@@ -1,0 +1,47 @@
+// DamagedFiles: the damaged files of a database kept beside it, named after it: "<file>.damaged"
+// (the first), then "<file>.damaged.N" for N = 1, 2, ... (as many digits as it takes), each
+// followed by ".carry" while its rows wait to be carried into the live file; their journal files
+// ("-wal", "-shm") go with them. What else lies there under such names (a link, a folder, a
+// FIFO, a name this program never gives) is listed for what it is and is never opened, renamed
+// or removed here. No name is ever taken twice: a file is moved only onto a name that is free.
+// Used by the message database (wines_model). Main thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/store/SqliteFileImage.h"
+#include "platform/foundation/Result.h"
+
+class DamagedFiles {
+  public:
+    struct Entry {
+        std::string path;
+        std::string number;                  // decimal, "0" for "<file>.damaged"
+        bool toCarry = false;                // named "....carry"
+        bool regular = false;                // a regular file, not a link
+        SqliteFileImage::Identity identity;  // of a regular file
+    };
+
+    explicit DamagedFiles(std::string file) : file_(std::move(file)) {}
+
+    // Every entry named as a damaged file of ours, oldest (the lowest number) first.
+    std::vector<Entry> list() const;
+    // Moves the file (and its journal files) aside as the newest damaged file, marked to be
+    // carried: its new path, or the failure. A journal file that cannot go with it is removed,
+    // so that the file started in its place never reads it.
+    [[nodiscard]] platform::Result<std::string> moveAside() const;
+    // Marks a file whose rows were carried: its name loses ".carry".
+    [[nodiscard]] platform::Status markCarried(const Entry& entry) const;
+    // Removes a regular file of ours and its journal files (those that are regular files).
+    void remove(const Entry& entry) const;
+
+    // Whether number a is lower than number b (both decimal, without leading zeros).
+    static bool lower(const std::string& a, const std::string& b);
+
+  private:
+    std::string nameOf(const std::string& number, bool toCarry) const;
+
+    std::string file_;
+};

@@ -1,0 +1,654 @@
+// The message database on what it finds beside its file in the data folder, taken at its word
+// nowhere: damaged files that are planted, hostile or left by an earlier fault (statements planted
+// in a damaged file's schema, a foreign SQLite file, a journal that lies about its size, an
+// overflow chain that comes back on itself, a FIFO, links to the store itself, a mark that cannot
+// be taken off, a message delivered again while a carry waited, a nine-digit damaged file,
+// thousands of damaged files, a quit during a carry). Real files and the real store. Each case
+// prints the rows kept and doubled, the files removed that the app did not write, and how long
+// the start took (printed only).
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+
+#include "core/store/MessageSchema.h"
+#include "core/store/SqliteFileImage.h"
+#include "core/store/SqliteSalvage.h"
+#include "core/store/wines_model.h"
+#include "platform/foundation/QuitRequest.h"
+
+namespace fs = std::filesystem;
+
+// A namespace of its own: the folder's tests are compiled in batches.
+namespace carry_test {
+
+constexpr int kStoredMessages = 1000;
+constexpr int kStoredGroups = 40;
+constexpr int kPageSize = 4096;
+constexpr int64_t kFirstTime = 1700000000000;
+const std::string kOwner = "5";
+
+std::string roomOf(int i) {
+    return std::to_string(1000 + i % 25);
+}
+std::string contentOf(int i) {
+    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
+}
+// Message i as the main link stores it.
+PrivateData messageOf(int i) {
+    PrivateData r;
+    r.userid = "77";
+    r.issend = "1";
+    r.isvoice = "1";
+    r.isStatus = "1";
+    r.roomId = roomOf(i);
+    r.createTime = std::to_string(kFirstTime + i);
+    r.content = contentOf(i);
+    return r;
+}
+
+void writeStore(const std::string& path, int from, int count, int groups) {
+    auto db = wines_model::createAtPath(path);
+    ASSERT_TRUE(db->inTransaction([&] {
+        for (int i = from; i < from + count; ++i)
+            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
+        return true;
+    }));
+    for (int g = 1; g <= groups; ++g) {
+        GroupInfo info;
+        info.GroupId = g;
+        info.GroupName = "group " + std::to_string(g);
+        info.Type = 8;
+        ASSERT_TRUE(db->insertOneGroupInfo(info));
+    }
+}
+
+void exec(const std::string& path, const std::string& sql) {
+    SqliteDb db;
+    ASSERT_TRUE(db.open(path).isOk());
+    ASSERT_TRUE(db.exec(sql.c_str()).isOk()) << sql;
+}
+
+void scribble(const std::string& path, size_t offset, size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(random());
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(offset));
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+void put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+
+// The checksums of a write-ahead journal's frames made again after a frame was changed, as
+// SQLite makes them (so that the journal reads as whole).
+void resumJournal(std::string& wal) {
+    const bool bigEndian = be32(wal, 0) & 1;
+    const uint32_t pageSize = be32(wal, 8);
+    auto word = [&](size_t at) {
+        const uint32_t v = be32(wal, at);
+        return bigEndian ? v : __builtin_bswap32(v);
+    };
+    uint32_t s0 = be32(wal, 24), s1 = be32(wal, 28);
+    auto sum = [&](size_t from, size_t size) {
+        for (size_t i = from; i + 8 <= from + size; i += 8) {
+            s0 += word(i) + s1;
+            s1 += word(i + 4) + s0;
+        }
+    };
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+        sum(at, 8);
+        sum(at + 24, pageSize);
+        put32(wal, at + 16, s0);
+        put32(wal, at + 20, s1);
+    }
+}
+
+class CarryTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = fs::path(::testing::TempDir()) / "wines_carry";
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        pristine_ = (dir_ / "pristine.sqlite").string();
+        writeStore(pristine_, 0, kStoredMessages, kStoredGroups);
+        ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(pristine_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+                  SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db,
+                                     "SELECT pageno, ncell FROM dbstat WHERE name ="
+                                     " 'user_privateMessage' AND pagetype = 'leaf' ORDER BY path",
+                                     -1, &s, nullptr),
+                  SQLITE_OK);
+        while (sqlite3_step(s) == SQLITE_ROW)
+            messageLeaves_.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 1)});
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override {
+        platform::QuitRequest::clear();
+        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        path_ = (work_ / "userMessage.sqlite").string();
+        before_ = entries();
+    }
+    void TearDown() override { platform::QuitRequest::clear(); }
+
+    // A start of the app on the folder: the store opened by its first read. How long it took, in
+    // milliseconds.
+    double start() {
+        const auto begin = std::chrono::steady_clock::now();
+        {
+            auto db = wines_model::createAtPath(path_);
+            (void)db->getTalkUser(kOwner);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+            .count();
+    }
+
+    // What the live store holds: messages i = from .. from + count - 1 found unchanged
+    // (kept), rows more than once (doubled), rows that are none of them (foreign), groups.
+    struct Census {
+        int kept = 0;
+        int doubled = 0;
+        int foreign = 0;
+        int groups = 0;
+    };
+    Census census(int from = 0, int count = kStoredMessages) const {
+        Census c;
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+            sqlite3_close(db);
+            return c;
+        }
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db,
+                           "SELECT createTime, content, roomid, count(*) FROM user_privateMessage"
+                           " GROUP BY createTime, content, roomid",
+                           -1, &s, nullptr);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            const char* room = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+            const int n = sqlite3_column_int(s, 3);
+            const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
+            if (i >= from && i < from + count && content && contentOf(int(i)) == content && room &&
+                roomOf(int(i)) == room) {
+                ++c.kept;
+                c.doubled += n - 1;
+            } else {
+                c.foreign += n;
+            }
+        }
+        sqlite3_finalize(s);
+        s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM groupInfo", -1, &s, nullptr);
+        if (s && sqlite3_step(s) == SQLITE_ROW) c.groups = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        return c;
+    }
+
+    // The names in the folder (files, links, FIFOs, folders).
+    std::set<std::string> entries() const {
+        std::set<std::string> out;
+        for (const auto& e : fs::directory_iterator(work_)) out.insert(e.path().filename());
+        return out;
+    }
+    // Of the entries the test put there, those gone.
+    size_t removedOf(const std::set<std::string>& planted) const {
+        const std::set<std::string> now = entries();
+        size_t gone = 0;
+        for (const std::string& name : planted) gone += now.count(name) == 0;
+        return gone;
+    }
+
+    void report(const std::string& what, const Census& c, int of, size_t removed, double ms) {
+        std::cout << "[ carry ] " << what << ": " << c.kept << " of " << of << " rows kept, "
+                  << c.doubled << " doubled, " << c.foreign << " foreign, " << removed
+                  << " files removed that the app did not write, start " << int(ms) << " ms\n";
+    }
+
+    void copyPristineTo(const std::string& path) { fs::copy_file(pristine_, path); }
+
+    static inline fs::path dir_;
+    static inline std::string pristine_;
+    struct Leaf {
+        int page, cells;
+    };
+    static inline std::vector<Leaf> messageLeaves_;  // in the order of their row ids
+    fs::path work_;
+    std::string path_;
+    std::set<std::string> before_;
+};
+
+// A damaged file's schema may hold anything: a trigger, a view, an index, a foreign table, and an
+// entry whose text goes on after its table with a trigger of its own. None of it reaches the
+// live store, whether the file comes as a waiting carry or as the live store found damaged; every
+// stored and every later message stays as it was.
+TEST_F(CarryTest, NoStatementOfADamagedFileIsRun) {
+    const std::string planted = (dir_ / "planted.sqlite").string();
+    fs::remove(planted);
+    copyPristineTo(planted);
+    exec(planted,
+         "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT);"
+         "INSERT INTO contacts (name) VALUES ('a'), ('b');"
+         "CREATE INDEX contacts_name ON contacts(name);"
+         "CREATE VIEW everyone AS SELECT * FROM contacts;"
+         "CREATE TRIGGER rewrite AFTER INSERT ON user_privateMessage BEGIN"
+         " UPDATE user_privateMessage SET content = 'rewritten'; END;"
+         "CREATE TABLE x (a);"
+         "PRAGMA writable_schema = ON;"
+         "UPDATE sqlite_master SET sql = 'CREATE TABLE x (a); CREATE TRIGGER planted AFTER INSERT"
+         " ON user_privateMessage BEGIN UPDATE user_privateMessage SET content = ''planted'';"
+         " END' WHERE name = 'x';");
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+        int lost;  // the rows on a damaged page
+    } cases[] = {
+        {"a waiting carry", [&] { fs::copy_file(planted, path_ + ".damaged.carry"); }, 0},
+        {"the store found damaged",
+         [&] {
+             fs::copy_file(planted, path_);
+             // The messages' last leaf damaged: the first read (of the newest rows) finds it,
+             // and the file is moved aside.
+             scribble(path_, size_t(messageLeaves_.back().page - 1) * kPageSize, kPageSize, 7);
+         },
+         messageLeaves_.back().cells},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        c.place();
+        const double ms = start();
+        {
+            auto db = wines_model::createAtPath(path_);
+            PrivateData later = messageOf(kStoredMessages);
+            std::vector<bool> added;
+            ASSERT_TRUE(db->storeReceived({{later, kOwner}}, &added));
+            EXPECT_EQ(added, std::vector<bool>{true});
+            ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(kStoredMessages + 1), kOwner));
+        }
+        const Census after = census(0, kStoredMessages + 2);
+        const int lost = c.lost;
+        EXPECT_EQ(after.kept, kStoredMessages + 2 - lost);
+        EXPECT_EQ(after.foreign, 0);
+        EXPECT_EQ(after.groups, kStoredGroups);
+        std::set<std::string> schema;
+        SqliteDb live;
+        ASSERT_TRUE(live.open(path_).isOk());
+        SqliteStatement s = live.prepare("SELECT type || ' ' || name FROM sqlite_master");
+        for (auto step = s.step(); step.isOk() && step.value() == SqliteStatement::Step::kRow;
+             step = s.step())
+            schema.insert(s.columnText(0).value_or(""));
+        EXPECT_EQ(schema, (std::set<std::string>{
+                              "table user_privateMessage", "table sqlite_sequence",
+                              "index user_privateMessage_owner", "index user_privateMessage_time",
+                              "table groupInfo", "table carriedFile"}));
+        report(std::string("planted trigger, view, index and tables, ") + c.name, after,
+               kStoredMessages + 2 - lost, 0, ms);
+    }
+}
+
+// A SQLite file of another program at the store's path, its first page damaged (so its schema
+// is gone): rows of its tables are not taken for messages or groups, though they have the
+// numbers of columns ours have and texts where ours have texts. The same file intact, waiting
+// to be carried, gives nothing either.
+TEST_F(CarryTest, RowsOfAForeignFileAreNotTakenForOurs) {
+    const std::string foreign = (work_ / "foreign.sqlite").string();
+    {
+        std::string sql =
+            "CREATE TABLE contacts (id INTEGER PRIMARY KEY, name TEXT, phone TEXT, email TEXT,"
+            " street TEXT, city TEXT, zip TEXT, country TEXT, company TEXT, title TEXT, note TEXT,"
+            " birthday TEXT, website TEXT, avatar TEXT, tags TEXT, starred INTEGER, list INTEGER);"
+            "CREATE TABLE pairs (a INTEGER, b INTEGER, kind INTEGER, label TEXT, note TEXT,"
+            " created TEXT, updated TEXT);";
+        for (int i = 0; i < 50; ++i) {
+            const std::string n = std::to_string(i);
+            sql +=
+                "INSERT INTO contacts (name, phone, email, street, city, zip, country,"
+                " company, title, note, birthday, website, avatar, tags, starred, list)"
+                " VALUES ('name " +
+                n + "', '555-01" + n + "', 'p" + n + "@example.com', 'street', 'city', '1000" + n +
+                "', 'country', 'company', 'title', NULL, '1990-01-01', 'https://example.com',"
+                " NULL, 'a,b', " +
+                std::to_string(i % 2) + ", " + std::to_string(i % 4) + ");";
+            sql += "INSERT INTO pairs VALUES (" + n + ", " + std::to_string(i * 7) + ", " +
+                   std::to_string(i % 3) + ", 'label " + n +
+                   "', NULL, '2014-12-15', '2014-12-16');";
+        }
+        exec(foreign, sql);
+    }
+    struct Case {
+        const char* name;
+        std::function<void()> place;
+    } cases[] = {
+        {"its first page damaged, at the store's path",
+         [&] {
+             fs::copy_file(foreign, path_);
+             scribble(path_, 0, kPageSize, 3);
+         }},
+        {"intact, waiting to be carried",
+         [&] { fs::copy_file(foreign, path_ + ".damaged.carry"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(path_);
+        fs::remove(path_ + ".damaged.carry");
+        fs::remove(path_ + ".damaged");
+        fs::remove(path_ + ".damaged.1.carry");
+        c.place();
+        const double ms = start();
+        const Census after = census();
+        EXPECT_EQ(after.foreign, 0);
+        EXPECT_EQ(after.groups, 0);
+        report(std::string("a foreign file, ") + c.name, after, 0, 0, ms);
+    }
+}
+
+// A journal whose last commit says the file has 0xFFFFFFFF pages: the pages are counted by what
+// the two files hold, every row in the journal is carried, and what is read stays within a few
+// times the files' size.
+TEST_F(CarryTest, AJournalThatLiesAboutTheSizeIsReadAsFarAsItsFilesGo) {
+    const std::string live = (work_ / "live.sqlite").string();
+    SqliteDb db;
+    ASSERT_TRUE(db.open(live).isOk());
+    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
+    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)").isOk());
+    ASSERT_TRUE(db.exec("BEGIN").isOk());
+    {
+        SqliteStatement s = db.prepare(
+            "INSERT INTO user_privateMessage (userid, isSend, createTime, content, isVoice,"
+            " selfId, roomid, type, ownerId) VALUES ('77', '1', ?, ?, '1', '5', ?, 0, 0)");
+        for (int i = 0; i < 200; ++i) {
+            s.bindText(1, std::to_string(kFirstTime + i));
+            s.bindText(2, contentOf(i));
+            s.bindText(3, roomOf(i));
+            ASSERT_TRUE(s.step().isOk());
+            s.reset();
+        }
+    }
+    ASSERT_TRUE(db.exec("COMMIT").isOk());
+    // As a process that died leaves them.
+    const std::string carry = path_ + ".damaged.carry";
+    fs::copy_file(live, carry);
+    std::string wal = bytesOf(live + "-wal");
+    db.close();
+    const uint32_t pageSize = be32(wal, 8);
+    size_t lastCommit = 0;
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize)
+        if (be32(wal, at + 4) != 0) lastCommit = at;
+    ASSERT_GT(lastCommit, 0u);
+    put32(wal, lastCommit + 4, 0xFFFFFFFF);
+    resumJournal(wal);
+    writeBytes(carry + "-wal", wal);
+
+    auto image = SqliteFileImage::open(carry);
+    ASSERT_TRUE(image.isOk());
+    const uint64_t files = fs::file_size(carry) + wal.size();
+    EXPECT_LE(image.value()->size(), files);
+    SqliteDb into;
+    ASSERT_TRUE(into.open((work_ / "into.sqlite").string()).isOk());
+    ASSERT_TRUE(MessageSchema::migrate(into).isOk());
+    SalvageOptions options;
+    options.tables = MessageSchema::ownTables();
+    auto carried = salvageRows(image.value(), into, options);
+    ASSERT_TRUE(carried.isOk()) << carried.error().message();
+    EXPECT_LE(image.value()->bytesRead(), 16 * files);
+    std::cout << "[ carry ] a journal that says 0xFFFFFFFF pages: the image "
+              << image.value()->size() << " bytes of " << files << ", "
+              << image.value()->bytesRead() << " bytes read\n";
+
+    const double ms = start();
+    const Census after = census(0, 200);
+    EXPECT_EQ(after.kept, 200);
+    EXPECT_EQ(after.doubled, 0);
+    report("a journal that lies about the size", after, 200, 0, ms);
+}
+
+// A leaf page whose cell pointers all name one cell, whose overflow chain comes back to its own
+// first page and claims as many bytes as the file could hold: each page and overflow page is
+// read a few times at most (it was pages x cells x pages), with the schema readable or gone.
+TEST_F(CarryTest, AnOverflowChainThatComesBackOnItselfIsReadOnce) {
+    const int leaf = messageLeaves_[5].page;
+    const int overflow = messageLeaves_[6].page;
+    const int lost = messageLeaves_[5].cells + messageLeaves_[6].cells;
+    const int pages = int(fs::file_size(pristine_) / kPageSize);
+    auto plant = [&](const std::string& path) {
+        std::string bytes = bytesOf(path);
+        std::string page(kPageSize, '\0');
+        constexpr int kCells = 1000;
+        constexpr size_t kCell = 8 + 2 * kCells + 16;
+        page[0] = 13;  // a table leaf
+        put16(page, 3, kCells);
+        put16(page, 5, kCell);
+        for (int i = 0; i < kCells; ++i) put16(page, 8 + 2 * size_t(i), kCell);
+        // The cell: a payload nearly as long as the file's pages hold (its first part the
+        // shortest there is), row id 1, its first part, and the first overflow page.
+        const uint64_t usable = kPageSize, x = usable - 35, m = (usable - 12) * 32 / 255 - 23;
+        const uint64_t size = m + (usable - 4) * uint64_t(pages - 2) + (usable - 4 - 100);
+        size_t at = kCell;
+        for (int shift = 28; shift > 0; shift -= 7)
+            page[at++] = char(0x80 | ((size >> shift) & 0x7f));
+        page[at++] = char(size & 0x7f);
+        page[at++] = 1;
+        const uint64_t k = m + (size - m) % (usable - 4);
+        const size_t local = size_t(k <= x ? k : m);
+        EXPECT_EQ(local, m);
+        page[at] = 2;  // a record header of two bytes, then anything
+        put32(page, at + local, uint32_t(overflow));
+        bytes.replace(size_t(leaf - 1) * kPageSize, kPageSize, page);
+        // The overflow page names itself as the next.
+        std::string next(kPageSize, 'o');
+        put32(next, 0, uint32_t(overflow));
+        bytes.replace(size_t(overflow - 1) * kPageSize, kPageSize, next);
+        writeBytes(path, bytes);
+    };
+    for (bool schemaGone : {false, true}) {
+        SCOPED_TRACE(schemaGone ? "schema gone" : "schema readable");
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        const std::string carry = path_ + ".damaged.carry";
+        copyPristineTo(carry);
+        plant(carry);
+        if (schemaGone) scribble(carry, 0, kPageSize, 9);
+
+        auto image = SqliteFileImage::open(carry);
+        ASSERT_TRUE(image.isOk());
+        SqliteDb into;
+        ASSERT_TRUE(into.open((work_ / "into.sqlite").string()).isOk());
+        ASSERT_TRUE(MessageSchema::migrate(into).isOk());
+        SalvageOptions options;
+        options.tables = MessageSchema::ownTables();
+        ASSERT_TRUE(salvageRows(image.value(), into, options).isOk());
+        const uint64_t size = image.value()->size();
+        EXPECT_LE(image.value()->bytesRead(), 16 * size);
+        std::cout << "[ carry ] an overflow chain that comes back on itself ("
+                  << (schemaGone ? "schema gone" : "schema readable")
+                  << "): " << image.value()->bytesRead() << " bytes read of a " << size
+                  << "-byte file\n";
+
+        const double ms = start();
+        const Census after = census();
+        EXPECT_GE(after.kept, kStoredMessages - lost);
+        EXPECT_EQ(after.doubled, 0);
+        EXPECT_EQ(after.foreign, 0);
+        report(std::string("an overflow chain that comes back on itself, ") +
+                   (schemaGone ? "schema gone" : "schema readable"),
+               after, kStoredMessages, 0, ms);
+    }
+}
+
+// What is not a regular file, or is the store itself under another name, is never read as a
+// damaged file, renamed or removed: a FIFO (whose open would block the start), a symbolic link
+// and a hard link to the live store, a symbolic link to a damaged copy elsewhere, a folder.
+TEST_F(CarryTest, AFifoALinkOrTheStoreItselfIsLeftAlone) {
+    copyPristineTo(path_);
+    const std::string elsewhere = (dir_ / "elsewhere.sqlite").string();
+    fs::remove(elsewhere);
+    copyPristineTo(elsewhere);
+    ASSERT_EQ(::mkfifo((path_ + ".damaged.carry").c_str(), 0600), 0);
+    fs::create_symlink(path_, path_ + ".damaged.1.carry");
+    fs::create_hard_link(path_, path_ + ".damaged.2.carry");
+    fs::create_symlink(elsewhere, path_ + ".damaged.3.carry");
+    fs::create_directory(path_ + ".damaged.4.carry");
+    const std::set<std::string> planted = {
+        "userMessage.sqlite.damaged.carry", "userMessage.sqlite.damaged.1.carry",
+        "userMessage.sqlite.damaged.2.carry", "userMessage.sqlite.damaged.3.carry",
+        "userMessage.sqlite.damaged.4.carry"};
+    for (int round = 0; round < 2; ++round) {
+        const double ms = start();
+        const Census after = census();
+        EXPECT_EQ(after.kept, kStoredMessages);
+        EXPECT_EQ(after.doubled, 0);
+        EXPECT_EQ(after.groups, kStoredGroups);
+        EXPECT_EQ(removedOf(planted), 0u);
+        EXPECT_TRUE(fs::is_fifo(path_ + ".damaged.carry"));
+        report("a FIFO, links to the store, a link elsewhere, a folder (start " +
+                   std::to_string(round + 1) + ")",
+               after, kStoredMessages, removedOf(planted), ms);
+    }
+}
+
+// The carry is done, but the mark cannot be taken off (a folder has the name it would take):
+// the file is not carried again at the next starts.
+TEST_F(CarryTest, AFileCarriedIsNotCarriedAgainWhenItsMarkStays) {
+    const std::string other = (work_ / "other.sqlite").string();
+    writeStore(other, kStoredMessages, 50, 0);
+    fs::rename(other, path_ + ".damaged.carry");
+    copyPristineTo(path_);
+    fs::create_directory(path_ + ".damaged");
+    for (int round = 0; round < 3; ++round) {
+        const double ms = start();
+        const Census after = census(0, kStoredMessages + 50);
+        EXPECT_EQ(after.kept, kStoredMessages + 50);
+        EXPECT_EQ(after.doubled, 0);
+        EXPECT_TRUE(fs::is_directory(path_ + ".damaged"));
+        report("a mark that cannot be taken off (start " + std::to_string(round + 1) + ")", after,
+               kStoredMessages + 50, fs::is_directory(path_ + ".damaged") ? 0 : 1, ms);
+    }
+}
+
+// A start is quit while it carries: the carry stops, the file waits, and the store takes
+// messages meanwhile: the service delivers one of the carried messages again, and a new one
+// comes. At the next start the carry is done: each message is there once, the new one after the
+// carried rows.
+TEST_F(CarryTest, AMessageDeliveredAgainWhileTheCarryWaitedIsStoredOnce) {
+    copyPristineTo(path_ + ".damaged.carry");
+    platform::QuitRequest::note();
+    double ms = 0;
+    {
+        const auto begin = std::chrono::steady_clock::now();
+        auto db = wines_model::createAtPath(path_);
+        (void)db->getTalkUser(kOwner);
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                 .count();
+        EXPECT_TRUE(fs::exists(path_ + ".damaged.carry"));
+        std::vector<bool> added;
+        ASSERT_TRUE(db->storeReceived(
+            {{messageOf(7), kOwner}, {messageOf(kStoredMessages), kOwner}}, &added));
+        EXPECT_EQ(added, (std::vector<bool>{true, true}));  // the carried rows are not there yet
+    }
+    EXPECT_TRUE(fs::exists(path_ + ".damaged.carry"));
+    EXPECT_EQ(census(0, kStoredMessages + 1).kept, 2);
+    report("quit during the carry", census(0, kStoredMessages + 1), 2, 0, ms);
+    platform::QuitRequest::clear();
+    // The next start: quit no more (each open is a start of its own here).
+    ms = start();
+    EXPECT_FALSE(fs::exists(path_ + ".damaged.carry"));
+    EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+    const Census after = census(0, kStoredMessages + 1);
+    EXPECT_EQ(after.kept, kStoredMessages + 1);
+    EXPECT_EQ(after.doubled, 0);
+    auto db = wines_model::createAtPath(path_);
+    const auto room = db->getPrivateOnePerson(roomOf(7), kOwner);
+    int seven = 0;
+    for (const auto& r : room) seven += r->content == contentOf(7);
+    EXPECT_EQ(seven, 1);
+    const auto fresh = db->getPrivateOnePerson(roomOf(kStoredMessages), kOwner);
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_EQ(fresh.back()->content, contentOf(kStoredMessages));
+    EXPECT_GT(fresh.back()->rowId, kStoredMessages);
+    report("a message delivered again while the carry waited", after, kStoredMessages + 1, 0, ms);
+}
+
+// A damaged file of a nine-digit number (or more) is one of ours: the next damaged file takes
+// the number after it, is carried, and never takes the name of another.
+TEST_F(CarryTest, DamagedFilesAreNumberedWithoutADigitLimit) {
+    std::ofstream(path_ + ".damaged.99999999") << "keep me\n";
+    copyPristineTo(path_);
+    scribble(path_, 0, kPageSize, 5);  // damaged: moved aside at the first start
+    double ms = start();
+    EXPECT_TRUE(fs::exists(path_ + ".damaged.100000000"));
+    Census after = census();
+    EXPECT_EQ(after.kept, kStoredMessages);
+    report("a nine-digit damaged file beside the store", after, kStoredMessages, 0, ms);
+    // Damaged once more: the next number, and the first ones stay as they were.
+    std::ofstream(path_, std::ios::trunc) << "damaged again\n";
+    ms = start();
+    EXPECT_EQ(bytesOf(path_ + ".damaged.99999999"), "keep me\n");
+    EXPECT_TRUE(fs::exists(path_ + ".damaged.100000000"));
+    EXPECT_EQ(bytesOf(path_ + ".damaged.100000001"), "damaged again\n");
+}
+
+// Thousands of damaged files waiting (planted, or left by faults): at most the three newest stay
+// after a start, and what is not a regular file of ours stays as it is.
+TEST_F(CarryTest, WhatIsKeptIsBounded) {
+    for (int n = 1; n <= 2000; ++n)
+        std::ofstream(path_ + ".damaged." + std::to_string(n) + ".carry") << "damage " << n;
+    ASSERT_EQ(::mkfifo((path_ + ".damaged.2001.carry").c_str(), 0600), 0);
+    fs::create_directory(path_ + ".damaged.2002");
+    copyPristineTo(path_);
+    const double ms = start();
+    std::set<std::string> left;
+    for (const std::string& name : entries())
+        if (name.find(".damaged") != std::string::npos) left.insert(name);
+    EXPECT_EQ(left, (std::set<std::string>{
+                        "userMessage.sqlite.damaged.1998", "userMessage.sqlite.damaged.1999",
+                        "userMessage.sqlite.damaged.2000", "userMessage.sqlite.damaged.2001.carry",
+                        "userMessage.sqlite.damaged.2002"}));
+    const Census after = census();
+    EXPECT_EQ(after.kept, kStoredMessages);
+    std::cout << "[ carry ] 2,000 damaged files waiting: " << left.size()
+              << " entries left (3 carried files, a FIFO and a folder), start " << int(ms)
+              << " ms\n";
+}
+
+}  // namespace carry_test
