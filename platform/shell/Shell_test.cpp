@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "platform/foundation/Log.h"
+#include "platform/foundation/QuitRequest.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/Image.h"
 #include "platform/shell/DesktopWindow.h"
@@ -310,14 +311,21 @@ TEST_F(ShellTest, WindowSleepsUntilTheDesktopHasEvents) {
     ::close(fds[1]);
 }
 
-// SIGTERM (and Ctrl-C) end run() through the loop, which says why.
+// SIGTERM (and Ctrl-C) end run() through the loop, which says why; work that holds the main
+// thread sees the signal noted at once, before the loop has a turn.
 TEST_F(ShellTest, SignalEndsTheRun) {
     LogCapture logs;
     ShellOptions o = headless();
     o.shotsDir.clear();
     Shell shell(o, [this] { return std::make_shared<DemoDelegate>(&counts_); });
-    loop_.loop().post([] { ::raise(SIGTERM); });
+    bool notedAtOnce = false;
+    loop_.loop().post([&notedAtOnce] {
+        ::raise(SIGTERM);
+        notedAtOnce = QuitRequest::pending();
+    });
     EXPECT_EQ(shell.run(), 0);
+    EXPECT_TRUE(notedAtOnce);
+    QuitRequest::clear();
     EXPECT_TRUE(shell.hasQuit());
     EXPECT_TRUE(logs.contains("stopping on a signal"));
     EXPECT_EQ(std::signal(SIGTERM, SIG_DFL), SIG_DFL);  // the handler is gone again
