@@ -109,6 +109,17 @@ inline Bytes chatPacket(const std::string& text, long long time) {
     return serverPacket(10013, shortStr("31") + shortStr("500") + longStr(json));
 }
 
+// A message the user typed, as the chat screens hand it to the link: private (10013, to "31")
+// or group (10041, to "6001"), of `sender`.
+inline Bytes typedPacket(const std::string& sender, const std::string& text, int type = 10013) {
+    Bytes body = Utils::shortStringToBytes(sender);
+    const Bytes target = Utils::shortStringToBytes(type == 10013 ? "31" : "6001");
+    const Bytes json = Utils::longStringToBytes(R"({"Content":")" + text + R"("})");
+    body.insert(body.end(), target.begin(), target.end());
+    body.insert(body.end(), json.begin(), json.end());
+    return Utils::packageWithBody(body, type, 1);
+}
+
 // The fetch a chat sends when it loads (the identity alone).
 inline Bytes fetch(const std::string& identity) {
     return Utils::packageWithBody(Utils::longStringToBytes(identity), 10012, 1);

@@ -21,12 +21,7 @@ using namespace mainlinktest;
 constexpr const char* kUser = "500";
 
 Bytes typed(const std::string& text) {
-    Bytes body = Utils::shortStringToBytes(kUser);
-    const Bytes target = Utils::shortStringToBytes("31");
-    const Bytes json = Utils::longStringToBytes(R"({"Content":")" + text + R"("})");
-    body.insert(body.end(), target.begin(), target.end());
-    body.insert(body.end(), json.begin(), json.end());
-    return Utils::packageWithBody(body, 10013, 1);
+    return typedPacket(kUser, text);
 }
 
 // "m<number>." and padding up to about `size` bytes.

@@ -11,16 +11,6 @@ namespace {
 
 using namespace mainlinktest;
 
-// A typed private (10013) or group (10041) message of `sender`.
-Bytes typed(const std::string& sender, const std::string& text, int type = 10013) {
-    Bytes body = Utils::shortStringToBytes(sender);
-    const Bytes target = Utils::shortStringToBytes(type == 10013 ? "31" : "6001");
-    const Bytes json = Utils::longStringToBytes(R"({"Content":")" + text + R"("})");
-    body.insert(body.end(), target.begin(), target.end());
-    body.insert(body.end(), json.begin(), json.end());
-    return Utils::packageWithBody(body, type, 1);
-}
-
 Bytes room(const char* kind, const char* command) {
     return Utils::packageWithBody(
         platform::toBytes(std::string(R"({"SendKind":")") + kind + R"(","SendCommand":")" +
@@ -111,8 +101,8 @@ TEST_F(TypedWhileDownTest, BackInOrderIdentityStateTypedThenQueuedEachOnce) {
     const Bytes readMark = Utils::packageWithBody(platform::toBytes("{}"), 10018, 1);
     const Bytes chat = room("2", "7");
     const Bytes written[] = {
-        typed("500", "one"),        readMark,        chat,        quotes(2, "B"),
-        typed("500", "two", 10041), identify("500"), fetch("500")};
+        typedPacket("500", "one"),        readMark,        chat,        quotes(2, "B"),
+        typedPacket("500", "two", 10041), identify("500"), fetch("500")};
     for (const Bytes& p : written) {
         EXPECT_TRUE(link->canSendTyped(10013));
         EXPECT_TRUE(link->canSendTyped(10005));
@@ -125,8 +115,8 @@ TEST_F(TypedWhileDownTest, BackInOrderIdentityStateTypedThenQueuedEachOnce) {
     // first typed message goes before what was queued, the next once the peer has it.
     EXPECT_EQ(upToMark(),
               inOrder({identify("500"), Utils::packageHeartSessionId(1), room("1", "3"),
-                       quotes(1, "A"), typed("500", "one"), readMark, chat, quotes(2, "B"),
-                       identify("500"), fetch("500"), typed("500", "two", 10041), kMark}));
+                       quotes(1, "A"), typedPacket("500", "one"), readMark, chat, quotes(2, "B"),
+                       identify("500"), fetch("500"), typedPacket("500", "two", 10041), kMark}));
     EXPECT_EQ(link->typedWaiting(), 0u);
 
     // Another loss: only what makes the server's state of this client comes again.
@@ -141,17 +131,17 @@ TEST_F(TypedWhileDownTest, TypedMessagesOutliveAQuitAndGoOnceForTheirIdentity) {
     aimAtNothing();
     link->initTcp();
     setUser("600");
-    link->postData(typed("600", "from another user"));
+    link->postData(typedPacket("600", "from another user"));
     setUser("500");
-    for (const char* text : {"one", "two", "three"}) link->postData(typed("500", text));
+    for (const char* text : {"one", "two", "three"}) link->postData(typedPacket("500", text));
     EXPECT_EQ(link->typedWaiting(), 4u);
 
     restart();
     aimAtPeer();
     link->initTcp();
     EXPECT_EQ(upToMark(),
-              inOrder({identify("500"), Utils::packageHeartSessionId(1), typed("500", "one"),
-                       typed("500", "two"), typed("500", "three"), kMark}));
+              inOrder({identify("500"), Utils::packageHeartSessionId(1), typedPacket("500", "one"),
+                       typedPacket("500", "two"), typedPacket("500", "three"), kMark}));
     EXPECT_EQ(link->typedWaiting(), 1u);
 
     // Neither a reconnect nor another restart sends them again.
@@ -165,12 +155,13 @@ TEST_F(TypedWhileDownTest, TypedMessagesOutliveAQuitAndGoOnceForTheirIdentity) {
     // The other user logs in on the open link: its message goes after its identify.
     setUser("600");
     link->initTcp();
-    EXPECT_EQ(upToMark(), inOrder({identify("600"), typed("600", "from another user"), kMark}));
+    EXPECT_EQ(upToMark(),
+              inOrder({identify("600"), typedPacket("600", "from another user"), kMark}));
     EXPECT_EQ(link->typedWaiting(), 0u);
 
     // On an open link a typed message goes at once.
-    link->postData(typed("600", "now"));
-    EXPECT_EQ(upToMark(), inOrder({typed("600", "now"), kMark}));
+    link->postData(typedPacket("600", "now"));
+    EXPECT_EQ(upToMark(), inOrder({typedPacket("600", "now"), kMark}));
 }
 
 // A message typed on an open link is kept until the peer has acknowledged it: a quit or a kill
@@ -178,14 +169,14 @@ TEST_F(TypedWhileDownTest, TypedMessagesOutliveAQuitAndGoOnceForTheirIdentity) {
 TEST_F(TypedWhileDownTest, TypedOnAnOpenLinkIsKeptUntilThePeerHasIt) {
     connect();
     (void)upToMark();
-    link->postData(typed("500", "now"));
+    link->postData(typedPacket("500", "now"));
     EXPECT_EQ(link->typedWaiting(), 1u);
-    EXPECT_EQ(upToMark(), inOrder({typed("500", "now"), kMark}));
+    EXPECT_EQ(upToMark(), inOrder({typedPacket("500", "now"), kMark}));
     EXPECT_EQ(link->typedWaiting(), 0u);
 
     // Killed before the peer's acknowledgement was seen (its bytes may have gone already): the
     // next start sends it again, so it arrives once or twice, never not at all.
-    link->postData(typed("500", "at the kill"));
+    link->postData(typedPacket("500", "at the kill"));
     restart();
     EXPECT_EQ(link->typedWaiting(), 1u);
     link->initTcp();
@@ -203,7 +194,7 @@ TEST_F(TypedWhileDownTest, PastTheBoundTypedMessagesAreRefused) {
     link->initTcp();
     for (size_t i = 0; i < Outbox::kMaxMessages; ++i) {
         ASSERT_TRUE(link->canSendTyped(10013));
-        link->postData(typed("500", "m" + std::to_string(i)));
+        link->postData(typedPacket("500", "m" + std::to_string(i)));
     }
     EXPECT_EQ(link->typedWaiting(), Outbox::kMaxMessages);
     EXPECT_FALSE(link->canSendTyped(10013));
