@@ -39,8 +39,7 @@ static_assert(sizeof kSteps / sizeof kSteps[0] == MessageSchema::kVersion,
 
 // The forms of the values the app writes (wines_model's insert statements, filled by the main
 // link's received rows, the chat's own rows, the group notices and the group pages): a row of a
-// damaged file's
-// leaf pages is taken for one of ours only when it has them. Ids (of a peer, a conversation,
+// damaged file's leaf pages is taken for one of ours only when it has them. Ids (of a peer, a conversation,
 // the owner) are the decimal texts of integers, or empty, or NULL; a time is the decimal text
 // of milliseconds; "isSend" is "1" or "0"; "isVoice" the text of the received "Pattern" (an
 // integer: 1 text, 2 voice), or NULL; "type" and "ownerId" 32-bit integers; a stored group's

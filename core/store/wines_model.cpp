@@ -141,7 +141,8 @@ platform::Status wines_model::openFile() {
         status = m_database.exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     if (status.isOk()) status = MessageSchema::migrate(m_database);
     if (status.isError()) {
-        platform::log("message database: cannot open " + path_ + ": " + status.message());
+        platform::log("message database: cannot open " + path_ + ": " +
+                      platform::logSafe(status.message()));
         m_database.close();
     }
     return status;
@@ -260,7 +261,8 @@ void wines_model::carryRows() {
         const DamagedFiles::Entry& d = *it;
         auto image = SqliteFileImage::open(d.path);
         if (image.isError()) {
-            platform::log("message database: " + d.path + " not read: " + image.error().message());
+            platform::log("message database: " + d.path +
+                          " not read: " + platform::logSafe(image.error().message()));
             continue;
         }
         const SqliteFileImage::Identity& identity = image.value()->identity();
@@ -270,14 +272,14 @@ void wines_model::carryRows() {
         auto rows = salvageRows(image.value(), m_database, options);
         if (rows.isError() && carryMayPassLater(rows.error())) {
             // Still marked to be carried: the next start tries again.
-            platform::log(
-                "message database: the rows of " + d.path +
-                " not kept yet, tried again at the next start: " + rows.error().message());
+            platform::log("message database: the rows of " + d.path +
+                          " not kept yet, tried again at the next start: " +
+                          platform::logSafe(rows.error().message()));
             return;
         }
         if (rows.isError()) {
             platform::log("message database: no rows of the damaged file kept: " +
-                          rows.error().message());
+                          platform::logSafe(rows.error().message()));
             (void)recordCarried(identity, name);
         } else {
             size_t total = 0, fromLeaves = 0;
@@ -316,7 +318,9 @@ SqliteStatement* wines_model::statement(const char* sql) {
 }
 
 void wines_model::failed(const platform::Status& status, const char* what) {
-    platform::log(std::string("message database: ") + what + " failed: " + status.message());
+    // SQLite's words may quote the file (a damaged schema's names): escaped.
+    platform::log(std::string("message database: ") + what +
+                  " failed: " + platform::logSafe(status.message()));
     if (sqliteFileDamaged(status)) damaged_ = true;
 }
 
