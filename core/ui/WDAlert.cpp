@@ -73,6 +73,7 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
                                   const std::shared_ptr<View>& view) {
     std::shared_ptr<View> host = view;
     if (!host) host = Window::keyWindow();
+    limit_.cancel();
     if (HUD) HUD->hide(true);
     if (!host) {
         HUD = nullptr;
@@ -87,6 +88,25 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
     hud->square = true;
     hud->mode = ProgressHUD::Mode::Indeterminate;
     hud->show(true);
+    startLimit();
+}
+
+void WDAlert::startLimit() {
+    limit_.cancel();
+    std::weak_ptr<WDAlert> weak = weak_from_this();
+    std::weak_ptr<ProgressHUD> shown = HUD;
+    limit_ = RunLoop::main().schedule(secondsF(kLimitSeconds), [weak, shown] {
+        auto me = weak.lock();
+        auto hud = shown.lock();
+        if (me && hud) me->reachLimit(hud);
+    });
+}
+
+void WDAlert::reachLimit(const std::shared_ptr<ProgressHUD>& hud) {
+    // Only the indicator the limit was started for, while nothing is hiding it yet.
+    if (HUD != hud || hud->isHiding() || hud->isFinished()) return;
+    hud->hide(true);
+    showAlertWithMessage(kLimitText, kLimitToastSeconds);
 }
 
 void WDAlert::showLodingWithTitle(const std::string& title) {
@@ -100,6 +120,8 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::shared_pt
 void WDAlert::showLodingWithTitle(const std::string& title, const std::shared_ptr<View>& view,
                                   double delay) {
     showLodingWithTitle(title, std::string(), view);
+    // It keeps the time its caller gave it.
+    limit_.cancel();
     if (HUD) HUD->hide(true, delay);
 }
 
@@ -109,14 +131,19 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
 
 void WDAlert::showLodingWithTitle(const std::string& title, double delay) {
     showLodingWithTitle(title, std::string(), nullptr);
+    limit_.cancel();
     if (HUD) HUD->hide(true, delay);
 }
 
 void WDAlert::hiddenHUD() {
+    limit_.cancel();
     if (HUD) HUD->hide(true);
 }
 
 void WDAlert::hudWasHidden(ProgressHUD& hud) {
     hud.removeFromSuperview();
-    if (HUD.get() == &hud) HUD = nullptr;
+    if (HUD.get() == &hud) {
+        HUD = nullptr;
+        limit_.cancel();
+    }
 }
