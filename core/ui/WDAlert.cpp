@@ -37,6 +37,8 @@ void WDAlert::showAlertWithMessage(const std::string& text, double time,
     hud->mode = ProgressHUD::Mode::CustomView;
     // Nothing else refers to a toast: it takes itself away once hidden.
     hud->removeFromSuperViewOnHide = true;
+    // It only tells: touches reach the page under it (back works while it stands).
+    hud->setUserInteractionEnabled(false);
     // Shown at once, so the text stands fully readable for the whole time asked (after a
     // fade-in, a 0.5 s toast would be fully shown for a fifth of a second); it fades out.
     hud->show(false);

@@ -8,6 +8,7 @@
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -150,6 +151,27 @@ TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
     advance(0.5);  // its 2 s and the fade have passed
     EXPECT_TRUE(huds(*window_).empty());
     EXPECT_FALSE(t_.ui().find("收藏成功"));
+}
+
+// The loading indicator holds the screen; a toast only tells, and the page under it still
+// takes a tap.
+TEST_F(WDAlertTest, TheIndicatorTakesTouchesAToastDoesNot) {
+    int pressed = 0;
+    auto button = std::make_shared<Button>(Rect(10, 30, 60, 30));
+    button->setTitle("返回");
+    button->addAction(ControlEventTouchUpInside, [&pressed](Control&) { ++pressed; });
+    window_->addSubview(button);
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("邀请中...");
+    advance(0.5);
+    ASSERT_TRUE(t_.ui().tap(button));
+    EXPECT_EQ(pressed, 0);
+    alert->hiddenHUD();
+    WDAlert::showAlertWithMessage(WDAlert::kLimitText, 3);
+    advance(0.5);
+    ASSERT_EQ(limitToasts(), 1u);
+    ASSERT_TRUE(t_.ui().tap(button));
+    EXPECT_EQ(pressed, 1);
 }
 
 TEST_F(WDAlertTest, ToastsStackAndGoInsideAView) {
