@@ -5,10 +5,10 @@
 #include "account/payment/RechargeRoad.h"
 #include "app/PageRegistry.h"
 #include "core/net/CommonObject.h"
-#include "core/net/NetReport.h"
 #include "core/net/RequestManage.h"
 #include "core/net/ServiceAddress.h"
 #include "core/store/SaveRoom.h"
+#include "core/ui/NetReportThroughAlert.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
 #include "liveaudio/client/AudioLiveManager.h"
@@ -38,18 +38,6 @@ constexpr const char* kWeiboRedirect = "http://www.finlive.example/";
 
 UserDefaults& defaults() {
     return UserDefaults::standardUserDefaults();
-}
-
-// The start-up chain shows its progress and its time-out through the alert.
-void reportNetworkThroughAlert() {
-    auto& report = NetReport::shared();
-    report.showLoading = [](const std::string& title) {
-        WDAlert::shareAlert()->showLodingWithTitle(title);
-    };
-    report.hideLoading = [] { WDAlert::shareAlert()->hiddenHUD(); };
-    report.showMessage = [](const std::string& message, double seconds) {
-        WDAlert::showAlertWithMessage(message, seconds);
-    };
 }
 
 }  // namespace

@@ -199,11 +199,7 @@ void TalkViewController::viewWillAppear(bool animated) {
     center().postNotificationName(Notifications::HidenTabbar, platform::Value(true));
     std::weak_ptr<const void> owner = weak_from_this();
     std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
-    center().removeObserver(owner, Notifications::ResultSuccess);
-    center().addObserver(owner, Notifications::ResultSuccess,
-                         [weak](const platform::Notification& n) {
-                             if (auto me = weak.lock()) me->dealResult(n);
-                         });
+    observeResults();
     observeKeyboard();
     if (!roomId.empty()) {
         zeroUnread();
@@ -220,7 +216,9 @@ void TalkViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
     center().postNotificationName(Notifications::HidenTabbar, platform::Value(false));
     std::weak_ptr<const void> owner = weak_from_this();
-    center().removeObserver(owner, Notifications::ResultSuccess);
+    // Covered by the picker while a group it asked for is on its way: the result still comes
+    // here. Leaving the navigation stack ends the wait.
+    if (!awaitingGroupResult_ || !navigationController()) stopObservingResults();
     center().removeObserver(owner, Notifications::ShowMessage);
     center().removeObserver(owner, platform::kKeyboardWillShowNotification);
 }

@@ -5,6 +5,7 @@
 #include "core/ui/Pages.h"
 #include "core/ui/PersonScreen.h"
 #include "core/ui/WDAlert.h"
+#include "core/util/Notifications.h"
 #include "messages/ChatMessageBody.h"
 #include "messages/IntoTalkCell.h"
 #include "messages/ManageGroupPackage.h"
@@ -18,6 +19,14 @@
 #include "platform/ui/Screen.h"
 
 using platform::Rect;
+
+namespace {
+
+platform::NotificationCenter& center() {
+    return platform::NotificationCenter::defaultCenter();
+}
+
+}  // namespace
 
 // ---- Navigation and the header ----
 
@@ -82,7 +91,10 @@ void TalkViewController::actionBtn(platform::Button* sender) {
 
 void TalkViewController::intoSelector() {
     auto picker = std::make_shared<SelectorViewController>();
-    picker->finishAction = [](const platform::List& chosen) {
+    std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
+    picker->finishAction = [weak](const platform::List& chosen) {
+        // The picker stays over this screen with its indicator until the result comes.
+        if (auto me = weak.lock()) me->awaitGroupResult();
         auto& settings = platform::UserDefaults::standardUserDefaults();
         const platform::Value nick = settings.objectForKey("NickName");
         ManageGroupPackage::sendManageGroupType(
@@ -122,13 +134,50 @@ void TalkViewController::intoPerson(platform::Button* sender) {
                                            {"AnalystHeadImg", data.userHeadUrl.value_or("")}}));
 }
 
+// ---- Group management results ----
+
+void TalkViewController::observeResults() {
+    std::weak_ptr<const void> owner = weak_from_this();
+    std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
+    center().removeObserver(owner, Notifications::ResultSuccess);
+    center().addObserver(owner, Notifications::ResultSuccess,
+                         [weak](const platform::Notification& n) {
+                             if (auto me = weak.lock()) me->dealResult(n);
+                         });
+}
+
+void TalkViewController::stopObservingResults() {
+    awaitingGroupResult_ = false;
+    center().removeObserver(weak_from_this(), Notifications::ResultSuccess);
+}
+
+void TalkViewController::awaitGroupResult() {
+    awaitingGroupResult_ = true;
+    observeResults();
+}
+
 void TalkViewController::dealResult(const platform::Notification& note) {
+    auto nav = navigationController();
+    // Off its navigation stack (the user left while the result was on its way): nothing of
+    // this screen is shown any more.
+    if (!nav && !isVisible()) {
+        stopObservingResults();
+        return;
+    }
     WDAlert::shareAlert()->hiddenHUD();
     auto info = note.object.object<GroupInfo>();
     if (!info) return;
-    auto nav = navigationController();
-    if (info->Type == 1) {
-        (void)wines_model::shareObject()->insertOneGroupInfo(*info);
+    if (info->Type == kGroupCreate) {
+        // The answer to the creation asked for here: hidden again, the screen hears results
+        // only while it is visible.
+        if (awaitingGroupResult_) {
+            awaitingGroupResult_ = false;
+            if (!isVisible()) stopObservingResults();
+        }
+        // As on the contacts page: a refused creation made no group to store.
+        const bool failed =
+            !info->Info.value_or("").empty() && ManageGroupPackage::integerValue(info->Info) < 1;
+        if (!failed) (void)wines_model::shareObject()->insertOneGroupInfo(*info);
         if (nav) nav->popToRootViewController(true);
         return;
     }

@@ -12,6 +12,7 @@
 #include "core/net/TcpObject.h"
 #include "core/net/UtilsPacket.h"
 #include "core/store/SaveRoom.h"
+#include "core/ui/NetReportThroughAlert.h"
 #include "core/ui/WDAlert.h"
 #include "platform/foundation/Json.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,14 +32,7 @@ class StandInTest : public ::testing::Test {
 
     void SetUp() override {
         // The chain reports through the alert, as the application wires it at launch.
-        auto& report = NetReport::shared();
-        report.showLoading = [](const std::string& t) {
-            WDAlert::shareAlert()->showLodingWithTitle(t);
-        };
-        report.hideLoading = [] { WDAlert::shareAlert()->hiddenHUD(); };
-        report.showMessage = [](const std::string& m, double s) {
-            WDAlert::showAlertWithMessage(m, s);
-        };
+        reportNetworkThroughAlert();
         ASSERT_TRUE(svc.start().ok());
         RequestManage::setEndpointURL(svc.endpoint());
     }
@@ -50,6 +44,13 @@ class StandInTest : public ::testing::Test {
         svc.stop();
     }
     platform::RunLoop& loop() { return scope.loop().loop(); }
+    // The time-out toasts on screen: the chain's own time-out and the loading indicator's
+    // limit fall due together, and the user is told once.
+    size_t timeOutToasts() {
+        return scope.ui()
+            .findAll([](platform::View& v) { return v.displayText() == "数据请求超时"; })
+            .size();
+    }
     std::vector<std::string> codes() {
         std::vector<std::string> out;
         for (const auto& r : svc.recorder().requests()) out.push_back(r.code);
@@ -236,8 +237,11 @@ TEST_F(StandInTest, SilentServiceShowsTheTimeOutAfter30Seconds) {
     scope.loop().advance(std::chrono::seconds(29));
     EXPECT_FALSE(scope.ui().exists("数据请求超时"));
     scope.loop().advance(std::chrono::seconds(1));
-    EXPECT_TRUE(scope.ui().exists("数据请求超时"));
+    EXPECT_EQ(timeOutToasts(), 1u);
     EXPECT_FALSE(scope.ui().exists("请稍等..."));
+    scope.loop().advance(std::chrono::seconds(1));
+    EXPECT_EQ(timeOutToasts(), 1u);
+    EXPECT_FALSE(WDAlert::shareAlert()->HUD);
 }
 
 TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
@@ -249,7 +253,7 @@ TEST_F(StandInTest, SecondRunStopsTheFirstRunsTimeOut) {
     scope.loop().advance(std::chrono::seconds(11));
     EXPECT_FALSE(scope.ui().exists("数据请求超时"));
     scope.loop().advance(std::chrono::seconds(19));
-    EXPECT_TRUE(scope.ui().exists("数据请求超时"));
+    EXPECT_EQ(timeOutToasts(), 1u);
 }
 
 TEST_F(StandInTest, QuoteKindsAsAnArrayEndTheChainWithoutStoringOrPosting) {

@@ -37,6 +37,8 @@ void WDAlert::showAlertWithMessage(const std::string& text, double time,
     hud->mode = ProgressHUD::Mode::CustomView;
     // Nothing else refers to a toast: it takes itself away once hidden.
     hud->removeFromSuperViewOnHide = true;
+    // It only tells: touches reach the page under it (back works while it stands).
+    hud->setUserInteractionEnabled(false);
     // Shown at once, so the text stands fully readable for the whole time asked (after a
     // fade-in, a 0.5 s toast would be fully shown for a fifth of a second); it fades out.
     hud->show(false);
@@ -73,6 +75,7 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
                                   const std::shared_ptr<View>& view) {
     std::shared_ptr<View> host = view;
     if (!host) host = Window::keyWindow();
+    limit_.cancel();
     if (HUD) HUD->hide(true);
     if (!host) {
         HUD = nullptr;
@@ -87,6 +90,25 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
     hud->square = true;
     hud->mode = ProgressHUD::Mode::Indeterminate;
     hud->show(true);
+    startLimit();
+}
+
+void WDAlert::startLimit() {
+    limit_.cancel();
+    std::weak_ptr<WDAlert> weak = weak_from_this();
+    std::weak_ptr<ProgressHUD> shown = HUD;
+    limit_ = RunLoop::main().schedule(secondsF(kLimitSeconds), [weak, shown] {
+        auto me = weak.lock();
+        auto hud = shown.lock();
+        if (me && hud) me->reachLimit(hud);
+    });
+}
+
+void WDAlert::reachLimit(const std::shared_ptr<ProgressHUD>& hud) {
+    // Only the indicator the limit was started for, while nothing is hiding it yet.
+    if (HUD != hud || hud->isHiding() || hud->isFinished()) return;
+    hud->hide(true);
+    showAlertWithMessage(kLimitText, kLimitToastSeconds);
 }
 
 void WDAlert::showLodingWithTitle(const std::string& title) {
@@ -100,6 +122,8 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::shared_pt
 void WDAlert::showLodingWithTitle(const std::string& title, const std::shared_ptr<View>& view,
                                   double delay) {
     showLodingWithTitle(title, std::string(), view);
+    // It keeps the time its caller gave it.
+    limit_.cancel();
     if (HUD) HUD->hide(true, delay);
 }
 
@@ -109,14 +133,19 @@ void WDAlert::showLodingWithTitle(const std::string& title, const std::string& m
 
 void WDAlert::showLodingWithTitle(const std::string& title, double delay) {
     showLodingWithTitle(title, std::string(), nullptr);
+    limit_.cancel();
     if (HUD) HUD->hide(true, delay);
 }
 
 void WDAlert::hiddenHUD() {
+    limit_.cancel();
     if (HUD) HUD->hide(true);
 }
 
 void WDAlert::hudWasHidden(ProgressHUD& hud) {
     hud.removeFromSuperview();
-    if (HUD.get() == &hud) HUD = nullptr;
+    if (HUD.get() == &hud) {
+        HUD = nullptr;
+        limit_.cancel();
+    }
 }

@@ -2,7 +2,9 @@
 // alert with one button "确定", timed toasts (text boxes that go away by themselves) and the
 // loading indicator (a spinner with a title that stays until hidden; at most one at a time,
 // the latest). Toasts and the loading indicator live independently: hiddenHUD never removes
-// a toast. The shared instance is created on first use and lives for the process.
+// a toast. No indicator holds the screen for ever: one that nothing has hidden within
+// kLimitSeconds hides itself and says so with the toast kLimitText, unless it was shown with
+// a delay of its own. The shared instance is created on first use and lives for the process.
 // Main thread.
 #pragma once
 
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "core/ui/ProgressHUD.h"
+#include "platform/foundation/RunLoop.h"
 
 namespace platform {
 class TabBarController;
@@ -18,6 +21,12 @@ class View;
 
 class WDAlert : public ProgressHUDDelegate, public std::enable_shared_from_this<WDAlert> {
   public:
+    // An indicator that nothing has hidden this long after it was shown hides itself (a
+    // request it waits for was lost) and shows kLimitText for kLimitToastSeconds.
+    static constexpr double kLimitSeconds = 30;
+    static constexpr const char* kLimitText = "数据请求超时";
+    static constexpr double kLimitToastSeconds = 3;
+
     static std::shared_ptr<WDAlert> shareAlert();
 
     // A modal alert with the title, the message and one button "确定"; no delegate.
@@ -34,12 +43,14 @@ class WDAlert : public ProgressHUDDelegate, public std::enable_shared_from_this<
     static void showTabBar(platform::TabBarController& tabs);
 
     // The loading indicator over the view (the key window when none), with a details line
-    // unless the message is empty. An indicator already shown is hidden first.
+    // unless the message is empty. An indicator already shown is hidden first. It stays until
+    // hiddenHUD, at most kLimitSeconds.
     void showLodingWithTitle(const std::string& title, const std::string& message,
                              const std::shared_ptr<platform::View>& view);
     void showLodingWithTitle(const std::string& title);
     void showLodingWithTitle(const std::string& title, const std::shared_ptr<platform::View>& view);
-    // ... and the current indicator hides itself after `delay` seconds.
+    // ... and the current indicator hides itself after `delay` seconds (no limit of
+    // kLimitSeconds then, and no toast).
     void showLodingWithTitle(const std::string& title, const std::shared_ptr<platform::View>& view,
                              double delay);
     void showLodingWithTitle(const std::string& title, const std::string& message);
@@ -50,4 +61,11 @@ class WDAlert : public ProgressHUDDelegate, public std::enable_shared_from_this<
 
     // The current loading indicator, or null.
     std::shared_ptr<ProgressHUD> HUD;
+
+  private:
+    // The time limit of the current indicator: started when one is shown, ended when it
+    // hides or is given a delay of its own.
+    void startLimit();
+    void reachLimit(const std::shared_ptr<ProgressHUD>& hud);
+    platform::ScheduledCall limit_;
 };

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
@@ -31,6 +34,18 @@ class WDAlertTest : public ::testing::Test {
         return out;
     }
     void advance(double s) { t_.ui().advance(s); }
+    // The toasts on the window that say an indicator was left up too long.
+    size_t limitToasts() const {
+        size_t n = 0;
+        for (auto& h : huds(*window_))
+            n += h->mode == ProgressHUD::Mode::CustomView && h->labelText == WDAlert::kLimitText;
+        return n;
+    }
+    // The loading indicator on the window, shown and not hiding.
+    bool indicatorUp() const {
+        auto hud = WDAlert::shareAlert()->HUD;
+        return hud && !hud->isHiding() && hud->superview().get() == window_.get();
+    }
 
     UiTestScope t_;
     std::shared_ptr<Window> window_;
@@ -101,7 +116,7 @@ TEST_F(WDAlertTest, IndicatorInAViewThenOnTheWindow) {
     EXPECT_TRUE(huds(*page).empty());
     ASSERT_EQ(huds(*window_).size(), 1u);
     EXPECT_EQ(huds(*window_)[0]->detailsLabelText, "正在提交订单");
-    advance(60);
+    advance(25);
     EXPECT_EQ(huds(*window_).size(), 1u);  // stays until hidden
     alert->hiddenHUD();
     advance(1);
@@ -138,6 +153,27 @@ TEST_F(WDAlertTest, ToastsLiveApartFromTheIndicator) {
     EXPECT_FALSE(t_.ui().find("收藏成功"));
 }
 
+// The loading indicator holds the screen; a toast only tells, and the page under it still
+// takes a tap.
+TEST_F(WDAlertTest, TheIndicatorTakesTouchesAToastDoesNot) {
+    int pressed = 0;
+    auto button = std::make_shared<Button>(Rect(10, 30, 60, 30));
+    button->setTitle("返回");
+    button->addAction(ControlEventTouchUpInside, [&pressed](Control&) { ++pressed; });
+    window_->addSubview(button);
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("邀请中...");
+    advance(0.5);
+    ASSERT_TRUE(t_.ui().tap(button));
+    EXPECT_EQ(pressed, 0);
+    alert->hiddenHUD();
+    WDAlert::showAlertWithMessage(WDAlert::kLimitText, 3);
+    advance(0.5);
+    ASSERT_EQ(limitToasts(), 1u);
+    ASSERT_TRUE(t_.ui().tap(button));
+    EXPECT_EQ(pressed, 1);
+}
+
 TEST_F(WDAlertTest, ToastsStackAndGoInsideAView) {
     auto page = std::make_shared<View>(Rect(0, 0, 320, 200));
     window_->addSubview(page);
@@ -161,6 +197,67 @@ TEST_F(WDAlertTest, DelayedIndicatorHidesItself) {
     advance(0.5);
     EXPECT_TRUE(huds(*window_).empty());
     EXPECT_FALSE(alert->HUD);
+}
+
+// A request that never comes back leaves no indicator up for ever: 30 s after it was shown,
+// one that nothing has hidden goes by itself and says so.
+TEST_F(WDAlertTest, IndicatorNothingHidesGoesAtTheLimit) {
+    auto alert = WDAlert::shareAlert();
+    alert->showLodingWithTitle("邀请中...");
+    advance(29.9);
+    EXPECT_TRUE(indicatorUp());
+    EXPECT_EQ(limitToasts(), 0u);
+    advance(0.1);
+    EXPECT_FALSE(indicatorUp());
+    EXPECT_EQ(limitToasts(), 1u);
+    EXPECT_TRUE(t_.ui().find("数据请求超时"));
+    advance(0.5);
+    EXPECT_FALSE(alert->HUD);
+    EXPECT_FALSE(t_.ui().find("邀请中..."));
+    advance(2.3);  // the toast stands for its 3 s
+    EXPECT_EQ(limitToasts(), 1u);
+    advance(1);
+    EXPECT_EQ(limitToasts(), 0u);
+    EXPECT_TRUE(huds(*window_).empty());
+    // Nothing else falls due later.
+    advance(60);
+    EXPECT_TRUE(huds(*window_).empty());
+}
+
+// The limit follows the indicator on screen: a new one starts it again, hiding ends it, and
+// one shown with a delay of its own keeps that delay (longer or shorter) and no toast.
+TEST_F(WDAlertTest, LimitRestartsStopsAndYieldsToAnOwnDelay) {
+    auto alert = WDAlert::shareAlert();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        double after;  // seconds to advance after the step
+        bool up;       // an indicator is up then
+        size_t toasts;
+    };
+    const Step steps[] = {
+        {"first indicator", [&] { alert->showLodingWithTitle("加载中"); }, 20, true, 0},
+        {"a new one restarts the limit", [&] { alert->showLodingWithTitle("正在登录"); }, 10.5,
+         true, 0},
+        {"its own 30 s pass", [] {}, 20, false, 1},
+        {"the toast goes", [] {}, 3.5, false, 0},
+        {"shown and hidden", [&] { alert->showLodingWithTitle("请稍后"); }, 10, true, 0},
+        {"hiding ends the limit", [&] { alert->hiddenHUD(); }, 40, false, 0},
+        {"an own delay longer than the limit",
+         [&] { alert->showLodingWithTitle("同步中", nullptr, 45); }, 44, true, 0},
+        {"ends at that delay", [] {}, 1.5, false, 0},
+        {"an indicator replaced by one with a delay", [&] { alert->showLodingWithTitle("加载中"); },
+         20, true, 0},
+        {"the delay of the new one counts",
+         [&] { alert->showLodingWithTitle("抢红包中...", window_, 15); }, 14, true, 0},
+        {"and only that", [] {}, 30, false, 0},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        advance(step.after);
+        EXPECT_EQ(indicatorUp(), step.up) << step.what;
+        EXPECT_EQ(limitToasts(), step.toasts) << step.what;
+    }
 }
 
 TEST_F(WDAlertTest, IndicatorDrawsBoxSpinnerAndTexts) {
