@@ -14,6 +14,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
 #include "room/LiveMessageBody.h"
+#include "room/RoomChatSent.h"
 #include "room/RoomContext.h"
 
 class GroupTalkView;
@@ -40,7 +41,8 @@ class RoomChatPanel {
 
     // "GROUNTALK": appends the live messages (the echo of one's own is dropped).
     void groupTalkRecevice(const platform::Notification& n);
-    // "GROUNTALK_HISTORY": the history replaces the list.
+    // "GROUNTALK_HISTORY": the history replaces the list. What the user sent that it does not
+    // hold yet, and pictures still uploading, stay after it (see RoomChatSent).
     void groupTalkHistoryRecevice(const platform::Notification& n);
     // The send button: a guest gets the login page, an empty or blank text a toast.
     void groupTalkSend();
@@ -58,6 +60,8 @@ class RoomChatPanel {
 
     // The chat list view; null before build.
     const std::shared_ptr<GroupTalkView>& table() const { return groupTalkTable_; }
+    // The user's messages sent that no history or echo has been seen to hold yet.
+    size_t waitingForHistory() const { return sent_.waiting(); }
 
   private:
     std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
@@ -67,4 +71,5 @@ class RoomChatPanel {
     const RoomContext& room_;
     Hooks hooks_;
     std::shared_ptr<GroupTalkView> groupTalkTable_;
+    RoomChatSent sent_;
 };
