@@ -1,8 +1,11 @@
 // RoomChatPanel: the live room's chat. It owns the chat list view (a GroupTalkView that the
 // left bar's pop container shows), fills it from the "GROUNTALK" and "GROUNTALK_HISTORY"
 // pushes of this room and sends the user's own text, voice and picture messages, which it
-// shows at once without waiting for the server. The room screen makes it with the room's
-// context and what it asks of the room, the left bar builds it into its pop container, and
+// shows at once without waiting for the server. A history that comes before the service has
+// one of them (it went after the enter the history answers: typed while the link was down, or
+// just after an enter) leaves it shown after the history's records (RoomChatSent says until
+// when); once a history or the echo holds it, it shows once. The room screen makes it with the
+// room's context and what it asks of the room, the left bar builds it into its pop container, and
 // the screen forwards the pushes to it. Main thread.
 #pragma once
 
