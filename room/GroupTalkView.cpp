@@ -516,6 +516,12 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
         });
 }
 
+bool GroupTalkView::isUploading(const std::shared_ptr<LiveMessageBody>& row) const {
+    if (!row) return false;
+    return std::any_of(uploads_.begin(), uploads_.end(),
+                       [&](const auto& upload) { return upload.second.lock() == row; });
+}
+
 void GroupTalkView::showPicture(const std::string& address) {
     const double W = bounds().width(), H = bounds().height();
     fullPicture = std::make_shared<ImageView>(Rect{10, 10, W - 20, H - 20});

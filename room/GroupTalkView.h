@@ -86,6 +86,8 @@ class GroupTalkView : public platform::View,
     void cancelSend(platform::Button& sender);
     // Places the placeholder row and uploads the picture (Base64 of its JPEG).
     void chengeUserHeadBase64(const std::string& base64);
+    // The row is the placeholder of a picture whose upload is under way.
+    [[nodiscard]] bool isUploading(const std::shared_ptr<LiveMessageBody>& row) const;
     void cropDone(const platform::ImagePtr& cropped);
     void showPicture(const std::string& address);
     bool isRecording() const { return recording_; }

@@ -49,7 +49,12 @@ std::shared_ptr<LiveMessagePackage> LiveMessagePackage::initWithJson(const Dict&
         return package;
     }
     auto body = LiveMessageBody::initWithJson(object);
-    if (body->accountFrom == 0 || body->accountFrom == ownId) return package;
+    if (body->accountFrom == 0) return package;
+    if (body->accountFrom == ownId) {
+        body->status = "0";
+        package->echoes.push_back(body);
+        return package;
+    }
     body->status = "1";
     package->appendMessageWithBody(body);
     return package;

@@ -26,7 +26,8 @@ class LiveMessagePackage {
     // A received envelope: SendCommand, SendKind and RoomNumber (JSON numbers only) and the
     // records of its "Json" text. History ("chart_records") is taken last to first, each
     // record marked "0" when it is the user's own and "1" otherwise; a single record is
-    // dropped when its sender is 0 or the user (the server's echo of one's own message).
+    // dropped when its sender is 0 or the user (the server's echo of one's own message, which
+    // goes to `echoes` instead).
     // `ownId` is the current identity read as a 32-bit integer.
     static std::shared_ptr<LiveMessagePackage> initWithJson(const platform::Dict& json,
                                                             int32_t ownId);
@@ -48,4 +49,7 @@ class LiveMessagePackage {
     std::string Msg;
     std::string Data;
     std::vector<std::shared_ptr<LiveMessageBody>> messages;
+    // A single record of the user's own, left out of `messages`: the server's echo of a
+    // message the chat showed when it sent it (marked "0").
+    std::vector<std::shared_ptr<LiveMessageBody>> echoes;
 };

@@ -115,22 +115,30 @@ TEST(LiveMessagePackage, EnvelopeWithoutRecordHasNoJsonKey) {
 }
 
 TEST(LiveMessagePackage, OwnEchoAndSenderZeroAreDropped) {
+    // The own echo is kept apart (the chat tells by it that the service has the message).
     struct Case {
         const char* record;
         size_t count;
+        size_t echoes;
     } cases[] = {
-        {R"({"accountFrom":1001,"chatMsg":"mine"})", 0},
-        {R"({"accountFrom":0,"chatMsg":"nobody"})", 0},
-        {R"({"chatMsg":"no sender"})", 0},
-        {R"({"accountFrom":2002,"chatMsg":"theirs"})", 1},
-        {R"({"chart_records":[],"accountFrom":2002})", 1},
-        {R"({"chart_records":[]})", 0},
+        {R"({"accountFrom":1001,"chatMsg":"mine"})", 0, 1},
+        {R"({"accountFrom":0,"chatMsg":"nobody"})", 0, 0},
+        {R"({"chatMsg":"no sender"})", 0, 0},
+        {R"({"accountFrom":2002,"chatMsg":"theirs"})", 1, 0},
+        {R"({"chart_records":[],"accountFrom":2002})", 1, 0},
+        {R"({"chart_records":[]})", 0, 0},
+        {R"({"chart_records":[{"accountFrom":1001}]})", 1, 0},
     };
     for (const auto& c : cases) {
         auto package = LiveMessagePackage::initWithJson(envelope(c.record), 1001);
         ASSERT_EQ(package->messages.size(), c.count) << c.record;
-        if (c.count) {
+        ASSERT_EQ(package->echoes.size(), c.echoes) << c.record;
+        if (c.count && package->messages[0]->accountFrom != 1001) {
             EXPECT_EQ(package->messages[0]->status, "1");
+        }
+        if (c.echoes) {
+            EXPECT_EQ(package->echoes[0]->status, "0");
+            EXPECT_EQ(package->echoes[0]->chatMsg, "mine");
         }
     }
 }

@@ -67,6 +67,7 @@ void RoomChatPanel::build(const Rect& frame, const std::shared_ptr<View>& contai
 void RoomChatPanel::groupTalkRecevice(const Notification& n) {
     if (!groupTalkTable_ || !n.object.isDict() || !room_.isThisRoom(n.object)) return;
     auto package = LiveMessagePackage::initWithJson(n.object.asDict());
+    if (package) sent_.echoed(package->echoes);
     if (package && !package->messages.empty()) {
         const bool open = hooks_.isOpen && hooks_.isOpen();
         if (!open && hooks_.markNew) hooks_.markNew();
@@ -77,11 +78,17 @@ void RoomChatPanel::groupTalkRecevice(const Notification& n) {
 
 void RoomChatPanel::groupTalkHistoryRecevice(const Notification& n) {
     if (!groupTalkTable_ || !room_.isThisRoom(n.object)) return;
-    groupTalkTable_->groupTalkArray.clear();
+    std::vector<std::shared_ptr<LiveMessageBody>> history;
     if (n.object.isDict())
         if (auto package = LiveMessagePackage::initWithJson(n.object.asDict()))
-            groupTalkTable_->appendRecords(package->messages);
-    groupTalkTable_->reloadAndScrollToEnd(false);
+            history = std::move(package->messages);
+    const auto& table = groupTalkTable_;
+    auto kept = sent_.reload(history, table->groupTalkArray,
+                             [&table](const auto& row) { return table->isUploading(row); });
+    table->groupTalkArray.clear();
+    table->appendRecords(history);
+    table->appendRecords(kept);
+    table->reloadAndScrollToEnd(false);
 }
 
 void RoomChatPanel::groupTalkSend() {
@@ -134,7 +141,10 @@ bool RoomChatPanel::postChat(const std::shared_ptr<LiveMessageBody>& body) {
     package->SendCommand = 7;
     package->RoomNumber = Value(room_.roomId).intValue();
     package->appendMessageWithBody(body);
-    if (auto data = package->toRequestJsonData()) room_.send(*data);
+    if (auto data = package->toRequestJsonData()) {
+        room_.send(*data);
+        sent_.sent(body);
+    }
     return true;
 }
 

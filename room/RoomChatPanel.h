@@ -1,8 +1,11 @@
 // RoomChatPanel: the live room's chat. It owns the chat list view (a GroupTalkView that the
 // left bar's pop container shows), fills it from the "GROUNTALK" and "GROUNTALK_HISTORY"
 // pushes of this room and sends the user's own text, voice and picture messages, which it
-// shows at once without waiting for the server. The room screen makes it with the room's
-// context and what it asks of the room, the left bar builds it into its pop container, and
+// shows at once without waiting for the server. A history that comes before the service has
+// one of them (it went after the enter the history answers: typed while the link was down, or
+// just after an enter) leaves it shown after the history's records (RoomChatSent says until
+// when); once a history or the echo holds it, it shows once. The room screen makes it with the
+// room's context and what it asks of the room, the left bar builds it into its pop container, and
 // the screen forwards the pushes to it. Main thread.
 #pragma once
 
@@ -14,6 +17,7 @@
 #include "platform/foundation/Value.h"
 #include "platform/ui/View.h"
 #include "room/LiveMessageBody.h"
+#include "room/RoomChatSent.h"
 #include "room/RoomContext.h"
 
 class GroupTalkView;
@@ -40,7 +44,8 @@ class RoomChatPanel {
 
     // "GROUNTALK": appends the live messages (the echo of one's own is dropped).
     void groupTalkRecevice(const platform::Notification& n);
-    // "GROUNTALK_HISTORY": the history replaces the list.
+    // "GROUNTALK_HISTORY": the history replaces the list. What the user sent that it does not
+    // hold yet, and pictures still uploading, stay after it (see RoomChatSent).
     void groupTalkHistoryRecevice(const platform::Notification& n);
     // The send button: a guest gets the login page, an empty or blank text a toast.
     void groupTalkSend();
@@ -58,6 +63,8 @@ class RoomChatPanel {
 
     // The chat list view; null before build.
     const std::shared_ptr<GroupTalkView>& table() const { return groupTalkTable_; }
+    // The user's messages sent that no history or echo has been seen to hold yet.
+    size_t waitingForHistory() const { return sent_.waiting(); }
 
   private:
     std::shared_ptr<LiveMessageBody> ownRecord(int pattern) const;
@@ -67,4 +74,5 @@ class RoomChatPanel {
     const RoomContext& room_;
     Hooks hooks_;
     std::shared_ptr<GroupTalkView> groupTalkTable_;
+    RoomChatSent sent_;
 };

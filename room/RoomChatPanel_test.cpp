@@ -2,6 +2,7 @@
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
 // upload from the picker through the crop page.
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "core/net/CommonObject.h"
@@ -469,6 +470,42 @@ TEST_F(RoomChatTest, TheLineBeingTypedStaysInView) {
     EXPECT_GT(panel().messageTextField->contentOffset().y, 100);
 }
 
+// The caret's blue pixels (a window snapshot at 2x) inside a rect in points.
+int roomCaretPixels(const Surface& shot, const Rect& within) {
+    int n = 0;
+    for (int y = int(within.minY() * 2); y < int(within.maxY() * 2); ++y)
+        for (int x = int(within.minX() * 2); x < int(within.maxX() * 2); ++x) {
+            const Color c = shot.pixel(x, y);
+            n += c.r < 0.08 && std::abs(c.g - 122 / 255.0) < 0.08 && c.b > 0.92 && c.a > 0.9;
+        }
+    return n;
+}
+
+// The input shows its caret while typed in (a tap on it, the keyboard up and the container
+// lifted), after the text as it grows, and none once editing ends.
+TEST_F(RoomChatTest, TheInputShowsItsCaretWhileTypedIn) {
+    logIn();
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto& field = *panel().messageTextField;
+    EXPECT_EQ(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 0);
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ui().settle();
+    ASSERT_TRUE(field.isFirstResponder());
+    // Two points wide and a line high: some 2 x 40 pixels at the input's left edge.
+    EXPECT_GE(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 60);
+    const Rect start = field.frameInWindow();
+    ASSERT_TRUE(ui().type("早盘看多"));
+    const Surface shot = scope.window().snapshot(2.0);
+    EXPECT_EQ(roomCaretPixels(shot, {start.x(), start.y(), 30, start.height()}), 0);
+    EXPECT_GE(roomCaretPixels(shot, field.frameInWindow()), 60);
+    ASSERT_TRUE(ui().tap(panel().sendButton));
+    ui().settle();
+    EXPECT_FALSE(field.isFirstResponder());
+    EXPECT_EQ(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 0);
+}
+
 TEST_F(RoomChatTest, LevelBands) {
     const struct {
         double level;
@@ -517,7 +554,7 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
     EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "");
     waitForCommand(2, 7, 1);
     EXPECT_EQ(panel().picker, nullptr);
-    const auto& row0 = panel().groupTalkArray[0];
+    const auto row0 = panel().groupTalkArray[0];
     EXPECT_NE(row0->imgUrl.find("/pictures/upload/"), std::string::npos);
     EXPECT_NE(row0->imgThumUrl.find("/pictures/upthumb/"), std::string::npos);
     EXPECT_EQ(chatRecords()[0]->stringForKey("imgUrl"), row0->imgUrl);
@@ -530,14 +567,22 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
     EXPECT_EQ(sentPicture->pixelWidth(), 120);
     EXPECT_EQ(sentPicture->pixelHeight(), 80);
 
-    // A reply for a row a history push took away is dropped: nothing is sent.
+    // A history push while a picture uploads keeps its placeholder after the history (with
+    // the picture sent before, which the history does not hold yet); the reply fills it in
+    // and sends it.
     panel().chengeUserHeadBase64(params->stringForKey("orgImg"));
     chatPush(8, "历史", "GROUNTALK_HISTORY");
+    ASSERT_EQ(panel().groupTalkArray.size(), 3u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+    EXPECT_EQ(panel().groupTalkArray[1], row0);
+    EXPECT_EQ(panel().groupTalkArray[2]->imgUrl, "");
+    waitForCommand(2, 7, 2);
     ASSERT_TRUE(loop().runUntil([&] { return RequestManage::requestsInFlight() == 0; }));
     loop().runUntilIdle();
-    EXPECT_EQ(roomBodies(2, 7).size(), 1u);
-    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
-    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "历史");
+    EXPECT_EQ(roomBodies(2, 7).size(), 2u);
+    ASSERT_EQ(panel().groupTalkArray.size(), 3u);
+    EXPECT_NE(panel().groupTalkArray[2]->imgUrl.find("/pictures/upload/"), std::string::npos);
+    EXPECT_EQ(chatRecords()[1]->stringForKey("imgUrl"), panel().groupTalkArray[2]->imgUrl);
 }
 
 TEST_F(RoomChatTest, KeyboardLiftsThePopContainerAndHidesTheSwitch) {

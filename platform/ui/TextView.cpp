@@ -143,11 +143,35 @@ void TextView::touchesEnded(const TouchList& touches) {
     becomeFirstResponder();
 }
 
+Rect TextView::caretRect() const {
+    const double left = textContainerInset.left;
+    const double width = std::max(0.0, bounds().width() - left - textContainerInset.right);
+    TextLayoutOptions options;
+    options.box = {width, kUnbounded};
+    const TextMetrics m = text_.empty() ? TextMetrics{} : TextMeasure::layout(text_, font, options);
+    // The last line (an empty one after a final line break) and where its text ends.
+    const int lines = m.lineCount;
+    const double pitch = lines > 0 ? m.size.height / lines : font.lineHeight();
+    const double lastWidth = m.lines.empty() || m.lines.back().empty()
+                                 ? 0
+                                 : TextMeasure::size(m.lines.back(), font).width;
+    constexpr double kCaretWidth = 2;
+    const double w = std::min(width, lastWidth);
+    // Each line is drawn aligned within the text's width; the caret follows the last one's end.
+    double x = textAlignment == TextAlignment::Right    ? left + width
+               : textAlignment == TextAlignment::Center ? left + (width + w) / 2
+                                                        : left + w;
+    x = std::max(left, std::min(x, left + width - kCaretWidth));
+    const double top = textContainerInset.top + std::max(0, lines - 1) * pitch;
+    return {x, top, kCaretWidth, pitch};
+}
+
 void TextView::draw(GraphicsContext& g, const Rect&) {
     Rect b{0, 0, bounds().width(), std::max(bounds().height(), contentSize().height)};
     Rect r = b.inset(textContainerInset);
     g.drawText(text_, Rect{r.x(), r.y(), r.width(), kUnbounded}, font, textColor, textAlignment,
                LineBreakMode::WordWrap, 0);
+    if (isFirstResponder() && editable) g.fillRect(caretRect(), Color::rgb(0, 122, 255));
 }
 
 void TextView::didMoveToWindow() {

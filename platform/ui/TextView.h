@@ -1,7 +1,7 @@
 // TextView: multi-line editable (or read-only) text on a scroll view, with a
 // delegate that may refuse each change (UTF-16 range) and hears of changes
-// and of editing begin and end. Becoming first responder shows the keyboard.
-// Main thread only.
+// and of editing begin and end. Becoming first responder shows the keyboard; while it
+// edits, the caret stands at the end of the text. Main thread only.
 #pragma once
 
 #include <memory>
@@ -76,6 +76,9 @@ class TextView : public ScrollView, public TextInput {
     void scrollCaretToVisible();
     // The top of the first line that starts at or below content y (y itself above the text).
     double wholeLinesFrom(double y) const;
+    // While editing: the caret, at the end of the text (in content coordinates), laid out
+    // with the font and width the text is drawn with now.
+    Rect caretRect() const;
     std::string text_;
     double textHeight_ = 0;  // the laid-out text, without the insets
     double linePitch_ = 0;   // from one line's top to the next

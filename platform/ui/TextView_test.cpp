@@ -1,11 +1,13 @@
 // The multi-line input while typed in: the line with the caret stays in view, and the input
-// scrolls by whole lines, so its top edge never cuts a line in two.
+// scrolls by whole lines, so its top edge never cuts a line in two; the caret shows while it is
+// typed in, at the end of the text, and goes when editing ends.
 #include "platform/ui/TextView.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "platform/render/Surface.h"
 #include "platform/render/TextMeasure.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/Window.h"
@@ -78,6 +80,78 @@ TEST(TextView, TypedOnItScrollsByWholeLinesKeepingTheCaretsLineInView) {
         // Taken back to one line: no offset left past the content.
         v->setText("短");
         EXPECT_LE(v->contentOffset().y, v->maximumOffset().y + 0.01);
+    }
+}
+
+// The caret's pixels in a window snapshot at 2x: the bounding box (in points) of the pixels of
+// the caret's blue inside `within`; empty when there are none.
+Rect caretPixelsIn(const Surface& shot, const Rect& within) {
+    double minX = 1e9, minY = 1e9, maxX = -1, maxY = -1;
+    for (int y = int(within.minY() * 2); y < int(within.maxY() * 2); ++y)
+        for (int x = int(within.minX() * 2); x < int(within.maxX() * 2); ++x) {
+            const Color c = shot.pixel(x, y);
+            if (std::abs(c.r - 0.0) > 0.08 || std::abs(c.g - 122 / 255.0) > 0.08 ||
+                std::abs(c.b - 1.0) > 0.08 || c.a < 0.9)
+                continue;
+            minX = std::min(minX, x / 2.0);
+            minY = std::min(minY, y / 2.0);
+            maxX = std::max(maxX, (x + 1) / 2.0);
+            maxY = std::max(maxY, (y + 1) / 2.0);
+        }
+    if (maxX < 0) return {};
+    return {minX, minY, maxX - minX, maxY - minY};
+}
+
+TEST(TextView, TheCaretShowsAtTheEndOfTheTextWhileTypedIn) {
+    struct Case {
+        Size size;
+        double font;
+        std::string typed;
+    };
+    // The room chat's one-line input, empty, with a word, and typed on past its height (the
+    // view scrolled by whole lines); a taller input ending in a line break.
+    const Case cases[] = {
+        {{185, 34}, 18, ""},
+        {{185, 34}, 18, "abc"},
+        {{185, 34}, 18, "黄金今天走势如何 the price goes up and down 白银也跟着涨"},
+        {{200, 80}, 14, "第一行\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        UiTestScope t;
+        auto v = std::make_shared<TextView>(Rect{10, 100, c.size.width, c.size.height});
+        v->font = Font::system(c.font);
+        v->setBorderWidth(1);
+        t.window().addSubview(v);
+        const Rect frame = v->frameInWindow();
+        EXPECT_TRUE(caretPixelsIn(t.window().snapshot(2.0), frame).isEmpty());
+        t.ui().tap(v);
+        ASSERT_TRUE(v->isFirstResponder());
+        if (!c.typed.empty()) {
+            ASSERT_TRUE(t.ui().type(c.typed));
+        }
+        const Rect caret = caretPixelsIn(t.window().snapshot(2.0), frame);
+        ASSERT_FALSE(caret.isEmpty());
+        // About a line high, two points wide, wholly inside the view.
+        const Lines l = linesOf(*v);
+        const double lineHeight = l.count > 0 ? l.pitch : v->font.lineHeight();
+        EXPECT_NEAR(caret.height(), lineHeight, 1.5);
+        EXPECT_NEAR(caret.width(), 2, 0.6);
+        EXPECT_TRUE(frame.contains(caret)) << caret.x() << "," << caret.y();
+        // On the last line (the one in view), right after its text.
+        const double lastTop = frame.y() + v->textContainerInset.top +
+                               std::max(0, l.count - 1) * l.pitch - v->contentOffset().y;
+        EXPECT_NEAR(caret.y(), lastTop, 1);
+        const double w = c.size.width - v->textContainerInset.left - v->textContainerInset.right;
+        TextLayoutOptions o;
+        o.box = {w, kUnbounded};
+        const auto m = TextMeasure::layout(v->text(), v->font, o);
+        const std::string last = m.lines.empty() ? "" : m.lines.back();
+        const double end = frame.x() + v->textContainerInset.left +
+                           (last.empty() ? 0 : TextMeasure::size(last, v->font).width);
+        EXPECT_NEAR(caret.x(), end, 1.5);
+        // Editing over: no caret.
+        ASSERT_TRUE(v->resignFirstResponder());
+        EXPECT_TRUE(caretPixelsIn(t.window().snapshot(2.0), frame).isEmpty());
     }
 }
 
