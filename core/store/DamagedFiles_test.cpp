@@ -108,8 +108,9 @@ struct Seen {
 class DamagedNamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Of this process: another run of the tests may be at work beside it.
         dir_ = fs::path(::testing::TempDir()) /
-               ("damaged_names_" +
+               ("damaged_names_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);

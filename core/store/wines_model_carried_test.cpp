@@ -151,7 +151,8 @@ Tally tallyOf(const std::string& path, int from, int count) {
 class CarriedRecordTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(::testing::TempDir()) / "wines_carried";
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) / ("wines_carried_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         pristine_ = (dir_ / "pristine.sqlite").string();
