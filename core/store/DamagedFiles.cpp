@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,19 @@ constexpr const char* kJournals[] = {"-wal", "-shm"};
 bool present(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
+}
+
+// 0 when nothing has the name, EEXIST when something has, else why it cannot be told.
+int lookUp(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return EEXIST;
+    return errno == ENOENT ? 0 : errno;
+}
+
+// The longest name of an entry of the folder.
+size_t longestName(const fs::path& folder) {
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? size_t(longest) : size_t(NAME_MAX);
 }
 
 bool regularFile(const std::string& path) {
@@ -103,15 +117,41 @@ std::vector<DamagedFiles::Entry> DamagedFiles::list() const {
 
 platform::Result<std::string> DamagedFiles::moveAside() const {
     const std::vector<Entry> kept = list();
-    std::string number = kept.empty() ? "0" : increment(kept.back().number);
-    for (int tries = 0; tries < 100; ++tries, number = increment(number)) {
+    const size_t longest = longestName(fs::path(file_).parent_path());
+    // Whether each name of the number fits in the folder (the longest is that of a journal of
+    // "<file>.damaged.N.carry").
+    auto fits = [&](const std::string& number) {
+        return fs::path(nameOf(number, true) + "-wal").filename().string().size() <= longest;
+    };
+    // The number after the highest taken, so that the numbers go on telling the files' age: of
+    // a name too long to be followed (one planted there), after the highest that can be; when
+    // the numbers after it are too long too, the lowest free number.
+    std::string number = "0";
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) {
+        if (!fits(increment(it->number))) continue;
+        number = increment(it->number);
+        break;
+    }
+    bool fromLowest = false;
+    for (;;) {
+        int rc = fits(number) ? 0 : ENAMETOOLONG;
         const std::string target = nameOf(number, true);
-        // A free number: neither mark, nor a journal file of one, is there.
-        bool taken = present(nameOf(number, false));
-        for (const char* side : {"", "-wal", "-shm"}) taken = taken || present(target + side);
-        if (taken) continue;
-        const int rc = renameNoReplace(file_, target);
-        if (rc == EEXIST) continue;
+        // A free number: neither name of it, nor a journal file of one, is there.
+        for (const std::string& name : {nameOf(number, false), target})
+            for (const char* side : {"", "-wal", "-shm"})
+                if (rc == 0) rc = lookUp(name + side);
+        if (rc == 0) rc = renameNoReplace(file_, target);
+        if (rc == EEXIST) {
+            number = increment(number);
+            continue;
+        }
+        if (rc == ENAMETOOLONG && !fromLowest) {
+            fromLowest = true;
+            number = "0";
+            continue;
+        }
+        if (rc == ENAMETOOLONG)
+            return platform::Status::Error("no name short enough for a damaged file");
         if (rc != 0) return platform::Status::Error(std::strerror(rc));
         for (const char* side : kJournals) {
             const std::string from = file_ + side;
@@ -122,7 +162,6 @@ platform::Result<std::string> DamagedFiles::moveAside() const {
         }
         return target;
     }
-    return platform::Status::Error("no free name for a damaged file");
 }
 
 platform::Status DamagedFiles::markCarried(const Entry& entry) const {

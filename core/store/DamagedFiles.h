@@ -4,6 +4,9 @@
 // ("-wal", "-shm") go with them. What else lies there under such names (a link, a folder, a
 // FIFO, a name this program never gives) is listed for what it is and is never opened, renamed
 // or removed here. No name is ever taken twice: a file is moved only onto a name that is free.
+// A file moved aside takes the number after the highest taken, so that the numbers tell the
+// files' age (after the highest whose next number gives names the folder allows; when none is
+// left, the lowest free number): a name beside the file never keeps it from being moved aside.
 // Used by the message database (wines_model). Main thread.
 #pragma once
 
@@ -29,8 +32,8 @@ class DamagedFiles {
     // Every entry named as a damaged file of ours, oldest (the lowest number) first.
     std::vector<Entry> list() const;
     // Moves the file (and its journal files) aside as the newest damaged file, marked to be
-    // carried: its new path, or the failure. A journal file that cannot go with it is removed,
-    // so that the file started in its place never reads it.
+    // carried: its new path, or the failure (the folder cannot be written). A journal file that
+    // cannot go with it is removed, so that the file started in its place never reads it.
     [[nodiscard]] platform::Result<std::string> moveAside() const;
     // Marks a file whose rows were carried: its name loses ".carry".
     [[nodiscard]] platform::Status markCarried(const Entry& entry) const;

@@ -95,8 +95,6 @@ platform::Status MessageSchema::migrate(SqliteDb& db) {
 std::vector<OwnTable> MessageSchema::ownTables() {
     constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
     constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
-    constexpr int64_t kInt64Min = std::numeric_limits<int64_t>::min();
-    constexpr int64_t kInt64Max = std::numeric_limits<int64_t>::max();
     ColumnForm isSend;
     isSend.column = "isSend";
     isSend.texts = {"0", "1"};
@@ -141,10 +139,5 @@ std::vector<OwnTable> MessageSchema::ownTables() {
                     anyText("groupNick"),
                     anyText("ownerNick"),
                     anyText("info")};
-    OwnTable records;
-    records.name = "carriedFile";
-    records.forms = {integerIn("device", kInt64Min, kInt64Max),
-                     integerIn("inode", kInt64Min, kInt64Max), integerIn("size", 0, kInt64Max),
-                     integerIn("modified", kInt64Min, kInt64Max), anyText("name")};
-    return {messages, groups, records};
+    return {messages, groups};
 }

@@ -22,7 +22,9 @@ class MessageSchema {
     [[nodiscard]] static platform::Status migrate(SqliteDb& db);
 
     // The store's record of the damaged files it carried rows from, one row each (a table of its
-    // own, beside the app's, made when a damaged file is first found; not part of a version).
+    // own, beside the app's, made when a damaged file is first found; not part of a version). It
+    // holds only what this store did: it is never carried from a damaged file, whose records
+    // could name any file.
     static constexpr const char* kCarriedFileTable =
         "CREATE TABLE IF NOT EXISTS carriedFile (device INTEGER, inode INTEGER, size INTEGER,"
         " modified INTEGER, name TEXT)";

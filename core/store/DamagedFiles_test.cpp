@@ -1,0 +1,301 @@
+// The names of damaged files beside the message database: the number a file moved aside takes
+// (after the highest taken; when the names after it would be longer than the folder allows, the
+// lowest free one), what takes a number (a folder, a FIFO, a link, a journal left behind), and
+// names this program never gives (a leading zero), which are never opened, renamed or removed.
+// Then the real store beside the longest name the folder allows and beside such names.
+#include "core/store/DamagedFiles.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/store/wines_model.h"
+
+namespace fs = std::filesystem;
+
+// A namespace of its own: the folder's tests are compiled in batches.
+namespace damaged_names_test {
+
+const std::string kStore = "userMessage.sqlite";
+const std::string kOwner = "5";
+constexpr int64_t kFirstTime = 1700000000000;
+
+// The longest name of an entry the folder allows.
+size_t longestNameIn(const fs::path& folder) {
+    const long longest = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? size_t(longest) : 255;
+}
+
+std::string contentOf(int i) {
+    return "message " + std::to_string(i) + ": 今天的行情怎么看？";
+}
+
+PrivateData messageOf(int i) {
+    PrivateData r;
+    r.userid = "77";
+    r.issend = "1";
+    r.isvoice = "1";
+    r.roomId = std::to_string(1000 + i % 7);
+    r.createTime = std::to_string(kFirstTime + i);
+    r.content = contentOf(i);
+    return r;
+}
+
+// A store of messages from .. from + count - 1, closed.
+void writeStore(const std::string& path, int from, int count) {
+    auto db = wines_model::createAtPath(path);
+    ASSERT_TRUE(db->inTransaction([&] {
+        for (int i = from; i < from + count; ++i)
+            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
+        return true;
+    }));
+}
+
+// The store's messages among from .. from + count - 1, each counted once.
+int messagesIn(const std::string& path, int from, int count) {
+    sqlite3* db = nullptr;
+    int found = 0;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, "SELECT DISTINCT createTime, content FROM user_privateMessage", -1,
+                           &s, nullptr);
+        while (s && sqlite3_step(s) == SQLITE_ROW) {
+            const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+            const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+            const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
+            found += i >= from && i < from + count && content && contentOf(int(i)) == content;
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return found;
+}
+
+void scribbleHeader(const std::string& path) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.write(std::string(100, '#').data(), 100);
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An entry planted beside the store: a file (its bytes, its name), a folder, a FIFO or a link
+// that leads nowhere.
+struct Planted {
+    std::string name;  // after "userMessage.sqlite"
+    char kind = 'f';   // 'f' file, 'd' folder, 'p' FIFO, 'l' link
+};
+
+// What an entry is: its kind, its inode and a regular file's bytes.
+struct Seen {
+    char kind = '?';
+    ino_t inode = 0;
+    std::string bytes;
+    bool operator==(const Seen&) const = default;
+};
+
+class DamagedNamesTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) /
+               ("damaged_names_" + std::to_string(::getpid()) + "_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / kStore).string();
+        longest_ = longestNameIn(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // A number of `digits` nines.
+    static std::string nines(size_t digits) { return std::string(digits, '9'); }
+    // The digits of the longest number "<store>.damaged.N" may have in the folder.
+    size_t longestNumber() const { return longest_ - (kStore + ".damaged.").size(); }
+
+    void plant(const Planted& p) {
+        const std::string at = path_ + p.name;
+        switch (p.kind) {
+            case 'd':
+                fs::create_directory(at);
+                break;
+            case 'p':
+                ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+                break;
+            case 'l':
+                fs::create_symlink(dir_ / "nowhere", at);
+                break;
+            default:
+                std::ofstream(at) << "planted as " << p.name.substr(0, 40) << "\n";
+        }
+    }
+    Seen seen(const std::string& name) const {
+        const std::string at = path_ + name;
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0) return {};
+        Seen s;
+        s.inode = st.st_ino;
+        s.kind = S_ISREG(st.st_mode)    ? 'f'
+                 : S_ISDIR(st.st_mode)  ? 'd'
+                 : S_ISFIFO(st.st_mode) ? 'p'
+                 : S_ISLNK(st.st_mode)  ? 'l'
+                                        : '?';
+        if (s.kind == 'f') s.bytes = bytesOf(at);
+        return s;
+    }
+
+    fs::path dir_;
+    std::string path_;
+    size_t longest_ = 255;
+};
+
+// Where the file and its journal go, whatever lies beside it; what lay there stays as it was.
+TEST_F(DamagedNamesTest, AFileMovedAsideTakesTheNumberAfterTheHighestWhoseNamesFit) {
+    const size_t n = longestNumber();
+    // "<store>.damaged.N.carry-wal" is the longest name of a number: 10 more than ".damaged.N".
+    const size_t lastFit = n - std::string(".carry-wal").size();
+    struct Case {
+        std::string what;
+        std::vector<Planted> planted;
+        std::string first, second;  // the names of the files moved aside, one after the other
+    } cases[] = {
+        {"nothing beside", {}, ".damaged.carry", ".damaged.1.carry"},
+        {"after the highest, not in a gap",
+         {{".damaged.2"}, {".damaged.5.carry"}},
+         ".damaged.6.carry",
+         ".damaged.7.carry"},
+        {"a journal left behind takes its number",
+         {{".damaged"}, {".damaged.1-shm"}, {".damaged.2.carry-wal"}},
+         ".damaged.3.carry",
+         ".damaged.4.carry"},
+        {"a folder, a FIFO and a link take theirs",
+         {{".damaged.carry", 'd'}, {".damaged.1", 'p'}, {".damaged.2.carry", 'l'}},
+         ".damaged.3.carry",
+         ".damaged.4.carry"},
+        {"a leading zero is no number of ours",
+         {{".damaged.01"}, {".damaged.01.carry"}, {".damaged.007"}, {".damaged.1x"}},
+         ".damaged.carry",
+         ".damaged.1.carry"},
+        {"the longest name the folder allows",
+         {{".damaged." + nines(n)}},
+         ".damaged.carry",
+         ".damaged.1.carry"},
+        {"the longest name beside ours",
+         {{".damaged"}, {".damaged.1"}, {".damaged." + nines(n)}},
+         ".damaged.2.carry",
+         ".damaged.3.carry"},
+        {"the longest number whose names fit",
+         {{".damaged." + nines(lastFit - 1)}},
+         ".damaged.1" + std::string(lastFit - 1, '0') + ".carry",
+         ".damaged.1" + std::string(lastFit - 2, '0') + "1.carry"},
+        {"after the highest whose next fits",
+         {{".damaged." + nines(lastFit)}, {".damaged.carry", 'd'}},
+         ".damaged.1.carry",
+         ".damaged.2.carry"},
+        {"the numbers after it taken up to the longest",
+         {{".damaged." + nines(lastFit - 1) + "8"}, {".damaged." + nines(lastFit) + "-wal"}},
+         ".damaged.carry",
+         ".damaged.1.carry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        for (const Planted& p : c.planted) plant(p);
+        std::map<std::string, Seen> before;
+        for (const Planted& p : c.planted) before[p.name] = seen(p.name);
+        const DamagedFiles damaged(path_);
+        for (const std::string& expected : {c.first, c.second}) {
+            std::ofstream(path_) << "store " << expected << "\n";
+            std::ofstream(path_ + "-wal") << "journal " << expected << "\n";
+            auto moved = damaged.moveAside();
+            ASSERT_TRUE(moved.isOk()) << moved.error().message();
+            EXPECT_EQ(moved.value(), path_ + expected);
+            EXPECT_EQ(bytesOf(path_ + expected), "store " + expected + "\n");
+            EXPECT_EQ(bytesOf(path_ + expected + "-wal"), "journal " + expected + "\n");
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path_ + "-wal")));
+        }
+        for (const Planted& p : c.planted) EXPECT_EQ(seen(p.name), before[p.name]) << p.name;
+    }
+}
+
+// The tester's case: a file of the longest name the folder allows beside a store whose header
+// is damaged. The store is moved aside, its rows carried, the new one reads and writes; and so
+// again when it is damaged once more.
+TEST_F(DamagedNamesTest, TheLongestNameBesideTheStoreDoesNotBlockIt) {
+    const std::string longName = ".damaged." + nines(longestNumber());
+    plant({longName});
+    const Seen planted = seen(longName);
+    int stored = 0;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("damage " + std::to_string(round + 1));
+        if (round == 0) writeStore(path_, 0, 300);
+        scribbleHeader(path_);
+        {
+            auto db = wines_model::createAtPath(path_);
+            EXPECT_FALSE(db->getTalkUser(kOwner).empty());
+            ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(300 + round), kOwner));
+            const auto room =
+                db->getPrivateOnePerson(messageOf(300 + round).roomId.value(), kOwner);
+            ASSERT_FALSE(room.empty());
+            EXPECT_EQ(room.back()->content, contentOf(300 + round));
+        }
+        stored = messagesIn(path_, 0, 302);
+        EXPECT_EQ(stored, 301 + round);
+        EXPECT_TRUE(fs::is_regular_file(path_ + (round == 0 ? ".damaged" : ".damaged.1")));
+        EXPECT_EQ(seen(longName), planted);
+    }
+    std::cout << "[ names ] beside a " << longest_ << "-character name: " << stored << " of 302"
+              << " messages kept after two damages\n";
+}
+
+// Names this program never gives (a leading zero, more after the number) beside a store damaged
+// five times: never carried, renamed or removed, and the store's own files are numbered as if
+// they were not there (the three newest kept).
+TEST_F(DamagedNamesTest, NamesWithALeadingZeroAreNeverTouched) {
+    writeStore((dir_ / "other.sqlite").string(), 1000, 50);
+    fs::rename(dir_ / "other.sqlite", path_ + ".damaged.01.carry");
+    plant({".damaged.02"});
+    plant({".damaged.007.carry"});
+    plant({".damaged.3x"});
+    const std::vector<std::string> names = {".damaged.01.carry", ".damaged.02",
+                                            ".damaged.007.carry", ".damaged.3x"};
+    std::map<std::string, Seen> before;
+    for (const std::string& name : names) before[name] = seen(name);
+    for (int i = 0; i < 5; ++i) {
+        std::ofstream(path_, std::ios::trunc) << "damage " << i << "\n";
+        auto db = wines_model::createAtPath(path_);
+        ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(i), kOwner));
+    }
+    std::set<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir_)) left.insert(e.path().filename().string());
+    std::set<std::string> expected = {kStore, kStore + "-wal", kStore + "-shm"};
+    for (const char* ours : {".damaged.2", ".damaged.3", ".damaged.4"})
+        expected.insert(kStore + ours);
+    for (const std::string& name : names) expected.insert(kStore + name);
+    left.erase(kStore + "-wal");
+    left.erase(kStore + "-shm");
+    expected.erase(kStore + "-wal");
+    expected.erase(kStore + "-shm");
+    EXPECT_EQ(left, expected);
+    for (const char* ours : {".damaged.2", ".damaged.3", ".damaged.4"})
+        EXPECT_EQ(bytesOf(path_ + ours),
+                  std::string("damage ") + std::string(ours).substr(9) + "\n");
+    for (const std::string& name : names) EXPECT_EQ(seen(name), before[name]) << name;
+    EXPECT_EQ(messagesIn(path_, 1000, 50), 0);
+    EXPECT_EQ(messagesIn(path_, 0, 5), 1);  // the last start's message
+}
+
+}  // namespace damaged_names_test

@@ -1,0 +1,393 @@
+// The message database's record of the damaged files it carried, and the ids a carry leaves:
+// records found in a damaged file (a waiting one, or the store itself found damaged) suppress
+// no carry, whatever file they name; the record is committed with the rows it records (a start
+// killed just before or just after that commit carries the file once); and a message stored
+// after a carry takes an id above every id the damaged file's table had handed out, also those
+// of rows gone before the damage. Real files, the real store, a real kill in a child process.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "core/store/SqliteFileImage.h"
+#include "core/store/wines_model.h"
+
+namespace fs = std::filesystem;
+
+// A namespace of its own: the folder's tests are compiled in batches.
+namespace carried_test {
+
+constexpr int kMessages = 1000;
+constexpr int kGroups = 40;
+constexpr int kRooms = 25;
+constexpr int64_t kFirstTime = 1700000000000;
+const std::string kOwner = "5";
+
+std::string roomOf(int i) {
+    return std::to_string(1000 + i % kRooms);
+}
+std::string contentOf(int i) {
+    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
+}
+PrivateData messageOf(int i) {
+    PrivateData r;
+    r.userid = "77";
+    r.issend = i % 3 == 0 ? "0" : "1";  // some sent by the owner, the rest received
+    r.isvoice = "1";
+    r.roomId = roomOf(i);
+    r.createTime = std::to_string(kFirstTime + i);
+    r.content = contentOf(i);
+    return r;
+}
+
+// A store of messages from .. from + count - 1 and `groups` groups, closed.
+void writeStore(const std::string& path, int from, int count, int groups) {
+    auto db = wines_model::createAtPath(path);
+    ASSERT_TRUE(db->inTransaction([&] {
+        for (int i = from; i < from + count; ++i)
+            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
+        return true;
+    }));
+    for (int g = 1; g <= groups; ++g) {
+        GroupInfo info;
+        info.GroupId = g;
+        info.GroupName = "group " + std::to_string(g);
+        info.Type = 8;
+        ASSERT_TRUE(db->insertOneGroupInfo(info));
+    }
+}
+
+void exec(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << ": " << sql;
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// A record of a carry of the file `identity` names, as the store keeps them.
+std::string recordOf(const SqliteFileImage::Identity& identity, const std::string& name) {
+    return "CREATE TABLE IF NOT EXISTS carriedFile (device INTEGER, inode INTEGER, size INTEGER,"
+           " modified INTEGER, name TEXT);"
+           "INSERT INTO carriedFile VALUES (" +
+           std::to_string(int64_t(identity.device)) + ", " +
+           std::to_string(int64_t(identity.inode)) + ", " + std::to_string(identity.size) + ", " +
+           std::to_string(identity.modifiedNs) + ", '" + name + "');";
+}
+
+void scribble(const std::string& path, size_t offset, size_t size) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(offset));
+    file.write(std::string(size, '#').data(), std::streamsize(size));
+}
+
+// The first answer of a query on the store at `path` (read-only), as an integer; -1 when none.
+int64_t valueOf(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// What the store holds of messages from .. from + count - 1: those found unchanged (kept), rows
+// more than once (doubled), rows that are none of them (foreign); its groups and its records.
+struct Tally {
+    int kept = 0;
+    int doubled = 0;
+    int foreign = 0;
+    int groups = 0;
+    int records = 0;
+};
+Tally tallyOf(const std::string& path, int from, int count) {
+    Tally t;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return t;
+    }
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT createTime, content, roomid, count(*) FROM user_privateMessage"
+                       " GROUP BY createTime, content, roomid",
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const char* room = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+        const int n = sqlite3_column_int(s, 3);
+        const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
+        if (i >= from && i < from + count && content && contentOf(int(i)) == content && room &&
+            roomOf(int(i)) == room) {
+            ++t.kept;
+            t.doubled += n - 1;
+        } else {
+            t.foreign += n;
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    t.groups = int(valueOf(path, "SELECT count(*) FROM groupInfo"));
+    t.records = int(std::max<int64_t>(0, valueOf(path, "SELECT count(*) FROM carriedFile")));
+    return t;
+}
+
+class CarriedRecordTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) / ("wines_carried_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        pristine_ = (dir_ / "pristine.sqlite").string();
+        writeStore(pristine_, 0, kMessages, kGroups);
+        ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
+    }
+    static void TearDownTestSuite() { fs::remove_all(dir_); }
+
+    void SetUp() override {
+        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        path_ = (work_ / "userMessage.sqlite").string();
+    }
+    void fresh() {
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+    }
+
+    // A start of the app on the folder: the store opened by its first read.
+    void start() const {
+        auto db = wines_model::createAtPath(path_);
+        (void)db->getTalkUser(kOwner);
+    }
+
+    static inline fs::path dir_;
+    static inline std::string pristine_;
+    fs::path work_;
+    std::string path_;
+};
+
+// A waiting file whose records name another waiting file (its exact identity), as the store
+// itself found damaged or as a file beside it: the other file's rows are carried all the same,
+// and the live store records the two files it carried, nothing it found.
+TEST_F(CarriedRecordTest, RecordsInADamagedFileSuppressNoCarry) {
+    struct Case {
+        const char* what;
+        bool storeDamaged;  // the file with the records is the store itself, its header damaged
+    } cases[] = {{"a waiting file", false}, {"the store found damaged", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        const std::string victim = path_ + ".damaged.carry";
+        writeStore(victim, kMessages, 50, 0);
+        const auto identity = SqliteFileImage::identityOf(victim);
+        ASSERT_TRUE(identity);
+        // Written aside: a store opened at its path would carry the waiting file itself.
+        const std::string other = (work_ / "other.sqlite").string();
+        writeStore(other, 2 * kMessages, 20, 0);
+        exec(other, recordOf(*identity, "userMessage.sqlite.damaged.carry"));
+        fs::rename(other, c.storeDamaged ? path_ : path_ + ".damaged.1.carry");
+        ASSERT_EQ(SqliteFileImage::identityOf(victim), identity);
+        if (c.storeDamaged) scribble(path_, 0, 100);
+        start();
+        const Tally victims = tallyOf(path_, kMessages, 50);
+        const Tally others = tallyOf(path_, 2 * kMessages, 20);
+        EXPECT_EQ(victims.kept, 50);
+        EXPECT_EQ(victims.doubled, 0);
+        EXPECT_EQ(others.kept, 20);
+        EXPECT_EQ(victims.records, 2);
+        EXPECT_EQ(valueOf(path_,
+                          "SELECT count(*) FROM carriedFile WHERE name IN"
+                          " ('userMessage.sqlite.damaged.carry',"
+                          " 'userMessage.sqlite.damaged.1.carry')"),
+                  2);
+        EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+        EXPECT_TRUE(fs::exists(path_ + ".damaged.1"));
+        std::cout << "[ carried ] records in " << c.what
+                  << " naming a waiting file: " << victims.kept << " of 50 of its rows kept\n";
+    }
+}
+
+// The store carried a file but could not take its mark off (a folder has the name), then was
+// itself damaged: the new store carries both (it knows nothing of the old one's records), and
+// each row is there once.
+TEST_F(CarriedRecordTest, AStoreDamagedAfterACarryWhoseMarkStayedHoldsEachRowOnce) {
+    const std::string carried = path_ + ".damaged.carry";
+    fs::copy_file(pristine_, carried);
+    fs::create_directory(path_ + ".damaged");
+    start();
+    ASSERT_EQ(tallyOf(path_, 0, kMessages).kept, kMessages);
+    ASSERT_TRUE(fs::exists(carried));
+    {
+        auto db = wines_model::createAtPath(path_);
+        ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(kMessages), kOwner));
+    }
+    scribble(path_, 0, 100);
+    start();
+    start();
+    const Tally after = tallyOf(path_, 0, kMessages + 1);
+    EXPECT_EQ(after.kept, kMessages + 1);
+    EXPECT_EQ(after.doubled, 0);
+    EXPECT_EQ(after.foreign, 0);
+    EXPECT_EQ(after.groups, kGroups);
+    EXPECT_EQ(after.records, 2);
+    EXPECT_TRUE(fs::is_directory(path_ + ".damaged"));
+}
+
+// In the child of the next test: kills the process on the live store's connection, either as the
+// first commit holding carried rows or a record begins, or just after it is written.
+enum class KillAt { kCommit, kAfterCommit };
+KillAt killAt = KillAt::kCommit;
+bool carryWritten = false;
+
+int killAfterCommit(void*, sqlite3*, const char*, int) {
+    if (killAt == KillAt::kAfterCommit && carryWritten) ::kill(::getpid(), SIGKILL);
+    return SQLITE_OK;
+}
+void noteWrite(void* connection, int op, const char* db, const char* table, sqlite3_int64) {
+    if (op != SQLITE_INSERT || std::strcmp(db, "main") != 0) return;
+    for (const char* ours : {"user_privateMessage", "groupInfo", "carriedFile"})
+        if (std::strcmp(table, ours) == 0) carryWritten = true;
+    // Set here, not when the connection opens: SQLite sets its own (the checkpoints) after the
+    // connection's extensions are loaded.
+    if (carryWritten) sqlite3_wal_hook(static_cast<sqlite3*>(connection), killAfterCommit, nullptr);
+}
+int killAtCommit(void*) {
+    if (killAt == KillAt::kCommit && carryWritten) ::kill(::getpid(), SIGKILL);
+    return 0;
+}
+int watchConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
+    sqlite3_update_hook(db, noteWrite, db);
+    sqlite3_commit_hook(db, killAtCommit, nullptr);
+    return SQLITE_OK;
+}
+
+// A start killed (SIGKILL) in the middle of a carry, as its transaction commits: just before, the
+// store holds neither the rows nor the record; just after, both (the rows and their record are
+// one commit). Either way the next start leaves each row once, and the file carried once.
+TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
+    struct Case {
+        const char* what;
+        KillAt at;
+        int rowsBefore;  // in the store when the child died
+    } cases[] = {{"killed as the carry commits", KillAt::kCommit, 0},
+                 {"killed just after the carry's commit", KillAt::kAfterCommit, kMessages}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        const std::string waiting = path_ + ".damaged.carry";
+        fs::copy_file(pristine_, waiting);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            killAt = c.at;
+            sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchConnection));
+            start();
+            _exit(3);  // never killed
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const Tally killed = tallyOf(path_, 0, kMessages);
+        EXPECT_EQ(killed.kept, c.rowsBefore);
+        EXPECT_EQ(killed.groups, c.rowsBefore ? kGroups : 0);
+        EXPECT_EQ(killed.records, c.rowsBefore ? 1 : 0);
+        EXPECT_TRUE(fs::exists(waiting));
+
+        start();
+        start();
+        const Tally after = tallyOf(path_, 0, kMessages);
+        EXPECT_EQ(after.kept, kMessages);
+        EXPECT_EQ(after.doubled, 0);
+        EXPECT_EQ(after.groups, kGroups);
+        EXPECT_EQ(after.records, 1);
+        EXPECT_FALSE(fs::exists(waiting));
+        EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+        std::cout << "[ carried ] " << c.what << ": " << killed.kept << " rows and "
+                  << killed.records << " records when killed; after the next start " << after.kept
+                  << " of " << kMessages << " rows, " << after.doubled << " doubled, "
+                  << after.records << " record\n";
+    }
+}
+
+// The newest conversation was deleted before the damage, so the highest ids the messages'
+// table had handed out are on no row: a message stored after the carry still takes an id above
+// them, whether the file is read through its tables (its header damaged) or from its leaf pages
+// (its schema page damaged). A sequence beyond what the row ids can hold is the damage speaking:
+// it is not followed.
+TEST_F(CarriedRecordTest, AMessageStoredAfterACarryTakesAnIdAboveEveryIdHandedOut) {
+    const std::string deleted = roomOf(kMessages - 1);
+    struct Case {
+        const char* what;
+        std::function<void()> damage;
+        int kept;
+        int64_t lowestNewId;
+        int64_t highestNewId;
+    } cases[] = {
+        {"header damaged", [&] { scribble(path_, 0, 100); }, kMessages - kMessages / kRooms,
+         kMessages + 1, kMessages + 1},
+        {"schema page damaged", [&] { scribble(path_, 0, 4096); }, kMessages - kMessages / kRooms,
+         kMessages + 1, kMessages + 1},
+        {"a sequence beyond the row ids",
+         [&] {
+             exec(path_,
+                  "UPDATE sqlite_sequence SET seq = 2147483000"
+                  " WHERE name = 'user_privateMessage'");
+             scribble(path_, 0, 100);
+         },
+         kMessages - kMessages / kRooms, kMessages, kMessages + 1},
+        {"a sequence beyond the row ids, on the leaf pages",
+         [&] {
+             exec(path_,
+                  "UPDATE sqlite_sequence SET seq = 2147483000"
+                  " WHERE name = 'user_privateMessage'");
+             scribble(path_, 0, 4096);
+         },
+         kMessages - kMessages / kRooms, kMessages, kMessages + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fresh();
+        fs::copy_file(pristine_, path_);
+        {
+            auto db = wines_model::createAtPath(path_);
+            ASSERT_TRUE(db->deletePrivateMessage(deleted, kOwner));
+        }
+        ASSERT_EQ(valueOf(path_, "SELECT max(id) FROM user_privateMessage"), kMessages - 1);
+        c.damage();
+        int64_t id = 0;
+        {
+            auto db = wines_model::createAtPath(path_);
+            ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(kMessages), kOwner));
+            const auto room = db->getPrivateOnePerson(roomOf(kMessages), kOwner);
+            ASSERT_FALSE(room.empty());
+            EXPECT_EQ(room.back()->content, contentOf(kMessages));
+            id = room.back()->rowId;
+        }
+        EXPECT_EQ(tallyOf(path_, 0, kMessages).kept, c.kept);
+        EXPECT_GE(id, c.lowestNewId);
+        EXPECT_LE(id, c.highestNewId);
+        std::cout << "[ carried ] " << c.what << ": the message stored after the carry has id "
+                  << id << " (rows up to " << kMessages - 1 << " left, " << kMessages
+                  << " handed out)\n";
+    }
+}
+
+}  // namespace carried_test
