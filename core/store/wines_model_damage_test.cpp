@@ -614,6 +614,8 @@ TEST_F(DamagedStoreTest, AHeaderThatLiesAboutThePagesIsReadAsThePagesAreLaidOut)
         EXPECT_EQ(out.messages, kStoredMessages);
         EXPECT_EQ(out.groups, kStoredGroups);
         EXPECT_TRUE(logs.contains("its pages show 4096-byte pages with 0 bytes reserved"));
+        // Read through SQLite, with a header that says so: nothing was left to the leaf pages.
+        EXPECT_TRUE(logs.contains("; 0 read from its leaf pages)"));
         std::cout << "[ damaged ] " << c.name << ": " << out.messages << " of " << kStoredMessages
                   << " messages, " << out.groups << " of " << kStoredGroups << " groups kept\n";
     }
