@@ -467,9 +467,10 @@ std::vector<std::string> plainColumns(sqlite3* db, const std::string& table) {
 
 // Carries the rows of the damaged file into `into`, in one transaction: the tables of ours that
 // `damaged` (its open connection, or nullptr when it cannot be read as a database) lists,
-// through their B-trees; then, from the file's leaf pages, the rows of each table of ours that
-// the damaged file's schema does not list and of each whose B-tree read met damage. `readAny`
-// tells whether the file showed anything of a database.
+// through their B-trees; then, from the file's leaf pages (`pages`, as they are laid out; none:
+// it shows none), the rows of each table of ours that the damaged file's schema does not list
+// and of each whose B-tree read met damage or rows not of our forms, on the pages that no tree
+// the schema names accounts for. `readAny` tells whether the file showed anything of a database.
 platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
                                                         const std::vector<std::string>& listed,
                                                         const std::optional<SqliteLeafPages>& pages,
