@@ -39,11 +39,12 @@ static_assert(sizeof kSteps / sizeof kSteps[0] == MessageSchema::kVersion,
 
 // The forms of the values the app writes (wines_model's insert statements, filled by the main
 // link's received rows, the chat's own rows, the group notices and the group pages): a row of a
-// damaged file's leaf pages is taken for one of ours only when it has them. Ids (of a peer, a conversation,
-// the owner) are the decimal texts of integers, or empty, or NULL; a time is the decimal text
-// of milliseconds; "isSend" is "1" or "0"; "isVoice" the text of the received "Pattern" (an
-// integer: 1 text, 2 voice), or NULL; "type" and "ownerId" 32-bit integers; a stored group's
-// "type" is 8 (from the group list) or 1 (a group just created).
+// damaged file (read through SQLite or from its leaf pages) is taken for one of ours only when it
+// has them, and a table for one of ours only when it has each of these columns. Ids (of a peer, a
+// conversation, the owner) are the decimal texts of integers, or empty, or NULL; a time is the
+// decimal text of milliseconds; "isSend" is "1" or "0"; "isVoice" the text of the received
+// "Pattern" (an integer: 1 text, 2 voice), or NULL; "type" and "ownerId" 32-bit integers; a stored
+// group's "type" is 8 (from the group list) or 1 (a group just created).
 ColumnForm anyText(const char* column) {
     ColumnForm f;
     f.column = column;

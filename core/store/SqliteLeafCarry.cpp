@@ -137,6 +137,18 @@ TableShape TableShape::of(sqlite3* db, const std::string& table, const OwnTable*
     // Only a table's one INTEGER PRIMARY KEY is its row id.
     if (keys != 1)
         for (Column& c : shape.columns) c.rowIdAlias = false;
+    // A table without a column the app always writes holds none of its rows.
+    if (own) {
+        for (const ColumnForm& f : own->forms) {
+            const bool has = std::any_of(
+                shape.columns.begin(), shape.columns.end(),
+                [&](const Column& c) { return strcasecmp(f.column.c_str(), c.name.c_str()) == 0; });
+            if (!has) {
+                shape.columns.clear();
+                break;
+            }
+        }
+    }
     return shape;
 }
 
@@ -151,6 +163,7 @@ bool TableShape::fits(int64_t rowId, const std::vector<SqliteValue>& values) con
 platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>& pages,
                                             sqlite3* into, const std::vector<TableShape>& shapes,
                                             const std::vector<std::string>& wanted,
+                                            const std::vector<bool>& accounted,
                                             const std::function<bool()>& stop) {
     LeafCarried carried;
     if (!pages) return carried;
@@ -165,7 +178,7 @@ platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>
     const SqliteFileLayout& layout = pages->layout();
     for (uint32_t n = 2; n <= layout.pageCount; ++n) {
         if (stop && stop()) return sqliteStatus(SQLITE_INTERRUPT);
-        if (layout.freePages.count(n)) continue;
+        if (layout.freePages.count(n) || (n < accounted.size() && accounted[n])) continue;
         const std::vector<SqliteLeafRow> rows = pages->rowsOf(n);
         // The one table of ours each row fits (shapes.size(): none, or more than one).
         std::vector<size_t> fitting(rows.size(), shapes.size());

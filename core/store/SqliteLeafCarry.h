@@ -7,8 +7,9 @@
 // or none, is left, and so is every row of a page whose rows fit two tables or most of whose
 // rows fit none (a leaf page holds one table's rows: that page is another table's). Rows keep their
 // ids, and a row whose id is in the table already is left, so rows read twice (through the B-tree
-// and from the leaves, or a carry done twice) are kept once. Pages on the file's free list are not
-// read, every other page once. Called by SqliteSalvage inside its transaction; the caller's thread.
+// and from the leaves, or a carry done twice) are kept once. Pages on the file's free list, and
+// those of the B-trees a readable schema names, are not read, every other page once. Called by
+// SqliteSalvage inside its transaction; the caller's thread.
 #pragma once
 
 #include <sqlite3.h>
@@ -64,7 +65,8 @@ struct TableShape {
     int64_t maxRowId = std::numeric_limits<int64_t>::max();
 
     // The shape of `table` in `db` (no columns when it has no such table), with the forms of
-    // `own` (when given) for its columns.
+    // `own` (when given) for its columns; no columns either when it lacks a column `own` gives
+    // a form for (a column the app always writes).
     static TableShape of(sqlite3* db, const std::string& table, const OwnTable* own = nullptr);
     // Whether a record of these values, with this row id, can be a row of this table.
     bool fits(int64_t rowId, const std::vector<SqliteValue>& values) const;
@@ -78,6 +80,8 @@ struct LeafCarried {
 // Carries the rows of the leaf pages `pages` (of a damaged file; none: it shows no SQLite pages)
 // into `into`: the rows of the tables named in `wanted` (each read with the shape `shapes` give
 // it), attributed among all of `shapes` (the tables of `into`, as the damaged file stores them).
+// The pages marked in `accounted` (by page number: the B-trees a readable schema names, which
+// hold the rows of their own tables, whatever those look like) are not read.
 // Also keeps each table's next id above the ids the file had handed out (its sqlite_sequence
 // rows, unless one is beyond half the row ids the table's records hold: that is damage). `stop`
 // is asked before each page: when it answers true, the carry stops with SQLITE_INTERRUPT. The
@@ -85,4 +89,4 @@ struct LeafCarried {
 [[nodiscard]] platform::Result<LeafCarried> carryLeafRows(
     const std::optional<SqliteLeafPages>& pages, sqlite3* into,
     const std::vector<TableShape>& shapes, const std::vector<std::string>& wanted,
-    const std::function<bool()>& stop);
+    const std::vector<bool>& accounted, const std::function<bool()>& stop);

@@ -101,39 +101,206 @@ bool plausibleBtreePage(std::string_view page, size_t at, uint32_t usable) {
     return true;
 }
 
-// The page size the pages of a file with no readable header show. Read at its own size, a
-// share of the pages (those not on overflow or free pages) are B-tree pages; read at a larger
-// size, about the same share (every other page, ...); at a smaller one, about half of it or less.
-// So: the smallest size whose share comes near the largest share found. None when no size
-// shows two B-tree pages. No more than 256 pages are looked at per size.
-std::optional<SqliteFileLayout> guessedLayout(uint64_t fileSize,
-                                              const SqliteLeafPages::Source& source) {
-    struct Tried {
-        uint32_t size;
-        double share;
+// The part of a payload of `size` bytes that lies in its cell, on a page of `usable` bytes: of a
+// table leaf page, or of an index page.
+uint64_t localSize(uint64_t size, uint32_t usable, bool tableLeaf) {
+    const uint64_t x = tableLeaf ? usable - 35 : (uint64_t(usable) - 12) * 64 / 255 - 23;
+    if (size <= x) return size;
+    const uint64_t m = (uint64_t(usable) - 12) * 32 / 255 - 23;
+    const uint64_t k = m + (size - m) % (usable - 4);
+    return k <= x ? k : m;
+}
+
+// Where a cell of a B-tree page lies, and what it names.
+struct CellExtent {
+    size_t end = 0;              // past its last byte
+    uint32_t child = 0;          // on an inner page: the child page left of it
+    uint32_t overflow = 0;       // the first overflow page of its payload (0: none)
+    uint64_t overflowPages = 0;  // how many pages the rest of its payload takes
+};
+
+// The cell at `cell` of the page `p` (its usable bytes) of kind `kind`; none when it runs past
+// those bytes.
+std::optional<CellExtent> cellExtent(std::string_view p, uint8_t kind, size_t cell) {
+    CellExtent e;
+    size_t at = cell;
+    if (kind == 2 || kind == 5) {
+        if (p.size() < 4 || at > p.size() - 4) return std::nullopt;
+        e.child = be32(p, at);
+        at += 4;
+    }
+    const std::optional<uint64_t> first = varint(p, at);  // the payload's size, or the row id
+    if (!first) return std::nullopt;
+    if (kind == 5) {
+        e.end = at;
+        return e;
+    }
+    if (kind == 13 && !varint(p, at)) return std::nullopt;
+    const uint32_t usable = uint32_t(p.size());
+    const uint64_t local = localSize(*first, usable, kind == 13);
+    const bool overflows = local < *first;
+    if (local + (overflows ? 4 : 0) > p.size() - at) return std::nullopt;
+    at += size_t(local);
+    if (overflows) {
+        e.overflow = be32(p, at);
+        at += 4;
+        e.overflowPages = (*first - local + usable - 5) / (usable - 4);
+    }
+    e.end = at;
+    return e;
+}
+
+// Whether the page `p` (its usable bytes) reads, from its B-tree header at `at`, as SQLite lays a
+// B-tree page out: the header, cell pointers and cells within the usable bytes, no two cells or
+// free blocks sharing a byte, and the content reaching the end of the usable bytes. SQLite fills
+// a page from that end down: its last cell or free block ends there, but for the few bytes the
+// header counts as fragmented; an empty page's content starts there. Read at another page size,
+// or with other bytes reserved, a page of a SQLite file shows none of this.
+bool laidOut(std::string_view p, size_t at) {
+    const uint32_t usable = uint32_t(p.size());
+    if (!plausibleBtreePage(p, at, usable)) return false;
+    const uint8_t kind = uint8_t(p[at]);
+    const size_t pointers = at + ((kind == 2 || kind == 5) ? 12 : 8);
+    const uint32_t cells = be16(p, at + 3);
+    if (cells == 0) {
+        const uint32_t content = be16(p, at + 5);
+        return (content == 0 ? 65536 : content) == usable;
+    }
+    std::vector<std::pair<size_t, size_t>> spans;  // cells and free blocks
+    spans.reserve(cells);
+    for (uint32_t i = 0; i < cells; ++i) {
+        const size_t cell = be16(p, pointers + 2 * size_t(i));
+        const std::optional<CellExtent> e = cellExtent(p, kind, cell);
+        if (!e) return false;
+        spans.emplace_back(cell, e->end);
+    }
+    const size_t pointersEnd = pointers + 2 * size_t(cells);
+    for (size_t block = be16(p, at + 1); block != 0;) {
+        if (block < pointersEnd || block + 4 > usable) return false;
+        const size_t size = be16(p, block + 2);
+        if (size < 4 || size > usable - block) return false;
+        spans.emplace_back(block, block + size);
+        const size_t next = be16(p, block);
+        if (next != 0 && next < block + size) return false;  // in order: the list ends
+        block = next;
+    }
+    std::sort(spans.begin(), spans.end());
+    for (size_t i = 1; i < spans.size(); ++i)
+        if (spans[i].first < spans[i - 1].second) return false;
+    return usable - spans.back().second <= uint8_t(p[at + 7]);
+}
+
+// The bytes reserved at the end of a page that its content shows, read at its page size (the
+// whole `page`): what lies past the last of its cells and free blocks whose place does not
+// depend on them. None when that shows nothing a SQLite file may reserve.
+std::optional<uint32_t> reservedShown(std::string_view page, size_t at) {
+    const uint32_t size = uint32_t(page.size());
+    if (size < at + 12 || size <= kMinUsable) return std::nullopt;
+    const uint8_t kind = uint8_t(page[at]);
+    if (!isPageKind(kind)) return std::nullopt;
+    const size_t pointers = at + ((kind == 2 || kind == 5) ? 12 : 8);
+    const uint32_t cells = be16(page, at + 3);
+    if (pointers + 2 * size_t(cells) > size) return std::nullopt;
+    // A payload that stays in its cell with the most bytes reserved stays there with fewer.
+    const uint32_t least = std::max(kMinUsable, size - std::min<uint32_t>(size, 255));
+    size_t end = 0;
+    for (uint32_t i = 0; i < cells; ++i) {
+        size_t cell = be16(page, pointers + 2 * size_t(i));
+        if (kind == 2 || kind == 5) cell += 4;
+        const std::optional<uint64_t> first = varint(page, cell);
+        if (!first) continue;
+        if (kind == 5) {
+            end = std::max(end, cell);
+            continue;
+        }
+        if (kind == 13 && !varint(page, cell)) continue;
+        if (localSize(*first, least, kind == 13) < *first || *first > size - cell) continue;
+        end = std::max(end, cell + size_t(*first));
+    }
+    for (size_t block = be16(page, at + 1), n = 0; block != 0 && block + 4 <= size && n < size / 4;
+         ++n) {
+        end = std::max(end, block + be16(page, block + 2));
+        const size_t next = be16(page, block);
+        if (next <= block) break;
+        block = next;
+    }
+    if (end == 0 || end > size || size - end > 255 || end < kMinUsable) return std::nullopt;
+    return uint32_t(size - end);
+}
+
+// The pages looked at of a file of `pages` pages: all of them, or 256 spread over it.
+std::vector<uint32_t> samplePages(uint64_t pages) {
+    constexpr uint64_t kMost = 256;
+    std::vector<uint32_t> out;
+    if (pages <= kMost) {
+        for (uint32_t n = 1; n <= pages; ++n) out.push_back(n);
+        return out;
+    }
+    for (uint64_t i = 0; i < kMost; ++i) out.push_back(uint32_t(1 + i * (pages - 1) / (kMost - 1)));
+    return out;
+}
+
+// The page size and bytes reserved that the pages of a file of `fileSize` bytes show: of each
+// page size, with no bytes reserved, those the header says (`said`), and those each page's
+// content shows, the one with the largest share of its pages laid out as SQLite lays pages out
+// (laidOut); of two with the same share, the header's, else the smaller. None when none shows
+// two such pages (one, in a file of one page). At most 256 pages are looked at per size.
+std::optional<SqliteFileLayout> layoutOfPages(uint64_t fileSize,
+                                              const SqliteLeafPages::Source& source,
+                                              const std::optional<SqliteFileLayout>& said) {
+    struct Found {
+        uint32_t size = 0, reserved = 0;
+        uint64_t laid = 0, looked = 1;
+        bool said = false;
     };
-    std::vector<Tried> tried;
-    double most = 0;
+    std::optional<Found> best;
     std::string page;
     for (uint32_t size = 512; size <= 65536; size *= 2) {
         const uint64_t pages = fileSize / size;
-        if (pages < 2) break;
-        const uint32_t looked = uint32_t(std::min<uint64_t>(pages - 1, 256));
-        uint32_t plausible = 0;
-        for (uint32_t n = 2; n < 2 + looked; ++n) {
-            if (!source(uint64_t(n - 1) * size, size, page)) break;
-            plausible += plausibleBtreePage(page, 0, size);
+        if (pages == 0) break;
+        std::map<uint32_t, uint64_t> laid;  // pages laid out, by the bytes reserved
+        uint64_t looked = 0;
+        for (uint32_t n : samplePages(pages)) {
+            if (!source(uint64_t(n - 1) * size, size, page) || page.size() != size) continue;
+            ++looked;
+            const size_t at = n == 1 ? 100 : 0;
+            std::set<uint32_t> reserved = {0};
+            if (said && said->pageSize == size) reserved.insert(size - said->usableSize);
+            if (const std::optional<uint32_t> shown = reservedShown(page, at))
+                reserved.insert(*shown);
+            for (uint32_t r : reserved)
+                if (laidOut(std::string_view(page).substr(0, size - r), at)) ++laid[r];
         }
-        if (plausible < std::min<uint32_t>(2, looked)) continue;
-        tried.push_back({size, double(plausible) / looked});
-        most = std::max(most, tried.back().share);
+        for (const auto& [reserved, count] : laid) {
+            if (count < std::min<uint64_t>(2, looked)) continue;
+            const Found f{size, reserved, count, looked,
+                          said && said->pageSize == size && said->usableSize == size - reserved};
+            const uint64_t mine = f.laid * (best ? best->looked : 1);
+            const uint64_t theirs = best ? best->laid * f.looked : 0;
+            if (!best || mine > theirs || (mine == theirs && f.said && !best->said)) best = f;
+        }
     }
-    for (const Tried& t : tried) {
-        if (t.share < most * 0.7) continue;
-        return SqliteFileLayout{
-            t.size, t.size, uint32_t(std::min<uint64_t>(fileSize / t.size, UINT32_MAX)), false, {}};
-    }
-    return std::nullopt;
+    if (!best) return std::nullopt;
+    return SqliteFileLayout{best->size, best->size - best->reserved,
+                            uint32_t(std::min<uint64_t>(fileSize / best->size, UINT32_MAX)), false};
+}
+
+// Whether the layout the header says fits the file: the file is a whole number of its pages, its
+// first page is a B-tree page laid out for it, and a table leaf page (of the first 257) is too.
+bool fitsFile(const SqliteFileLayout& layout, uint64_t fileSize,
+              const SqliteLeafPages::Source& source) {
+    if (layout.pageCount == 0 || fileSize % layout.pageSize != 0) return false;
+    std::string page;
+    auto laid = [&](uint32_t n) {
+        return source(uint64_t(n - 1) * layout.pageSize, layout.pageSize, page) &&
+               page.size() == layout.pageSize &&
+               laidOut(std::string_view(page).substr(0, layout.usableSize), n == 1 ? 100 : 0);
+    };
+    if (!laid(1)) return false;
+    if (uint8_t(page[100]) == 13) return true;
+    for (uint32_t n = 2; n <= std::min<uint32_t>(layout.pageCount, 257); ++n)
+        if (laid(n) && uint8_t(page[0]) == 13) return true;
+    return false;
 }
 
 // The pages on the free list named by the header, as far as its trunk pages read.
@@ -215,22 +382,36 @@ std::optional<std::vector<SqliteValue>> sqliteRecordValues(std::string_view reco
 std::optional<SqliteFileLayout> SqliteLeafPages::layoutOf(uint64_t fileSize, const Source& source) {
     static constexpr char kMagic[] = "SQLite format 3";
     std::string header;
-    if (source(0, 100, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0) {
-        uint32_t size = be16(header, 16);
+    const bool hasHeader =
+        source(0, 100, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
+    uint32_t size = 0, reserved = 0;
+    std::optional<SqliteFileLayout> said;
+    if (hasHeader) {
+        size = be16(header, 16);
         if (size == 1) size = 65536;
-        const uint32_t reserved = uint8_t(header[20]);
+        reserved = uint8_t(header[20]);
         const bool powerOfTwo = size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
-        if (powerOfTwo && size - reserved >= kMinUsable) {
-            SqliteFileLayout layout{size,
-                                    size - reserved,
-                                    uint32_t(std::min<uint64_t>(fileSize / size, UINT32_MAX)),
-                                    true,
-                                    {}};
-            layout.freePages = freePagesOf(header, layout, source);
-            return layout;
-        }
+        if (powerOfTwo && size - reserved >= kMinUsable)
+            said =
+                SqliteFileLayout{size, size - reserved,
+                                 uint32_t(std::min<uint64_t>(fileSize / size, UINT32_MAX)), true};
     }
-    return guessedLayout(fileSize, source);
+    // The header's word is taken while the file bears it out; else the pages are read as they
+    // show themselves laid out (and as the header says, when nothing else shows).
+    std::optional<SqliteFileLayout> layout = said;
+    if (!said || !fitsFile(*said, fileSize, source)) {
+        std::optional<SqliteFileLayout> shown = layoutOfPages(fileSize, source, said);
+        if (shown &&
+            !(said && shown->pageSize == said->pageSize && shown->usableSize == said->usableSize))
+            layout = std::move(shown);
+    }
+    if (!layout) return std::nullopt;
+    if (hasHeader) {
+        layout->headerPageSize = size;
+        layout->headerReserved = reserved;
+        layout->freePages = freePagesOf(header, *layout, source);
+    }
+    return layout;
 }
 
 std::optional<SqliteLeafPages> SqliteLeafPages::openFile(const std::string& path) {
@@ -334,8 +515,6 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
     const size_t at = number == 1 ? 100 : 0;
     if (!plausibleBtreePage(p, at, layout_.usableSize) || uint8_t(p[at]) != 13) return rows;
     const uint32_t usable = layout_.usableSize;
-    const uint64_t x = usable - 35;
-    const uint64_t m = (uint64_t(usable) - 12) * 32 / 255 - 23;
     // No payload is longer than the file's pages could hold.
     const uint64_t longest = uint64_t(layout_.pageCount) * usable;
     const uint32_t cells = be16(p, at + 3);
@@ -353,11 +532,7 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
         const std::optional<uint64_t> size = varint(p, cell);
         const std::optional<uint64_t> rowId = varint(p, cell);
         if (!size || !rowId || *size > longest) continue;
-        uint64_t local = *size;
-        if (*size > x) {
-            const uint64_t k = m + (*size - m) % (usable - 4);
-            local = k <= x ? k : m;
-        }
+        const uint64_t local = localSize(*size, usable, true);
         const bool overflows = local < *size;
         if (local + (overflows ? 4 : 0) > p.size() - cell) continue;
         const size_t end = cell + size_t(local) + (overflows ? 4 : 0);
@@ -370,4 +545,44 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
         rows.push_back({int64_t(*rowId), std::move(*values)});
     }
     return rows;
+}
+
+void SqliteLeafPages::markTree(uint32_t root, std::vector<bool>& pages,
+                               const std::function<bool()>& stop) const {
+    if (pages.size() < size_t(layout_.pageCount) + 1) pages.resize(size_t(layout_.pageCount) + 1);
+    std::vector<uint32_t> toRead = {root};
+    std::optional<bool> tableTree;  // a tree of a table (else of an index), by its root
+    std::string bytes, next;
+    for (uint32_t read = 0; !toRead.empty();) {
+        const uint32_t n = toRead.back();
+        toRead.pop_back();
+        if (n == 0 || n > layout_.pageCount || pages[n]) continue;
+        if (++read % 256 == 0 && stop && stop()) return;
+        if (!page(n, bytes)) continue;
+        const std::string_view p = std::string_view(bytes).substr(0, layout_.usableSize);
+        const size_t at = n == 1 ? 100 : 0;
+        if (!plausibleBtreePage(p, at, layout_.usableSize)) continue;
+        const uint8_t kind = uint8_t(p[at]);
+        const bool table = kind == 5 || kind == 13;
+        if (!tableTree) tableTree = table;
+        if (*tableTree != table) continue;  // a damaged pointer into another kind of tree
+        pages[n] = true;
+        const bool inner = kind == 2 || kind == 5;
+        const size_t pointers = at + (inner ? 12 : 8);
+        const uint32_t cells = be16(p, at + 3);
+        for (uint32_t i = 0; i < cells; ++i) {
+            const std::optional<CellExtent> e =
+                cellExtent(p, kind, be16(p, pointers + 2 * size_t(i)));
+            if (!e) continue;
+            if (inner) toRead.push_back(e->child);
+            uint32_t overflow = e->overflow;
+            for (uint64_t k = 0; k < e->overflowPages; ++k) {
+                if (overflow < 2 || overflow > layout_.pageCount || pages[overflow]) break;
+                pages[overflow] = true;
+                if (!source_(uint64_t(overflow - 1) * layout_.pageSize, 4, next)) break;
+                overflow = be32(next, 0);
+            }
+        }
+        if (inner) toRead.push_back(be32(p, at + 8));
+    }
 }

@@ -4,7 +4,10 @@
 // and a row is taken only when its cell, its record and its overflow pages read whole within the
 // file. Nothing is ever read past the page (or the file) it lies in, and the work is bounded by
 // the file's size: two cells of a page may not share bytes, an overflow chain that comes back to
-// a page of its own ends, and no overflow page is read for more than two chains in all. One
+// a page of its own ends, and no overflow page is read for more than two chains in all. The
+// header's page size and reserved bytes are taken only when the pages bear them out; else the
+// pages are read as they show themselves laid out. It also marks the pages of the B-trees a
+// readable schema names, which SqliteSalvage leaves out of its reading of leaf pages. One
 // thread at a time (the caller's).
 #pragma once
 
@@ -39,8 +42,12 @@ struct SqliteFileLayout {
     uint32_t pageSize = 0;
     uint32_t usableSize = 0;       // the page size less the bytes reserved at each page's end
     uint32_t pageCount = 0;        // whole pages in the file
-    bool fromHeader = false;       // read from the file's header (else guessed from its pages)
+    bool fromHeader = false;       // as the file's header says (else as its pages show)
     std::set<uint32_t> freePages;  // pages on the free list (known only from the header)
+    // What the file's header says, when it reads as a SQLite header (else 0): when these are
+    // not the page size and reserved bytes above, the pages showed otherwise.
+    uint32_t headerPageSize = 0;
+    uint32_t headerReserved = 0;
 };
 
 class SqliteLeafPages {
@@ -49,8 +56,11 @@ class SqliteLeafPages {
     // the file.
     using Source = std::function<bool(uint64_t offset, size_t size, std::string& out)>;
 
-    // The layout of a file of `fileSize` bytes: from its header when that reads as a SQLite
-    // header, else guessed from its pages; none when neither shows a SQLite file.
+    // The layout of a file of `fileSize` bytes: as its header says, when that reads as a SQLite
+    // header and the file bears it out (a whole number of its pages, the first page and a
+    // table leaf page laid out for its page size and reserved bytes); else the page size and
+    // reserved bytes at which the most of its pages read as SQLite lays pages out. None when
+    // neither shows a SQLite file.
     static std::optional<SqliteFileLayout> layoutOf(uint64_t fileSize, const Source& source);
     // The pages of the file at `path` as SQLite reads them: a page that the write-ahead journal
     // beside it ("<path>-wal") holds in a committed frame is read from there (SqliteFileImage).
@@ -77,6 +87,14 @@ class SqliteLeafPages {
     // The rows of the page numbered `number` when it is a table leaf page (none otherwise; a cell
     // that does not read whole is left out). Page 1 is read past the file's header.
     std::vector<SqliteLeafRow> rowsOf(uint32_t number) const;
+
+    // Marks in `pages` (by page number; made pageCount + 1 long) the pages of the B-tree whose
+    // root is the page `root`: its inner and leaf pages, as far as they read as the pages of one
+    // kind of tree (a table's or an index's), and the overflow pages of their cells. A page
+    // marked already is not read again, so marking every tree of a file reads each page once at
+    // most. `stop` is asked every 256 pages: when it answers true, the marking ends there.
+    void markTree(uint32_t root, std::vector<bool>& pages,
+                  const std::function<bool()>& stop = nullptr) const;
 
   private:
     // The bytes of the page numbered `number` (from 1); false when it is not wholly in the file.

@@ -162,6 +162,59 @@ TEST_P(SqliteLeafPagesTest, AFileWithoutItsHeaderIsReadByThePageSizeItsPagesShow
     }
 }
 
+// A header that lies about the page size, or about the bytes reserved at the end of each page, is
+// not taken at its word: the pages are read as they are laid out (the rows that overflow too,
+// whose pieces lie where the usable size puts them), and the layout says what the header said.
+TEST_P(SqliteLeafPagesTest, AHeaderThatLiesAboutThePagesIsReadAsThePagesShow) {
+    const uint32_t size = uint32_t(GetParam());
+    // The same table in a file whose pages keep 24 bytes reserved.
+    const std::string reserving = (dir_ / "reserving.sqlite").string();
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(path_).isOk());
+        int reserve = 24;
+        ASSERT_EQ(sqlite3_file_control(db.handle(), "main", SQLITE_FCNTL_RESERVE_BYTES, &reserve),
+                  SQLITE_OK);
+        ASSERT_TRUE(db.exec(("VACUUM INTO '" + reserving + "'").c_str()).isOk());
+    }
+    auto said = [](const std::string& file, size_t at, std::string bytes) {
+        std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(at));
+        f.write(bytes.data(), std::streamsize(bytes.size()));
+    };
+    struct Case {
+        const char* name;
+        const std::string& file;
+        size_t at;
+        std::string lie;  // written over the header at `at` (nothing: the file as it is)
+        uint32_t usable;  // the pages' usable size
+    } cases[] = {
+        {"as it is, 24 bytes reserved", reserving, 20, "", size - 24},
+        {"the header says 65536-byte pages", path_, 16, std::string("\x00\x01", 2), size},
+        {"the header says pages of another size", path_, 16,
+         size == 4096 ? std::string("\x04\x00", 2) : std::string("\x10\x00", 2), size},
+        {"the header says 32 bytes are reserved", path_, 20, "\x20", size},
+        {"the header says none are reserved", reserving, 20, std::string("\x00", 1), size - 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = (dir_ / "case.sqlite").string();
+        fs::remove(file);
+        fs::copy_file(c.file, file);
+        if (!c.lie.empty()) said(file, c.at, c.lie);
+        auto pages = SqliteLeafPages::openFile(file);
+        ASSERT_TRUE(pages);
+        EXPECT_EQ(pages->layout().pageSize, size);
+        EXPECT_EQ(pages->layout().usableSize, c.usable);
+        EXPECT_EQ(pages->layout().fromHeader, c.lie.empty());
+        if (c.at == 16 && !c.lie.empty()) {
+            const uint32_t claimed = uint32_t(uint8_t(c.lie[0])) << 8 | uint8_t(c.lie[1]);
+            EXPECT_EQ(pages->layout().headerPageSize, claimed == 1 ? 65536 : claimed);
+        }
+        EXPECT_EQ(leafRows(*pages), table_);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PageSizes, SqliteLeafPagesTest, ::testing::Values(512, 4096));
 
 TEST(SqliteLeafPages, NoSQLiteFileGivesNoPages) {

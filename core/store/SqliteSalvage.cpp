@@ -10,6 +10,7 @@
 
 #include "core/store/SqliteImageVfs.h"
 #include "core/store/SqliteRawStatement.h"
+#include "platform/foundation/Log.h"
 
 namespace {
 
@@ -25,6 +26,35 @@ std::string textOf(sqlite3_stmt* stmt, int column) {
 
 bool sameName(const std::string& a, const std::string& b) {
     return strcasecmp(a.c_str(), b.c_str()) == 0;
+}
+
+// A column's value of the row a statement is on.
+SqliteValue valueOf(sqlite3_stmt* stmt, int column) {
+    SqliteValue v;
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_INTEGER:
+            v.kind = SqliteValue::Kind::Integer;
+            v.integer = sqlite3_column_int64(stmt, column);
+            break;
+        case SQLITE_FLOAT:
+            v.kind = SqliteValue::Kind::Real;
+            v.real = sqlite3_column_double(stmt, column);
+            break;
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const bool text = sqlite3_column_type(stmt, column) == SQLITE_TEXT;
+            const void* bytes = text ? static_cast<const void*>(sqlite3_column_text(stmt, column))
+                                     : sqlite3_column_blob(stmt, column);
+            v.kind = text ? SqliteValue::Kind::Text : SqliteValue::Kind::Blob;
+            if (bytes)
+                v.bytes.assign(static_cast<const char*>(bytes),
+                               size_t(sqlite3_column_bytes(stmt, column)));
+            break;
+        }
+        default:
+            break;
+    }
+    return v;
 }
 
 struct Column {
@@ -98,16 +128,28 @@ class TableCopy {
         const std::vector<Column> theirs = columnsOf(from_, table_.name);
         const std::vector<Column> ours = columnsOf(into_, table_.name);
         std::string columns;
+        std::vector<std::string> names;  // of the columns copied
         for (const Column& c : ours) {
             for (const Column& t : theirs) {
                 if (!sameName(c.name, t.name)) continue;
                 columns += (columns.empty() ? "" : ", ") + identifier(c.name);
                 if (sameName(c.name, rowIdColumn(ours))) idInColumns_ = true;
+                names.push_back(c.name);
                 ++width_;
                 break;
             }
         }
         if (width_ == 0) return size_t{0};
+        // The columns the app always writes, each with the form of its values: a table that
+        // lacks one holds none of its rows, and a row whose value is not of its form is not one
+        // (as on the leaf pages).
+        for (const ColumnForm& f : table_.forms) {
+            const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& c) {
+                return sameName(c, f.column);
+            });
+            if (at == names.end()) return size_t{0};
+            forms_.emplace_back(size_t(at - names.begin()), &f);
+        }
         // The row ids are kept: in the row id column when the damaged table has none of that
         // name, else in the table's own row id (unless the table has none).
         std::string idTarget;
@@ -142,8 +184,9 @@ class TableCopy {
     }
 
     // Whether a read failed (a damaged page, the table could not be read at all, or the reads
-    // allowed were spent): rows may be left that only its leaf pages give.
-    bool metDamage() const { return metDamage_; }
+    // allowed were spent), or what was read is not all of the app's forms: rows may be left that
+    // only its leaf pages give.
+    bool metDamage() const { return metDamage_ || unfit_; }
 
   private:
     sqlite3_stmt* read() const { return read_.get(); }
@@ -228,6 +271,12 @@ class TableCopy {
     platform::Status writeRow() {
         sqlite3_stmt* w = write_.get();
         const int first = byRowId_ ? 1 : 0;  // the first copied column of the read
+        for (const auto& [column, form] : forms_) {
+            if (!form->holds(valueOf(read(), first + int(column)))) {
+                unfit_ = true;
+                return platform::Status::OK();
+            }
+        }
         int at = 1;
         if (idWritten_) sqlite3_bind_int64(w, at++, sqlite3_column_int64(read(), 0));
         for (size_t i = 0; i < width_; ++i)
@@ -245,7 +294,10 @@ class TableCopy {
     sqlite3* into_;
     const OwnTable& table_;
     Limits& limits_;
-    size_t width_ = 0;          // columns copied
+    size_t width_ = 0;  // columns copied
+    // The copied columns the app always writes (by their place among them), with their forms.
+    std::vector<std::pair<size_t, const ColumnForm*>> forms_;
+    bool unfit_ = false;        // a row read was not of the forms
     bool idInColumns_ = false;  // the row id column is one of them
     bool byRowId_ = false;
     bool idWritten_ = false;  // the read row id is written first
@@ -312,10 +364,10 @@ platform::Status openDamaged(SqliteImageVfs& vfs, Limits& limits, Connection& da
     return sqliteStatus(rc);
 }
 
-// The file's header (its first 100 bytes) as SQLite writes it for a file of that page size in
-// UTF-8 without a write-ahead journal. The size in pages and the free pages are left unsaid:
-// SQLite then takes the size from the file, and free pages are never read.
-std::string newHeader(uint32_t pageSize) {
+// The file's header (its first 100 bytes) as SQLite writes it for a file of that page size and
+// reserved bytes in UTF-8 without a write-ahead journal. The size in pages and the free pages are
+// left unsaid: SQLite then takes the size from the file, and free pages are never read.
+std::string newHeader(uint32_t pageSize, uint32_t reserved) {
     std::string h(100, '\0');
     const char magic[] = "SQLite format 3";
     std::copy(magic, magic + sizeof magic, h.begin());
@@ -323,7 +375,8 @@ std::string newHeader(uint32_t pageSize) {
     h[16] = char(encoded >> 8);
     h[17] = char(encoded & 0xff);
     h[18] = h[19] = 1;  // rollback journal
-    h[21] = 64;         // payload fractions, fixed
+    h[20] = char(reserved);
+    h[21] = 64;  // payload fractions, fixed
     h[22] = 32;
     h[23] = 32;
     auto put = [&](size_t at, uint32_t v) {
@@ -337,21 +390,61 @@ std::string newHeader(uint32_t pageSize) {
     return h;
 }
 
-// For a file whose header is damaged but whose pages are not: the page size its pages show (the
-// first page's table of tables starts at byte 100, the second page with a page kind), or 0.
-uint32_t pageSizeOf(const SqliteFileImage& image) {
-    auto byteAt = [&](uint64_t at) {
-        std::string b;
-        return image.read(at, 1, b) ? uint8_t(b[0]) : uint8_t(0xff);
+// The damaged file's own header, saying the page size and reserved bytes of `layout` (its
+// pages') in place of its own.
+std::string headerSaying(const SqliteFileImage& image, const SqliteFileLayout& layout) {
+    const uint32_t reserved = layout.pageSize - layout.usableSize;
+    std::string h;
+    if (!image.read(0, 100, h)) return newHeader(layout.pageSize, reserved);
+    const uint32_t encoded = layout.pageSize == 65536 ? 1 : layout.pageSize;
+    h[16] = char(encoded >> 8);
+    h[17] = char(encoded & 0xff);
+    h[20] = char(reserved);
+    return h;
+}
+
+// Says in the log how the damaged file's pages are read, when that is not as its header says.
+void noteLayout(const SqliteFileLayout& layout) {
+    if (layout.fromHeader) return;
+    auto pages = [](uint32_t size, uint32_t reserved) {
+        return std::to_string(size) + "-byte pages with " + std::to_string(reserved) +
+               " bytes reserved";
     };
-    auto isPageKind = [](uint8_t k) { return k == 2 || k == 5 || k == 10 || k == 13; };
-    const uint8_t first = byteAt(100);
-    if (first != 5 && first != 13) return 0;
-    for (uint32_t p : {4096u, 1024u, 2048u, 8192u, 16384u, 32768u, 65536u, 512u}) {
-        if (image.size() >= 2 * uint64_t(p) && image.size() % p == 0 && isPageKind(byteAt(p)))
-            return p;
+    const std::string shown = pages(layout.pageSize, layout.pageSize - layout.usableSize);
+    if (layout.headerPageSize == 0) {
+        platform::log("message database: the damaged file has no SQLite header; its pages show " +
+                      shown + ", and are read so");
+    } else {
+        platform::log("message database: the damaged file's header says " +
+                      pages(layout.headerPageSize, layout.headerReserved) +
+                      ", but its pages show " + shown + ", and are read so");
     }
-    return 0;
+}
+
+// The pages of the B-trees that the damaged file's readable schema names (its table of tables
+// among them), by page number: they hold the rows of their own tables, whatever those look
+// like. The trees of the tables named in `open` (ours, whose reading through SQLite left rows
+// that only the leaf pages may give) are left out.
+std::vector<bool> schemaTrees(sqlite3* damaged, const SqliteLeafPages& pages,
+                              const std::vector<std::string>& open, Limits& limits) {
+    std::vector<bool> marked;
+    auto stop = [&limits] { return limits.stopAsked(); };
+    Statement list = prepare(damaged,
+                             "SELECT type, name, rootpage FROM sqlite_master"
+                             " WHERE type IN ('table', 'index')");
+    if (!list) return marked;
+    pages.markTree(1, marked, stop);
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+        if (sqlite3_column_type(list.get(), 2) != SQLITE_INTEGER) continue;
+        const int64_t root = sqlite3_column_int64(list.get(), 2);
+        if (root < 1 || root > int64_t(pages.layout().pageCount)) continue;
+        const std::string name = textOf(list.get(), 1);
+        const bool isOpen = textOf(list.get(), 0) == "table" &&
+                            std::any_of(open.begin(), open.end(),
+                                        [&](const std::string& t) { return sameName(t, name); });
+        if (!isOpen) pages.markTree(uint32_t(root), marked, stop);
+    }
+    return marked;
 }
 
 // Of our tables, those `into` has.
@@ -374,12 +467,16 @@ std::vector<std::string> plainColumns(sqlite3* db, const std::string& table) {
 
 // Carries the rows of the damaged file into `into`, in one transaction: the tables of ours that
 // `damaged` (its open connection, or nullptr when it cannot be read as a database) lists,
-// through their B-trees; then, from the file's leaf pages, the rows of each table of ours that
-// the damaged file's schema does not list and of each whose B-tree read met damage. `readAny`
-// tells whether the file showed anything of a database.
-platform::Result<std::vector<SalvagedTable>> copyTables(
-    sqlite3* damaged, const std::vector<std::string>& listed, const SqliteFileImage& image,
-    SqliteDb& into, const SalvageOptions& options, Limits& limits, bool& readAny) {
+// through their B-trees; then, from the file's leaf pages (`pages`, as they are laid out; none:
+// it shows none), the rows of each table of ours that the damaged file's schema does not list
+// and of each whose B-tree read met damage or rows not of our forms, on the pages that no tree
+// the schema names accounts for. `readAny` tells whether the file showed anything of a database.
+platform::Result<std::vector<SalvagedTable>> copyTables(sqlite3* damaged,
+                                                        const std::vector<std::string>& listed,
+                                                        const std::optional<SqliteLeafPages>& pages,
+                                                        SqliteDb& into,
+                                                        const SalvageOptions& options,
+                                                        Limits& limits, bool& readAny) {
     sqlite3* out = into.handle();
     readAny = damaged != nullptr;
     const std::vector<const OwnTable*> ours = tablesIn(out, options.tables);
@@ -430,10 +527,12 @@ platform::Result<std::vector<SalvagedTable>> copyTables(
         shapes.push_back(std::move(shape));
     }
     if (!fromLeaves.empty()) {
-        const std::optional<SqliteLeafPages> pages =
-            SqliteLeafPages::read(image.size(), image.source());
+        // Only what no readable schema accounts for is read from the leaf pages.
+        const std::vector<bool> accounted = damaged && pages
+                                                ? schemaTrees(damaged, *pages, fromLeaves, limits)
+                                                : std::vector<bool>();
         auto stop = [&limits] { return limits.stopAsked(); };
-        auto leaves = carryLeafRows(pages, out, shapes, fromLeaves, stop);
+        auto leaves = carryLeafRows(pages, out, shapes, fromLeaves, accounted, stop);
         if (leaves.isError()) return failed(leaves.error());
         readAny = readAny || leaves.value().pagesRead;
         for (const std::string& name : fromLeaves) {
@@ -494,6 +593,13 @@ platform::Result<std::vector<SalvagedTable>> salvageRows(
     limits.stepBudget = 32 * from->size() + 1000000;
     SqliteImageVfs vfs(from, 32 * from->size() + (1 << 20), options.stop);
     limits.vfs = &vfs;
+    // The file's pages as they show themselves laid out: a header whose page size or reserved
+    // bytes they do not bear out is read as saying theirs.
+    const std::optional<SqliteLeafPages> pages =
+        SqliteLeafPages::read(from->size(), from->source());
+    if (pages) noteLayout(pages->layout());
+    if (pages && !pages->layout().fromHeader && pages->layout().headerPageSize != 0)
+        vfs.setHeader(headerSaying(*from, pages->layout()));
     Connection damaged;
     std::vector<std::string> tables;
     const platform::Status opened = openDamaged(vfs, limits, damaged, tables);
@@ -504,15 +610,16 @@ platform::Result<std::vector<SalvagedTable>> salvageRows(
     if (!readable && (opened.code() & 0xff) == SQLITE_NOTADB) {
         damaged.close();
         tables.clear();
-        if (const uint32_t pageSize = pageSizeOf(*from)) {
-            vfs.setHeader(newHeader(pageSize));
+        if (pages) {
+            const SqliteFileLayout& layout = pages->layout();
+            vfs.setHeader(newHeader(layout.pageSize, layout.pageSize - layout.usableSize));
             if (openDamaged(vfs, limits, damaged, tables).isOk() || !tables.empty())
                 readable = damaged.db;
         }
     }
     if (limits.stopAsked()) return sqliteStatus(SQLITE_INTERRUPT);
     bool readAny = false;
-    auto carried = copyTables(readable, tables, *from, into, options, limits, readAny);
+    auto carried = copyTables(readable, tables, pages, into, options, limits, readAny);
     damaged.close();
     if (carried.isOk() && !readAny) return opened.isError() ? opened : sqliteStatus(SQLITE_NOTADB);
     return carried;

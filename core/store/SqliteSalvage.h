@@ -4,13 +4,19 @@
 // (no table of another name, no trigger, view or index, no statement text). Every such table
 // the damaged file lists is read in row id order; a stretch that fails to read (a damaged page,
 // or the rows behind a damaged inner page) is stepped over and the rest is copied with its row
-// ids. A table the damaged file's table of tables does not list (that page is damaged), or whose
-// read met damage (its root or an inner page), is looked for on the file's table leaf pages
-// (SqliteLeafCarry), so a file with one bad page loses only the rows on that page. The damaged
-// file is read through its image (SqliteFileImage), which SQLite reads through a VFS of ours
-// (SqliteImageVfs): nothing is written beside it, and the work is bounded by its size. The
-// message database (wines_model) calls it when it starts a new file in place of a damaged one.
-// One thread at a time (the caller's).
+// ids. A row is carried only when it has the forms of the app's rows (OwnTable's ColumnForm: a
+// table that lacks a column the app always writes gives none). A table the damaged file's table
+// of tables does not list (that page is damaged), or whose read met damage (its root or an inner
+// page) or rows not of those forms, is looked for on the file's table leaf pages
+// (SqliteLeafCarry), so a file with one bad page loses only the rows on that page; the pages of
+// the B-trees a readable schema names for other tables are left out of that, whatever their rows
+// look like. The file's header is evidence, not orders: when its page size or reserved bytes do
+// not fit the pages, the file is read (through SQLite and its leaf pages alike) as its pages show
+// themselves laid out, and the log says so. The damaged file is read through its image
+// (SqliteFileImage), which SQLite reads through a VFS of ours (SqliteImageVfs): nothing is
+// written beside it, and the work is bounded by its size. The message database (wines_model)
+// calls it when it starts a new file in place of a damaged one. One thread at a time (the
+// caller's).
 #pragma once
 
 #include <cstddef>

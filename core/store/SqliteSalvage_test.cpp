@@ -8,7 +8,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
+#include <map>
+
+#include "core/store/MessageSchema.h"
 
 namespace fs = std::filesystem;
 
@@ -180,5 +184,143 @@ TEST_F(SqliteSalvageTest, ItAsksWhetherToStopAsItWorksAndStopsWhenTold) {
                 EXPECT_LE(asked, stopAt + 1);
             }
         }
+    }
+}
+
+// Helpers of the tests below that build damaged files of the app's own schema.
+namespace salvage_test {
+
+void put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+// A new store of the app's schema, with its tables of damaged files' records.
+void openStore(SqliteDb& db, const std::string& path) {
+    ASSERT_TRUE(db.open(path).isOk());
+    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    ASSERT_TRUE(db.exec(MessageSchema::kCarriedFileTable).isOk());
+}
+
+// The root pages of a file's tables and indexes, by name.
+std::map<std::string, uint32_t> rootsOf(const std::string& path) {
+    std::map<std::string, uint32_t> roots;
+    SqliteDb db;
+    if (db.open(path).isError()) return roots;
+    SqliteStatement s = db.prepare("SELECT name, rootpage FROM sqlite_master");
+    for (auto step = s.step(); step.isOk() && step.value() == SqliteStatement::Step::kRow;
+         step = s.step())
+        roots[s.columnText(0).value_or("")] = uint32_t(s.columnInt(1));
+    return roots;
+}
+
+// An inner page of a table's B-tree (4096 bytes) of `cells` cells (at most 510), each of whose
+// children, and its right-most, is the page `child`.
+std::string innerPage(uint32_t child, uint32_t cells) {
+    std::string p(4096, '\0');
+    p[0] = 5;
+    put16(p, 3, cells);
+    size_t at = p.size();
+    for (uint32_t i = 0; i < cells; ++i) {
+        at -= 6;  // the child, and the key as a varint of two bytes
+        put32(p, at, child);
+        p[at + 4] = char(0x80 | ((i + 1) >> 7));
+        p[at + 5] = char((i + 1) & 0x7f);
+        put16(p, 12 + 2 * size_t(i), uint32_t(at));
+    }
+    put16(p, 5, uint32_t(at));
+    put32(p, 8, child);
+    return p;
+}
+
+}  // namespace salvage_test
+
+// A leaf page holds one table's rows: a page of a damaged file (its schema gone) whose rows fit
+// two tables of ours, each row one of them, is another table's, and none of its rows is taken; a
+// page of rows that fit one is read. (A table of another program whose first rows were written
+// before it had all its columns: its page holds rows of seven values and rows of seventeen.)
+TEST_F(SqliteSalvageTest, APageWhoseRowsFitTwoOfOurTablesIsLeft) {
+    {
+        SqliteDb old;
+        ASSERT_TRUE(old.open(from_).isOk());
+        std::string sql = "CREATE TABLE notes (a, b, c, d, e, f, g);";
+        for (int i = 1; i <= 6; ++i)
+            sql += "INSERT INTO notes VALUES (" + std::to_string(i) +
+                   ", 3, 8, 'icon', 'group', 'owner', NULL);";
+        for (char c = 'h'; c <= 'q'; ++c)
+            sql += std::string("ALTER TABLE notes ADD COLUMN ") + c + ";";
+        const std::string message =
+            " VALUES (NULL, '77', '1', '1700000000000', 'text', NULL, NULL, NULL, NULL, '1', '5',"
+            " '1', '1000', NULL, NULL, 0, 0);";
+        for (int i = 0; i < 6; ++i) sql += "INSERT INTO notes" + message;
+        // The same rows of seventeen values alone, on a page of their own.
+        sql += "CREATE TABLE solo (a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p, q);";
+        for (int i = 0; i < 6; ++i) sql += "INSERT INTO solo" + message;
+        ASSERT_TRUE(old.exec(sql.c_str()).isOk());
+    }
+    // The schema page gone, header and all.
+    std::string bytes = bytesOf(from_);
+    std::fill(bytes.begin(), bytes.begin() + 4096, '\0');
+    SqliteDb db;
+    salvage_test::openStore(db, into_);
+    SalvageOptions options;
+    options.tables = MessageSchema::ownTables();
+    auto carried = salvageRows(SqliteFileImage::fromBytes(bytes, ""), db, options);
+    ASSERT_TRUE(carried.isOk()) << carried.error().message();
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM user_privateMessage"), std::vector<std::string>{"6"});
+    EXPECT_EQ(rows(db, "SELECT count(*) FROM groupInfo"), std::vector<std::string>{"0"});
+}
+
+// A damaged file that sends SQLite round in circles (inner pages whose children lead back to
+// themselves, or to the first page again and again): SQLite's work on it is bounded by the
+// file's size, in the bytes it reads (each page it takes from the file, counted each time) and
+// in its steps (for pages it keeps in its cache), and the salvage ends by itself, well before
+// the test's own limit of asks whether to stop.
+TEST_F(SqliteSalvageTest, SQLiteSentRoundInCirclesStopsWithinTheFilesSize) {
+    {
+        SqliteDb old;
+        salvage_test::openStore(old, from_);
+    }
+    const std::map<std::string, uint32_t> roots = salvage_test::rootsOf(from_);
+    const uint32_t messages = roots.at("user_privateMessage");
+    const uint32_t other = roots.at("user_privateMessage_owner");
+    ASSERT_GT(messages, 1u);
+    ASSERT_GT(other, 1u);
+    struct Case {
+        const char* name;
+        std::map<uint32_t, std::string> pages;  // written over the file's own
+    } cases[] = {
+        // Each seek goes down the tree to SQLite's deepest, taking the page from the file at
+        // every level, and fails; the search for readable rows past it seeks again and again.
+        {"an inner page whose children are itself",
+         {{messages, salvage_test::innerPage(messages, 500)}}},
+        // 500 x 500 visits of the first page, which SQLite keeps in its cache: millions of rows.
+        {"inner pages that lead to the first page again and again",
+         {{messages, salvage_test::innerPage(other, 500)},
+          {other, salvage_test::innerPage(1, 500)}}},
+    };
+    constexpr size_t kAsks = 10000;  // the test's own limit
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = bytesOf(from_);
+        for (const auto& [number, page] : c.pages)
+            bytes.replace(size_t(number - 1) * 4096, 4096, page);
+        const auto image = SqliteFileImage::fromBytes(bytes, "");
+        SqliteDb db;
+        fs::remove(into_);
+        salvage_test::openStore(db, into_);
+        SalvageOptions options;
+        options.tables = MessageSchema::ownTables();
+        size_t asked = 0;
+        options.stop = [&] { return ++asked >= kAsks; };
+        auto carried = salvageRows(image, db, options);
+        EXPECT_TRUE(carried.isOk()) << carried.error().message();
+        EXPECT_LT(asked, kAsks);
+        EXPECT_LE(image->bytesRead(), 64 * image->size() + (4u << 20));
+        std::cout << "[ salvage ] " << c.name << ": " << image->bytesRead() << " bytes read of a "
+                  << image->size() << "-byte file, asked " << asked << " times whether to stop\n";
     }
 }

@@ -652,3 +652,79 @@ TEST_F(CarryTest, WhatIsKeptIsBounded) {
 }
 
 }  // namespace carry_test
+
+namespace carry_test {
+
+// An intact file waiting to be carried whose readable schema names tables that are not ours, of
+// rows that have every form of ours (a NULL row id, ids, a time, "1" for received): the schema
+// accounts for their pages, so none of them is taken. A table of our name whose columns are not
+// ours (no sender, time or owner) gives no rows either, nor a row of our tables whose value in
+// a column the app always writes is not of its form; the store's own file gives all of its.
+TEST_F(CarryTest, ATableAReadableSchemaNamesKeepsItsRows) {
+    const std::string foreign = (work_ / "foreign.sqlite").string();
+    {
+        std::string sql =
+            "CREATE TABLE contacts (id INTEGER PRIMARY KEY, peer TEXT, way TEXT, since TEXT,"
+            " name TEXT, phone TEXT, email TEXT, street TEXT, city TEXT, zip TEXT, owner TEXT,"
+            " note TEXT, circle TEXT, company TEXT, title TEXT, starred INTEGER, list INTEGER);"
+            "CREATE TABLE pairs (a INTEGER, b INTEGER, kind INTEGER, label TEXT, note TEXT,"
+            " created TEXT, updated TEXT);";
+        for (int i = 0; i < 50; ++i) {
+            const std::string n = std::to_string(i);
+            sql +=
+                "INSERT INTO contacts (peer, way, since, name, phone, email, owner, circle,"
+                " starred, list) VALUES ('" +
+                std::to_string(100 + i) + "', '1', '" + std::to_string(kFirstTime + i) +
+                "', 'name " + n + "', '555-01" + n + "', 'p" + n + "@example.com', '5', '" +
+                std::to_string(1000 + i % 3) + "', 0, 0);";
+            sql += "INSERT INTO pairs VALUES (" + n + ", " + std::to_string(i * 7) +
+                   ", 8, 'label " + n + "', NULL, '2014-12-15', '2014-12-16');";
+        }
+        exec(foreign, sql);
+    }
+    const std::string sameName = (work_ / "same-name.sqlite").string();
+    {
+        std::string sql =
+            "CREATE TABLE user_privateMessage (id INTEGER PRIMARY KEY, content TEXT, note TEXT);";
+        for (int i = 0; i < 30; ++i)
+            sql += "INSERT INTO user_privateMessage (content, note) VALUES ('" + contentOf(i) +
+                   "', 'note');";
+        exec(sameName, sql);
+    }
+    // Our own tables, some of whose rows are not of the forms the app writes.
+    const std::string unfit = (work_ / "unfit.sqlite").string();
+    writeStore(unfit, 0, 20, 0);
+    exec(unfit,
+         "INSERT INTO user_privateMessage (userid, isSend, createTime, content, selfId, roomid,"
+         " type, ownerId) VALUES ('77', '1', 'yesterday', 'a time that is none', '5', '1000', 0,"
+         " 0), ('77', NULL, '1700000000000', 'no direction', '5', '1000', 0, 0), ('77', '1',"
+         " '1700000000000', 'a type that is text', '5', '1000', 'private', 0);"
+         "INSERT INTO groupInfo (groupId, ownerId, type, groupNick) VALUES (1, 3, 8, 'a group'),"
+         " (2, 3, 5, 'a group notice is no group'), ('three', 3, 8, 'an id that is text');");
+    struct Case {
+        const char* name;
+        std::string file;
+        int kept, groups;  // what the store holds after
+    } cases[] = {
+        {"foreign tables whose rows have our forms", foreign, 0, 0},
+        {"a table of our name with other columns", sameName, 0, 0},
+        {"our tables, with rows not of our forms", unfit, 20, 1},
+        {"the store's own file", pristine_, kStoredMessages, kStoredGroups},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_ / "store");
+        fs::create_directories(work_ / "store");
+        path_ = (work_ / "store" / "userMessage.sqlite").string();
+        fs::copy_file(c.file, path_ + ".damaged.carry");
+        const double ms = start();
+        const Census after = census();
+        EXPECT_EQ(after.kept, c.kept);
+        EXPECT_EQ(after.foreign, 0);
+        EXPECT_EQ(after.groups, c.groups);
+        EXPECT_FALSE(fs::exists(path_ + ".damaged.carry"));
+        report(std::string("a readable schema, ") + c.name, after, c.kept, 0, ms);
+    }
+}
+
+}  // namespace carry_test

@@ -586,3 +586,37 @@ TEST_F(DamagedStoreTest, OnlyTheNewestDamagedFilesAreKept) {
                         {"userMessage.sqlite.damaged.4", "damage 4"},
                     }));
 }
+
+// A header that lies about the pages (their size, or the bytes reserved at the end of each) while
+// every page is whole: the file is read as its pages are laid out, and the log says so.
+TEST_F(DamagedStoreTest, AHeaderThatLiesAboutThePagesIsReadAsThePagesAreLaidOut) {
+    struct Case {
+        const char* name;
+        size_t at;          // where the lie is written in the header
+        std::string bytes;  // the lie
+    } cases[] = {
+        {"the header says 65536-byte pages", 16, std::string("\x00\x01", 2)},
+        {"the header says 1024-byte pages", 16, std::string("\x04\x00", 2)},
+        {"the header says 32 bytes are reserved", 20, std::string("\x20", 1)},
+        {"the header says 512-byte pages with 8 bytes reserved", 16,
+         std::string("\x02\x00\x00\x00\x08", 5)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        copyPristine();
+        {
+            std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
+            file.seekp(std::streamoff(c.at));
+            file.write(c.bytes.data(), std::streamsize(c.bytes.size()));
+        }
+        platform::LogCapture logs;
+        const Outcome out = useAndCount();
+        EXPECT_EQ(out.messages, kStoredMessages);
+        EXPECT_EQ(out.groups, kStoredGroups);
+        EXPECT_TRUE(logs.contains("its pages show 4096-byte pages with 0 bytes reserved"));
+        // Read through SQLite, with a header that says so: nothing was left to the leaf pages.
+        EXPECT_TRUE(logs.contains("; 0 read from its leaf pages)"));
+        std::cout << "[ damaged ] " << c.name << ": " << out.messages << " of " << kStoredMessages
+                  << " messages, " << out.groups << " of " << kStoredGroups << " groups kept\n";
+    }
+}
