@@ -17,6 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kJournals[] = {"-wal", "-shm"};
+// The name's end of a damaged file set aside for good.
+constexpr const char* kSetAside = ".failed";
 
 bool present(const std::string& path) {
     struct stat st {};
@@ -107,7 +109,7 @@ platform::Result<std::string> DamagedFiles::moveAside() const {
     for (int tries = 0; tries < 100; ++tries, number = increment(number)) {
         const std::string target = nameOf(number, true);
         // A free number: neither mark, nor a journal file of one, is there.
-        bool taken = present(nameOf(number, false));
+        bool taken = present(nameOf(number, false)) || present(nameOf(number, false) + kSetAside);
         for (const char* side : {"", "-wal", "-shm"}) taken = taken || present(target + side);
         if (taken) continue;
         const int rc = renameNoReplace(file_, target);
@@ -133,6 +135,16 @@ platform::Status DamagedFiles::markCarried(const Entry& entry) const {
     for (const char* side : kJournals)
         if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, done + side);
     return platform::Status::OK();
+}
+
+platform::Result<std::string> DamagedFiles::setAside(const Entry& entry) const {
+    if (!entry.toCarry || !entry.regular) return platform::Status::Error("not a file to carry");
+    const std::string aside = nameOf(entry.number, false) + kSetAside;
+    if (const int rc = renameNoReplace(entry.path, aside); rc != 0)
+        return platform::Status::Error(std::strerror(rc));
+    for (const char* side : kJournals)
+        if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, aside + side);
+    return aside;
 }
 
 void DamagedFiles::remove(const Entry& entry) const {

@@ -1,10 +1,11 @@
 // DamagedFiles: the damaged files of a database kept beside it, named after it: "<file>.damaged"
 // (the first), then "<file>.damaged.N" for N = 1, 2, ... (as many digits as it takes), each
-// followed by ".carry" while its rows wait to be carried into the live file; their journal files
-// ("-wal", "-shm") go with them. What else lies there under such names (a link, a folder, a
-// FIFO, a name this program never gives) is listed for what it is and is never opened, renamed
-// or removed here. No name is ever taken twice: a file is moved only onto a name that is free.
-// Used by the message database (wines_model). Main thread.
+// followed by ".carry" while its rows wait to be carried into the live file, or by ".failed" once
+// it is set aside for good (its carry never ended: it is never listed, carried or removed here);
+// their journal files ("-wal", "-shm") go with them. What else lies there under such names (a link,
+// a folder, a FIFO, a name this program never gives) is listed for what it is and is never opened,
+// renamed or removed here. No name is ever taken twice: a file is moved only onto a name that is
+// free. Used by the message database (wines_model). Main thread.
 #pragma once
 
 #include <optional>
@@ -34,6 +35,10 @@ class DamagedFiles {
     [[nodiscard]] platform::Result<std::string> moveAside() const;
     // Marks a file whose rows were carried: its name loses ".carry".
     [[nodiscard]] platform::Status markCarried(const Entry& entry) const;
+    // Sets a file waiting to be carried aside for good (its carry never ended: the process died
+    // in it): it is named "<file>.damaged[.N].failed", and its journal files go with it. Its
+    // new path, or the failure (the file then keeps its name).
+    [[nodiscard]] platform::Result<std::string> setAside(const Entry& entry) const;
     // Removes a regular file of ours and its journal files (those that are regular files).
     void remove(const Entry& entry) const;
 

@@ -10,7 +10,9 @@
 // stays marked as waiting until its rows were carried (DamagedFiles), so a carry that failed (a
 // full disk) or was cut short by a quit is tried again when the file is next opened; a file is
 // carried once (the store records it, a table of its own, "carriedFile"); at most kKeptDamaged
-// damaged files are kept. Nothing found beside the file is taken at its word: only regular
+// damaged files are kept. A salvage is noted in the data folder before it begins (SalvageNote),
+// so a start after the process died in one sets that file aside, never to be carried again, and
+// starts with what the store has. Nothing found beside the file is taken at its word: only regular
 // files are read, and only rows that look like the app's own are carried. A write answers with a
 // Status (a failure is logged here already); a read that fails is logged and gives its empty
 // result, which the screens show as such. Main thread only; the process-wide instance is created
@@ -148,7 +150,8 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // failed for a reason that may pass (a full disk, a quit) waits (with the older ones) for
     // the next open. A file is carried once: the store records it in the transaction that
     // carries its rows, and a file it records, or the store itself under another name, is not
-    // carried again.
+    // carried again. Each salvage is noted before it begins and the note removed when it ended;
+    // a file whose note is found (the process died in its salvage) is set aside for good.
     void carryRows();
     // Whether the store records the file as carried.
     bool wasCarried(const SqliteFileImage::Identity& identity);
