@@ -1,11 +1,13 @@
 // DamagedFiles: the damaged files of a database kept beside it, named after it: "<file>.damaged"
 // (the first), then "<file>.damaged.N" for N = 1, 2, ... (as many digits as it takes), each
-// followed by ".carry" while its rows wait to be carried into the live file, or by ".failed" once
-// it is set aside for good (its carry never ended: it is never listed, carried or removed here);
-// their journal files ("-wal", "-shm") go with them. What else lies there under such names (a link,
-// a folder, a FIFO, a name this program never gives) is listed for what it is and is never opened,
-// renamed or removed here. No name is ever taken twice: a file is moved only onto a name that is
-// free. Used by the message database (wines_model). Main thread.
+// followed by ".carry" while its rows wait to be carried into the live file; their journal files
+// ("-wal", "-shm") go with them. What else lies there under such names (a link, a folder, a
+// FIFO, a name this program never gives) is listed for what it is and is never opened, renamed
+// or removed here. No name is ever taken twice: a file is moved only onto a name that is free.
+// Used by the message database (wines_model). Main thread.
+//
+// A file whose carry never ended (the process died in it) is set aside for good as
+// "<file>.damaged[.N].failed": a name that is never listed, carried or removed here.
 #pragma once
 
 #include <optional>

@@ -10,13 +10,15 @@
 // stays marked as waiting until its rows were carried (DamagedFiles), so a carry that failed (a
 // full disk) or was cut short by a quit is tried again when the file is next opened; a file is
 // carried once (the store records it, a table of its own, "carriedFile"); at most kKeptDamaged
-// damaged files are kept. A salvage is noted in the data folder before it begins (SalvageNote),
-// so a start after the process died in one sets that file aside, never to be carried again, and
-// starts with what the store has. Nothing found beside the file is taken at its word: only regular
+// damaged files are kept. Nothing found beside the file is taken at its word: only regular
 // files are read, and only rows that look like the app's own are carried. A write answers with a
 // Status (a failure is logged here already); a read that fails is logged and gives its empty
 // result, which the screens show as such. Main thread only; the process-wide instance is created
 // once, under a lock.
+//
+// A salvage is noted in the data folder before it begins (SalvageNote), so a start after the
+// process died in one sets that file aside, never to be carried again, and starts with what the
+// store has.
 #pragma once
 
 #include <chrono>
