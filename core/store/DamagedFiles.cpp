@@ -18,17 +18,20 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kJournals[] = {"-wal", "-shm"};
+// The name's end of a damaged file set aside for good.
+constexpr const char* kSetAside = ".failed";
 
 bool present(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 || errno != ENOENT;
 }
 
-// 0 when nothing has the name, EEXIST when something has, else why it cannot be told.
+// 0 when nothing has the name (a name too long for the folder is nobody's), EEXIST when
+// something has, else why it cannot be told.
 int lookUp(const std::string& path) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) return EEXIST;
-    return errno == ENOENT ? 0 : errno;
+    return errno == ENOENT || errno == ENAMETOOLONG ? 0 : errno;
 }
 
 // The longest name of an entry of the folder.
@@ -136,8 +139,10 @@ platform::Result<std::string> DamagedFiles::moveAside() const {
     for (;;) {
         int rc = fits(number) ? 0 : ENAMETOOLONG;
         const std::string target = nameOf(number, true);
-        // A free number: neither name of it, nor a journal file of one, is there.
-        for (const std::string& name : {nameOf(number, false), target})
+        // A free number: no name of it (a file set aside for good among them), nor a journal
+        // file of one, is there.
+        for (const std::string& name :
+             {nameOf(number, false), nameOf(number, false) + kSetAside, target})
             for (const char* side : {"", "-wal", "-shm"})
                 if (rc == 0) rc = lookUp(name + side);
         if (rc == 0) rc = renameNoReplace(file_, target);
@@ -172,6 +177,16 @@ platform::Status DamagedFiles::markCarried(const Entry& entry) const {
     for (const char* side : kJournals)
         if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, done + side);
     return platform::Status::OK();
+}
+
+platform::Result<std::string> DamagedFiles::setAside(const Entry& entry) const {
+    if (!entry.toCarry || !entry.regular) return platform::Status::Error("not a file to carry");
+    const std::string aside = nameOf(entry.number, false) + kSetAside;
+    if (const int rc = renameNoReplace(entry.path, aside); rc != 0)
+        return platform::Status::Error(std::strerror(rc));
+    for (const char* side : kJournals)
+        if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, aside + side);
+    return aside;
 }
 
 void DamagedFiles::remove(const Entry& entry) const {

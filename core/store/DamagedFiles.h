@@ -8,6 +8,9 @@
 // files' age (after the highest whose next number gives names the folder allows; when none is
 // left, the lowest free number): a name beside the file never keeps it from being moved aside.
 // Used by the message database (wines_model). Main thread.
+//
+// A file whose carry never ended (the process died in it) is set aside for good as
+// "<file>.damaged[.N].failed": a name that is never listed, carried or removed here.
 #pragma once
 
 #include <optional>
@@ -37,6 +40,10 @@ class DamagedFiles {
     [[nodiscard]] platform::Result<std::string> moveAside() const;
     // Marks a file whose rows were carried: its name loses ".carry".
     [[nodiscard]] platform::Status markCarried(const Entry& entry) const;
+    // Sets a file waiting to be carried aside for good (its carry never ended: the process died
+    // in it): it is named "<file>.damaged[.N].failed", and its journal files go with it. Its
+    // new path, or the failure (the file then keeps its name).
+    [[nodiscard]] platform::Result<std::string> setAside(const Entry& entry) const;
     // Removes a regular file of ours and its journal files (those that are regular files).
     void remove(const Entry& entry) const;
 

@@ -1,7 +1,6 @@
 #include "core/store/SqliteFileImage.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,15 +19,56 @@ platform::Status errnoStatus(const std::string& what) {
     return platform::Status::Error(what + ": " + std::strerror(errno));
 }
 
+// pread on a file of ours to read (closed with the reader).
+class FileReader : public SqliteFileImage::Reader {
+  public:
+    explicit FileReader(int fd) : fd_(fd) {}
+    ~FileReader() override { ::close(fd_); }
+    ssize_t readAt(uint64_t offset, char* out, size_t length) override {
+        for (;;) {
+            const ssize_t n = ::pread(fd_, out, length, off_t(offset));
+            if (n >= 0 || errno != EINTR) return n;
+        }
+    }
+
+  private:
+    int fd_;
+};
+
+// The bytes of a file given whole.
+class BytesReader : public SqliteFileImage::Reader {
+  public:
+    explicit BytesReader(std::string bytes) : bytes_(std::move(bytes)) {}
+    ssize_t readAt(uint64_t offset, char* out, size_t length) override {
+        if (offset >= bytes_.size()) return 0;
+        const size_t n = size_t(std::min<uint64_t>(length, bytes_.size() - offset));
+        std::memcpy(out, bytes_.data() + offset, n);
+        return ssize_t(n);
+    }
+
+  private:
+    std::string bytes_;
+};
+
+// The cache's key of a block: which file, and the block's number in it.
+struct BlockKey {
+    char bytes[9];
+    BlockKey(bool journal, uint64_t index) {
+        bytes[0] = journal ? 'j' : 'f';
+        std::memcpy(bytes + 1, &index, sizeof index);
+    }
+    std::string_view view() const { return {bytes, sizeof bytes}; }
+};
+
 }  // namespace
 
-SqliteFileImage::~SqliteFileImage() {
-    for (Mapping* m : {&file_, &journalFile_})
-        if (m->mapped) ::munmap(const_cast<char*>(m->data), m->size);
-}
+SqliteFileImage::SqliteFileImage() : cache_(kCacheBytes / kBlockBytes) {}
 
-platform::Result<SqliteFileImage::Identity> SqliteFileImage::map(const std::string& path,
-                                                                 Mapping& out) {
+SqliteFileImage::~SqliteFileImage() = default;
+
+platform::Result<SqliteFileImage::Identity> SqliteFileImage::openPart(const std::string& path,
+                                                                      const ReaderWrap& wrap,
+                                                                      bool journal, Part& out) {
     struct stat named {};
     if (::lstat(path.c_str(), &named) != 0) return errnoStatus(path);
     // Neither a link (which may name the live store, or anything) nor what may block an open
@@ -43,31 +83,21 @@ platform::Result<SqliteFileImage::Identity> SqliteFileImage::map(const std::stri
         ::close(fd);
         return platform::Status::Error(path + " changed while it was opened");
     }
-    const size_t size =
-        size_t(std::min<uint64_t>(uint64_t(std::max<off_t>(opened.st_size, 0)), kMaxBytes));
-    if (size > 0) {
-        void* data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-        if (data == MAP_FAILED) {
-            const platform::Status failed = errnoStatus(path);
-            ::close(fd);
-            return failed;
-        }
-        out.data = static_cast<const char*>(data);
-        out.size = size;
-        out.mapped = true;
-    }
-    ::close(fd);
+    out.size = std::min<uint64_t>(uint64_t(std::max<off_t>(opened.st_size, 0)), kMaxBytes);
+    out.reader = std::make_unique<FileReader>(fd);
+    if (wrap) out.reader = wrap(std::move(out.reader), journal);
     return identityFrom(opened);
 }
 
 platform::Result<std::shared_ptr<const SqliteFileImage>> SqliteFileImage::open(
-    const std::string& path) {
+    const std::string& path, const ReaderWrap& wrap) {
     std::shared_ptr<SqliteFileImage> image(new SqliteFileImage());
-    auto identity = map(path, image->file_);
+    auto identity = openPart(path, wrap, false, image->file_);
     if (identity.isError()) return identity.error();
     image->identity_ = identity.value();
     // A journal that cannot be read is left out: the file alone is what SQLite would read.
-    (void)map(path + "-wal", image->journalFile_);
+    if (openPart(path + "-wal", wrap, true, image->journalFile_).isError())
+        image->journalFile_ = {};
     image->lay();
     return std::shared_ptr<const SqliteFileImage>(std::move(image));
 }
@@ -75,11 +105,10 @@ platform::Result<std::shared_ptr<const SqliteFileImage>> SqliteFileImage::open(
 std::shared_ptr<const SqliteFileImage> SqliteFileImage::fromBytes(std::string file,
                                                                   std::string journal) {
     std::shared_ptr<SqliteFileImage> image(new SqliteFileImage());
-    for (auto [m, bytes] : {std::pair{&image->file_, &file}, {&image->journalFile_, &journal}}) {
-        m->owned = std::move(*bytes);
-        if (m->owned.size() > kMaxBytes) m->owned.resize(kMaxBytes);
-        m->data = m->owned.data();
-        m->size = m->owned.size();
+    for (auto [part, bytes] : {std::pair{&image->file_, &file}, {&image->journalFile_, &journal}}) {
+        if (bytes->size() > kMaxBytes) bytes->resize(kMaxBytes);
+        part->size = bytes->size();
+        part->reader = std::make_unique<BytesReader>(std::move(*bytes));
     }
     image->lay();
     return image;
@@ -91,98 +120,104 @@ std::optional<SqliteFileImage::Identity> SqliteFileImage::identityOf(const std::
     return identityFrom(st);
 }
 
+const SqliteFileImage::Block& SqliteFileImage::block(bool journal, uint64_t index) const {
+    const BlockKey key(journal, index);
+    if (const Block* kept = cache_.find(key.view())) return *kept;
+    Part& part = journal ? journalFile_ : file_;
+    const uint64_t start = index * kBlockBytes;
+    const size_t want = size_t(std::min<uint64_t>(kBlockBytes, part.size - start));
+    Block b;
+    b.bytes.resize(want);
+    size_t got = 0;
+    while (got < want && part.failedReads < kMaxFailedReads) {
+        const ssize_t n = part.reader->readAt(start + got, b.bytes.data() + got, want - got);
+        if (n < 0) ++part.failedReads;
+        if (n <= 0) break;  // a failure, or the file is shorter now than it was
+        got += std::min(size_t(n), want - got);
+    }
+    b.bytes.resize(got);
+    return cache_.insert(std::string(key.view()), std::move(b), want);
+}
+
+bool SqliteFileImage::readPart(bool journal, uint64_t offset, char* out, size_t length) const {
+    const Part& part = journal ? journalFile_ : file_;
+    if (!part.reader || offset > part.size || length > part.size - offset) return false;
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = offset + done;
+        const Block& b = block(journal, at / kBlockBytes);
+        const size_t inBlock = size_t(at % kBlockBytes);
+        const size_t n = std::min(length - done, kBlockBytes - inBlock);
+        if (inBlock + n > b.bytes.size()) return false;
+        std::memcpy(out + done, b.bytes.data() + inBlock, n);
+        done += n;
+    }
+    return true;
+}
+
 void SqliteFileImage::lay() {
     size_ = file_.size;
     if (journalFile_.size == 0) return;
-    const Mapping& j = journalFile_;
     journal_ = SqliteLeafPages::journalPages(
-        j.size, [&j](uint64_t offset, size_t length, std::string& out) {
-            if (offset > j.size || length > j.size - offset) return false;
-            out.assign(j.data + offset, length);
-            return true;
+        journalFile_.size, [this](uint64_t offset, size_t length, std::string& out) {
+            out.resize(length);
+            return readPart(true, offset, out.data(), length);
         });
-    if (journal_.offsets.empty()) {
+    if (journal_.empty()) {
         journal_ = {};
         return;
     }
     // As many pages as the last commit says, but no more than the two files hold: a commit that
     // claims more pages than there are is the damage speaking.
     const uint64_t pageSize = journal_.pageSize;
-    const uint64_t held =
-        std::max<uint64_t>(file_.size / pageSize, journal_.offsets.rbegin()->first);
+    const uint64_t held = std::max<uint64_t>(file_.size / pageSize, journal_.frames.back().page);
     size_ = std::min<uint64_t>(journal_.pageCount, held) * pageSize;
 }
 
-namespace {
-
-// The pieces the image's bytes [offset, offset + length) are made of, in order: fn(at, bytes, n)
-// for n bytes at `at` of the range, from `bytes` (null: a page neither file holds).
-template <class Fn>
-void forPieces(uint64_t offset, size_t length, const char* file, size_t fileSize,
-               const char* journal, const SqliteLeafPages::JournalPages& frames, const Fn& fn) {
-    const uint64_t pageSize = frames.pageSize;
+std::optional<size_t> SqliteFileImage::copy(uint64_t offset, char* out, size_t length) const {
+    if (offset >= size_) return size_t{0};
+    length = size_t(std::min<uint64_t>(length, size_ - offset));
+    bytesRead_ += length;
+    // Piece by piece: each page from the journal's frame of it, else from the file, else (a
+    // page neither file holds) zeros.
+    const uint64_t pageSize = journal_.pageSize;
     size_t done = 0;
     while (done < length) {
         const uint64_t at = offset + done;
         size_t n = length - done;
-        const char* from = nullptr;
+        bool read = false, whole = true;
         if (pageSize) {
             const uint64_t inPage = at % pageSize;
             n = size_t(std::min<uint64_t>(n, pageSize - inPage));
-            const auto found = frames.offsets.find(uint32_t(at / pageSize + 1));
-            if (found != frames.offsets.end()) from = journal + found->second + inPage;
+            if (const auto frame = journal_.offsetOf(uint32_t(at / pageSize + 1))) {
+                read = true;
+                whole = readPart(true, *frame + inPage, out + done, n);
+            }
         }
-        if (!from && at < fileSize) {
-            n = size_t(std::min<uint64_t>(n, fileSize - at));
-            from = file + at;
+        if (!read && at < file_.size) {
+            n = size_t(std::min<uint64_t>(n, file_.size - at));
+            read = true;
+            whole = readPart(false, at, out + done, n);
         }
-        fn(done, from, n);
+        if (!whole) return std::nullopt;
+        if (!read) std::memset(out + done, 0, n);
         done += n;
     }
-}
-
-}  // namespace
-
-bool SqliteFileImage::read(uint64_t offset, size_t length, std::string& out) const {
-    if (offset > size_ || length > size_ - offset) return false;
-    bytesRead_ += length;
-    out.resize(length);
-    bool whole = true;
-    forPieces(offset, length, file_.data, file_.size, journalFile_.data, journal_,
-              [&](size_t at, const char* from, size_t n) {
-                  if (from) {
-                      std::memcpy(out.data() + at, from, n);
-                  } else {
-                      whole = false;
-                  }
-              });
-    return whole;
-}
-
-size_t SqliteFileImage::copy(uint64_t offset, char* out, size_t length) const {
-    if (offset >= size_) return 0;
-    length = size_t(std::min<uint64_t>(length, size_ - offset));
-    bytesRead_ += length;
-    forPieces(offset, length, file_.data, file_.size, journalFile_.data, journal_,
-              [&](size_t at, const char* from, size_t n) {
-                  if (from) {
-                      std::memcpy(out + at, from, n);
-                  } else {
-                      std::memset(out + at, 0, n);
-                  }
-              });
     return length;
 }
 
-const char* SqliteFileImage::contiguous(uint64_t offset, size_t length) const {
-    if (length == 0 || offset > size_ || length > size_ - offset) return nullptr;
-    const char* whole = nullptr;
-    forPieces(offset, length, file_.data, file_.size, journalFile_.data, journal_,
-              [&](size_t at, const char* from, size_t n) {
-                  if (at == 0 && n == length) whole = from;
-              });
-    if (whole) bytesRead_ += length;
-    return whole;
+bool SqliteFileImage::read(uint64_t offset, size_t length, std::string& out) const {
+    if (offset > size_ || length > size_ - offset) return false;
+    out.resize(length);
+    const std::optional<size_t> got = copy(offset, out.data(), length);
+    if (!got || *got != length) return false;
+    // A page neither file holds is not in the image's bytes.
+    const uint64_t pageSize = journal_.pageSize;
+    if (!pageSize || offset + length <= file_.size) return true;
+    for (uint64_t page = std::max(offset, file_.size) / pageSize; page * pageSize < offset + length;
+         ++page)
+        if (!journal_.offsetOf(uint32_t(page + 1))) return false;
+    return true;
 }
 
 SqliteLeafPages::Source SqliteFileImage::source() const {

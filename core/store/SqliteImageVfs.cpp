@@ -60,15 +60,21 @@ int imageClose(sqlite3_file*) {
     return SQLITE_OK;
 }
 
+// A page that cannot be read (a read of the file failed, or the file is shorter now) is a read
+// error: SQLite takes the page for damaged.
 int imageRead(sqlite3_file* file, void* out, int amount, sqlite3_int64 offset) {
     SqliteImageVfs::State& s = stateOf(file);
     if (amount < 0 || offset < 0) return SQLITE_IOERR_READ;
     if (!s.take(uint64_t(amount))) return SQLITE_IOERR_READ;
     char* bytes = static_cast<char*>(out);
-    const size_t got = s.image->copy(uint64_t(offset), bytes, size_t(amount));
-    s.overlayHeader(bytes, uint64_t(offset), got);
-    if (got < size_t(amount)) {
-        std::memset(bytes + got, 0, size_t(amount) - got);
+    const std::optional<size_t> got = s.image->copy(uint64_t(offset), bytes, size_t(amount));
+    if (!got) {
+        std::memset(bytes, 0, size_t(amount));
+        return SQLITE_IOERR_READ;
+    }
+    s.overlayHeader(bytes, uint64_t(offset), *got);
+    if (*got < size_t(amount)) {
+        std::memset(bytes + *got, 0, size_t(amount) - *got);
         return SQLITE_IOERR_SHORT_READ;
     }
     return SQLITE_OK;
@@ -104,24 +110,10 @@ int imageDeviceCharacteristics(sqlite3_file*) {
     return 0;
 }
 
-// A page handed over in place, where it lies in one piece in a file (never the header, which
-// may read otherwise); else SQLite reads it.
-int imageFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** page) {
-    *page = nullptr;
-    SqliteImageVfs::State& s = stateOf(file);
-    if (offset < 100 || amount <= 0) return SQLITE_OK;
-    const char* bytes = s.image->contiguous(uint64_t(offset), size_t(amount));
-    if (!bytes) return SQLITE_OK;
-    if (!s.take(uint64_t(amount))) return SQLITE_IOERR_READ;
-    *page = const_cast<char*>(bytes);  // read-only: SQLite copies a page before it writes one
-    return SQLITE_OK;
-}
-int imageUnfetch(sqlite3_file*, sqlite3_int64, void*) {
-    return SQLITE_OK;
-}
-
+// Version 1: no shared memory (never a write-ahead journal) and no pages handed over in place
+// (SQLite reads each page into its own cache).
 const sqlite3_io_methods kMethods = {
-    3,  // with xFetch: every use of a page asks for it
+    1,
     imageClose,
     imageRead,
     imageWrite,
@@ -134,12 +126,6 @@ const sqlite3_io_methods kMethods = {
     imageFileControl,
     imageSectorSize,
     imageDeviceCharacteristics,
-    nullptr,  // no shared memory: never a write-ahead journal
-    nullptr,
-    nullptr,
-    nullptr,
-    imageFetch,
-    imageUnfetch,
 };
 
 int vfsOpen(sqlite3_vfs* vfs, sqlite3_filename, sqlite3_file* file, int flags, int* outFlags) {
@@ -245,13 +231,16 @@ platform::Status SqliteImageVfs::open(sqlite3** db) {
     sqlite3_db_config(*db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
     sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
     sqlite3_db_config(*db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
-    // No value is longer than the file it is read from.
-    sqlite3_limit(*db, SQLITE_LIMIT_LENGTH,
-                  int(std::clamp<uint64_t>(state_->image->size(), 1024, INT_MAX)));
-    const std::string pragmas =
-        "PRAGMA temp_store = MEMORY; PRAGMA cell_size_check = ON; PRAGMA mmap_size = " +
-        std::to_string(state_->image->size());
-    (void)sqlite3_exec(*db, pragmas.c_str(), nullptr, nullptr, nullptr);
+    // No value is longer than the file it is read from, nor than a row of the app's.
+    sqlite3_limit(
+        *db, SQLITE_LIMIT_LENGTH,
+        int(std::clamp<uint64_t>(state_->image->size(), 1024, SqliteLeafPages::kMaxRecordBytes)));
+    // SQLite's cache of the file's pages stays small, whatever the file's size (its pages are
+    // never mapped: the VFS has no xFetch).
+    (void)sqlite3_exec(*db,
+                       "PRAGMA temp_store = MEMORY; PRAGMA cell_size_check = ON;"
+                       " PRAGMA cache_size = -2048; PRAGMA mmap_size = 0",
+                       nullptr, nullptr, nullptr);
     return platform::Status::OK();
 }
 

@@ -1,10 +1,10 @@
 // SqliteImageVfs: lets SQLite read a damaged file's image (SqliteFileImage) without opening the
 // file again by its name: a read-only SQLite VFS of its own name over the image's bytes, on which
-// a connection sees one file and nothing beside it (no journal). Every page SQLite takes is
-// counted, its page cache included (pages are handed to it mapped, so each use of one asks for
-// it): past a budget of bytes, or once `stop` answers true, every read fails, so SQLite's work
-// on a file that sends it round in circles stays bounded by the file's size. SqliteSalvage reads a
-// damaged file's tables through it. The thread that uses the connection.
+// a connection sees one file and nothing beside it (no journal). SQLite reads every page into a
+// small cache of its own (the file is never mapped); a page that cannot be read is a read error.
+// Every read is counted: past a budget of bytes, or once `stop` answers true, every read fails,
+// so SQLite's work on a file that sends it round in circles stays bounded by the file's size.
+// SqliteSalvage reads a damaged file's tables through it. The thread that uses the connection.
 #pragma once
 
 #include <sqlite3.h>

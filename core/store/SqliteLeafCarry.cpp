@@ -186,8 +186,11 @@ platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>
         bool oneTable = true;
         for (size_t r = 0; r < rows.size(); ++r) {
             const auto& v = rows[r].values;
+            // (Of our tables only: a file may hold millions of rows of that shape.)
             if (v.size() == 2 && v[0].kind == SqliteValue::Kind::Text &&
-                v[1].kind == SqliteValue::Kind::Integer && v[1].integer > 0) {
+                v[1].kind == SqliteValue::Kind::Integer && v[1].integer > 0 &&
+                std::any_of(shapes.begin(), shapes.end(),
+                            [&](const TableShape& s) { return s.table == v[0].bytes; })) {
                 int64_t& seq = sequences[v[0].bytes];
                 seq = std::max(seq, v[1].integer);
             }

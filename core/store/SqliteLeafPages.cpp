@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
+#include <set>
 
 #include "core/store/SqliteFileImage.h"
 
@@ -304,12 +306,12 @@ bool fitsFile(const SqliteFileLayout& layout, uint64_t fileSize,
 }
 
 // The pages on the free list named by the header, as far as its trunk pages read.
-std::set<uint32_t> freePagesOf(std::string_view header, const SqliteFileLayout& layout,
-                               const SqliteLeafPages::Source& source) {
-    std::set<uint32_t> free;
+SqlitePageSet freePagesOf(std::string_view header, const SqliteFileLayout& layout,
+                          const SqliteLeafPages::Source& source) {
+    SqlitePageSet free;
     uint32_t trunk = be32(header, 32);
     std::string page;
-    while (trunk >= 2 && trunk <= layout.pageCount && free.insert(trunk).second) {
+    while (trunk >= 2 && trunk <= layout.pageCount && free.insert(trunk)) {
         if (!source(uint64_t(trunk - 1) * layout.pageSize, layout.pageSize, page)) break;
         const uint32_t count = be32(page, 4);
         if (count > (layout.usableSize - 8) / 4) break;
@@ -448,10 +450,14 @@ SqliteLeafPages::JournalPages SqliteLeafPages::journalPages(uint64_t size, const
     };
     sum(std::string_view(header).substr(0, 24));
     if (s0 != be32(header, 24) || s1 != be32(header, 28)) return out;
-    std::map<uint32_t, uint64_t> pending;  // frames after the last commit seen
+    // Every frame taken, in the journal's order; those up to the last commit count.
+    std::vector<JournalPages::Frame>& frames = out.frames;
+    size_t committed = 0;
     std::string frame;
-    for (uint64_t at = 32; size >= 24 + uint64_t(pageSize) && at <= size - 24 - pageSize;
-         at += 24 + pageSize) {
+    uint32_t index = 0;
+    for (uint64_t at = 32;
+         size >= 24 + uint64_t(pageSize) && at <= size - 24 - pageSize && index < UINT32_MAX;
+         at += 24 + pageSize, ++index) {
         if (!journal(at, 24 + size_t(pageSize), frame)) break;
         const std::string_view f(frame);
         if (f.substr(8, 8) != std::string_view(header).substr(16, 8)) break;
@@ -460,15 +466,42 @@ SqliteLeafPages::JournalPages SqliteLeafPages::journalPages(uint64_t size, const
         if (s0 != be32(f, 16) || s1 != be32(f, 20)) break;
         const uint32_t page = be32(f, 0);
         if (page == 0) break;
-        pending[page] = at + 24;
+        frames.push_back({page, index});
         if (const uint32_t pages = be32(f, 4); pages != 0) {
-            for (const auto& [n, offset] : pending) out.offsets[n] = offset;
-            pending.clear();
+            committed = frames.size();
             out.pageCount = pages;
         }
     }
-    out.pageSize = out.offsets.empty() ? 0 : pageSize;
+    frames.resize(committed);
+    frames.shrink_to_fit();
+    // By page number, each page's newest frame (the last of its frames in the journal's order).
+    std::stable_sort(
+        frames.begin(), frames.end(),
+        [](const JournalPages::Frame& a, const JournalPages::Frame& b) { return a.page < b.page; });
+    size_t kept = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (i + 1 < frames.size() && frames[i + 1].page == frames[i].page) continue;
+        frames[kept++] = frames[i];
+    }
+    frames.resize(kept);
+    out.pageSize = frames.empty() ? 0 : pageSize;
+    if (frames.empty()) out.pageCount = 0;
     return out;
+}
+
+std::optional<uint64_t> SqliteLeafPages::JournalPages::offsetOf(uint32_t page) const {
+    const auto found = std::lower_bound(frames.begin(), frames.end(), page,
+                                        [](const Frame& f, uint32_t p) { return f.page < p; });
+    if (found == frames.end() || found->page != page) return std::nullopt;
+    return offsetOfFrame(found->index);
+}
+
+bool SqlitePageSet::insert(uint32_t n) {
+    if (n >= bits_.size()) bits_.resize(size_t(n) + 1);
+    if (bits_[n]) return false;
+    bits_[n] = true;
+    ++size_;
+    return true;
 }
 
 SqliteLeafPages::SqliteLeafPages(SqliteFileLayout layout, Source source)
@@ -515,8 +548,9 @@ std::vector<SqliteLeafRow> SqliteLeafPages::rowsOf(uint32_t number) const {
     const size_t at = number == 1 ? 100 : 0;
     if (!plausibleBtreePage(p, at, layout_.usableSize) || uint8_t(p[at]) != 13) return rows;
     const uint32_t usable = layout_.usableSize;
-    // No payload is longer than the file's pages could hold.
-    const uint64_t longest = uint64_t(layout_.pageCount) * usable;
+    // No payload is longer than the file's pages could hold, nor than a row of the app's.
+    const uint64_t longest =
+        std::min(uint64_t(layout_.pageCount) * usable, SqliteLeafPages::kMaxRecordBytes);
     const uint32_t cells = be16(p, at + 3);
     // The bytes each cell taken lies on, by its first byte: cells never share bytes.
     std::map<size_t, size_t> taken;

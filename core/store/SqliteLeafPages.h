@@ -4,20 +4,19 @@
 // and a row is taken only when its cell, its record and its overflow pages read whole within the
 // file. Nothing is ever read past the page (or the file) it lies in, and the work is bounded by
 // the file's size: two cells of a page may not share bytes, an overflow chain that comes back to
-// a page of its own ends, and no overflow page is read for more than two chains in all. The
-// header's page size and reserved bytes are taken only when the pages bear them out; else the
-// pages are read as they show themselves laid out. It also marks the pages of the B-trees a
-// readable schema names, which SqliteSalvage leaves out of its reading of leaf pages. One
-// thread at a time (the caller's).
+// a page of its own ends, no overflow page is read for more than two chains in all, and no record
+// is longer than kMaxRecordBytes. What it keeps beside a page's bytes takes a few bytes a page of
+// the file at most. The header's page size and reserved bytes are taken only when the pages bear
+// them out; else the pages are read as they show themselves laid out. It also marks the pages of
+// the B-trees a readable schema names, which SqliteSalvage leaves out of its reading of leaf
+// pages. One thread at a time (the caller's).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,13 +36,27 @@ struct SqliteLeafRow {
     std::vector<SqliteValue> values;
 };
 
+// A set of page numbers, one bit a page up to the highest.
+class SqlitePageSet {
+  public:
+    // Adds page n: whether it was not there yet.
+    bool insert(uint32_t n);
+    size_t count(uint32_t n) const { return n < bits_.size() && bits_[n] ? 1 : 0; }
+    bool empty() const { return size_ == 0; }
+    size_t size() const { return size_; }
+
+  private:
+    std::vector<bool> bits_;
+    size_t size_ = 0;
+};
+
 // How the pages of a file are laid out.
 struct SqliteFileLayout {
     uint32_t pageSize = 0;
-    uint32_t usableSize = 0;       // the page size less the bytes reserved at each page's end
-    uint32_t pageCount = 0;        // whole pages in the file
-    bool fromHeader = false;       // as the file's header says (else as its pages show)
-    std::set<uint32_t> freePages;  // pages on the free list (known only from the header)
+    uint32_t usableSize = 0;  // the page size less the bytes reserved at each page's end
+    uint32_t pageCount = 0;   // whole pages in the file
+    bool fromHeader = false;  // as the file's header says (else as its pages show)
+    SqlitePageSet freePages;  // pages on the free list (known only from the header)
     // What the file's header says, when it reads as a SQLite header (else 0): when these are
     // not the page size and reserved bytes above, the pages showed otherwise.
     uint32_t headerPageSize = 0;
@@ -52,8 +65,11 @@ struct SqliteFileLayout {
 
 class SqliteLeafPages {
   public:
+    // No row of the app's is longer: a message comes in one packet of at most 16 MiB.
+    static constexpr uint64_t kMaxRecordBytes = uint64_t(16) << 20;
+
     // Fills `out` with the `size` bytes of the file at `offset`; false when they are not all in
-    // the file.
+    // the file or cannot be read.
     using Source = std::function<bool(uint64_t offset, size_t size, std::string& out)>;
 
     // The layout of a file of `fileSize` bytes: as its header says, when that reads as a SQLite
@@ -72,11 +88,24 @@ class SqliteLeafPages {
     // The committed frames of a write-ahead journal of `size` bytes: where each page's newest
     // committed copy lies in it, the journal's page size, and the size in pages of the file at
     // its last commit. Frames are taken up to the first one whose salt or checksum does not
-    // hold, as SQLite takes them.
+    // hold (or that cannot be read), as SQLite takes them. Eight bytes a page it holds.
     struct JournalPages {
         uint32_t pageSize = 0;
         uint32_t pageCount = 0;
-        std::map<uint32_t, uint64_t> offsets;  // page number -> offset of its bytes
+        // The newest committed frame of a page: the page's number and the frame's (from 0).
+        struct Frame {
+            uint32_t page = 0;
+            uint32_t index = 0;
+        };
+        std::vector<Frame> frames;  // by page number
+
+        bool empty() const { return frames.empty(); }
+        // Where the bytes of the page's newest committed copy lie in the journal, or none.
+        std::optional<uint64_t> offsetOf(uint32_t page) const;
+        // Where the page of the frame `index` lies in the journal.
+        uint64_t offsetOfFrame(uint32_t index) const {
+            return 32 + uint64_t(index) * (24 + uint64_t(pageSize)) + 24;
+        }
     };
     static JournalPages journalPages(uint64_t size, const Source& journal);
 

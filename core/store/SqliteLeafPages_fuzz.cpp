@@ -20,8 +20,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     };
     (void)sqliteRecordValues(file);
     const auto journal = SqliteLeafPages::journalPages(size, source);
-    for (const auto& [page, offset] : journal.offsets)
-        if (page == 0 || offset + journal.pageSize > size) __builtin_trap();
+    for (size_t i = 0; i < journal.frames.size(); ++i) {
+        const auto& f = journal.frames[i];
+        if (f.page == 0 || journal.offsetOfFrame(f.index) + journal.pageSize > size ||
+            (i > 0 && journal.frames[i - 1].page >= f.page) ||
+            journal.offsetOf(f.page) != journal.offsetOfFrame(f.index))
+            __builtin_trap();
+    }
     const auto layout = SqliteLeafPages::layoutOf(size, source);
     if (!layout) return 0;
     if (layout->pageSize < 512 || layout->usableSize > layout->pageSize ||

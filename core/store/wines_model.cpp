@@ -8,6 +8,7 @@
 
 #include "core/store/DamagedFiles.h"
 #include "core/store/MessageSchema.h"
+#include "core/store/SalvageNote.h"
 #include "core/store/SqliteRawStatement.h"
 #include "core/store/SqliteSalvage.h"
 #include "platform/foundation/Log.h"
@@ -204,6 +205,41 @@ bool sameFile(const SqliteFileImage::Identity& a,
     return b && a.device == b->device && a.inode == b->inode;
 }
 
+// Sets aside the files waiting to be carried whose salvage never ended, as its note tells: the one
+// it names (by its device and inode, else by its name), or every one when it names none (it
+// cannot be read). They are taken out of `waiting`, set aside or not. Whether the note is gone:
+// every such file could be set aside.
+bool setAsideUnended(const SalvageNote& note, const DamagedFiles& damaged,
+                     std::vector<DamagedFiles::Entry>& waiting) {
+    const std::optional<SalvageNote::Left> left = note.left();
+    if (!left) return true;
+    auto byIdentity = [&](const DamagedFiles::Entry& e) {
+        return e.identity.device == left->device && e.identity.inode == left->inode;
+    };
+    const bool found = std::any_of(waiting.begin(), waiting.end(), byIdentity);
+    auto unended = [&](const DamagedFiles::Entry& e) {
+        if (!left->readable) return true;
+        return found ? byIdentity(e) : std::filesystem::path(e.path).filename() == left->name;
+    };
+    bool allAside = true;
+    for (const DamagedFiles::Entry& e : waiting) {
+        if (!unended(e)) continue;
+        auto aside = damaged.setAside(e);
+        allAside = allAside && aside.isOk();
+        platform::log(
+            "message database: the salvage of " + e.path + " never ended (the app ended in it): " +
+            (aside.isOk() ? "set aside as " + aside.value() + ", not to be carried again"
+                          : "not carried, and it cannot be set aside: " + aside.error().message()));
+    }
+    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), unended), waiting.end());
+    if (!allAside) return false;
+    if (platform::Status s = note.end(); s.isError()) {
+        platform::log("message database: the note of a salvage stays: " + s.message());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool wines_model::wasCarried(const SqliteFileImage::Identity& identity) {
@@ -241,6 +277,10 @@ void wines_model::carryRows() {
         }
         (e.toCarry && !wasCarried(e.identity) ? waiting : carried).push_back(e);
     }
+    // A salvage that never ended (the process died in it): its file is set aside, never to be
+    // carried again; while that cannot be done, nothing is carried (a new note would hide it).
+    const SalvageNote note(path_);
+    const bool mayCarry = setAsideUnended(note, damaged, waiting);
     // At most kKeptDamaged of them: the oldest go, the carried ones first.
     while (carried.size() + waiting.size() > kKeptDamaged) {
         std::vector<DamagedFiles::Entry>& from = carried.empty() ? waiting : carried;
@@ -257,19 +297,35 @@ void wines_model::carryRows() {
     SalvageOptions options;
     options.tables = MessageSchema::ownTables();
     options.stop = [] { return platform::QuitRequest::pending(); };
-    for (auto it = waiting.rbegin(); it != waiting.rend(); ++it) {
+    auto ended = [&note] {
+        if (platform::Status s = note.end(); s.isError())
+            platform::log("message database: the note of a salvage stays: " + s.message());
+    };
+    for (auto it = waiting.rbegin(); mayCarry && it != waiting.rend(); ++it) {
         const DamagedFiles::Entry& d = *it;
+        const std::string name = std::filesystem::path(d.path).filename().string();
+        if (platform::Status noted = note.begin(d.identity, name); noted.isError()) {
+            platform::log("message database: the rows of " + d.path +
+                          " not kept yet, tried again at the next start: the salvage cannot be"
+                          " noted: " +
+                          noted.message());
+            return;
+        }
         auto image = SqliteFileImage::open(d.path);
         if (image.isError()) {
+            ended();
             platform::log("message database: " + d.path +
                           " not read: " + platform::logSafe(image.error().message()));
             continue;
         }
         const SqliteFileImage::Identity& identity = image.value()->identity();
-        if (sameFile(identity, live) || wasCarried(identity)) continue;  // changed meanwhile
-        const std::string name = std::filesystem::path(d.path).filename().string();
+        if (sameFile(identity, live) || wasCarried(identity)) {  // changed meanwhile
+            ended();
+            continue;
+        }
         options.beforeCommit = [&] { return recordCarried(identity, name); };
         auto rows = salvageRows(image.value(), m_database, options);
+        ended();
         if (rows.isError() && carryMayPassLater(rows.error())) {
             // Still marked to be carried: the next start tries again.
             platform::log("message database: the rows of " + d.path +

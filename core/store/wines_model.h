@@ -15,6 +15,10 @@
 // Status (a failure is logged here already); a read that fails is logged and gives its empty
 // result, which the screens show as such. Main thread only; the process-wide instance is created
 // once, under a lock.
+//
+// A salvage is noted in the data folder before it begins (SalvageNote), so a start after the
+// process died in one sets that file aside, never to be carried again, and starts with what the
+// store has.
 #pragma once
 
 #include <chrono>
@@ -148,7 +152,8 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     // failed for a reason that may pass (a full disk, a quit) waits (with the older ones) for
     // the next open. A file is carried once: the store records it in the transaction that
     // carries its rows, and a file it records, or the store itself under another name, is not
-    // carried again.
+    // carried again. Each salvage is noted before it begins and the note removed when it ended;
+    // a file whose note is found (the process died in its salvage) is set aside for good.
     void carryRows();
     // Whether the store records the file as carried.
     bool wasCarried(const SqliteFileImage::Identity& identity);

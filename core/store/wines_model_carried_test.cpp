@@ -281,7 +281,9 @@ int watchConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
 
 // A start killed (SIGKILL) in the middle of a carry, as its transaction commits: just before, the
 // store holds neither the rows nor the record; just after, both (the rows and their record are
-// one commit). Either way the next start leaves each row once, and the file carried once.
+// one commit). The next start finds the salvage unended and carries that file no more (a start
+// never repeats what may have ended one): each row is there once, or not at all, and the file is
+// kept.
 TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
     struct Case {
         const char* what;
@@ -314,12 +316,12 @@ TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
         start();
         start();
         const Tally after = tallyOf(path_, 0, kMessages);
-        EXPECT_EQ(after.kept, kMessages);
+        EXPECT_EQ(after.kept, c.rowsBefore);
         EXPECT_EQ(after.doubled, 0);
-        EXPECT_EQ(after.groups, kGroups);
-        EXPECT_EQ(after.records, 1);
+        EXPECT_EQ(after.groups, c.rowsBefore ? kGroups : 0);
+        EXPECT_EQ(after.records, c.rowsBefore ? 1 : 0);
         EXPECT_FALSE(fs::exists(waiting));
-        EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+        EXPECT_TRUE(fs::exists(path_ + ".damaged") || fs::exists(path_ + ".damaged.failed"));
         std::cout << "[ carried ] " << c.what << ": " << killed.kept << " rows and "
                   << killed.records << " records when killed; after the next start " << after.kept
                   << " of " << kMessages << " rows, " << after.doubled << " doubled, "
