@@ -342,6 +342,8 @@ class ByteSource {
     // The next bytes, at most n of them (fewer only at the end); none at the end or when the
     // bytes cannot be read. Valid until the next call.
     virtual std::pair<const uint8_t*, size_t> next(size_t n) = 0;
+    // Whether the bytes were cut before their end (too many of them).
+    virtual bool cutShort() const { return false; }
 };
 
 class BufferSource final : public ByteSource {
@@ -378,7 +380,7 @@ class FileSource final : public ByteSource {
         }
         return {buffer_.data(), got};
     }
-    bool tooLong() const { return tooLong_; }
+    bool cutShort() const override { return tooLong_; }
 
   private:
     std::ifstream in_;
@@ -415,7 +417,7 @@ ImagePtr decode(ByteSource& source, double scale, HeaderState& header) {
     if (err) g_clear_error(&err);
     ok = gdk_pixbuf_loader_close(loader, &err) && ok && !header.refused && !header.headerOnly;
     if (err) g_clear_error(&err);
-    if (auto* file = dynamic_cast<FileSource*>(&source); file && file->tooLong()) ok = false;
+    ok = ok && !source.cutShort();
     std::shared_ptr<Bitmap> bm;
     if (ok) {
         if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {

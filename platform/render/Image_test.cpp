@@ -325,6 +325,26 @@ TEST(Image, PixelSizeOfAFileFromItsHeader) {
     fs::remove_all(dir);
 }
 
+// A file is read only up to kMaxFileBytes: what lies past a picture is read (and ignored) up
+// to there, and a longer file is refused.
+TEST(Image, AFileIsReadUpToItsBound) {
+    const fs::path path =
+        fs::temp_directory_path() /
+        ("render_bound_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".png");
+    const auto png = Image::withColor(Color::red(), {12, 8})->encodePng();
+    for (const auto& [tail, decoded] :
+         {std::pair{int64_t(1) << 20, true}, std::pair{Image::kMaxFileBytes, false}}) {
+        SCOPED_TRACE(tail);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        // Zeros after the picture, as a hole in the file (nothing written to the disk).
+        fs::resize_file(path, uintmax_t(int64_t(png.size()) + tail));
+        EXPECT_EQ(bool(Image::fromFile(path.string())), decoded);
+    }
+    fs::remove(path);
+}
+
 TEST(Image, StretchableAndScaled) {
     auto img = Image::withColor(Color::green(), {20, 10});
     EXPECT_FALSE(img->isStretchable());
