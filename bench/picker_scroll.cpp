@@ -1,8 +1,9 @@
 // The image picker over an album of 20 camera-sized pictures (4000 x 3000 JPEGs, written at the
 // start into a temporary album folder with the project's own JPEG encoder): opening it, its grid
-// scrolled for 160 frames (dragged a screen's height up and back, 4 points a frame, each frame
-// painted whole at 2x, 640 x 1136 pixels, as the desktop window shows it), and the resident
-// memory once it is closed. Against the way the grid drew before, in the same run: every
+// scrolled for 160 frames (dragged 320 points up and back, 4 points a frame, past the end as a
+// finger pulls it, since 20 pictures fill less than a screen; each frame painted whole at 2x,
+// 640 x 1136 pixels, as the desktop window shows it), and the resident memory once it is
+// closed. Against the way the grid drew before, in the same run: every
 // picture of the album decoded whole when the page loads and kept by the library after the
 // picker closes, every cell a button holding an image view over the full picture in aspect
 // fill, clipped to the cell (the same page in a scroll view of the same size, scrolled the
@@ -10,7 +11,9 @@
 //
 // Each side runs in a process of its own (forked after the album is written), three times, in
 // turns, so that memory one side has freed is not counted by the other, and each starts from
-// the same resting size. Counters (picker = today's picker, main = the way before):
+// the same resting size: taken after a small JPEG was decoded both ways and the page's texts
+// drawn, so that it already holds the pages of code and font that both sides touch. Counters
+// (picker = today's picker, main = the way before):
 //   *_frame_ms, *_frame_max_ms  median and slowest frame while scrolling
 //   *_open_ms                   from making the picker to its first frame painted
 //   *_open_MB                   resident memory above the resting size with the grid shown
@@ -243,7 +246,7 @@ Measured measureSide(bool picker) {
         return m;
     }
 
-    // Scrolling: a screen's height up and back, every frame painted whole.
+    // Scrolling: 320 points up and back, every frame painted whole.
     constexpr int kUp = int(kDragHeight / kStep);
     for (int i = 0; i < 2 * kUp; ++i) {
         const double y = i < kUp ? (i + 1) * kStep : kDragHeight - (i + 1 - kUp) * kStep;
