@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "platform/render/PictureTable.h"
 #include "platform/render/Surface.h"
@@ -289,77 +291,133 @@ const char* formatOf(const uint8_t* data, size_t size) {
 struct HeaderState {
     bool sized = false;
     bool refused = false;
+    bool headerOnly = false;  // stop once the size is known (nothing is decoded)
+    int width = 0;            // the size declared
+    int height = 0;
     int fitWidth = 0;  // when not 0: the box a bigger picture is made smaller to fit
     int fitHeight = 0;
+    // When not 0: a bigger picture is made smaller as long as its shorter side keeps this many
+    // pixels (it then covers a box of that side however it is turned).
+    int coverSide = 0;
 };
 
 // Called by the loader once the header is read, before any pixel memory is taken: a size
 // of 0 x 0 makes the loader stop with an error.
-void refuseOversize(GdkPixbufLoader* loader, int width, int height, gpointer data) {
+void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
     auto* state = static_cast<HeaderState*>(data);
     state->sized = true;
-    if (width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels) {
-        if (state->fitWidth > 0 && state->fitHeight > 0 &&
-            (width > state->fitWidth || height > state->fitHeight)) {
-            const double fit =
-                std::min(double(state->fitWidth) / width, double(state->fitHeight) / height);
-            gdk_pixbuf_loader_set_size(loader, std::max(1, int(std::lround(width * fit))),
-                                       std::max(1, int(std::lround(height * fit))));
-        }
+    state->width = width;
+    state->height = height;
+    const bool bounded =
+        width > 0 && height > 0 && int64_t(width) * int64_t(height) <= Image::kMaxPixels;
+    if (!bounded || state->headerOnly) {
+        state->refused = !bounded;
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
-    state->refused = true;
-    gdk_pixbuf_loader_set_size(loader, 0, 0);
+    double factor = 1;
+    if (state->fitWidth > 0 && state->fitHeight > 0 &&
+        (width > state->fitWidth || height > state->fitHeight))
+        factor = std::min(double(state->fitWidth) / width, double(state->fitHeight) / height);
+    if (state->coverSide > 0 && std::min(width, height) > state->coverSide)
+        factor = double(state->coverSide) / std::min(width, height);
+    if (factor < 1) {
+        // Rounded up, so that a covering size still covers. The JPEG loader decodes at the
+        // smallest of 1/2, 1/4 and 1/8 that is at least this big and scales the rest.
+        gdk_pixbuf_loader_set_size(loader, std::max(1, int(std::ceil(width * factor - 1e-9))),
+                                   std::max(1, int(std::ceil(height * factor - 1e-9))));
+    }
 }
 
 // The header goes to the loader in pieces, the first this big and each next one twice the
 // last, until it knows the size: a PNG's header and the start of its data fit the first.
 constexpr size_t kFirstHeaderPiece = 256;
+// After the header, the bytes go to the loader in pieces of at most this many.
+constexpr size_t kDataPiece = 1u << 20;
 
-}  // namespace
+// Where a decoder's bytes come from: a buffer, or a file read piece by piece.
+class ByteSource {
+  public:
+    virtual ~ByteSource() = default;
+    // The next bytes, at most n of them (fewer only at the end); none at the end or when the
+    // bytes cannot be read. Valid until the next call.
+    virtual std::pair<const uint8_t*, size_t> next(size_t n) = 0;
+    // Whether the bytes were cut before their end (too many of them).
+    virtual bool cutShort() const { return false; }
+};
 
-namespace {
+class BufferSource final : public ByteSource {
+  public:
+    BufferSource(const uint8_t* data, size_t size) : data_(data), size_(data ? size : 0) {}
+    std::pair<const uint8_t*, size_t> next(size_t n) override {
+        const size_t k = std::min(n, size_ - pos_);
+        const uint8_t* at = data_ + pos_;
+        pos_ += k;
+        return {at, k};
+    }
 
-ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState header);
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
 
-}  // namespace
+// A file, never more than kMaxFileBytes of it: a longer one reads as cut there (and fails to
+// decode). A file that shrinks or fails while it is read just ends early.
+class FileSource final : public ByteSource {
+  public:
+    explicit FileSource(const std::string& path) : in_(path, std::ios::binary) {}
+    std::pair<const uint8_t*, size_t> next(size_t n) override {
+        if (!in_) return {nullptr, 0};
+        n = size_t(std::min<int64_t>(int64_t(n), Image::kMaxFileBytes + 1 - read_));
+        buffer_.resize(n);
+        in_.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(n));
+        const size_t got = size_t(std::max<std::streamsize>(0, in_.gcount()));
+        read_ += int64_t(got);
+        if (read_ > Image::kMaxFileBytes) {
+            tooLong_ = true;
+            return {nullptr, 0};
+        }
+        return {buffer_.data(), got};
+    }
+    bool cutShort() const override { return tooLong_; }
 
-ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
-    return decode(data, size, scale, HeaderState{});
-}
+  private:
+    std::ifstream in_;
+    std::vector<uint8_t> buffer_;
+    int64_t read_ = 0;
+    bool tooLong_ = false;
+};
 
-ImagePtr Image::fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, int maxHeight,
-                                double scale) {
-    HeaderState header;
-    header.fitWidth = std::max(1, maxWidth);
-    header.fitHeight = std::max(1, maxHeight);
-    return decode(data.data(), data.size(), scale, header);
-}
-
-namespace {
-
-ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState header) {
-    if (!data || size == 0) return nullptr;
-    const char* type = formatOf(data, size);
+// Decodes what the source holds (header state as the caller set it up); null when the bytes
+// are not a picture of the service's formats, are refused, or end early. With
+// header.headerOnly, only the header is read and the result is always null.
+ImagePtr decode(ByteSource& source, double scale, HeaderState& header) {
+    auto [head, headSize] = source.next(kFirstHeaderPiece);
+    if (headSize == 0) return nullptr;
+    const char* type = formatOf(head, headSize);
     if (!type) return nullptr;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type(type, nullptr);
     if (!loader) return nullptr;
-    g_signal_connect(loader, "size-prepared", G_CALLBACK(refuseOversize), &header);
+    g_signal_connect(loader, "size-prepared", G_CALLBACK(onSizePrepared), &header);
     GError* err = nullptr;
     // The header first: a picture that declares too many pixels is refused before the rest
     // of its data (a compressed flood of pixels) reaches the decoder.
-    size_t fed = 0;
-    bool ok = true;
-    for (size_t piece = kFirstHeaderPiece; ok && !header.sized && fed < size; piece *= 2) {
-        const size_t n = std::min(piece, size - fed);
-        ok = gdk_pixbuf_loader_write(loader, data + fed, n, &err);
-        fed += n;
+    bool ok = gdk_pixbuf_loader_write(loader, head, headSize, &err);
+    for (size_t piece = 2 * kFirstHeaderPiece; ok && !header.sized; piece *= 2) {
+        auto [bytes, n] = source.next(std::min(piece, kDataPiece));
+        if (n == 0) break;
+        ok = gdk_pixbuf_loader_write(loader, bytes, n, &err);
     }
-    if (ok && !header.refused && fed < size)
-        ok = gdk_pixbuf_loader_write(loader, data + fed, size - fed, &err);
+    while (ok && !header.refused && !header.headerOnly) {
+        auto [bytes, n] = source.next(kDataPiece);
+        if (n == 0) break;
+        ok = gdk_pixbuf_loader_write(loader, bytes, n, &err);
+    }
     if (err) g_clear_error(&err);
-    ok = gdk_pixbuf_loader_close(loader, &err) && ok && !header.refused;
+    ok = gdk_pixbuf_loader_close(loader, &err) && ok && !header.refused && !header.headerOnly;
     if (err) g_clear_error(&err);
+    ok = ok && !source.cutShort();
     std::shared_ptr<Bitmap> bm;
     if (ok) {
         if (GdkPixbuf* pb = gdk_pixbuf_loader_get_pixbuf(loader)) {
@@ -369,6 +427,7 @@ ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState head
             if (oriented) g_object_unref(oriented);
         }
     }
+    // The loader's pixels go now, before the caller works on the copy.
     g_object_unref(loader);
     if (!bm) return nullptr;
     return std::make_shared<Image>(std::move(bm), scale, std::string(), false);
@@ -376,12 +435,45 @@ ImagePtr decode(const uint8_t* data, size_t size, double scale, HeaderState head
 
 }  // namespace
 
+ImagePtr Image::fromData(const uint8_t* data, size_t size, double scale) {
+    BufferSource source(data, size);
+    HeaderState header;
+    return decode(source, scale, header);
+}
+
+ImagePtr Image::fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, int maxHeight,
+                                double scale) {
+    BufferSource source(data.data(), data.size());
+    HeaderState header;
+    header.fitWidth = std::max(1, maxWidth);
+    header.fitHeight = std::max(1, maxHeight);
+    return decode(source, scale, header);
+}
+
 ImagePtr Image::fromFile(const std::string& path, double scale) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return nullptr;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
-    return fromData(bytes, scale);
+    FileSource source(path);
+    HeaderState header;
+    return decode(source, scale, header);
+}
+
+std::optional<Image::PixelSize> Image::pixelSizeOfFile(const std::string& path) {
+    FileSource source(path);
+    HeaderState header;
+    header.headerOnly = true;
+    (void)decode(source, 1, header);
+    if (!header.sized || header.width <= 0 || header.height <= 0 ||
+        int64_t(header.width) * int64_t(header.height) > kMaxPixels)
+        return std::nullopt;
+    return PixelSize{header.width, header.height};
+}
+
+ImagePtr Image::fromFileFilling(const std::string& path, int width, int height, double scale) {
+    if (width <= 0 || height <= 0) return nullptr;
+    FileSource source(path);
+    HeaderState header;
+    header.coverSide = std::max(width, height);
+    ImagePtr decoded = decode(source, 1, header);
+    return decoded ? decoded->filledTo(width, height, scale) : nullptr;
 }
 
 ImagePtr Image::withColor(const Color& color, Size size) {
@@ -448,6 +540,43 @@ ImagePtr Image::scaledTo(Size size) const {
     auto img = std::make_shared<Image>(std::make_shared<Bitmap>(s.toBitmap()), scale_, name_,
                                        placeholder_);
     return img;
+}
+
+ImagePtr Image::filledTo(int width, int height, double scale) const {
+    const Bitmap& bm = *bitmap_;
+    if (width <= 0 || height <= 0 || bm.width <= 0 || bm.height <= 0) return nullptr;
+    cairo_surface_t* from = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bm.pixels.data())),
+        CAIRO_FORMAT_ARGB32, bm.width, bm.height, bm.width * 4);
+    cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+    cairo_t* cr = cairo_create(to);
+    const double s = std::max(double(width) / bm.width, double(height) / bm.height);
+    cairo_translate(cr, (width - bm.width * s) / 2, (height - bm.height * s) / 2);
+    cairo_scale(cr, s, s);
+    cairo_set_source_surface(cr, from, 0, 0);
+    cairo_pattern_t* pattern = cairo_get_source(cr);
+    // Made once and kept: a filter that weighs every source pixel of a strong reduction, not
+    // the few next to each target pixel.
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(to);
+    auto out = std::make_shared<Bitmap>();
+    if (cairo_surface_status(to) == CAIRO_STATUS_SUCCESS) {
+        out->width = width;
+        out->height = height;
+        out->pixels.resize(size_t(width) * size_t(height));
+        const unsigned char* data = cairo_image_surface_get_data(to);
+        const int stride = cairo_image_surface_get_stride(to);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out->pixels.data() + size_t(y) * size_t(width),
+                        data + size_t(y) * size_t(stride), size_t(width) * 4);
+    }
+    cairo_surface_destroy(to);
+    cairo_surface_destroy(from);
+    if (out->pixels.empty()) return nullptr;
+    return std::make_shared<Image>(std::move(out), scale, name_, placeholder_);
 }
 
 namespace {

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,7 +69,24 @@ class Image {
     // than maxWidth x maxHeight pixels, so that the full-sized pixels are never kept.
     static ImagePtr fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, int maxHeight,
                                     double scale = 1.0);
+    // The most bytes a picture file may have: a picture of kMaxPixels stored uncompressed, and
+    // room for its header. A file is read piece by piece, never whole.
+    static constexpr int64_t kMaxFileBytes = 4 * kMaxPixels + (1 << 20);
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
+    // The size in pixels a picture file declares, as stored (before an EXIF turn); only its
+    // header is read. Nothing when it is not a PNG, JPEG or GIF, or declares more than
+    // kMaxPixels.
+    struct PixelSize {
+        int width = 0;
+        int height = 0;
+    };
+    static std::optional<PixelSize> pixelSizeOfFile(const std::string& path);
+    // A picture file as a thumbnail of exactly width x height pixels, made as filledTo makes
+    // it. It is decoded no bigger than needed to cover that box: a JPEG decodes at 1/2, 1/4 or
+    // 1/8 of its size then, so that its full-sized pixels are never made. scale: pixels per
+    // point of the thumbnail.
+    static ImagePtr fromFileFilling(const std::string& path, int width, int height,
+                                    double scale = 1.0);
     // A picture of one colour and a size in points (scale 1).
     static ImagePtr withColor(const Color& color, Size size);
     // A copy of what a surface holds.
@@ -83,6 +101,10 @@ class Image {
     ImagePtr stretchable(double leftCapWidth, double topCapHeight) const;
     // A copy scaled to a size in points (same pixel scale).
     ImagePtr scaledTo(Size size) const;
+    // A copy of exactly width x height pixels that the picture fills keeping its shape: scaled
+    // by the larger of the two ratios, centred, and what passes the box cut off (what an
+    // aspect-fill view shows of it). scale: pixels per point of the copy. Null for an empty box.
+    ImagePtr filledTo(int width, int height, double scale = 1.0) const;
 
     Size size() const { return size_; }  // in points
     double scale() const { return scale_; }

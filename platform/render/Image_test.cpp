@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/render/GraphicsContext.h"
 #include "platform/render/Surface.h"
 
 namespace platform {
@@ -181,6 +183,166 @@ TEST(Image, DecodesOnlyServiceFormatsOfBoundedSize) {
     for (const auto& c : cases) {
         EXPECT_EQ(bool(Image::fromData(c.bytes)), c.decoded) << c.what;
     }
+}
+
+// A red circle on blue filling a picture of that size, the circle's diameter 0.8 of the short
+// side.
+ImagePtr filledTestCircle(int w, int h) {
+    Surface s(w, h, 1.0);
+    auto g = s.context();
+    g->setFillColor(Color::blue());
+    g->beginPath();
+    g->addRect({0, 0, double(w), double(h)});
+    g->fillPath();
+    const double r = 0.4 * std::min(w, h);
+    g->setFillColor(Color::red());
+    g->beginPath();
+    g->addEllipse({w / 2.0 - r, h / 2.0 - r, 2 * r, 2 * r});
+    g->fillPath();
+    return Image::fromBitmap(s.toBitmap());
+}
+
+// The red part's width and height in a picture.
+std::pair<int, int> filledTestRedExtent(const Image& image) {
+    const Bitmap& bm = image.bitmap();
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+    for (int y = 0; y < bm.height; ++y)
+        for (int x = 0; x < bm.width; ++x) {
+            const Color c = bm.colorAt(x, y);
+            if (!(c.r > 0.7 && c.g < 0.3 && c.b < 0.3)) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    return maxX < 0 ? std::pair{-1, -1} : std::pair{maxX - minX + 1, maxY - minY + 1};
+}
+
+// A picture filling a box keeps its shape: scaled by the larger ratio, centred, cut; decoded
+// from a file, the same, whatever the format.
+TEST(Image, FilledToABoxKeepsTheShapeAndCutsWhatPasses) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("render_filled_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    const struct {
+        const char* what;
+        int w, h;         // the picture
+        const char* ext;  // "" in memory, else the file's format
+        int boxW, boxH;
+        int diameter;  // of the circle in the box
+    } cases[] = {
+        {"wide in memory, square box", 300, 200, "", 150, 150, 120},
+        {"tall in memory, square box", 200, 300, "", 150, 150, 120},
+        {"wide in memory, wide box", 300, 200, "", 120, 40, 64},
+        {"camera-shaped JPEG, square box", 800, 600, ".jpg", 150, 150, 120},
+        {"tall JPEG, square box at 3x", 450, 800, ".jpg", 225, 225, 180},
+        {"PNG smaller than the box", 60, 40, ".png", 150, 150, 120},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImagePtr picture = filledTestCircle(c.w, c.h);
+        ImagePtr filled;
+        if (*c.ext == 0) {
+            filled = picture->filledTo(c.boxW, c.boxH, 2);
+        } else {
+            const auto bytes =
+                std::string(c.ext) == ".jpg" ? picture->encodeJpeg(92) : picture->encodePng();
+            const std::string path = (dir / (std::string("p") + c.ext)).string();
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            filled = Image::fromFileFilling(path, c.boxW, c.boxH, 2);
+        }
+        ASSERT_TRUE(filled);
+        EXPECT_EQ(filled->pixelWidth(), c.boxW);
+        EXPECT_EQ(filled->pixelHeight(), c.boxH);
+        EXPECT_EQ(filled->size(), Size(c.boxW / 2.0, c.boxH / 2.0));
+        const auto [w, h] = filledTestRedExtent(*filled);
+        EXPECT_NEAR(w, c.diameter, 3);
+        EXPECT_NEAR(h, std::min(c.diameter, c.boxH), 3);
+        // Blue reaches the corners: the box is covered.
+        EXPECT_GT(filled->bitmap().colorAt(0, 0).b, 0.7);
+        EXPECT_GT(filled->bitmap().colorAt(c.boxW - 1, c.boxH - 1).b, 0.7);
+    }
+    EXPECT_FALSE(filledTestCircle(10, 10)->filledTo(0, 10));
+    EXPECT_FALSE(Image::fromFileFilling((dir / "none.jpg").string(), 10, 10));
+    fs::remove_all(dir);
+}
+
+// The size a file declares comes from its header alone: a file cut short still tells it;
+// a file that is no picture, or declares too many pixels, has none.
+TEST(Image, PixelSizeOfAFileFromItsHeader) {
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("render_header_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::create_directories(dir);
+    auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        const std::string path = (dir / name).string();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    const auto png = Image::withColor(Color::red(), {12, 8})->encodePng();
+    const auto jpeg = filledTestCircle(64, 48)->encodeJpeg(90);
+    // GIF headers of a logical screen and one frame of w x h (16-bit little-endian).
+    auto gifHeader = [](int w, int h) {
+        const auto lo = [](int v) { return uint8_t(v & 0xff); };
+        const auto hi = [](int v) { return uint8_t(v >> 8); };
+        return std::vector<uint8_t>{'G',   'I',   'F',  '8', '9',  'a',  lo(w), hi(w), lo(h),
+                                    hi(h), 0x80,  0,    0,   0xff, 0xff, 0xff,  0,     0,
+                                    0,     0,     0x2c, 0,   0,    0,    0,     lo(w), hi(w),
+                                    lo(h), hi(h), 0,    2,   2,    0x44, 1,     0,     0x3b};
+    };
+    // Where the pixel data starts.
+    const std::string_view pngText(reinterpret_cast<const char*>(png.data()), png.size());
+    const size_t idat = pngText.find("IDAT");
+    ASSERT_NE(idat, std::string_view::npos);
+    const long pixelsAt = long(idat) + 4;
+    const struct {
+        const char* what;
+        std::string path;
+        int w, h;  // 0: none
+    } cases[] = {
+        {"PNG", write("a.png", png), 12, 8},
+        {"JPEG", write("b.jpg", jpeg), 64, 48},
+        {"PNG cut in its pixel data", write("c.png", {png.begin(), png.begin() + pixelsAt + 2}), 12,
+         8},
+        {"text", write("d.txt", {'h', 'e', 'l', 'l', 'o'}), 0, 0},
+        {"empty", write("e.png", {}), 0, 0},
+        {"GIF 4096 x 1", write("f.gif", gifHeader(4096, 1)), 4096, 1},
+        {"GIF 4097 x 4097", write("g.gif", gifHeader(4097, 4097)), 0, 0},
+        {"missing", (dir / "none.png").string(), 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto size = Image::pixelSizeOfFile(c.path);
+        ASSERT_EQ(size.has_value(), c.w > 0);
+        if (!size) continue;
+        EXPECT_EQ(size->width, c.w);
+        EXPECT_EQ(size->height, c.h);
+    }
+    const auto decoded = Image::fromFile(cases[1].path);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->pixelWidth(), 64);
+    fs::remove_all(dir);
+}
+
+// A file is read only up to kMaxFileBytes: what lies past a picture is read (and ignored) up
+// to there, and a longer file is refused.
+TEST(Image, AFileIsReadUpToItsBound) {
+    const fs::path path =
+        fs::temp_directory_path() /
+        ("render_bound_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ".png");
+    const auto png = Image::withColor(Color::red(), {12, 8})->encodePng();
+    for (const auto& [tail, decoded] :
+         {std::pair{int64_t(1) << 20, true}, std::pair{Image::kMaxFileBytes, false}}) {
+        SCOPED_TRACE(tail);
+        std::ofstream(path, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        // Zeros after the picture, as a hole in the file (nothing written to the disk).
+        fs::resize_file(path, uintmax_t(int64_t(png.size()) + tail));
+        EXPECT_EQ(bool(Image::fromFile(path.string())), decoded);
+    }
+    fs::remove(path);
 }
 
 TEST(Image, StretchableAndScaled) {

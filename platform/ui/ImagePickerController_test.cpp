@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/foundation/Files.h"
@@ -11,7 +12,10 @@
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/testing/UiTestScope.h"
+#include "platform/ui/CollectionView.h"
 #include "platform/ui/ImageCropperView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
 namespace platform {
@@ -51,8 +55,31 @@ TEST(ImagePickerController, WithoutAGivenLibraryTheAlbumFolderIsTheLibrary) {
     ASSERT_TRUE(
         Files::writeAtomically(Paths::join(folder, "1.png"), Bytes(png.begin(), png.end())).isOk());
     ASSERT_TRUE(Files::writeAtomically(Paths::join(folder, "2.txt"), std::string_view("x")).isOk());
-    ASSERT_EQ(ImagePickerController::library().size(), 1u);
-    EXPECT_EQ(ImagePickerController::library()[0]->pixelWidth(), 12);
+    const auto items = ImagePickerController::library();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].path, Paths::join(folder, "1.png"));
+    EXPECT_FALSE(items[0].isVideo());
+    // Listed, not decoded: the picture is decoded when it is picked.
+    ImagePickerController picker;
+    ImagePtr picked;
+    struct Keep : PickerDelegate {
+        ImagePtr* into;
+        explicit Keep(ImagePtr* i) : into(i) {}
+        void imagePickerControllerDidFinishPickingMediaWithInfo(
+            ImagePickerController& p, const ImagePickerMediaInfo& info) override {
+            PickerDelegate::imagePickerControllerDidFinishPickingMediaWithInfo(p, info);
+            *into = info.originalImage;
+        }
+    };
+    auto keep = std::make_shared<Keep>(&picked);
+    picker.setDelegate(keep);
+    ASSERT_TRUE(picker.pickItem(0));
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(picked->pixelWidth(), 12);
+    // A file gone since the picker opened: nothing is picked.
+    std::filesystem::remove(Paths::join(folder, "1.png"));
+    EXPECT_FALSE(picker.pickItem(0));
+    EXPECT_EQ(keep->picked.size(), 1u);
 }
 
 // A picture of a red circle on blue, wider than tall.
@@ -119,6 +146,227 @@ TEST(ImagePickerController, ThumbnailsFillTheirCellCutNotStretched) {
     t.ui().tapAt(UiDriver::centerOf(*t.ui().findAccessibility("相册2")));
     EXPECT_EQ(delegate->picked, (std::vector<std::string>{"public.image+image"}));
     ImagePickerController::useAlbumFolder();
+}
+
+// The red part's extent in a bitmap: {width, height}, {-1, -1} when there is none.
+std::pair<int, int> pickerRedExtent(const Bitmap& bm) {
+    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
+    for (int y = 0; y < bm.height; ++y)
+        for (int x = 0; x < bm.width; ++x) {
+            const Color c = bm.colorAt(x, y);
+            if (!(c.r > 0.7 && c.g < 0.3 && c.b < 0.3)) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x);
+            minY = std::min(minY, y), maxY = std::max(maxY, y);
+        }
+    if (maxX < 0) return {-1, -1};
+    return {maxX - minX + 1, maxY - minY + 1};
+}
+
+// The picture a grid cell shows.
+ImagePtr pickerCellPicture(UiTestScope& t, const std::string& label) {
+    auto cell = t.ui().findAccessibility(label);
+    if (!cell) return nullptr;
+    auto view = t.ui().within(cell).findClass<ImageView>();
+    return view ? view->image() : nullptr;
+}
+
+// A thumbnail is made once, at its cell's size in pixels (75 points at the screen's scale),
+// whether the picture is in memory or a file of the album; it keeps the picture's shape, and
+// painting the grid again and again draws the same thumbnail.
+TEST(ImagePickerController, ThumbnailsAreMadeOnceAtTheCellsPixelSize) {
+    const struct {
+        const char* what;
+        bool fromFolder;
+        double scale;
+    } cases[] = {{"memory at 2x", false, 2}, {"folder at 2x", true, 2}, {"folder at 3x", true, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataDir dir;
+        UiTestScope t;
+        Screen::main().setScale(c.scale);
+        const std::vector<ImagePtr> pictures{circlePicture({300, 200}, 80),
+                                             circlePicture({200, 300}, 80)};
+        if (c.fromFolder) {
+            ImagePickerController::useAlbumFolder();
+            const std::string folder = Paths::join(Paths::documents(), "PhotoAlbum");
+            std::filesystem::create_directories(folder);
+            const auto jpeg = pictures[0]->encodeJpeg(95);
+            const auto png = pictures[1]->encodePng();
+            ASSERT_TRUE(Files::writeAtomically(Paths::join(folder, "a.jpg"),
+                                               Bytes(jpeg.begin(), jpeg.end()))
+                            .isOk());
+            ASSERT_TRUE(
+                Files::writeAtomically(Paths::join(folder, "b.png"), Bytes(png.begin(), png.end()))
+                    .isOk());
+        } else {
+            ImagePickerController::setLibrary(pictures);
+        }
+        auto picker = std::make_shared<ImagePickerController>();
+        t.show(picker);
+        t.ui().settle();
+        t.window().layoutIfNeeded();
+        const int side = int(ImagePickerController::kThumbnailSide * c.scale);
+        EXPECT_EQ(picker->thumbnailsMade(), 2u);
+        std::vector<ImagePtr> shown;
+        for (const char* name : {"相册1", "相册2"}) {
+            SCOPED_TRACE(name);
+            ImagePtr thumb = pickerCellPicture(t, name);
+            ASSERT_TRUE(thumb);
+            EXPECT_EQ(thumb->pixelWidth(), side);
+            EXPECT_EQ(thumb->pixelHeight(), side);
+            EXPECT_EQ(thumb->size(), Size(75, 75));
+            // Scaled by the short side: the circle's 160 pixels of 200 take 0.8 of the side.
+            const auto [w, h] = pickerRedExtent(thumb->bitmap());
+            EXPECT_NEAR(w, h, 2);
+            EXPECT_NEAR(w, 0.8 * side, 3);
+            shown.push_back(thumb);
+        }
+        for (int i = 0; i < 3; ++i) (void)t.window().snapshot(c.scale);
+        EXPECT_EQ(picker->thumbnailsMade(), 2u);
+        EXPECT_EQ(pickerCellPicture(t, "相册1"), shown[0]);
+        EXPECT_EQ(pickerCellPicture(t, "相册2"), shown[1]);
+        Screen::main().setScale(2);
+        ImagePickerController::useAlbumFolder();
+    }
+}
+
+// The grid scrolls; only the cells on screen hold thumbnails, and the picker keeps no more
+// than kKeptThumbnails of them. Scrolling back a little takes the kept ones.
+TEST(ImagePickerController, OnlyCellsOnScreenHoldThumbnails) {
+    UiTestScope t;
+    constexpr int kCount = 80;
+    std::vector<ImagePtr> pictures;
+    for (int i = 0; i < kCount; ++i)
+        pictures.push_back(Image::withColor(Color::rgb(i * 3, 100, 200 - i * 2), {30, 20}));
+    ImagePickerController::setLibrary(pictures);
+    auto picker = std::make_shared<ImagePickerController>();
+    t.show(picker);
+    t.ui().settle();
+    auto grid = t.ui().findClass<CollectionView>();
+    ASSERT_TRUE(grid);
+    ASSERT_GT(grid->contentSize().height, grid->bounds().height() * 2);
+    std::vector<std::weak_ptr<const Image>> seen;
+    auto look = [&] {
+        for (const auto& cell : grid->visibleCells()) {
+            auto view = UiDriver(t.windowPtr()).within(cell).findClass<ImageView>();
+            ASSERT_TRUE(view && view->image()) << "a cell on screen without its thumbnail";
+            seen.push_back(view->image());
+        }
+    };
+    const double bottom = grid->contentSize().height - grid->bounds().height();
+    for (double y = 0; y < bottom; y += 40) {
+        grid->setContentOffset({0, y});
+        t.window().layoutIfNeeded();
+        look();
+    }
+    grid->setContentOffset({0, bottom});
+    t.window().layoutIfNeeded();
+    look();
+    EXPECT_EQ(picker->thumbnailsMade(), size_t(kCount));
+    const size_t visible = grid->visibleCells().size();
+    const size_t alive =
+        size_t(std::count_if(seen.begin(), seen.end(), [](const auto& w) { return !w.expired(); }));
+    // The same thumbnail is seen at many offsets: count each once.
+    std::vector<const Image*> distinct;
+    for (const auto& w : seen)
+        if (auto p = w.lock()) distinct.push_back(p.get());
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_GT(alive, 0u);
+    EXPECT_LE(distinct.size(), ImagePickerController::kKeptThumbnails);
+    EXPECT_GE(distinct.size(), visible);
+    // No cell off screen is left in the grid.
+    size_t cells = 0;
+    for (const auto& v : grid->subviews())
+        cells += dynamic_cast<CollectionViewCell*>(v.get()) != nullptr;
+    EXPECT_EQ(cells, visible);
+    // Back up two rows: their thumbnails were kept.
+    grid->setContentOffset({0, bottom - 2 * (ImagePickerController::kThumbnailSide + 4)});
+    t.window().layoutIfNeeded();
+    EXPECT_EQ(picker->thumbnailsMade(), size_t(kCount));
+    // The last picture is reached and picked.
+    grid->setContentOffset({0, bottom});
+    t.window().layoutIfNeeded();
+    auto delegate = std::make_shared<PickerDelegate>();
+    picker->setDelegate(delegate);
+    ASSERT_TRUE(t.ui().tap("@相册" + std::to_string(kCount)));
+    EXPECT_EQ(delegate->picked, (std::vector<std::string>{"public.image+image"}));
+    ImagePickerController::useAlbumFolder();
+}
+
+// A page that shows the picked picture in a cropper, as a crop page does.
+class PickerPreviewPage : public ViewController {
+  public:
+    explicit PickerPreviewPage(ImagePtr image) : image_(std::move(image)) {}
+    void viewDidLoad() override {
+        view()->addSubview(
+            std::make_shared<ImageCropperView>(view()->bounds(), image_, Size{1024, 600}));
+    }
+
+  private:
+    ImagePtr image_;
+};
+
+// Pushes the preview page on a pick and closes the picker on cancel.
+struct PickerPreviewDelegate : ImagePickerControllerDelegate {
+    std::weak_ptr<const Image> shown;
+    void imagePickerControllerDidFinishPickingMediaWithInfo(
+        ImagePickerController& picker, const ImagePickerMediaInfo& info) override {
+        shown = info.originalImage;
+        picker.pushViewController(std::make_shared<PickerPreviewPage>(info.originalImage), true);
+    }
+    void imagePickerControllerDidCancel(ImagePickerController& picker) override {
+        picker.dismissViewController(true);
+    }
+};
+
+// The full picture is decoded only when it is picked; what the preview holds goes when the
+// preview goes (back to the grid, or the picker closed): nothing else keeps it.
+TEST(ImagePickerController, ThePickedPictureGoesWithThePreview) {
+    TestDataDir dir;
+    UiTestScope t;
+    ImagePickerController::useAlbumFolder();
+    const std::string folder = Paths::join(Paths::documents(), "PhotoAlbum");
+    std::filesystem::create_directories(folder);
+    const auto jpeg = circlePicture({400, 300}, 100)->encodeJpeg(90);
+    ASSERT_TRUE(
+        Files::writeAtomically(Paths::join(folder, "1.jpg"), Bytes(jpeg.begin(), jpeg.end()))
+            .isOk());
+    auto root = std::make_shared<ViewController>();
+    t.show(root);
+    auto delegate = std::make_shared<PickerPreviewDelegate>();
+    std::weak_ptr<ImagePickerController> picker;
+    {
+        auto open = std::make_shared<ImagePickerController>();
+        open->setDelegate(delegate);
+        root->presentViewController(open, true);
+        picker = open;
+    }
+    t.ui().settle();
+    ASSERT_EQ(pickerCellPicture(t, "相册1")->pixelWidth(), 150);
+    ASSERT_TRUE(t.ui().tap("@相册1"));
+    t.ui().settle();
+    {
+        auto full = delegate->shown.lock();
+        ASSERT_TRUE(full);
+        EXPECT_EQ(full->pixelWidth(), 400);
+    }
+    (void)t.window().snapshot(2);
+    // Back to the grid: the preview and its picture go.
+    ASSERT_TRUE(picker.lock());
+    picker.lock()->popViewController(true);
+    t.ui().settle();
+    EXPECT_TRUE(delegate->shown.expired());
+    // Picked again, then the picker is cancelled: they go with it.
+    ASSERT_TRUE(t.ui().tap("@相册1"));
+    t.ui().settle();
+    (void)t.window().snapshot(2);
+    ASSERT_FALSE(delegate->shown.expired());
+    picker.lock()->cancel();
+    t.ui().settle();
+    (void)t.window().snapshot(2);
+    EXPECT_TRUE(picker.expired());
+    EXPECT_TRUE(delegate->shown.expired());
 }
 
 TEST(ImageCropperView, CropRectStaysInsideThePictureAndCutsItsPixels) {
