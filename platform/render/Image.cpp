@@ -1,9 +1,13 @@
 #include "platform/render/Image.h"
 
 #include <cairo.h>
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -364,28 +368,53 @@ class BufferSource final : public ByteSource {
 
 // A file, never more than kMaxFileBytes of it: a longer one reads as cut there (and fails to
 // decode). A file that shrinks or fails while it is read just ends early.
+// A picture file, read piece by piece up to its bound. Only a regular file is read, and its open
+// never waits (a FIFO or a device at the name is no picture); a read error ends the bytes.
 class FileSource final : public ByteSource {
   public:
-    explicit FileSource(const std::string& path) : in_(path, std::ios::binary) {}
+    explicit FileSource(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~FileSource() override {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
     std::pair<const uint8_t*, size_t> next(size_t n) override {
-        if (!in_) return {nullptr, 0};
+        if (fd_ < 0 || ended_) return {nullptr, 0};
         n = size_t(std::min<int64_t>(int64_t(n), Image::kMaxFileBytes + 1 - read_));
         buffer_.resize(n);
-        in_.read(reinterpret_cast<char*>(buffer_.data()), std::streamsize(n));
-        const size_t got = size_t(std::max<std::streamsize>(0, in_.gcount()));
+        size_t got = 0;
+        while (got < n) {
+            const ssize_t r = ::read(fd_, buffer_.data() + got, n - got);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                ended_ = true;
+                break;
+            }
+            got += size_t(r);
+        }
         read_ += int64_t(got);
         if (read_ > Image::kMaxFileBytes) {
             tooLong_ = true;
             return {nullptr, 0};
         }
+        if (got == 0) return {nullptr, 0};
         return {buffer_.data(), got};
     }
     bool cutShort() const override { return tooLong_; }
 
   private:
-    std::ifstream in_;
+    int fd_ = -1;
     std::vector<uint8_t> buffer_;
     int64_t read_ = 0;
+    bool ended_ = false;
     bool tooLong_ = false;
 };
 

@@ -1,6 +1,8 @@
 #include "platform/render/Image.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -343,6 +345,23 @@ TEST(Image, AFileIsReadUpToItsBound) {
         EXPECT_EQ(bool(Image::fromFile(path.string())), decoded);
     }
     fs::remove(path);
+}
+
+// Only a regular file is a picture file: a FIFO at the name is not opened for reading (an open
+// would wait for a writer for ever), a folder gives nothing; neither is a picture.
+TEST(Image, AFifoOrAFolderAtAPicturesNameIsNoPicture) {
+    const fs::path dir = fs::temp_directory_path() / ("render_fifo_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "folder.png");
+    ASSERT_EQ(::mkfifo((dir / "fifo.png").c_str(), 0600), 0);
+    for (const char* name : {"fifo.png", "folder.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        EXPECT_FALSE(Image::fromFile(path));
+        EXPECT_FALSE(Image::pixelSizeOfFile(path));
+        EXPECT_FALSE(Image::fromFileFilling(path, 10, 10, 1));
+    }
+    fs::remove_all(dir);
 }
 
 TEST(Image, StretchableAndScaled) {

@@ -162,8 +162,10 @@ std::vector<ImagePickerLibraryItem> ImagePickerController::library() {
     std::error_code ec;
     const std::filesystem::path folder = Paths::join(Paths::documents(), "PhotoAlbum");
     std::vector<std::filesystem::path> files;
+    // A file larger than a picture may be is none (it could never be shown or picked).
     for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.is_regular_file(ec)) files.push_back(e.path());
+        if (e.is_regular_file(ec) && e.file_size(ec) <= uint64_t(Image::kMaxFileBytes))
+            files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (const auto& f : files)
         if (Image::pixelSizeOfFile(f.string())) out.push_back({nullptr, f.string()});
