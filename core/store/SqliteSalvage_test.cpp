@@ -5,6 +5,7 @@
 #include "core/store/SqliteSalvage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,9 @@ namespace {
 class SqliteSalvageTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Of this process: another run of the tests may be at work beside it.
         dir_ = fs::path(::testing::TempDir()) /
-               ("salvage_" +
+               ("salvage_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
