@@ -73,7 +73,8 @@ void writeStore(const std::string& path, int from, int count) {
 class SalvageNoteTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(::testing::TempDir()) / "salvage_note";
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) / ("salvage_note_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         older_ = (dir_ / "older.sqlite").string();

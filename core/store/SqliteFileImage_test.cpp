@@ -98,7 +98,8 @@ std::shared_ptr<const SqliteFileImage> failingOn(const std::string& path,
 class FileImageTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(::testing::TempDir()) / "file_image";
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) / ("file_image_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         pristine_ = (dir_ / "pristine.sqlite").string();

@@ -5,6 +5,7 @@
 #include "core/store/SqliteSalvage.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -21,8 +22,9 @@ namespace {
 class SqliteSalvageTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Of this process: another run of the tests may be at work beside it.
         dir_ = fs::path(::testing::TempDir()) /
-               ("salvage_" +
+               ("salvage_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
@@ -198,9 +200,13 @@ void put32(std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
 }
 
-// A new store of the app's schema, with its tables of damaged files' records.
-void openStore(SqliteDb& db, const std::string& path) {
+// A new store of the app's schema, with its tables of damaged files' records (in pages of
+// `pageSize` bytes; 0: SQLite's own size).
+void openStore(SqliteDb& db, const std::string& path, uint32_t pageSize = 0) {
     ASSERT_TRUE(db.open(path).isOk());
+    if (pageSize != 0) {
+        ASSERT_TRUE(db.exec(("PRAGMA page_size = " + std::to_string(pageSize)).c_str()).isOk());
+    }
     ASSERT_TRUE(MessageSchema::migrate(db).isOk());
     ASSERT_TRUE(db.exec(MessageSchema::kCarriedFileTable).isOk());
 }
@@ -217,23 +223,29 @@ std::map<std::string, uint32_t> rootsOf(const std::string& path) {
     return roots;
 }
 
-// An inner page of a table's B-tree (4096 bytes) of `cells` cells (at most 510), each of whose
-// children, and its right-most, is the page `child`.
-std::string innerPage(uint32_t child, uint32_t cells) {
-    std::string p(4096, '\0');
+// An inner page of a table's B-tree, `size` bytes, whose cells (keys 1, 2, ...) have the
+// children `children`, and whose right-most child is `right`.
+std::string innerPage(uint32_t size, const std::vector<uint32_t>& children, uint32_t right) {
+    std::string p(size, '\0');
     p[0] = 5;
-    put16(p, 3, cells);
+    put16(p, 3, uint32_t(children.size()));
     size_t at = p.size();
-    for (uint32_t i = 0; i < cells; ++i) {
+    for (size_t i = 0; i < children.size(); ++i) {
         at -= 6;  // the child, and the key as a varint of two bytes
-        put32(p, at, child);
+        put32(p, at, children[i]);
         p[at + 4] = char(0x80 | ((i + 1) >> 7));
         p[at + 5] = char((i + 1) & 0x7f);
-        put16(p, 12 + 2 * size_t(i), uint32_t(at));
+        put16(p, 12 + 2 * i, uint32_t(at));
     }
     put16(p, 5, uint32_t(at));
-    put32(p, 8, child);
+    put32(p, 8, right);
     return p;
+}
+
+// An inner page of 4096 bytes of `cells` cells (at most 510), each of whose children, and its
+// right-most, is the page `child`.
+std::string innerPage(uint32_t child, uint32_t cells) {
+    return innerPage(4096, std::vector<uint32_t>(cells, child), child);
 }
 
 }  // namespace salvage_test
@@ -274,41 +286,83 @@ TEST_F(SqliteSalvageTest, APageWhoseRowsFitTwoOfOurTablesIsLeft) {
     EXPECT_EQ(rows(db, "SELECT count(*) FROM groupInfo"), std::vector<std::string>{"0"});
 }
 
-// A damaged file that sends SQLite round in circles (inner pages whose children lead back to
-// themselves, or to the first page again and again): SQLite's work on it is bounded by the
-// file's size, in the bytes it reads (each page it takes from the file, counted each time) and
-// in its steps (for pages it keeps in its cache), and the salvage ends by itself, well before
-// the test's own limit of asks whether to stop.
+// A damaged file that sends SQLite round in circles: the salvage ends by itself, well before the
+// test's own limit of asks whether to stop (asked at every read through the VFS and every
+// thousand of SQLite's steps), having read a bounded multiple of the file's size. SQLite keeps
+// the pages it reads in a cache of its own: a page read again while it is there costs steps,
+// not reads, and the step budget bounds those; pages read over and over that the cache cannot
+// all hold cost reads, and the byte budget bounds those.
 TEST_F(SqliteSalvageTest, SQLiteSentRoundInCirclesStopsWithinTheFilesSize) {
+    // The store in pages of SQLite's own size, and in its largest, of which SQLite's cache (of
+    // 2 MiB) holds 31.
+    constexpr uint32_t kLarge = 65536;
+    const std::string largeFile = (dir_ / "large.sqlite").string();
     {
-        SqliteDb old;
+        SqliteDb old, large;
         salvage_test::openStore(old, from_);
+        salvage_test::openStore(large, largeFile, kLarge);
     }
     const std::map<std::string, uint32_t> roots = salvage_test::rootsOf(from_);
     const uint32_t messages = roots.at("user_privateMessage");
     const uint32_t other = roots.at("user_privateMessage_owner");
     ASSERT_GT(messages, 1u);
     ASSERT_GT(other, 1u);
+    // The file's bytes with pages written over its own.
+    auto written = [](std::string bytes, uint32_t pageSize,
+                      const std::map<uint32_t, std::string>& pages) {
+        for (const auto& [number, page] : pages) {
+            const size_t at = size_t(number - 1) * pageSize;
+            if (bytes.size() < at + pageSize) bytes.resize(at + pageSize, '\0');
+            bytes.replace(at, pageSize, page);
+        }
+        salvage_test::put32(bytes, 28, uint32_t(bytes.size() / pageSize));  // its size in pages
+        return bytes;
+    };
+    // A ring of inner pages appended to the large file, more than SQLite's cache holds, each of
+    // whose children is the next. The messages' root leads the key k to the ring's page 19 k
+    // (round the ring): a seek for it goes down the 19 pages from there (to SQLite's deepest) and
+    // fails, and a seek for the next key goes down the 19 after them. Its keys are those the
+    // search for readable rows past a failed read tries one by one (1024), and some.
+    const std::string large = bytesOf(largeFile);
+    const uint32_t largeMessages = salvage_test::rootsOf(largeFile).at("user_privateMessage");
+    constexpr uint32_t kRing = 40, kKeys = 1100;
+    const uint32_t ring = uint32_t(large.size() / kLarge) + 1;  // its first page
+    std::map<uint32_t, std::string> maze;
+    std::vector<uint32_t> entries;
+    for (uint32_t key = 0; key < kKeys; ++key) entries.push_back(ring + (19 * key) % kRing);
+    maze[largeMessages] = salvage_test::innerPage(kLarge, entries, ring);
+    for (uint32_t i = 0; i < kRing; ++i) {
+        const uint32_t next = ring + (i + 1) % kRing;
+        maze[ring + i] = salvage_test::innerPage(kLarge, {next}, next);
+    }
+    const std::string small = bytesOf(from_);
     struct Case {
         const char* name;
-        std::map<uint32_t, std::string> pages;  // written over the file's own
+        std::string bytes;
+        // Whether SQLite reads the file over and over (the pages it reads, many times the
+        // file's size, miss its cache): else the case tests no byte budget.
+        bool readOverAndOver = false;
     } cases[] = {
-        // Each seek goes down the tree to SQLite's deepest, taking the page from the file at
-        // every level, and fails; the search for readable rows past it seeks again and again.
+        // Each seek goes down the tree to SQLite's deepest, through the one page (kept in its
+        // cache), and fails; the search for readable rows past it seeks a bounded number of
+        // times. (SQLite reads the page once: neither budget is reached.)
         {"an inner page whose children are itself",
-         {{messages, salvage_test::innerPage(messages, 500)}}},
-        // 500 x 500 visits of the first page, which SQLite keeps in its cache: millions of rows.
+         written(small, 4096, {{messages, salvage_test::innerPage(messages, 500)}})},
+        // 500 x 500 visits of the first page, which SQLite keeps in its cache: millions of rows
+        // for few reads, which the step budget stops.
         {"inner pages that lead to the first page again and again",
-         {{messages, salvage_test::innerPage(other, 500)},
-          {other, salvage_test::innerPage(1, 500)}}},
+         written(small, 4096,
+                 {{messages, salvage_test::innerPage(other, 500)},
+                  {other, salvage_test::innerPage(1, 500)}})},
+        // Every seek of the search for readable rows reads 19 pages through the VFS, for a few
+        // steps: the byte budget stops it.
+        {"inner pages that lead through more pages than SQLite's cache holds",
+         written(large, kLarge, maze), true},
     };
     constexpr size_t kAsks = 10000;  // the test's own limit
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string bytes = bytesOf(from_);
-        for (const auto& [number, page] : c.pages)
-            bytes.replace(size_t(number - 1) * 4096, 4096, page);
-        const auto image = SqliteFileImage::fromBytes(bytes, "");
+        const auto image = SqliteFileImage::fromBytes(c.bytes, "");
         SqliteDb db;
         fs::remove(into_);
         salvage_test::openStore(db, into_);
@@ -320,6 +374,9 @@ TEST_F(SqliteSalvageTest, SQLiteSentRoundInCirclesStopsWithinTheFilesSize) {
         EXPECT_TRUE(carried.isOk()) << carried.error().message();
         EXPECT_LT(asked, kAsks);
         EXPECT_LE(image->bytesRead(), 64 * image->size() + (4u << 20));
+        if (c.readOverAndOver) {
+            EXPECT_GT(image->bytesRead(), 8 * image->size());
+        }
         std::cout << "[ salvage ] " << c.name << ": " << image->bytesRead() << " bytes read of a "
                   << image->size() << "-byte file, asked " << asked << " times whether to stop\n";
     }

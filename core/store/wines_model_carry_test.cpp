@@ -136,7 +136,8 @@ void resumJournal(std::string& wal) {
 class CarryTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = fs::path(::testing::TempDir()) / "wines_carry";
+        // Of this process: another run of the tests may be at work beside it.
+        dir_ = fs::path(::testing::TempDir()) / ("wines_carry_" + std::to_string(::getpid()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         pristine_ = (dir_ / "pristine.sqlite").string();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -18,8 +19,9 @@ namespace {
 class WinesModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        // Of this process: another run of the tests may be at work beside it.
         dir_ = fs::path(::testing::TempDir()) /
-               ("wines_" +
+               ("wines_" + std::to_string(::getpid()) + "_" +
                 std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
