@@ -14,7 +14,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestLoop.h"
 
-namespace {
+namespace outbox_test {
 
 namespace fs = std::filesystem;
 using platform::Bytes;
@@ -240,4 +240,4 @@ TEST_F(OutboxTest, AnEmptiedMessageFileIsRemovedUnsent) {
     EXPECT_EQ(entries(box.asideFolder()), 0u);
 }
 
-}  // namespace
+}  // namespace outbox_test

@@ -14,7 +14,7 @@
 #include "core/net/ResettingPeer_test.h"
 #include "platform/foundation/Paths.h"
 
-namespace {
+namespace typed_across_resets_test {
 
 using namespace mainlinktest;
 
@@ -178,4 +178,4 @@ TEST_F(TypedAcrossResetsTest, AMessageHandedOutOnALostConnectionGoesOnceOnTheNex
     EXPECT_EQ(messagesIn(read[1]), std::vector<int>{7});
 }
 
-}  // namespace
+}  // namespace typed_across_resets_test
