@@ -94,6 +94,7 @@ function(fl_folder)
       endif()
       fl_test_settings(${lib} ${F_NAME} ${test_deps})
       target_compile_options(${lib} PRIVATE -fsyntax-only)
+      set_target_properties(${lib} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
     endforeach()
   endif()
 

@@ -178,24 +178,31 @@ TEST_F(TypedAcrossResetsTest, AMessageHandedOutOnALostConnectionGoesOnceOnTheNex
     EXPECT_EQ(messagesIn(read[1]), std::vector<int>{7});
 }
 
-// Typed while the host holds back its acknowledgement (it reads nothing, and its small buffer is
-// full with part of the first message): only the first is written, the next waits until the
-// peer has it. After a reset the three go on the next connection, in order, each once.
+// Typed messages while the host holds back its acknowledgement (it reads nothing, and its small
+// buffer is full with part of the first message), typed on the open link or kept before it came
+// up: only the first is written, the next waits until the peer has it. After a reset the three
+// go on the next connection, in order, each once.
 TEST_F(TypedAcrossResetsTest, TheNextTypedMessageWaitsUntilThePeerHasTheOneBefore) {
-    host->readFirstUpTo(0);
-    link->initTcp();
-    pump([&] { return host->accepted() == 1 && link->link()->isOpen(); });
-    for (int m = 1; m <= 3; ++m) link->postData(typed(textOf(m, 200'000)));
-    pump([&] { return host->unread() > 0; });
-    for (int i = 0; i < 10; ++i) testLoop.advance(Link::kMaxDeliveryPoll);
-    EXPECT_EQ(link->link()->undelivered(), 1u);
-    EXPECT_EQ(link->typedWaiting(), 3u);
+    for (const bool keptBefore : {false, true}) {
+        SCOPED_TRACE(keptBefore ? "kept before the link came up" : "typed on the open link");
+        host->readFirstUpTo(0);
+        if (keptBefore) waiting(3, 200'000);
+        link->initTcp();
+        pump([&] { return host->accepted() == 1 && link->link()->isOpen(); });
+        if (!keptBefore)
+            for (int m = 0; m < 3; ++m) link->postData(typed(textOf(m, 200'000)));
+        pump([&] { return host->unread() > 0; });
+        for (int i = 0; i < 10; ++i) testLoop.advance(Link::kMaxDeliveryPoll);
+        EXPECT_EQ(link->link()->undelivered(), 1u);
+        EXPECT_EQ(link->typedWaiting(), 3u);
 
-    (void)host->reset();
-    pump([&] { return host->accepted() == 2 && link->typedWaiting() == 0; });
-    const auto read = host->read();
-    EXPECT_TRUE(messagesIn(read[0]).empty());
-    EXPECT_EQ(messagesIn(read[1]), (std::vector<int>{1, 2, 3}));
+        (void)host->reset();
+        pump([&] { return host->accepted() == 2 && link->typedWaiting() == 0; });
+        const auto read = host->read();
+        EXPECT_TRUE(messagesIn(read[0]).empty());
+        EXPECT_EQ(messagesIn(read[1]), (std::vector<int>{0, 1, 2}));
+        next();
+    }
 }
 
 // A connection that ends with far more written than its host acknowledged (it read nothing; a
