@@ -63,10 +63,8 @@ function(fl_folder)
     # Test code is compiled in batches and unoptimised: it is most of the build, and what
     # it tests is the folder's library, built as configured. FL_TEST_BATCH is the number of
     # test files in a batch (0: all of a folder's in one, OFF: each file alone).
-    if(FL_TEST_BATCH)
+    if(FL_TEST_BATCH OR FL_TEST_BATCH STREQUAL "0")
       set_target_properties(${F_NAME}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FL_TEST_BATCH})
-    elseif(FL_TEST_BATCH STREQUAL "0")
-      set_target_properties(${F_NAME}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
     endif()
     fl_test_settings(${F_NAME}_test ${F_NAME} ${test_deps})
     add_test(NAME ${F_NAME} COMMAND ${F_NAME}_test --gtest_brief=1)
