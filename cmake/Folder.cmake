@@ -12,7 +12,6 @@
 set(FL_TEST_BATCH 8 CACHE STRING "test files compiled in one batch (0: a folder's all, OFF: none)")
 
 add_custom_target(check_test_batches)
-add_custom_target(check_test_files_alone)
 
 # What every compile of a folder's test files uses: the folder's library, what its tests use
 # besides, GoogleTest, no optimisation.
@@ -72,9 +71,9 @@ function(fl_folder)
 
     # Whether the folder's test files can be batched in any way (check_test_batches): all of
     # them in one batch, in their order and in the reverse order, so that every two files are
-    # compiled together both ways round, and (check_test_files_alone) each file on its own.
-    # Compiled for errors only, never linked: in one batch a name two files define is an error
-    # whether it would have clashed there or, not static, only at the link.
+    # compiled together both ways round, and each file on its own, so that none needs another
+    # before it. Compiled for errors only, never linked: in one batch a name two files define
+    # is an error whether it would have clashed there or, not static, only at the link.
     set(reversed ${tests})
     list(REVERSE reversed)
     foreach(check together reversed alone)
@@ -86,10 +85,8 @@ function(fl_folder)
       endif()
       if(NOT check STREQUAL "alone")
         set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
-        add_dependencies(check_test_batches ${lib})
-      else()
-        add_dependencies(check_test_files_alone ${lib})
       endif()
+      add_dependencies(check_test_batches ${lib})
       fl_test_settings(${lib} ${F_NAME} ${test_deps})
       target_compile_options(${lib} PRIVATE -fsyntax-only)
       set_target_properties(${lib} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
