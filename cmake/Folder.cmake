@@ -9,6 +9,23 @@
 # *_fuzz.cpp. The *_test.cpp files build into one GoogleTest binary,
 # <target>_test, registered with CTest. With FUZZ=ON each *_fuzz.cpp becomes a
 # libFuzzer program <target>_<name>_fuzz, run briefly by CTest from its seeds.
+set(FL_TEST_BATCH 8 CACHE STRING "test files compiled in one batch (0: a folder's all, OFF: none)")
+
+add_custom_target(check_test_batches)
+
+# What every compile of a folder's test files uses: the folder's library, what its tests use
+# besides, GoogleTest, no optimisation.
+function(fl_test_settings target folder)
+  target_compile_options(${target} PRIVATE -O0)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A batched file's test fixtures in anonymous namespaces look like a header's to GCC.
+    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  endif()
+  target_link_libraries(${target} PRIVATE ${folder} ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${target} PRIVATE
+    FL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+endfunction()
+
 function(fl_folder)
   cmake_parse_arguments(F "" "NAME" "DEPS;TEST_DEPS" ${ARGN})
   set(deps ${F_DEPS})
@@ -43,18 +60,37 @@ function(fl_folder)
   if(tests AND NOT FUZZ)
     add_executable(${F_NAME}_test ${tests})
     # Test code is compiled in batches and unoptimised: it is most of the build, and what
-    # it tests is the folder's library, built as configured.
-    set_target_properties(${F_NAME}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
-    target_compile_options(${F_NAME}_test PRIVATE -O0)
-    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-      # A batched file's test fixtures in anonymous namespaces look like a header's to GCC.
-      target_compile_options(${F_NAME}_test PRIVATE -Wno-subobject-linkage)
+    # it tests is the folder's library, built as configured. FL_TEST_BATCH is the number of
+    # test files in a batch (0: all of a folder's in one, OFF: each file alone).
+    if(FL_TEST_BATCH OR FL_TEST_BATCH STREQUAL "0")
+      set_target_properties(${F_NAME}_test PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${FL_TEST_BATCH})
     endif()
-    target_link_libraries(${F_NAME}_test PRIVATE ${F_NAME} ${test_deps} GTest::gtest GTest::gmock GTest::gtest_main)
-    target_compile_definitions(${F_NAME}_test PRIVATE
-      FL_SOURCE_DIR="${CMAKE_SOURCE_DIR}" FL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+    fl_test_settings(${F_NAME}_test ${F_NAME} ${test_deps})
     add_test(NAME ${F_NAME} COMMAND ${F_NAME}_test --gtest_brief=1)
     set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "FL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+
+    # Whether the folder's test files can be batched in any way (check_test_batches): all of
+    # them in one batch, in their order and in the reverse order, so that every two files are
+    # compiled together both ways round, and each file on its own, so that none needs another
+    # before it. Compiled for errors only, never linked: in one batch a name two files define
+    # is an error whether it would have clashed there or, not static, only at the link.
+    set(reversed ${tests})
+    list(REVERSE reversed)
+    foreach(check together reversed alone)
+      set(lib ${F_NAME}_test_${check})
+      if(check STREQUAL "reversed")
+        add_library(${lib} OBJECT EXCLUDE_FROM_ALL ${reversed})
+      else()
+        add_library(${lib} OBJECT EXCLUDE_FROM_ALL ${tests})
+      endif()
+      if(NOT check STREQUAL "alone")
+        set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+      endif()
+      add_dependencies(check_test_batches ${lib})
+      fl_test_settings(${lib} ${F_NAME} ${test_deps})
+      target_compile_options(${lib} PRIVATE -fsyntax-only)
+      set_target_properties(${lib} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
+    endforeach()
   endif()
 
   # Each *_fuzz.cpp is a program <target>_<name>_fuzz with a brief run as a test of that

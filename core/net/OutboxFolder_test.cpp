@@ -17,7 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Paths.h"
 
-namespace {
+namespace outbox_folder_test {
 
 using namespace mainlinktest;
 namespace fs = std::filesystem;
@@ -347,4 +347,4 @@ TEST_F(OutboxFolderTest, AReadOnlyOutboxSendsNothingTwice) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-}  // namespace
+}  // namespace outbox_folder_test

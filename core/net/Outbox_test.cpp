@@ -1,11 +1,14 @@
 // The outbox's files: order, identities, a message handed out once until the peer had it,
-// what a killed run or a damaged file leaves, what it refuses to read, and the bound.
+// what a killed run or a damaged file leaves, what it refuses to read or take (another live
+// process's temporary file, another owner's folder), and the bound.
 #include "core/net/Outbox.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -14,7 +17,7 @@
 #include "platform/foundation/Log.h"
 #include "platform/foundation/TestLoop.h"
 
-namespace {
+namespace outbox_test {
 
 namespace fs = std::filesystem;
 using platform::Bytes;
@@ -240,4 +243,56 @@ TEST_F(OutboxTest, AnEmptiedMessageFileIsRemovedUnsent) {
     EXPECT_EQ(entries(box.asideFolder()), 0u);
 }
 
-}  // namespace
+// The temporary file of a write under way in another process that lives (its id in the name:
+// this test's parent; init, which is another user's unless the tests run as root) is left
+// alone: not removed, not set aside, not read.
+TEST_F(OutboxTest, AnotherLiveProcesssTemporaryFileIsLeftAlone) {
+    {
+        Outbox box(folder);
+        ASSERT_TRUE(box.add(message("5", "kept")).isOk());
+    }
+    const std::string kept = fs::directory_iterator(folder)->path().string();
+    for (const pid_t writer : {::getppid(), pid_t(1)}) {
+        SCOPED_TRACE(writer);
+        ASSERT_NE(writer, ::getpid());
+        const std::string theirs = kept + ".tmp-" + std::to_string(writer);
+        std::ofstream(theirs) << "half";
+        Outbox box(folder);
+        EXPECT_EQ(box.total(), 1u);
+        EXPECT_EQ(packets(box.handOut("5")), std::vector<Bytes>{message("5", "kept")});
+        std::ifstream in(theirs);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "half");
+        EXPECT_EQ(entries(box.asideFolder()), 0u);
+        fs::remove(theirs);
+    }
+}
+
+// A folder of another owner in the outbox's place (another user's, or one left there for it) is
+// not taken: nothing in it is read, sent or changed; it is set aside as it is and a folder of
+// the outbox's own takes its place.
+TEST_F(OutboxTest, AFolderOfAnotherOwnerIsNotTaken) {
+    constexpr uid_t kOther = 4242;
+    fs::create_directories(folder);
+    const std::string name = "/00000000000000000001-1.packet";
+    writeFile(folder + name, message("5", "theirs"));
+    if (::chown(folder.c_str(), kOther, kOther) != 0)
+        GTEST_SKIP() << "cannot give a folder to another owner (" << std::strerror(errno)
+                     << "): run the tests as root to check this";
+    ASSERT_EQ(::chown((folder + name).c_str(), kOther, kOther), 0);
+
+    Outbox box(folder);
+    EXPECT_EQ(box.total(), 0u);
+    EXPECT_TRUE(box.handOut("5").empty());
+    ASSERT_TRUE(box.add(message("5", "ours")).isOk());
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::geteuid());
+    EXPECT_EQ(files(), 1u);
+    const std::string aside = box.asideFolder() + "/outbox";
+    ASSERT_EQ(::stat(aside.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, kOther);
+    ASSERT_EQ(entries(aside), 1u);
+    EXPECT_EQ(fs::file_size(aside + name), message("5", "theirs").size());
+}
+
+}  // namespace outbox_test

@@ -11,7 +11,7 @@
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
-namespace {
+namespace tcp_object_test {
 
 using linktest::serverPacket;
 using platform::Bytes;
@@ -130,4 +130,4 @@ TEST_F(SecondLinkTest, ClosedByTheServerItComesBack) {
     EXPECT_EQ(seen[0].first, "GROUNTALK");
 }
 
-}  // namespace
+}  // namespace tcp_object_test

@@ -14,7 +14,7 @@
 #include "core/net/ResettingPeer_test.h"
 #include "platform/foundation/Paths.h"
 
-namespace {
+namespace typed_across_resets_test {
 
 using namespace mainlinktest;
 
@@ -178,4 +178,49 @@ TEST_F(TypedAcrossResetsTest, AMessageHandedOutOnALostConnectionGoesOnceOnTheNex
     EXPECT_EQ(messagesIn(read[1]), std::vector<int>{7});
 }
 
-}  // namespace
+// Typed messages while the host holds back its acknowledgement (it reads nothing, and its small
+// buffer is full with part of the first message), typed on the open link or kept before it came
+// up: only the first is written, the next waits until the peer has it. After a reset the three
+// go on the next connection, in order, each once.
+TEST_F(TypedAcrossResetsTest, TheNextTypedMessageWaitsUntilThePeerHasTheOneBefore) {
+    for (const bool keptBefore : {false, true}) {
+        SCOPED_TRACE(keptBefore ? "kept before the link came up" : "typed on the open link");
+        host->readFirstUpTo(0);
+        if (keptBefore) waiting(3, 200'000);
+        link->initTcp();
+        pump([&] { return host->accepted() == 1 && link->link()->isOpen(); });
+        if (!keptBefore)
+            for (int m = 0; m < 3; ++m) link->postData(typed(textOf(m, 200'000)));
+        pump([&] { return host->unread() > 0; });
+        for (int i = 0; i < 10; ++i) testLoop.advance(Link::kMaxDeliveryPoll);
+        EXPECT_EQ(link->link()->undelivered(), 1u);
+        EXPECT_EQ(link->typedWaiting(), 3u);
+
+        (void)host->reset();
+        pump([&] { return host->accepted() == 2 && link->typedWaiting() == 0; });
+        const auto read = host->read();
+        EXPECT_TRUE(messagesIn(read[0]).empty());
+        EXPECT_EQ(messagesIn(read[1]), (std::vector<int>{0, 1, 2}));
+        next();
+    }
+}
+
+// A connection that ends with far more written than its host acknowledged (it read nothing; a
+// packet larger than the system's buffers is still being written) leaves none of its counts to
+// the next one: there the typed message is counted from that connection's first byte, and goes.
+TEST_F(TypedAcrossResetsTest, TheNextConnectionCountsItsBytesFromItsOwnStart) {
+    host->readFirstUpTo(0);
+    link->initTcp();
+    pump([&] { return host->accepted() == 1 && link->link()->isOpen(); });
+    link->postData(Utils::packageWithBody(Bytes(8u << 20, 'x'), kClientMark, 1));
+    link->postData(typed(textOf(1, 100)));
+    pump([&] { return host->unread() > 0; });
+    ASSERT_GT(link->link()->unwritten(), 0u);
+    ASSERT_EQ(link->link()->undelivered(), 1u);
+
+    (void)host->reset();
+    pump([&] { return host->accepted() == 2 && link->typedWaiting() == 0; });
+    EXPECT_EQ(messagesIn(host->read()[1]), std::vector<int>{1});
+}
+
+}  // namespace typed_across_resets_test

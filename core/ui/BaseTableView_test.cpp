@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "core/ui/DazImageMessage.h"
+#include "core/ui/MoreMessageTableHeaderView.h"
+#include "platform/foundation/Dates.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
+
+namespace base_table_view_test {
 
 using namespace platform;
 
@@ -190,9 +194,6 @@ TEST(DazImageMessage, LogoCentredTextBelow) {
     EXPECT_TRUE(t.ui().find("没有搜索到结果喔~"));
 }
 
-#include "core/ui/MoreMessageTableHeaderView.h"
-#include "platform/foundation/Dates.h"
-
 TEST(MoreMessageTableHeaderView, PullUpPastTheEnd) {
     UiTestScope t;
     TestDataDir dir;
@@ -248,3 +249,5 @@ TEST(MoreMessageTableHeaderView, PullUpPastTheEnd) {
               "12:13:上午");
     Dates::setDeviceTimeZoneForTesting("");
 }
+
+}  // namespace base_table_view_test

@@ -5,6 +5,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/ViewController.h"
 
+namespace view_geometry_test {
+
 using namespace platform;
 
 namespace {
@@ -96,3 +98,5 @@ TEST(ViewAdditions, ControllerOfAView) {
 }
 
 }  // namespace
+
+}  // namespace view_geometry_test

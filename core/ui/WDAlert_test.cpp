@@ -12,6 +12,8 @@
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
 
+namespace wd_alert_test {
+
 using namespace platform;
 
 namespace {
@@ -275,3 +277,5 @@ TEST_F(WDAlertTest, IndicatorDrawsBoxSpinnerAndTexts) {
 }
 
 }  // namespace
+
+}  // namespace wd_alert_test

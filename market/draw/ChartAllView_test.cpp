@@ -248,6 +248,33 @@ TEST(ChartAllView, TheNewestBarLiesWholeInsideTheFrame) {
     }
 }
 
+// A bar that lies partly beyond the panel (a window that begins or ends between two bars) is cut
+// at the frame: its part inside the frame is drawn, nothing of it over the frame.
+TEST(ChartAllView, ABarReachingPastTheFrameIsCutAtIt) {
+    ChartAllView v({0, 0, 300, 200});
+    v.setIsKlineView(true);
+    // Rising bars (the close above the open) centred on the panel's left and right edges, with
+    // bodies 10 points wide.
+    v.setDrawLineDataArray({item("BACKLINE"), item("KLINE",
+                                                   {{{0, 20}, {0, 180}, {0, 150}, {0, 50}},
+                                                    {{300, 20}, {300, 180}, {300, 150}, {300, 50}}},
+                                                   20, 10, 12)});
+    RecordingGraphicsContext g;
+    v.draw(g, v.bounds());
+    const auto frame = fillsOf(g, Color::white());
+    ASSERT_EQ(frame.size(), 1u);
+    const auto edges = rectsOf(frame[0]);
+    ASSERT_EQ(edges.size(), 4u);
+    const double inLeft = edges[2].maxX(), inRight = edges[3].x();
+    EXPECT_EQ(inLeft, 0.5);
+    EXPECT_EQ(inRight, 299.5);
+    // The wicks lie on the frame and beyond: none is left. The bodies end at the frame.
+    const auto red = fillsOf(g, Color::red());
+    ASSERT_EQ(red.size(), 1u);
+    EXPECT_EQ(rectsOf(red[0]), (std::vector<platform::Rect>{{inLeft, 50, 5 - inLeft, 100},
+                                                            {295, 50, inRight - 295, 100}}));
+}
+
 // Whatever its items hold (an average beyond the visible bars' range, a line from left of the
 // first bar, a bar off the axis), a chart draws only in its panel, also on a panel off the
 // pixel grid under a header.

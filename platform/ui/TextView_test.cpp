@@ -43,7 +43,7 @@ TEST(TextView, TypedOnItScrollsByWholeLinesKeepingTheCaretsLineInView) {
     const Case cases[] = {{{185, 34}, 18}, {{200, 80}, 14}, {{150, 50}, 16}};
     const std::string words = "黄金今天走势如何 the price goes up and down 白银也跟着涨 ";
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message()
+        SCOPED_TRACE(::testing::Message()
                      << c.size.width << "x" << c.size.height << " font " << c.font);
         UiTestScope t;
         auto v = std::make_shared<TextView>(Rect{10, 100, c.size.width, c.size.height});
