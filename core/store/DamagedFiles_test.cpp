@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 
 namespace fs = std::filesystem;
@@ -25,9 +26,11 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace damaged_names_test {
 
+using store_test::bytesOf;
+using store_test::kFirstTime;
+using store_test::kOwner;
+
 const std::string kStore = "userMessage.sqlite";
-const std::string kOwner = "5";
-constexpr int64_t kFirstTime = 1700000000000;
 
 // The longest name of an entry the folder allows.
 size_t longestNameIn(const fs::path& folder) {
@@ -50,14 +53,9 @@ PrivateData messageOf(int i) {
     return r;
 }
 
-// A store of messages from .. from + count - 1, closed.
+// A store of messages from .. from + count - 1 (of this file's), closed.
 void writeStore(const std::string& path, int from, int count) {
-    auto db = wines_model::createAtPath(path);
-    ASSERT_TRUE(db->inTransaction([&] {
-        for (int i = from; i < from + count; ++i)
-            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
-        return true;
-    }));
+    store_test::writeStore(path, from, count, 0, messageOf);
 }
 
 // The store's messages among from .. from + count - 1, each counted once.
@@ -81,13 +79,7 @@ int messagesIn(const std::string& path, int from, int count) {
 }
 
 void scribbleHeader(const std::string& path) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.write(std::string(100, '#').data(), 100);
-}
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    store_test::overwrite(path, 0, std::string(100, '#'));
 }
 
 // An entry planted beside the store: a file (its bytes, its name), a folder, a FIFO or a link
@@ -108,12 +100,8 @@ struct Seen {
 class DamagedNamesTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) /
-               ("damaged_names_" + std::to_string(::getpid()) + "_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(
+            store_test::processFolder("damaged_names", store_test::testName()));
         path_ = (dir_ / kStore).string();
         longest_ = longestNameIn(dir_);
     }
@@ -210,8 +198,7 @@ TEST_F(DamagedNamesTest, AFileMovedAsideTakesTheNumberAfterTheHighestWhoseNamesF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        store_test::emptyFolder(dir_);
         for (const Planted& p : c.planted) plant(p);
         std::map<std::string, Seen> before;
         for (const Planted& p : c.planted) before[p.name] = seen(p.name);

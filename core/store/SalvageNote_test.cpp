@@ -21,10 +21,10 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <random>
 #include <set>
 
 #include "core/store/MessageSchema.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/QuitRequest.h"
@@ -34,49 +34,20 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace salvage_note_test {
 
+using store_test::bytesOf;
+using store_test::contentOf;
+using store_test::kFirstTime;
+using store_test::kOwner;
+using store_test::messageOf;
+using store_test::writeBytes;
+using store_test::writeStore;
+
 constexpr int kMessages = 1000;
-constexpr int64_t kFirstTime = 1700000000000;
-const std::string kOwner = "5";
-
-std::string contentOf(int i) {
-    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
-}
-PrivateData messageOf(int i) {
-    PrivateData r;
-    r.userid = "77";
-    r.issend = "1";
-    r.isvoice = "1";
-    r.roomId = std::to_string(1000 + i % 25);
-    r.createTime = std::to_string(kFirstTime + i);
-    r.content = contentOf(i);
-    return r;
-}
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-void writeStore(const std::string& path, int from, int count) {
-    auto db = wines_model::createAtPath(path);
-    ASSERT_TRUE(db->inTransaction([&] {
-        for (int i = from; i < from + count; ++i)
-            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
-        return true;
-    }));
-}
 
 class SalvageNoteTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) / ("salvage_note_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("salvage_note"));
         older_ = (dir_ / "older.sqlite").string();
         newer_ = (dir_ / "newer.sqlite").string();
         writeStore(older_, 0, kMessages / 2);
@@ -86,14 +57,13 @@ class SalvageNoteTest : public ::testing::Test {
 
     void SetUp() override {
         platform::QuitRequest::clear();
-        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        work_ = dir_ / store_test::testName();
         fresh();
     }
     void TearDown() override { platform::QuitRequest::clear(); }
 
     void fresh() {
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        store_test::emptyFolder(work_);
         path_ = (work_ / "userMessage.sqlite").string();
         note_ = path_ + ".salvaging";
     }
@@ -295,14 +265,7 @@ TEST_F(SalvageNoteTest, ANoteIsTakenForNoMoreThanThatASalvageDidNotEnd) {
                              .isOk());
          },
          none, kMessages},
-        {"damaged",
-         [&] {
-             std::mt19937 random(3);
-             std::string bytes(300, '\0');
-             for (char& c : bytes) c = char(random());
-             writeBytes(note_, bytes);
-         },
-         both, 0},
+        {"damaged", [&] { writeBytes(note_, store_test::randomBytes(300, 3)); }, both, 0},
         {"a valid line and megabytes after it",
          [&] {
              ASSERT_TRUE(SalvageNote(path_)

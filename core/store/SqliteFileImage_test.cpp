@@ -17,15 +17,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "core/store/MessageSchema.h"
 #include "core/store/SqliteSalvage.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 
 namespace fs = std::filesystem;
@@ -33,26 +32,15 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace file_image_test {
 
+using store_test::bytesOf;
+using store_test::contentOf;
+using store_test::kOwner;
+using store_test::messageOf;
+using store_test::roomOf;
+using store_test::writeBytes;
+
 constexpr int kMessages = 3000;
 constexpr size_t kPage = 4096;
-constexpr int64_t kFirstTime = 1700000000000;
-const std::string kOwner = "5";
-
-std::string contentOf(int i) {
-    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
-}
-std::string roomOf(int i) {
-    return std::to_string(1000 + i % 25);
-}
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // A reader that fails (EIO) every read touching the blocks of `failing` (byte ranges of the file)
 // and counts the reads it was asked for.
@@ -98,56 +86,24 @@ std::shared_ptr<const SqliteFileImage> failingOn(const std::string& path,
 class FileImageTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) / ("file_image_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("file_image"));
         pristine_ = (dir_ / "pristine.sqlite").string();
-        auto db = wines_model::createAtPath(pristine_);
-        ASSERT_TRUE(db->inTransaction([&] {
-            for (int i = 0; i < kMessages; ++i)
-                if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
-            return true;
-        }));
-        db.reset();
+        ASSERT_NO_FATAL_FAILURE(store_test::writeStore(pristine_, 0, kMessages));
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
-        sqlite3* raw = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(pristine_.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(raw,
-                                     "SELECT pageno, ncell, pagetype FROM dbstat WHERE name ="
-                                     " 'user_privateMessage' ORDER BY path",
-                                     -1, &s, nullptr),
-                  SQLITE_OK);
-        while (sqlite3_step(s) == SQLITE_ROW) {
-            const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            if (type == "leaf") leaves_[sqlite3_column_int(s, 0)] = sqlite3_column_int(s, 1);
-            if (type == "internal") inner_.insert(sqlite3_column_int(s, 0));
+        std::vector<store_test::MessagePage> pages;
+        ASSERT_NO_FATAL_FAILURE(store_test::readMessagePages(pristine_, pages));
+        for (const store_test::MessagePage& p : pages) {
+            if (p.type == "leaf") leaves_[p.page] = p.cells;
+            if (p.type == "internal") inner_.insert(p.page);
         }
-        sqlite3_finalize(s);
-        sqlite3_close(raw);
         pages_ = int(fs::file_size(pristine_) / kPage);
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        work_ = store_test::emptyFolder(dir_ / store_test::testName());
         damaged_ = (work_ / "userMessage.sqlite.damaged.carry").string();
         into_ = (work_ / "into.sqlite").string();
-    }
-
-    static PrivateData messageOf(int i) {
-        PrivateData r;
-        r.userid = "77";
-        r.issend = "1";
-        r.isvoice = "1";
-        r.roomId = roomOf(i);
-        r.createTime = std::to_string(kFirstTime + i);
-        r.content = contentOf(i);
-        return r;
     }
 
     // The messages of the store at `path`: how many, and whether each is one stored, unchanged
@@ -357,10 +313,7 @@ TEST_F(FileImageTest, AFileChangedWhileItIsSalvagedEndsNoStart) {
                 fs::remove(into_);
                 fs::copy_file(c.journal ? inJournal + ".copy" : pristine_, damaged_);
                 if (c.journal) fs::copy_file(inJournal + ".copy-wal", damaged_ + "-wal");
-                if (schemaGone) {
-                    std::fstream f(damaged_, std::ios::in | std::ios::out | std::ios::binary);
-                    f.write(std::string(kPage, '\x5a').data(), std::streamsize(kPage));
-                }
+                if (schemaGone) store_test::overwrite(damaged_, 0, std::string(kPage, '\x5a'));
                 const ChildEnd end = runInChild([&] {
                     SqliteDb into;
                     if (into.open(into_).isError() || MessageSchema::migrate(into).isError())

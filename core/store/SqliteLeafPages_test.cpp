@@ -5,36 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <system_error>
 
 #include "core/store/SqliteDb.h"
+#include "core/store/StoreTestSupport_test.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder of this process's own (another run of the tests may be at work beside it), empty at
-// first and removed when the test ends, however it ends.
-struct LeafPagesTestFolder {
-    explicit LeafPagesTestFolder(const std::string& name)
-        : path(fs::path(::testing::TempDir()) / (name + "_" + std::to_string(::getpid()))) {
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~LeafPagesTestFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    LeafPagesTestFolder(const LeafPagesTestFolder&) = delete;
-    LeafPagesTestFolder& operator=(const LeafPagesTestFolder&) = delete;
-    const fs::path path;
-};
 
 // A row as text: "rowid|v1|v2...", each value with its kind.
 std::string describe(int64_t rowId, const std::vector<SqliteValue>& values) {
@@ -64,11 +46,8 @@ std::string describe(int64_t rowId, const std::vector<SqliteValue>& values) {
 class SqliteLeafPagesTest : public ::testing::TestWithParam<int> {
   protected:
     void SetUp() override {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) /
-               ("leaf_pages_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(
+            store_test::processFolder("leaf_pages", std::to_string(GetParam())));
         path_ = (dir_ / "m.sqlite").string();
         SqliteDb db;
         ASSERT_TRUE(db.open(path_).isOk());
@@ -240,7 +219,7 @@ TEST_P(SqliteLeafPagesTest, AHeaderThatLiesAboutThePagesIsReadAsThePagesShow) {
 INSTANTIATE_TEST_SUITE_P(PageSizes, SqliteLeafPagesTest, ::testing::Values(512, 4096));
 
 TEST(SqliteLeafPages, NoSQLiteFileGivesNoPages) {
-    const LeafPagesTestFolder folder("leaf_pages_none");
+    const store_test::ProcessFolder folder("leaf_pages_none");
     const fs::path& dir = folder.path;
     const std::string text = (dir / "text").string();
     std::ofstream(text) << std::string(10000, 'a');
@@ -252,7 +231,7 @@ TEST(SqliteLeafPages, NoSQLiteFileGivesNoPages) {
 // A file in write-ahead journal mode left as a process that died leaves it: its pages are read
 // as SQLite reads them, the newest committed copy of each from the journal.
 TEST(SqliteLeafPages, PagesInTheJournalAreReadFromThere) {
-    const LeafPagesTestFolder folder("leaf_pages_wal");
+    const store_test::ProcessFolder folder("leaf_pages_wal");
     const fs::path& dir = folder.path;
     const std::string path = (dir / "m.sqlite").string();
     SqliteDb db;

@@ -5,15 +5,14 @@
 #include "core/store/SqliteSalvage.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 
 #include "core/store/MessageSchema.h"
+#include "core/store/StoreTestSupport_test.h"
 
 namespace fs = std::filesystem;
 
@@ -22,21 +21,14 @@ namespace {
 class SqliteSalvageTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) /
-               ("salvage_" + std::to_string(::getpid()) + "_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ =
+            store_test::emptyFolder(store_test::processFolder("salvage", store_test::testName()));
         from_ = (dir_ / "old.sqlite").string();
         into_ = (dir_ / "new.sqlite").string();
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    static std::string bytesOf(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    static std::string bytesOf(const std::string& path) { return store_test::bytesOf(path); }
     // The rows of a query as text, one "a|b|c" line each.
     static std::vector<std::string> rows(SqliteDb& db, const char* sql) {
         std::vector<std::string> out;

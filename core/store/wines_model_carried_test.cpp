@@ -12,12 +12,12 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <string>
 
 #include "core/store/SqliteFileImage.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 
 namespace fs = std::filesystem;
@@ -25,44 +25,24 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace carried_test {
 
+using store_test::contentOf;
+using store_test::kOwner;
+using store_test::kRooms;
+using store_test::roomOf;
+using store_test::valueOf;
+
 constexpr int kMessages = 1000;
 constexpr int kGroups = 40;
-constexpr int kRooms = 25;
-constexpr int64_t kFirstTime = 1700000000000;
-const std::string kOwner = "5";
 
-std::string roomOf(int i) {
-    return std::to_string(1000 + i % kRooms);
-}
-std::string contentOf(int i) {
-    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
-}
 PrivateData messageOf(int i) {
-    PrivateData r;
-    r.userid = "77";
+    PrivateData r = store_test::messageOf(i);
     r.issend = i % 3 == 0 ? "0" : "1";  // some sent by the owner, the rest received
-    r.isvoice = "1";
-    r.roomId = roomOf(i);
-    r.createTime = std::to_string(kFirstTime + i);
-    r.content = contentOf(i);
     return r;
 }
 
 // A store of messages from .. from + count - 1 and `groups` groups, closed.
 void writeStore(const std::string& path, int from, int count, int groups) {
-    auto db = wines_model::createAtPath(path);
-    ASSERT_TRUE(db->inTransaction([&] {
-        for (int i = from; i < from + count; ++i)
-            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
-        return true;
-    }));
-    for (int g = 1; g <= groups; ++g) {
-        GroupInfo info;
-        info.GroupId = g;
-        info.GroupName = "group " + std::to_string(g);
-        info.Type = 8;
-        ASSERT_TRUE(db->insertOneGroupInfo(info));
-    }
+    store_test::writeStore(path, from, count, groups, messageOf);
 }
 
 void exec(const std::string& path, const std::string& sql) {
@@ -86,75 +66,26 @@ std::string recordOf(const SqliteFileImage::Identity& identity, const std::strin
 }
 
 void scribble(const std::string& path, size_t offset, size_t size) {
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(std::streamoff(offset));
-    file.write(std::string(size, '#').data(), std::streamsize(size));
-}
-
-// The first answer of a query on the store at `path` (read-only), as an integer; -1 when none.
-int64_t valueOf(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    int64_t value = -1;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
-            sqlite3_step(s) == SQLITE_ROW)
-            value = sqlite3_column_int64(s, 0);
-        sqlite3_finalize(s);
-    }
-    sqlite3_close(db);
-    return value;
+    store_test::overwrite(path, offset, std::string(size, '#'));
 }
 
 // What the store holds of messages from .. from + count - 1: those found unchanged (kept), rows
 // more than once (doubled), rows that are none of them (foreign); its groups and its records.
-struct Tally {
-    int kept = 0;
-    int doubled = 0;
-    int foreign = 0;
+struct Tally : store_test::RowCensus {
     int groups = 0;
     int records = 0;
 };
 Tally tallyOf(const std::string& path, int from, int count) {
-    Tally t;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return t;
-    }
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT createTime, content, roomid, count(*) FROM user_privateMessage"
-                       " GROUP BY createTime, content, roomid",
-                       -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-        const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-        const char* room = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-        const int n = sqlite3_column_int(s, 3);
-        const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
-        if (i >= from && i < from + count && content && contentOf(int(i)) == content && room &&
-            roomOf(int(i)) == room) {
-            ++t.kept;
-            t.doubled += n - 1;
-        } else {
-            t.foreign += n;
-        }
-    }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
-    t.groups = int(valueOf(path, "SELECT count(*) FROM groupInfo"));
-    t.records = int(std::max<int64_t>(0, valueOf(path, "SELECT count(*) FROM carriedFile")));
-    return t;
+    const auto rows = store_test::rowCensusOf(path, from, count);
+    if (!rows) return {};
+    return {*rows, int(valueOf(path, "SELECT count(*) FROM groupInfo")),
+            int(std::max<int64_t>(0, valueOf(path, "SELECT count(*) FROM carriedFile")))};
 }
 
 class CarriedRecordTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) / ("wines_carried_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("wines_carried"));
         pristine_ = (dir_ / "pristine.sqlite").string();
         writeStore(pristine_, 0, kMessages, kGroups);
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
@@ -162,15 +93,10 @@ class CarriedRecordTest : public ::testing::Test {
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        work_ = store_test::emptyFolder(dir_ / store_test::testName());
         path_ = (work_ / "userMessage.sqlite").string();
     }
-    void fresh() {
-        fs::remove_all(work_);
-        fs::create_directories(work_);
-    }
+    void fresh() { store_test::emptyFolder(work_); }
 
     // A start of the app on the folder: the store opened by its first read.
     void start() const {

@@ -7,7 +7,6 @@
 // prints the rows kept and doubled, the files removed that the app did not write, and how long
 // the start took (printed only).
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +16,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "core/store/MessageSchema.h"
 #include "core/store/SqliteFileImage.h"
 #include "core/store/SqliteSalvage.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/QuitRequest.h"
 
@@ -31,45 +30,26 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace carry_test {
 
+using store_test::bytesOf;
+using store_test::contentOf;
+using store_test::kFirstTime;
+using store_test::kOwner;
+using store_test::roomOf;
+using store_test::writeBytes;
+
 constexpr int kStoredMessages = 1000;
 constexpr int kStoredGroups = 40;
 constexpr int kPageSize = 4096;
-constexpr int64_t kFirstTime = 1700000000000;
-const std::string kOwner = "5";
 
-std::string roomOf(int i) {
-    return std::to_string(1000 + i % 25);
-}
-std::string contentOf(int i) {
-    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
-}
 // Message i as the main link stores it.
 PrivateData messageOf(int i) {
-    PrivateData r;
-    r.userid = "77";
-    r.issend = "1";
-    r.isvoice = "1";
+    PrivateData r = store_test::messageOf(i);
     r.isStatus = "1";
-    r.roomId = roomOf(i);
-    r.createTime = std::to_string(kFirstTime + i);
-    r.content = contentOf(i);
     return r;
 }
 
 void writeStore(const std::string& path, int from, int count, int groups) {
-    auto db = wines_model::createAtPath(path);
-    ASSERT_TRUE(db->inTransaction([&] {
-        for (int i = from; i < from + count; ++i)
-            if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
-        return true;
-    }));
-    for (int g = 1; g <= groups; ++g) {
-        GroupInfo info;
-        info.GroupId = g;
-        info.GroupName = "group " + std::to_string(g);
-        info.Type = 8;
-        ASSERT_TRUE(db->insertOneGroupInfo(info));
-    }
+    store_test::writeStore(path, from, count, groups, messageOf);
 }
 
 void exec(const std::string& path, const std::string& sql) {
@@ -79,22 +59,7 @@ void exec(const std::string& path, const std::string& sql) {
 }
 
 void scribble(const std::string& path, size_t offset, size_t size, uint32_t seed) {
-    std::mt19937 random(seed);
-    std::string bytes(size, '\0');
-    for (char& c : bytes) c = char(random());
-    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
-    file.seekp(std::streamoff(offset));
-    file.write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-std::string bytesOf(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
+    store_test::overwrite(path, offset, store_test::randomBytes(size, seed));
 }
 
 uint32_t be32(const std::string& b, size_t at) {
@@ -136,34 +101,20 @@ void resumJournal(std::string& wal) {
 class CarryTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) / ("wines_carry_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("wines_carry"));
         pristine_ = (dir_ / "pristine.sqlite").string();
         writeStore(pristine_, 0, kStoredMessages, kStoredGroups);
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open_v2(pristine_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
-                  SQLITE_OK);
-        sqlite3_stmt* s = nullptr;
-        ASSERT_EQ(sqlite3_prepare_v2(db,
-                                     "SELECT pageno, ncell FROM dbstat WHERE name ="
-                                     " 'user_privateMessage' AND pagetype = 'leaf' ORDER BY path",
-                                     -1, &s, nullptr),
-                  SQLITE_OK);
-        while (sqlite3_step(s) == SQLITE_ROW)
-            messageLeaves_.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 1)});
-        sqlite3_finalize(s);
-        sqlite3_close(db);
+        std::vector<store_test::MessagePage> pages;
+        ASSERT_NO_FATAL_FAILURE(store_test::readMessagePages(pristine_, pages));
+        for (const store_test::MessagePage& p : pages)
+            if (p.type == "leaf") messageLeaves_.push_back({p.page, p.cells});
     }
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
         platform::QuitRequest::clear();
-        work_ = dir_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        work_ = store_test::emptyFolder(dir_ / store_test::testName());
         path_ = (work_ / "userMessage.sqlite").string();
         before_ = entries();
     }
@@ -183,45 +134,14 @@ class CarryTest : public ::testing::Test {
 
     // What the live store holds: messages i = from .. from + count - 1 found unchanged
     // (kept), rows more than once (doubled), rows that are none of them (foreign), groups.
-    struct Census {
-        int kept = 0;
-        int doubled = 0;
-        int foreign = 0;
+    struct Census : store_test::RowCensus {
         int groups = 0;
     };
     Census census(int from = 0, int count = kStoredMessages) const {
-        Census c;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            sqlite3_close(db);
-            return c;
-        }
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(db,
-                           "SELECT createTime, content, roomid, count(*) FROM user_privateMessage"
-                           " GROUP BY createTime, content, roomid",
-                           -1, &s, nullptr);
-        while (s && sqlite3_step(s) == SQLITE_ROW) {
-            const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-            const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-            const char* room = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
-            const int n = sqlite3_column_int(s, 3);
-            const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
-            if (i >= from && i < from + count && content && contentOf(int(i)) == content && room &&
-                roomOf(int(i)) == room) {
-                ++c.kept;
-                c.doubled += n - 1;
-            } else {
-                c.foreign += n;
-            }
-        }
-        sqlite3_finalize(s);
-        s = nullptr;
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM groupInfo", -1, &s, nullptr);
-        if (s && sqlite3_step(s) == SQLITE_ROW) c.groups = sqlite3_column_int(s, 0);
-        sqlite3_finalize(s);
-        sqlite3_close(db);
-        return c;
+        const auto rows = store_test::rowCensusOf(path_, from, count);
+        if (!rows) return {};
+        return {*rows, int(std::max<int64_t>(
+                           0, store_test::valueOf(path_, "SELECT count(*) FROM groupInfo")))};
     }
 
     // The names in the folder (files, links, FIFOs, folders).
@@ -294,8 +214,7 @@ TEST_F(CarryTest, NoStatementOfADamagedFileIsRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        store_test::emptyFolder(work_);
         c.place();
         const double ms = start();
         {
@@ -484,8 +403,7 @@ TEST_F(CarryTest, AnOverflowChainThatComesBackOnItselfIsReadOnce) {
     };
     for (bool schemaGone : {false, true}) {
         SCOPED_TRACE(schemaGone ? "schema gone" : "schema readable");
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        store_test::emptyFolder(work_);
         const std::string carry = path_ + ".damaged.carry";
         copyPristineTo(carry);
         plant(carry);
@@ -714,8 +632,7 @@ TEST_F(CarryTest, ATableAReadableSchemaNamesKeepsItsRows) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove_all(work_ / "store");
-        fs::create_directories(work_ / "store");
+        store_test::emptyFolder(work_ / "store");
         path_ = (work_ / "store" / "userMessage.sqlite").string();
         fs::copy_file(c.file, path_ + ".damaged.carry");
         const double ms = start();

@@ -22,12 +22,12 @@
 #include <functional>
 #include <iostream>
 #include <map>
-#include <random>
 #include <set>
 
 #include "core/store/MessageSchema.h"
 #include "core/store/SqliteLeafPages.h"
 #include "core/store/SqliteSalvage.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/Log.h"
 
@@ -35,20 +35,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using store_test::contentOf;
+using store_test::roomOf;
+
 constexpr int kStoredMessages = 1000;
-constexpr int kStoredRooms = 25;
+constexpr int kStoredRooms = store_test::kRooms;
 constexpr int kStoredGroups = 40;
 constexpr size_t kPageSize = 4096;
 // A damage that leaves nothing of the file (a text file or a folder in its place).
 constexpr int kWholeFile = 0;
 const std::string kStoreOwner = "5";
-
-std::string roomOf(int i) {
-    return std::to_string(1000 + i % kStoredRooms);
-}
-std::string contentOf(int i) {
-    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
-}
 
 // What lies on one page of the pristine file, as SQLite's page statistics tell.
 struct PageFacts {
@@ -60,24 +56,14 @@ struct PageFacts {
 class DamagedStoreTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) / ("wines_damaged_" + std::to_string(::getpid()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("wines_damaged"));
         pristine_ = (dir_ / "pristine.sqlite").string();
         {
             auto db = wines_model::createAtPath(pristine_);
             ASSERT_TRUE(db->inTransaction([&] {
-                for (int i = 0; i < kStoredMessages; ++i) {
-                    PrivateData r;
-                    r.userid = "77";
-                    r.issend = "1";
-                    r.isvoice = "1";
-                    r.roomId = roomOf(i);
-                    r.createTime = std::to_string(1700000000000LL + i);
-                    r.content = contentOf(i);
-                    if (!db->insertOnePrivateMessage(r, kStoreOwner)) return false;
-                }
+                for (int i = 0; i < kStoredMessages; ++i)
+                    if (!db->insertOnePrivateMessage(store_test::messageOf(i), kStoreOwner))
+                        return false;
                 return true;
             }));
             for (int g = 1; g <= kStoredGroups; ++g) {
@@ -121,9 +107,7 @@ class DamagedStoreTest : public ::testing::Test {
     static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        work_ = dir_ / "case";
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        work_ = store_test::emptyFolder(dir_ / "case");
         path_ = (work_ / "userMessage.sqlite").string();
     }
 
@@ -199,17 +183,11 @@ class DamagedStoreTest : public ::testing::Test {
     }
 
     void copyPristine() {
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        store_test::emptyFolder(work_);
         fs::copy_file(pristine_, path_);
     }
     void scribble(size_t offset, size_t size, uint32_t seed) {
-        std::mt19937 random(seed);
-        std::string bytes(size, '\0');
-        for (char& c : bytes) c = char(random());
-        std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-        file.seekp(std::streamoff(offset));
-        file.write(bytes.data(), std::streamsize(bytes.size()));
+        store_test::overwrite(path_, offset, store_test::randomBytes(size, seed));
     }
 
     static inline fs::path dir_;
@@ -303,10 +281,7 @@ TEST_F(DamagedStoreTest, SchemaPageOrRootPagesDamaged) {
         {"schema page scribbled", [&] { scribble(0, kPageSize, 11); }, {1}},
         {"schema page scribbled past the header", [&] { scribble(100, kPageSize - 100, 12); }, {1}},
         {"schema page zeroed",
-         [&] {
-             std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-             file.write(std::string(kPageSize, '\0').data(), std::streamsize(kPageSize));
-         },
+         [&] { store_test::overwrite(path_, 0, std::string(kPageSize, '\0')); },
          {1}},
         {"messages' root scribbled",
          [&] { scribble(size_t(messagesRoot - 1) * kPageSize, kPageSize, 13); },
@@ -605,11 +580,7 @@ TEST_F(DamagedStoreTest, AHeaderThatLiesAboutThePagesIsReadAsThePagesAreLaidOut)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         copyPristine();
-        {
-            std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
-            file.seekp(std::streamoff(c.at));
-            file.write(c.bytes.data(), std::streamsize(c.bytes.size()));
-        }
+        store_test::overwrite(path_, c.at, c.bytes);
         platform::LogCapture logs;
         const Outcome out = useAndCount();
         EXPECT_EQ(out.messages, kStoredMessages);

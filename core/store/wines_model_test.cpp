@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <thread>
 
 #include "core/store/MessageSchema.h"
+#include "core/store/StoreTestSupport_test.h"
 #include "platform/foundation/TestLoop.h"
 
 namespace fs = std::filesystem;
@@ -19,12 +19,7 @@ namespace {
 class WinesModelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        // Of this process: another run of the tests may be at work beside it.
-        dir_ = fs::path(::testing::TempDir()) /
-               ("wines_" + std::to_string(::getpid()) + "_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        dir_ = store_test::emptyFolder(store_test::processFolder("wines", store_test::testName()));
         path_ = (dir_ / "userMessage.sqlite").string();
         db_ = wines_model::createAtPath(path_);
     }

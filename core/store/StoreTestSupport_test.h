@@ -1,0 +1,213 @@
+// What the store's tests share: folders of the test process's own, a file's bytes read, written
+// or overwritten in place, the messages the tests store (message i: its time, text and room) and
+// a store of them on disk, and what a store on disk holds of them. Used by the store's tests
+// only, on the test's thread.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "core/store/wines_model.h"
+
+// A namespace of its own: the folder's tests are compiled in batches.
+namespace store_test {
+
+// --- Folders -----------------------------------------------------------------------------------
+
+// "<name>_<pid>" (and "_<part>" when given) in the tests' temporary folder: of this process, as
+// another run of the tests may be at work beside it.
+inline std::filesystem::path processFolder(const std::string& name, const std::string& part = "") {
+    return std::filesystem::path(::testing::TempDir()) /
+           (name + "_" + std::to_string(::getpid()) + (part.empty() ? "" : "_" + part));
+}
+
+// `folder`, made empty: whatever was there removed.
+inline std::filesystem::path emptyFolder(const std::filesystem::path& folder) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+// The name of the test running.
+inline std::string testName() {
+    return ::testing::UnitTest::GetInstance()->current_test_info()->name();
+}
+
+// A folder of this process's own (processFolder), empty at first and removed when the test
+// ends, however it ends.
+struct ProcessFolder {
+    explicit ProcessFolder(const std::string& name) : path(emptyFolder(processFolder(name))) {}
+    ~ProcessFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+    ProcessFolder(const ProcessFolder&) = delete;
+    ProcessFolder& operator=(const ProcessFolder&) = delete;
+    const std::filesystem::path path;
+};
+
+// --- Bytes of files ----------------------------------------------------------------------------
+
+inline std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file at `path` made to hold `bytes` alone.
+inline void writeBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// `bytes` written over the file at `path` from `offset` on; the rest of it stays as it was.
+inline void overwrite(const std::string& path, size_t offset, const std::string& bytes) {
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(offset));
+    file.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// `size` bytes of noise, the same for the same seed.
+inline std::string randomBytes(size_t size, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = char(random());
+    return bytes;
+}
+
+// --- The messages the tests store --------------------------------------------------------------
+
+inline constexpr int64_t kFirstTime = 1700000000000;
+inline const std::string kOwner = "5";
+
+inline constexpr int kRooms = 25;  // the rooms the messages are spread over
+
+inline std::string roomOf(int i) {
+    return std::to_string(1000 + i % kRooms);
+}
+inline std::string contentOf(int i) {
+    return "message " + std::to_string(i) + ": 今天的行情怎么看？ a message of ordinary length";
+}
+// Message i, received in its room at kFirstTime + i.
+inline PrivateData messageOf(int i) {
+    PrivateData r;
+    r.userid = "77";
+    r.issend = "1";
+    r.isvoice = "1";
+    r.roomId = roomOf(i);
+    r.createTime = std::to_string(kFirstTime + i);
+    r.content = contentOf(i);
+    return r;
+}
+
+// A store at `path` of messages from .. from + count - 1 as `make` makes them (stored for
+// kOwner, in one transaction) and groups 1 .. `groups` ("group <n>"), closed.
+inline void writeStore(const std::string& path, int from, int count, int groups = 0,
+                       PrivateData (*make)(int) = messageOf) {
+    auto db = wines_model::createAtPath(path);
+    ASSERT_TRUE(db->inTransaction([&] {
+        for (int i = from; i < from + count; ++i)
+            if (!db->insertOnePrivateMessage(make(i), kOwner)) return false;
+        return true;
+    }));
+    for (int g = 1; g <= groups; ++g) {
+        GroupInfo info;
+        info.GroupId = g;
+        info.GroupName = "group " + std::to_string(g);
+        info.Type = 8;
+        ASSERT_TRUE(db->insertOneGroupInfo(info));
+    }
+}
+
+// --- What a store on disk holds ----------------------------------------------------------------
+
+// The first answer of a query on the store at `path` (read-only), as an integer; -1 when none.
+inline int64_t valueOf(const std::string& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    int64_t value = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            value = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return value;
+}
+
+// What a store holds of messages from .. from + count - 1: those found unchanged (their time,
+// text and room; kept), rows of them more than once (doubled), rows that are none of them
+// (foreign).
+struct RowCensus {
+    int kept = 0;
+    int doubled = 0;
+    int foreign = 0;
+};
+// The census of the store at `path` (read-only); none when it does not open.
+inline std::optional<RowCensus> rowCensusOf(const std::string& path, int from, int count) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return std::nullopt;
+    }
+    RowCensus c;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT createTime, content, roomid, count(*) FROM user_privateMessage"
+                       " GROUP BY createTime, content, roomid",
+                       -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        const char* time = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        const char* content = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
+        const char* room = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+        const int n = sqlite3_column_int(s, 3);
+        const int64_t i = time ? std::atoll(time) - kFirstTime : -1;
+        if (i >= from && i < from + count && content && contentOf(int(i)) == content && room &&
+            roomOf(int(i)) == room) {
+            ++c.kept;
+            c.doubled += n - 1;
+        } else {
+            c.foreign += n;
+        }
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return c;
+}
+
+// A page of the messages' table, as SQLite's page statistics tell.
+struct MessagePage {
+    int page = 0;
+    int cells = 0;
+    std::string type;  // "internal", "leaf" or "overflow"
+};
+// The pages of the messages' table in the store at `path` into `out`, in B-tree order (the
+// leaves in the order of their row ids).
+inline void readMessagePages(const std::string& path, std::vector<MessagePage>& out) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* s = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT pageno, ncell, pagetype FROM dbstat WHERE name ="
+                                 " 'user_privateMessage' ORDER BY path",
+                                 -1, &s, nullptr),
+              SQLITE_OK);
+    while (sqlite3_step(s) == SQLITE_ROW)
+        out.push_back({sqlite3_column_int(s, 0), sqlite3_column_int(s, 1),
+                       reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+}
+
+}  // namespace store_test
