@@ -230,15 +230,20 @@ std::optional<uint32_t> reservedShown(std::string_view page, size_t at) {
     return uint32_t(size - end);
 }
 
-// The pages looked at of a file of `pages` pages: all of them, or 256 spread over it.
+// The pages looked at of a file of `pages` pages: all of them, or 256: the first 128 (where a
+// file that grew past what it holds, or was extended by a hole, has its pages) and 128 spread
+// over the rest.
 std::vector<uint32_t> samplePages(uint64_t pages) {
-    constexpr uint64_t kMost = 256;
+    constexpr uint64_t kMost = 256, kFirst = 128;
     std::vector<uint32_t> out;
     if (pages <= kMost) {
         for (uint32_t n = 1; n <= pages; ++n) out.push_back(n);
         return out;
     }
-    for (uint64_t i = 0; i < kMost; ++i) out.push_back(uint32_t(1 + i * (pages - 1) / (kMost - 1)));
+    for (uint32_t n = 1; n <= kFirst; ++n) out.push_back(n);
+    const uint64_t rest = pages - kFirst, spread = kMost - kFirst;
+    for (uint64_t i = 1; i <= spread; ++i)
+        out.push_back(uint32_t(kFirst + (i * rest + spread - 1) / spread));
     return out;
 }
 

@@ -144,22 +144,29 @@ TEST_P(SqliteLeafPagesTest, TheLeavesGiveWhatTheTableHoldsAndNoDeletedRow) {
     EXPECT_EQ(leafRows(*pages), table_);
 }
 
+// Also when the file goes on far past its pages (extended by a hole: zeros), so that its pages
+// are a small share of the file's first ones and none of the rest.
 TEST_P(SqliteLeafPagesTest, AFileWithoutItsHeaderIsReadByThePageSizeItsPagesShow) {
     {
         std::fstream file(path_, std::ios::in | std::ios::out | std::ios::binary);
         file.write(std::string(100, '\0').data(), 100);
     }
-    auto pages = SqliteLeafPages::openFile(path_);
-    ASSERT_TRUE(pages);
-    EXPECT_FALSE(pages->layout().fromHeader);
-    EXPECT_EQ(pages->layout().pageSize, uint32_t(GetParam()));
-    // Without the header the free list is not known: the deleted rows on free pages may come
-    // back, but every row of the table is there, as it was.
-    const auto read = leafRows(*pages);
-    for (const auto& [id, row] : table_) {
-        auto found = read.find(id);
-        ASSERT_NE(found, read.end()) << "row " << id;
-        EXPECT_EQ(found->second, row);
+    const uintmax_t size = fs::file_size(path_);
+    for (const uintmax_t extended : {size, size * 512}) {
+        SCOPED_TRACE(extended);
+        fs::resize_file(path_, extended);
+        auto pages = SqliteLeafPages::openFile(path_);
+        ASSERT_TRUE(pages);
+        EXPECT_FALSE(pages->layout().fromHeader);
+        EXPECT_EQ(pages->layout().pageSize, uint32_t(GetParam()));
+        // Without the header the free list is not known: the deleted rows on free pages may
+        // come back, but every row of the table is there, as it was.
+        const auto read = leafRows(*pages);
+        for (const auto& [id, row] : table_) {
+            auto found = read.find(id);
+            ASSERT_NE(found, read.end()) << "row " << id;
+            EXPECT_EQ(found->second, row);
+        }
     }
 }
 
