@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,15 +97,27 @@ class ChatTest : public ::testing::Test {
         loop().runUntilIdle();
         ui().advance(0.5);
     }
-    // Turns the loop until the stand-in has `count` packets of `type` from us.
+    // Turns the loop until the stand-in has `count` packets of `type` from us. Virtual time moves
+    // on in small steps meanwhile: a typed message waits until the peer's host acknowledged the
+    // one before, which the link asks after on a quiet timer, and the host may acknowledge only
+    // after the link last asked (a busy machine). Short of `count`, the test fails and the
+    // bodies missing are empty.
     std::vector<std::string> waitForBodies(int type, size_t count) {
         std::vector<std::string> out;
-        (void)loop().runUntil([&] {
+        auto enough = [&] {
             out.clear();
             for (const auto& p : svc.recorder().packets(service::Link::kMain))
                 if (p.packet.type == type) out.push_back(p.packet.body);
             return out.size() >= count;
-        });
+        };
+        for (int step = 0; step < 3000 && !enough(); ++step) {
+            if (loop().runUntil(enough, std::chrono::milliseconds(10))) break;
+            ui().advance(0.005);
+        }
+        if (out.size() < count) {
+            ADD_FAILURE() << out.size() << " packets of type " << type << " came, not " << count;
+            out.resize(count);
+        }
         return out;
     }
     std::vector<int> sentTypes() {
