@@ -11,7 +11,10 @@
 # libFuzzer program <target>_<name>_fuzz, run briefly by CTest from its seeds.
 set(FL_TEST_BATCH 8 CACHE STRING "test files compiled in one batch (0: a folder's all, OFF: none)")
 
+# check_test_batches: every folder's test files in other batches than the build's (all in one, in
+# their order and reversed), for errors only; check_test_files_alone: each test file on its own.
 add_custom_target(check_test_batches)
+add_custom_target(check_test_files_alone)
 
 # What every compile of a folder's test files uses: the folder's library, what its tests use
 # besides, GoogleTest, no optimisation.
@@ -69,10 +72,10 @@ function(fl_folder)
     add_test(NAME ${F_NAME} COMMAND ${F_NAME}_test --gtest_brief=1)
     set_tests_properties(${F_NAME} PROPERTIES ENVIRONMENT "FL_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
 
-    # Whether the folder's test files can be batched in any way (check_test_batches): all of
-    # them in one batch, in their order and in the reverse order, so that every two files are
-    # compiled together both ways round, and each file on its own, so that none needs another
-    # before it. Compiled for errors only, never linked: in one batch a name two files define
+    # Whether the folder's test files can be batched in any way: all of them in one batch, in
+    # their order and in the reverse order, so that every two files are compiled together both
+    # ways round (check_test_batches), and each file on its own, so that none needs another
+    # before it (check_test_files_alone). Compiled for errors only, never linked: in one batch a name two files define
     # is an error whether it would have clashed there or, not static, only at the link.
     set(reversed ${tests})
     list(REVERSE reversed)
@@ -86,7 +89,11 @@ function(fl_folder)
       if(NOT check STREQUAL "alone")
         set_target_properties(${lib} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
       endif()
-      add_dependencies(check_test_batches ${lib})
+      if(check STREQUAL "alone")
+        add_dependencies(check_test_files_alone ${lib})
+      else()
+        add_dependencies(check_test_batches ${lib})
+      endif()
       fl_test_settings(${lib} ${F_NAME} ${test_deps})
       target_compile_options(${lib} PRIVATE -fsyntax-only)
       set_target_properties(${lib} PROPERTIES CXX_COMPILER_LAUNCHER ${CMAKE_SOURCE_DIR}/cmake/syntax-only)
