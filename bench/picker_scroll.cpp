@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/BenchMain.h"
+#include "bench/ProcessStatus.h"
 #include "platform/foundation/Files.h"
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
@@ -65,15 +66,6 @@ constexpr double kStep = 4;          // points a frame
 constexpr double kDragHeight = 320;  // how far the grid is dragged up, and back
 constexpr double kAfterLimitMB = 8;
 constexpr double kFullPictureMB = double(kPictureWidth) * kPictureHeight * 4 / (1 << 20);
-
-// kB of a "/proc/self/status" line.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
-}
 
 double msSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -219,7 +211,7 @@ Measured measureSide(bool picker) {
     }
     window.paint(*ctx);
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long rest = statusKb("VmRSS:");
+    const long rest = bench::statusKb("VmRSS:");
 
     // Open, and the first frame.
     const auto start = Clock::now();
@@ -239,8 +231,8 @@ Measured measureSide(bool picker) {
     surface.clear(Color::black());
     window.paint(*ctx);
     m.openMs = msSince(start);
-    m.openMB = double(statusKb("VmRSS:") - rest) / 1024;
-    m.peakMB = double(statusKb("VmHWM:") - rest) / 1024;
+    m.openMB = double(bench::statusKb("VmRSS:") - rest) / 1024;
+    m.peakMB = double(bench::statusKb("VmHWM:") - rest) / 1024;
     if (!grid) {
         std::snprintf(m.why, sizeof m.why, "no grid on the page");
         return m;
@@ -294,7 +286,7 @@ Measured measureSide(bool picker) {
     window.layoutIfNeeded();
     surface.clear(Color::black());
     window.paint(*ctx);
-    m.afterMB = double(statusKb("VmRSS:") - rest) / 1024;
+    m.afterMB = double(bench::statusKb("VmRSS:") - rest) / 1024;
     m.ok = 1;
     return m;
 }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "bench/BenchMain.h"
+#include "bench/ProcessStatus.h"
 #include "core/net/RequestManage.h"
 #include "core/store/SaveRoom.h"
 #include "platform/foundation/TestLoop.h"
@@ -57,15 +58,6 @@ std::string reply(const std::string& shape) {
     }
     out.back() = ']';
     return out + "}";
-}
-
-// kB of a "/proc/self/status" line.
-long statusKb(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
-    return 0;
 }
 
 // The stand-in in a child process answering every code with the shape named by the code.
@@ -129,7 +121,7 @@ Measured measureOnce(int port, const std::string& shape) {
         [&](const Value&) { done = true; }, [&](const Status&) { done = true; });
     (void)loop.loop().runUntil([&] { return done; });
     std::ofstream("/proc/self/clear_refs") << "5";
-    const long rest = statusKb("VmRSS:");
+    const long rest = bench::statusKb("VmRSS:");
 
     Measured m;
     Value keptReply;
@@ -148,7 +140,7 @@ Measured measureOnce(int port, const std::string& shape) {
         const List back = SaveRoom::getKindNames();
         m.stored = back ? long(back->count()) : 0;
     }
-    m.peakMB = double(statusKb("VmHWM:") - rest) / 1024.0;
+    m.peakMB = double(bench::statusKb("VmHWM:") - rest) / 1024.0;
     RequestManage::resetForTesting();
     return m;
 }

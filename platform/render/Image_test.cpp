@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "platform/render/GraphicsContext.h"
+#include "platform/render/RedExtent_test.h"
 #include "platform/render/Surface.h"
 
 namespace platform {
@@ -204,20 +205,6 @@ ImagePtr filledTestCircle(int w, int h) {
     return Image::fromBitmap(s.toBitmap());
 }
 
-// The red part's width and height in a picture.
-std::pair<int, int> filledTestRedExtent(const Image& image) {
-    const Bitmap& bm = image.bitmap();
-    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
-    for (int y = 0; y < bm.height; ++y)
-        for (int x = 0; x < bm.width; ++x) {
-            const Color c = bm.colorAt(x, y);
-            if (!(c.r > 0.7 && c.g < 0.3 && c.b < 0.3)) continue;
-            minX = std::min(minX, x), maxX = std::max(maxX, x);
-            minY = std::min(minY, y), maxY = std::max(maxY, y);
-        }
-    return maxX < 0 ? std::pair{-1, -1} : std::pair{maxX - minX + 1, maxY - minY + 1};
-}
-
 // A picture filling a box keeps its shape: scaled by the larger ratio, centred, cut; decoded
 // from a file, the same, whatever the format.
 TEST(Image, FilledToABoxKeepsTheShapeAndCutsWhatPasses) {
@@ -257,7 +244,7 @@ TEST(Image, FilledToABoxKeepsTheShapeAndCutsWhatPasses) {
         EXPECT_EQ(filled->pixelWidth(), c.boxW);
         EXPECT_EQ(filled->pixelHeight(), c.boxH);
         EXPECT_EQ(filled->size(), Size(c.boxW / 2.0, c.boxH / 2.0));
-        const auto [w, h] = filledTestRedExtent(*filled);
+        const auto [w, h] = platform::testing::redExtent(filled->bitmap());
         EXPECT_NEAR(w, c.diameter, 3);
         EXPECT_NEAR(h, std::min(c.diameter, c.boxH), 3);
         // Blue reaches the corners: the box is covered.

@@ -10,6 +10,7 @@
 #include "platform/foundation/Paths.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/GraphicsContext.h"
+#include "platform/render/RedExtent_test.h"
 #include "platform/render/Surface.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/CollectionView.h"
@@ -148,20 +149,6 @@ TEST(ImagePickerController, ThumbnailsFillTheirCellCutNotStretched) {
     ImagePickerController::useAlbumFolder();
 }
 
-// The red part's extent in a bitmap: {width, height}, {-1, -1} when there is none.
-std::pair<int, int> pickerRedExtent(const Bitmap& bm) {
-    int minX = 1 << 20, maxX = -1, minY = 1 << 20, maxY = -1;
-    for (int y = 0; y < bm.height; ++y)
-        for (int x = 0; x < bm.width; ++x) {
-            const Color c = bm.colorAt(x, y);
-            if (!(c.r > 0.7 && c.g < 0.3 && c.b < 0.3)) continue;
-            minX = std::min(minX, x), maxX = std::max(maxX, x);
-            minY = std::min(minY, y), maxY = std::max(maxY, y);
-        }
-    if (maxX < 0) return {-1, -1};
-    return {maxX - minX + 1, maxY - minY + 1};
-}
-
 // The picture a grid cell shows.
 ImagePtr pickerCellPicture(UiTestScope& t, const std::string& label) {
     auto cell = t.ui().findAccessibility(label);
@@ -216,7 +203,7 @@ TEST(ImagePickerController, ThumbnailsAreMadeOnceAtTheCellsPixelSize) {
             EXPECT_EQ(thumb->pixelHeight(), side);
             EXPECT_EQ(thumb->size(), Size(75, 75));
             // Scaled by the short side: the circle's 160 pixels of 200 take 0.8 of the side.
-            const auto [w, h] = pickerRedExtent(thumb->bitmap());
+            const auto [w, h] = platform::testing::redExtent(thumb->bitmap());
             EXPECT_NEAR(w, h, 2);
             EXPECT_NEAR(w, 0.8 * side, 3);
             shown.push_back(thumb);
