@@ -360,6 +360,8 @@ bool HomePlayViewController::showCategory(int64_t code) {
         auto tab = std::dynamic_pointer_cast<Button>(titleScroll_->viewWithTag(kTabTagBase + i));
         if (!tab) return false;
         actionTab(tab.get());
+        // A tab outside the strip's view comes into it whole, with its red bar.
+        titleScroll_->scrollRectToVisible(tab->frame(), true);
         return true;
     }
 }

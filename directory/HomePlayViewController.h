@@ -60,7 +60,8 @@ class HomePlayViewController : public platform::ViewController,
     void initTopTabbarMetal(const platform::List& titles);
     void initScrollView(double y, const std::vector<int64_t>& codes);
     void actionTab(platform::Button* sender);
-    // Shows the tab of a room category (as tapping its tab does); false when it has none.
+    // Shows the tab of a room category (as tapping its tab does) and scrolls the strip to it
+    // when it lies outside the strip's view; false when it has none.
     bool showCategory(int64_t code);
     void reloadTableView(int tag);
     void changeButton();
