@@ -595,7 +595,12 @@ void HomePlayViewController::goToSearch() {
     page->typeList = kSearchMode;
     page->keyString = searchField_->text();
     searchField_->resignFirstResponder();
-    if (auto nav = navigationController()) nav->pushViewController(page, false);
+    auto nav = navigationController();
+    if (!nav) return;
+    nav->pushViewController(page, false);
+    // The key went with the search page: back here the field is empty again, showing its
+    // placeholder, ready for a new search.
+    searchField_->setText("");
 }
 
 void HomePlayViewController::searchAction(Button*) {
