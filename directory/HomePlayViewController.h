@@ -2,10 +2,10 @@
 // tab bar at launch) it shows a strip of category tabs ("推荐" and the categories of
 // "ShowRoomKind"), one room list per tab in a paging area, a sort menu with the box
 // "只显示在播", a search field (emptied once its key has gone to the search page) and the
-// collect button; when it first loads it starts the
-// start-up data chain, the automatic version check and the categories request (50534),
-// under the loading indicator the first time; when that request fails it shows "网络不给力，
-// 请稍候再试！" and the stored categories' lists (empty until they load).
+// collect button; when it first loads it starts the start-up data chain, the automatic
+// version check and the categories request (50534), under the loading indicator the first
+// time; when that request fails it shows "网络不给力，请稍候再试！" and the stored
+// categories' lists (empty until they load).
 // The same class is the collected-rooms page (typeList 1) and the search page
 // (typeList 7), which the root pushes. Main thread.
 #pragma once
