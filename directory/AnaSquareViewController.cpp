@@ -34,6 +34,8 @@ void AnaSquareViewController::viewDidLoad() {
     searchBar->setDelegate(std::dynamic_pointer_cast<AnaSquareViewController>(shared_from_this()));
     searchBar->setKeyboardType(KeyboardType::Default);
     searchBar->setShowsCancelButton(false);
+    // What the search matches: the analysts' names.
+    searchBar->setPlaceholder(kSearchPlaceholder);
     tabs_->area()->addSubview(searchBar);
 }
 

@@ -1,6 +1,6 @@
 // AnaSquareViewController: the analyst square ("分析师广场"), opened from the "me" tab. Three
 // tabs, "最佳人气", "最活跃排行" and "分析师广场", over a paged area with one
-// AnaSquareTableView each; the third list has a search bar above it. Main thread.
+// AnaSquareTableView each; the third list has a search bar ("分析师名字") above it. Main thread.
 #pragma once
 
 #include <memory>
@@ -18,6 +18,7 @@ class AnaSquareViewController : public platform::ViewController,
     static constexpr double kTabHeight = 46;
     static constexpr double kAreaY = 50;
     static constexpr double kSearchBarHeight = 40;
+    static constexpr const char* kSearchPlaceholder = "分析师名字";
 
     std::shared_ptr<platform::SearchBar> searchBar;
     std::shared_ptr<AnaSquareTableView> zuijiarenqi;

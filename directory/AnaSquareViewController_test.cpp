@@ -86,6 +86,8 @@ TEST_F(AnaSquareTest, SearchKeepsItsKeywordOnLaterPagesAndClearingReloadsAll) {
     auto& list = *page->fenxishiguangchang;
     ASSERT_TRUE(ui().tap(page->tabs()->buttons()[2]));
     ui().settle();
+    // The empty bar says what it searches for.
+    EXPECT_TRUE(ui().find(AnaSquareViewController::kSearchPlaceholder));
     ASSERT_TRUE(ui().tap(page->searchBar->textField()));
     ui().settle();
     EXPECT_TRUE(page->searchBar->showsCancelButton());

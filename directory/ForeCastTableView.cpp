@@ -17,6 +17,20 @@ using namespace platform;
 ForeCastTableView::ForeCastTableView(const Rect& frame) : BaseTableView(frame) {
     setBackgroundColor(Color::rgb(235, 240, 245));
     separatorStyle = TableViewCellSeparatorStyle::None;
+    placeHolder_ = std::make_shared<DazImageMessage>(Rect{0, 0, frame.width(), frame.height()});
+    placeHolder_->setBackgroundColor(Color::clear());
+    placeHolder_->label().setText(kEmptyText);
+    placeHolder_->setHidden(true);
+    placeHolder_->setUserInteractionEnabled(false);
+    addSubview(placeHolder_);
+}
+
+void ForeCastTableView::reloadData() {
+    BaseTableView::reloadData();
+    if (!placeHolder_) return;
+    const bool empty = !data || data->count() == 0;
+    placeHolder_->setHidden(!(empty && firstPageEnded_));
+    bringSubviewToFront(placeHolder_.get());
 }
 
 std::weak_ptr<ForeCastTableView> ForeCastTableView::weakSelf() {
@@ -56,6 +70,7 @@ void ForeCastTableView::load(int page) {
 void ForeCastTableView::handleReply(const Value& reply, int page) {
     List rows = reply["Data"].asList();
     if (page == 1 || !data) data = Array::make();
+    if (page == 1) firstPageEnded_ = true;
     if (rows) {
         for (const auto& row : *rows) data->addObject(row);
     }
@@ -67,6 +82,7 @@ void ForeCastTableView::handleReply(const Value& reply, int page) {
 void ForeCastTableView::handleFailure(int page) {
     // The page is asked for again by the next pull-up, not skipped.
     if (page > 1 && pages == page) pages = page - 1;
+    if (page == 1) firstPageEnded_ = true;
     reloadData();
     doneLoadingTableViewData();
 }

@@ -2,7 +2,8 @@
 // or of all analysts (status 0), ten to a page, in the service's order. A row opens the
 // forecast's detail; its head picture opens the analyst's page. A page that fails to load is
 // asked for again by the next pull-up, and the list stops offering more once a page comes
-// back with fewer than ten rows. Main thread.
+// back with fewer than ten rows. Once a first page has been answered, an empty list says so
+// (the empty-list view, "还没有预测喔~"). Main thread.
 #pragma once
 
 #include <cstdint>
@@ -11,12 +12,14 @@
 
 #include "core/net/PageRequests.h"
 #include "core/ui/BaseTableView.h"
+#include "core/ui/DazImageMessage.h"
 #include "platform/foundation/Value.h"
 
 class ForeCastTableView : public BaseTableView {
   public:
     static constexpr int kPageSize = 10;
     static constexpr double kRowExtra = 84;
+    static constexpr const char* kEmptyText = "还没有预测喔~";
 
     explicit ForeCastTableView(const platform::Rect& frame);
 
@@ -33,6 +36,10 @@ class ForeCastTableView : public BaseTableView {
     // Opens the forecast detail of the row at `index`.
     void openDetail(int index);
 
+    // Shown while the list has no rows after its first page ended.
+    const std::shared_ptr<DazImageMessage>& placeHolderImage() const { return placeHolder_; }
+
+    void reloadData() override;
     int numberOfRowsInSection(platform::TableView&, int section) override;
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
         platform::TableView&, const platform::IndexPath& ip) override;
@@ -48,4 +55,6 @@ class ForeCastTableView : public BaseTableView {
     std::weak_ptr<ForeCastTableView> weakSelf();
 
     PageRequests pageRequests_;
+    std::shared_ptr<DazImageMessage> placeHolder_;
+    bool firstPageEnded_ = false;  // a first page has had its reply or failed
 };

@@ -98,6 +98,39 @@ TEST_F(ForecastListTest, PagingStopsOnAShortPageAndAFailedPageIsAskedAgain) {
     EXPECT_EQ(list->data->count(), 2u);
 }
 
+// An analyst without forecasts: once the first page has come back empty the list says so,
+// not before it has been asked; rows hide the text again.
+TEST_F(ForecastListTest, AnEmptyListSaysSoOnceItsFirstPageCame) {
+    list->status = 1;
+    list->anaForecast = "2999";  // no analyst of the stand-in
+    EXPECT_FALSE(ui().find(ForeCastTableView::kEmptyText));
+    list->sentRequest();
+    EXPECT_FALSE(ui().find(ForeCastTableView::kEmptyText));
+    settleRequests();
+    ASSERT_EQ(list->data->count(), 0u);
+    EXPECT_TRUE(ui().find(ForeCastTableView::kEmptyText));
+
+    svc.setCannedReply("190360", forecasts(10));
+    list->sentRequest();
+    settleRequests();
+    EXPECT_FALSE(ui().find(ForeCastTableView::kEmptyText));
+    // An empty further page leaves the rows and no text.
+    svc.setCannedReply("190360", forecasts(0));
+    list->loadMoreAction();
+    settleRequests();
+    EXPECT_EQ(list->data->count(), 10u);
+    EXPECT_FALSE(ui().find(ForeCastTableView::kEmptyText));
+    // An empty first page, then a failed one: still nothing to show, and it says so.
+    list->sentRequest();
+    settleRequests();
+    ASSERT_EQ(list->data->count(), 0u);
+    EXPECT_TRUE(ui().find(ForeCastTableView::kEmptyText));
+    svc.setCannedReply("190360", "not json");
+    list->sentRequest();
+    settleRequests();
+    EXPECT_TRUE(ui().find(ForeCastTableView::kEmptyText));
+}
+
 TEST_F(ForecastListTest, OneBreakMakesTwoLinesAndTheCountsShow) {
     svc.setCannedReply("190360", forecasts(1));
     list->sentRequest();

@@ -360,6 +360,8 @@ bool HomePlayViewController::showCategory(int64_t code) {
         auto tab = std::dynamic_pointer_cast<Button>(titleScroll_->viewWithTag(kTabTagBase + i));
         if (!tab) return false;
         actionTab(tab.get());
+        // A tab outside the strip's view comes into it whole, with its red bar.
+        titleScroll_->scrollRectToVisible(tab->frame(), true);
         return true;
     }
 }
@@ -593,7 +595,12 @@ void HomePlayViewController::goToSearch() {
     page->typeList = kSearchMode;
     page->keyString = searchField_->text();
     searchField_->resignFirstResponder();
-    if (auto nav = navigationController()) nav->pushViewController(page, false);
+    auto nav = navigationController();
+    if (!nav) return;
+    nav->pushViewController(page, false);
+    // The key went with the search page: back here the field is empty again, showing its
+    // placeholder, ready for a new search.
+    searchField_->setText("");
 }
 
 void HomePlayViewController::searchAction(Button*) {

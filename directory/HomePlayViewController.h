@@ -1,10 +1,11 @@
 // HomePlayViewController: the live-rooms tab. In its root mode (typeList 2, made by the
 // tab bar at launch) it shows a strip of category tabs ("推荐" and the categories of
 // "ShowRoomKind"), one room list per tab in a paging area, a sort menu with the box
-// "只显示在播", a search field and the collect button; when it first loads it starts the
-// start-up data chain, the automatic version check and the categories request (50534),
-// under the loading indicator the first time; when that request fails it shows "网络不给力，
-// 请稍候再试！" and the stored categories' lists (empty until they load).
+// "只显示在播", a search field (emptied once its key has gone to the search page) and the
+// collect button; when it first loads it starts the start-up data chain, the automatic
+// version check and the categories request (50534), under the loading indicator the first
+// time; when that request fails it shows "网络不给力，请稍候再试！" and the stored
+// categories' lists (empty until they load).
 // The same class is the collected-rooms page (typeList 1) and the search page
 // (typeList 7), which the root pushes. Main thread.
 #pragma once
@@ -60,7 +61,8 @@ class HomePlayViewController : public platform::ViewController,
     void initTopTabbarMetal(const platform::List& titles);
     void initScrollView(double y, const std::vector<int64_t>& codes);
     void actionTab(platform::Button* sender);
-    // Shows the tab of a room category (as tapping its tab does); false when it has none.
+    // Shows the tab of a room category (as tapping its tab does) and scrolls the strip to it
+    // when it lies outside the strip's view; false when it has none.
     bool showCategory(int64_t code);
     void reloadTableView(int tag);
     void changeButton();

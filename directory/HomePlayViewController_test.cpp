@@ -245,6 +245,21 @@ TEST_F(HomePlayTest, SearchAndCollectedPages) {
     ASSERT_TRUE(search);
     EXPECT_EQ(search->typeList, 7);
     EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("abc"));
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("返回")));
+    settleAll();
+    ASSERT_EQ(nav->viewControllers().size(), 1u);
+    // Back on the tab the field is empty and shows its placeholder: the search button opens
+    // nothing, and typing starts a new key.
+    EXPECT_EQ(home->searchField()->text(), "");
+    EXPECT_TRUE(ui().find("直播间标题、ID或分析师名字"));
+    ASSERT_TRUE(ui().tap(ui().findAccessibility("搜索")));
+    ui().settle();
+    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    ASSERT_TRUE(ui().tap(home->searchField()));
+    ASSERT_TRUE(ui().type("黄金\n"));
+    settleAll();
+    ASSERT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_EQ(sent("51521").back()["KeyQuery"], Value("黄金"));
     nav->popViewController(false);
     settleAll();
 

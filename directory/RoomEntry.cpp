@@ -5,6 +5,7 @@
 #include "core/ui/RoomScreen.h"
 #include "core/ui/ViewGeometry.h"
 #include "core/ui/WDAlert.h"
+#include "directory/ModalCover.h"
 #include "directory/RoomPasswordPanel.h"
 #include "platform/ui/ViewController.h"
 
@@ -59,5 +60,7 @@ void RoomEntry::enter(View& from, const Dict& row) {
             },
             nullptr);
     };
-    vc->view()->addSubview(panel);
+    // The page under the panel takes no touch until the panel goes: a tap on another tile
+    // would open that room and leave the panel behind.
+    ModalCover::present(*vc->view(), panel);
 }

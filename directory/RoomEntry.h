@@ -1,6 +1,7 @@
 // RoomEntry: entering a live room from a row of a room list: a room with an entry password
 // ("isOpenPassword" non-zero) opens only once the service accepts the typed password
-// (111002); the live room is presented by the view controller that owns the list, handed
+// (111002), typed into a panel that keeps the page under it from every touch until it goes;
+// the live room is presented by the view controller that owns the list, handed
 // the row itself. Main thread.
 #pragma once
 

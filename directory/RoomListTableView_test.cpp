@@ -3,6 +3,7 @@
 #include "directory/RoomListTableView.h"
 
 #include "directory/DirectoryTestSupport_test.h"
+#include "directory/ModalCover.h"
 #include "directory/PlayNewCell.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/TextField.h"
@@ -323,6 +324,41 @@ TEST_F(RoomListTest, PasswordPanelOpensTheTappedRoomOnlyWhenAccepted) {
     ASSERT_TRUE(room);
     EXPECT_EQ(room->dicts().get(), row.get());
     EXPECT_EQ(room->roomId(), row->stringForKey("LiveSoundRoomId"));
+}
+
+// The password panel is modal: while it is up a tap on another room's tile opens nothing and
+// the panel stays; once it is cancelled the same tap opens that room.
+TEST_F(RoomListTest, PasswordPanelKeepsTapsFromThePageUnderIt) {
+    svc.setCannedReply("51521", roomsJson(12, 0));
+    makeList(2);
+    list->sentRequest();
+    settleRequests();
+    scope.window().layoutIfNeeded();
+    ASSERT_TRUE(ui().tap("房间0"));
+    ASSERT_TRUE(ui().find("进入密码"));
+    // The cover dims the whole window, navigation and tab bars included.
+    auto cover = ui().findClass<ModalCover>();
+    ASSERT_TRUE(cover);
+    EXPECT_EQ(cover->frameInWindow(), scope.window().bounds());
+    EXPECT_GT(cover->backgroundColor().a, 0.2);
+
+    // A tile below the panel.
+    ASSERT_TRUE(ui().tap("房间7"));
+    ui().settle();
+    EXPECT_FALSE(presentedRoom());
+    EXPECT_TRUE(ui().find("进入密码"));
+    // Nor does a drag scroll the list under it.
+    ui().drag({160, 400}, {160, 300});
+    EXPECT_EQ(list->contentOffset().y, 0);
+
+    ASSERT_TRUE(ui().tap("取消"));
+    EXPECT_FALSE(ui().find("进入密码"));
+    EXPECT_FALSE(ui().findClass<ModalCover>());
+    ASSERT_TRUE(ui().tap("房间7"));
+    ui().settle();
+    auto room = presentedRoom();
+    ASSERT_TRUE(room);
+    EXPECT_EQ(room->roomId(), "50008");
 }
 
 TEST_F(RoomListTest, RowWithoutPasswordFlagOpensAtOnce) {

@@ -1,8 +1,13 @@
 #include "directory/RoomPasswordPanel.h"
 
+#include "directory/ModalCover.h"
 #include "platform/ui/Screen.h"
 
 using namespace platform;
+
+namespace {
+constexpr double kFieldInset = 8;
+}  // namespace
 
 RoomPasswordPanel::RoomPasswordPanel()
     : View(Rect{30, 94, Screen::main().bounds().width() - 60, 170}) {
@@ -26,6 +31,13 @@ RoomPasswordPanel::RoomPasswordPanel()
     field_->setCornerRadius(5);
     field_->setClipsToBounds(true);
     field_->setBackgroundColor(Color::rgb(218, 213, 213));
+    // The placeholder and the dots stand a few points in from the rounded border.
+    for (auto* side : {&field_->leftView, &field_->rightView}) {
+        *side = std::make_shared<View>(Rect{0, 0, kFieldInset, 40});
+        (*side)->setUserInteractionEnabled(false);
+    }
+    field_->leftViewMode = TextFieldViewMode::Always;
+    field_->rightViewMode = TextFieldViewMode::Always;
     addSubview(field_);
 
     auto line = std::make_shared<View>(Rect{0, 120, w, 1});
@@ -54,11 +66,11 @@ void RoomPasswordPanel::confirm() {
     const std::string password = field_->text();
     field_->resignFirstResponder();
     if (!password.empty() && onConfirm) onConfirm(password);
-    removeFromSuperview();
+    ModalCover::dismiss(*this);
 }
 
 void RoomPasswordPanel::cancel() {
     auto keep = sharedView();
     field_->resignFirstResponder();
-    removeFromSuperview();
+    ModalCover::dismiss(*this);
 }

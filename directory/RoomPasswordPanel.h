@@ -1,6 +1,7 @@
 // RoomPasswordPanel: the "进入密码" panel shown over a page before a room with an entry
-// password opens. "确定" hands the typed password (when not empty) to onConfirm; either
-// button then removes the panel. Used by the room lists. Main thread.
+// password opens, on a dimmed cover that keeps every touch from the page under it
+// (ModalCover). "确定" hands the typed password (when not empty) to onConfirm; either button
+// then removes the panel with its cover. Used by the room lists through RoomEntry. Main thread.
 #pragma once
 
 #include <functional>

@@ -109,22 +109,38 @@ TEST_F(SelectedShowKindsTest, FiveChosenMakeTwoRowsAndUnknownIdsNoTile) {
 }
 
 // As its strip says, a tap on a category opens that category's tab and closes the chooser;
-// the stored order is unchanged.
+// the stored order is unchanged. The tab is marked where the user can see it: one right of the
+// strip's view (four tabs fill it) scrolls into view with its red bar.
 TEST_F(SelectedShowKindsTest, TapOnACategoryOpensItsTab) {
+    struct Case {
+        std::size_t tile;
+        const char* title;
+    };
+    const Case cases[] = {{2, "C"}, {4, "E"}, {0, "A"}};
     openTab();
-    openChooser();
-    ASSERT_EQ(tileNames().size(), 5u);
-    ASSERT_TRUE(ui().tap(chooser->editor->rectArray[2]));  // "C"
-    settleAll();
-    EXPECT_FALSE(ui().findClass<SelectedShowKinds>());
-    EXPECT_EQ(showRoomKind(), "1,,,2,,,3,,,4,,,5");
-    auto tab = std::dynamic_pointer_cast<Button>(
-        home->titleScrollView()->viewWithTag(home->lastButtonTag));
-    ASSERT_TRUE(tab);
-    EXPECT_EQ(tab->currentTitle(), "C");
-    EXPECT_TRUE(tab->isSelected());
-    // The list area shows that tab's list.
-    EXPECT_EQ(home->listArea()->contentOffset().x, 3 * Screen::main().size().width);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        openChooser();
+        ASSERT_EQ(tileNames().size(), 5u);
+        ASSERT_TRUE(ui().tap(chooser->editor->rectArray[c.tile]));
+        settleAll();
+        EXPECT_FALSE(ui().findClass<SelectedShowKinds>());
+        EXPECT_EQ(showRoomKind(), "1,,,2,,,3,,,4,,,5");
+        auto tab = std::dynamic_pointer_cast<Button>(
+            home->titleScrollView()->viewWithTag(home->lastButtonTag));
+        ASSERT_TRUE(tab);
+        EXPECT_EQ(tab->currentTitle(), c.title);
+        EXPECT_TRUE(tab->isSelected());
+        // The list area shows that tab's list.
+        EXPECT_EQ(home->listArea()->contentOffset().x,
+                  double(c.tile + 1) * Screen::main().size().width);
+        // The tab and its red bar lie inside the strip's view.
+        const Rect shown = home->titleScrollView()->bounds();
+        EXPECT_GE(tab->frame().x(), shown.x());
+        EXPECT_LE(tab->frame().maxX(), shown.maxX());
+        EXPECT_EQ(home->redBar()->frame().x(), tab->frame().x());
+        ASSERT_TRUE(ui().find(c.title));
+    }
 }
 
 TEST_F(SelectedShowKindsTest, NothingChosenGivesTheShortHeader) {
