@@ -1,7 +1,6 @@
 #include "account/wallet/PayStyleViewController.h"
 
 #include "account/wallet/WalletTestSupport_test.h"
-#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
@@ -150,12 +149,10 @@ TEST_F(PayStyleTest, TheAmountStandsClearOfTheFieldsBorder) {
     const auto field = page->amountText;
     for (const char* typed : {"", "12.5"}) {
         field->setText(typed);
-        platform::RecordingGraphicsContext g;
-        ui().window().paint(g);
         const std::string shown = *typed ? typed : "请输入金额";
         bool drawn = false;
-        for (const auto& op : g.texts()) {
-            if (op.owner != field.get() || op.text != shown) continue;
+        for (const auto& op : textsDrawnBy(*field)) {
+            if (op.text != shown) continue;
             drawn = true;
             EXPECT_GE(op.bounds.x() - field->frameInWindow().x(), 4) << shown;
             EXPECT_FALSE(op.textCut) << shown;
