@@ -19,11 +19,13 @@
 #include "platform/foundation/Json.h"
 #include "platform/foundation/TestLoop.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/render/RecordingGraphicsContext.h"
 #include "platform/testing/CapturedList.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextInput.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/Window.h"
 #include "service/Service.h"
 
 // Counts the login page's calls.
@@ -109,6 +111,15 @@ class AccountTest : public ::testing::Test {
         return out;
     }
     size_t countOf(const std::string& code) { return sent(code).size(); }
+    // The texts the view drew itself when the window was painted now (window points).
+    std::vector<platform::DrawOp> textsDrawnBy(const platform::View& owner) {
+        platform::RecordingGraphicsContext g;
+        ui().window().paint(g);
+        std::vector<platform::DrawOp> out;
+        for (const auto& op : g.texts())
+            if (op.owner == &owner) out.push_back(op);
+        return out;
+    }
     void logInAs(const std::string& userId) {
         defaults().setObject(platform::Value(userId), "UserId");
         defaults().synchronize();

@@ -84,9 +84,11 @@ void ChangeMineViewController::reloadMessage() {
             d.setObject(Value(profileText(row["UserName"])), "NickNum");
             d.setObject(Value(profileText(row["NickName"])), "NickName");
             d.synchronize();
+            // No birthday stored (the field missing, null or empty) shows as empty, not as
+            // the first day of 1970.
+            const std::string birthdaySeconds = profileText(row["BrithDay"]);
             const std::string birthday =
-                row["BrithDay"].isNil() ? std::string()
-                                        : Utils::StringWithTimeBir(profileText(row["BrithDay"]));
+                birthdaySeconds.empty() ? std::string() : Utils::StringWithTimeBir(birthdaySeconds);
             self->paramsArray = {profileText(row["UserName"]),
                                  "",
                                  "方便您找回密码",

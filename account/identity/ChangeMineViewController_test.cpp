@@ -94,6 +94,26 @@ INSTANTIATE_TEST_SUITE_P(Sexes, ProfileSexTest,
                                            SexCase{"\"UserSex\":\"男\",", "女"},
                                            SexCase{"\"UserSex\":2,", "女"}, SexCase{"", "女"}));
 
+// A birthday the profile does not hold shows as empty; a stored one, 0 included, as its date.
+TEST_F(ProfileTest, BirthdayShownOnlyWhenOneIsStored) {
+    open();
+    const std::pair<const char*, const char*> table[] = {
+        {"", ""},
+        {"\"BrithDay\":null,", ""},
+        {"\"BrithDay\":\"\",", ""},
+        {"\"BrithDay\":0,", "1970-01-01"},
+        {"\"BrithDay\":\"946684800\",", "2000-01-01"},
+        {"\"BrithDay\":946684800,", "2000-01-01"},
+    };
+    for (const auto& [field, shown] : table) {
+        svc.setCannedReply(
+            "110061", std::string("{\"Code\":0,\"Data\":[{") + field + "\"UserName\":\"u\"}]}");
+        page->reloadMessage();
+        settleRequests();
+        EXPECT_EQ(page->paramsArray[8], shown) << field;
+    }
+}
+
 TEST_F(ProfileTest, SexSheetAndBirthdayDialogWriteTheirFields) {
     open();
     tapRow(7);

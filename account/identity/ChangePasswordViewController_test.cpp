@@ -21,6 +21,25 @@ class ChangePasswordTest : public AccountTest {
     }
 };
 
+// Each placeholder shows whole inside its field, at rest and while its field is being typed
+// in, with room to spare before the field's end.
+TEST_F(ChangePasswordTest, PlaceholdersFitTheirFields) {
+    for (const auto& field : {page->oldPassword, page->newPassword, page->twoNewPassword}) {
+        for (const bool editing : {false, true}) {
+            if (editing) {
+                ASSERT_TRUE(ui().tap(field));
+            }
+            const auto texts = textsDrawnBy(*field);
+            ASSERT_EQ(texts.size(), 1u) << field->placeholder();
+            const auto& op = texts[0];
+            EXPECT_EQ(op.text, field->placeholder());
+            EXPECT_FALSE(op.textCut) << op.text << " " << editing;
+            EXPECT_LE(op.bounds.x() + op.textSize.width, field->frameInWindow().maxX() - 4)
+                << op.text << " " << editing;
+        }
+    }
+}
+
 TEST_F(ChangePasswordTest, LocalChecksInOrder) {
     const std::tuple<const char*, const char*, const char*, const char*> table[] = {
         {"", "x", "x", "请输入旧密码"},          {"old", "", "x", "请输入新密码"},

@@ -12,6 +12,7 @@
 #include "platform/ui/Keyboard.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Screen.h"
+#include "platform/ui/Window.h"
 
 using platform::Color;
 using platform::Rect;
@@ -19,10 +20,22 @@ using platform::Rect;
 namespace {
 const Color kPayRed = Color::rgb(235, 82, 78);
 const Color kPayGrey = Color::rgb(235, 235, 235);
+// Room between the amount field's border and its placeholder or text.
+constexpr double kFieldInset = 8;
 }  // namespace
 
 PayStyleViewController::PayStyleViewController() {
     setTitle("充值");
+}
+
+PayStyleViewController::~PayStyleViewController() {
+    // The backdrop lives in the window, not in the page: it must not outlive the page.
+    if (alertBackdrop) alertBackdrop->removeFromSuperview();
+}
+
+void PayStyleViewController::viewWillDisappear(bool animated) {
+    platform::ViewController::viewWillDisappear(animated);
+    closeAlert();
 }
 
 void PayStyleViewController::viewDidLoad() {
@@ -184,7 +197,15 @@ void PayStyleViewController::intoMoneyAmountAction(platform::Button* button) {
 void PayStyleViewController::initAlert() {
     if (alertView) return;
     const double w = platform::Screen::main().size().width - 60;
-    alertView = std::make_shared<platform::View>(Rect(30, 30, w, 170));
+    // The pop-up stands 30 points from the page's left and top; the backdrop under it covers
+    // the whole window (the page, its bar and whatever else is there) and takes the touches.
+    platform::View* window = view()->window();
+    platform::View& host = window ? *window : *view();
+    alertBackdrop = std::make_shared<platform::View>(host.bounds());
+    alertBackdrop->setBackgroundColor(Color::black().withAlpha(0.4));
+    const Rect place =
+        window ? view()->convertRect(Rect(30, 30, w, 170), nullptr) : Rect(30, 30, w, 170);
+    alertView = std::make_shared<platform::View>(place);
     alertView->setBackgroundColor(Color::rgb(231, 229, 229));
     alertView->setCornerRadius(5);
     auto title = std::make_shared<platform::Label>(Rect(0, 10, w, 30));
@@ -199,6 +220,14 @@ void PayStyleViewController::initAlert() {
     amountText->setBorderWidth(1);
     amountText->setBorderColor(Color::lightGray());
     amountText->setCornerRadius(5);
+    // The placeholder and the amount stand clear of the border.
+    for (auto* side : {&amountText->leftView, &amountText->rightView}) {
+        auto inset = std::make_shared<platform::View>(Rect(0, 0, kFieldInset, 40));
+        inset->setUserInteractionEnabled(false);
+        *side = inset;
+    }
+    amountText->leftViewMode = platform::TextFieldViewMode::Always;
+    amountText->rightViewMode = platform::TextFieldViewMode::Always;
     amountText->setDelegate(selfAs<platform::TextFieldDelegate>());
     alertView->addSubview(amountText);
     auto line = std::make_shared<platform::View>(Rect(0, 120, w, 1));
@@ -216,7 +245,8 @@ void PayStyleViewController::initAlert() {
                           platform::ControlEventTouchUpInside);
         alertView->addSubview(button);
     }
-    view()->addSubview(alertView);
+    alertBackdrop->addSubview(alertView);
+    host.addSubview(alertBackdrop);
     popupAnimation(*alertView, 0.25);
 }
 
@@ -247,8 +277,14 @@ void PayStyleViewController::actionButton(platform::Button* button) {
         }
         stringAmount = text;
     }
+    closeAlert();
+}
+
+void PayStyleViewController::closeAlert() {
+    if (!alertView) return;
     amountText->resignFirstResponder();
-    alertView->removeFromSuperview();
+    alertBackdrop->removeFromSuperview();
+    alertBackdrop.reset();
     alertView.reset();
     amountText.reset();
     for (auto& step : animationSteps_) step.cancel();

@@ -1,7 +1,8 @@
 // PayStyleViewController ("充值"): the logged-in user picks an amount ("50" to "300", or
 // another typed into a pop-up) and Alipay or WeChat Pay, and "充值" starts the recharge road
 // through the application (AppShell::sendPayRequest). Opened by the wallet page, the room
-// wallet panel and the cart. Main thread.
+// wallet panel and the cart. The pop-up is modal: while it is open a dimmed backdrop over the
+// window takes every touch outside it. Main thread.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +22,10 @@ class PayStyleViewController : public platform::ViewController,
                                public platform::TextFieldDelegate {
   public:
     PayStyleViewController();
+    ~PayStyleViewController() override;
     void viewDidLoad() override;
+    // A page that goes away closes its pop-up, as "取消" does.
+    void viewWillDisappear(bool animated) override;
 
     void payAction();
     void intoMoneyAmountAction(platform::Button* button);
@@ -49,11 +53,14 @@ class PayStyleViewController : public platform::ViewController,
     std::string stringAmount;
     std::shared_ptr<platform::TextField> amountText;
     std::shared_ptr<platform::View> alertView;
+    // The dimmed backdrop over the window that holds the pop-up while it is open.
+    std::shared_ptr<platform::View> alertBackdrop;
     std::shared_ptr<platform::TableView> tableView;
     std::vector<std::shared_ptr<platform::Button>> amountButtons;
 
   private:
     std::shared_ptr<platform::TableViewCell> amountCell(double width);
+    void closeAlert();
     std::vector<platform::ScheduledCall> animationSteps_;
     int selectedAmount_ = -1;  // the amount button chosen, none before the row is first built
 };

@@ -2,6 +2,7 @@
 
 #include "account/wallet/WalletTestSupport_test.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/NavigationItem.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/Window.h"
 
@@ -88,11 +89,76 @@ TEST_F(PayStyleTest, ThePopupScalesInAndOpensOnlyOnce) {
     auto popup = page->alertView;
     ASSERT_TRUE(popup);
     EXPECT_DOUBLE_EQ(popup->transform().scaleX, 0.1);
-    EXPECT_EQ(popup->frame(), platform::Rect(30, 30, 260, 170));
+    EXPECT_EQ(popup->frameInWindow(),
+              page->view()->convertRect(platform::Rect(30, 30, 260, 170), nullptr));
     ui().advance(0.3);
     EXPECT_DOUBLE_EQ(popup->transform().scaleX, 1.0);
     page->initAlert();
     EXPECT_EQ(page->alertView, popup);
+}
+
+// While the pop-up is open the page under it takes no touch: not a service row, not an
+// amount button, not the bar's back button. The screen behind is dimmed. Once the pop-up
+// closes, the page answers again.
+TEST_F(PayStyleTest, ThePopupIsModalOverADimmedScreen) {
+    ASSERT_TRUE(tapButton("其他"));
+    ui().advance(0.3);
+    ASSERT_TRUE(page->alertView);
+    auto backdrop = page->alertBackdrop;
+    ASSERT_TRUE(backdrop);
+    EXPECT_EQ(backdrop->frameInWindow(), ui().window().bounds());
+    EXPECT_GT(backdrop->backgroundColor().a, 0.2);
+    EXPECT_LT(backdrop->backgroundColor().a, 0.8);
+    EXPECT_LT(backdrop->backgroundColor().r, 0.1);
+
+    ASSERT_TRUE(ui().tap("微信"));
+    EXPECT_EQ(page->payType, 1);
+    ASSERT_TRUE(tapButton("50"));
+    EXPECT_TRUE(button("其他")->isSelected());
+    EXPECT_TRUE(page->stringAmount.empty());
+    auto back = page->navigationItem().leftBarButtonItem->customView;
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(ui().tap(back));
+    ui().advance(0.6);
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_TRUE(page->alertView);
+
+    ASSERT_TRUE(tapButton("取消"));
+    EXPECT_FALSE(backdrop->superview());
+    ASSERT_TRUE(ui().tap("微信"));
+    EXPECT_EQ(page->payType, 2);
+}
+
+// The page that goes while its pop-up is open takes the pop-up and its backdrop with it.
+TEST_F(PayStyleTest, LeavingThePageClosesThePopup) {
+    ASSERT_TRUE(tapButton("其他"));
+    ui().advance(0.3);
+    auto backdrop = page->alertBackdrop;
+    ASSERT_TRUE(backdrop && backdrop->superview());
+    nav->popViewController(true);
+    ui().advance(0.6);
+    EXPECT_FALSE(backdrop->superview());
+    EXPECT_FALSE(page->alertView);
+    EXPECT_EQ(nav->topViewController(), host);
+}
+
+// The placeholder and the typed amount stand a few points in from the field's border.
+TEST_F(PayStyleTest, TheAmountStandsClearOfTheFieldsBorder) {
+    ASSERT_TRUE(tapButton("其他"));
+    ui().advance(0.3);
+    const auto field = page->amountText;
+    for (const char* typed : {"", "12.5"}) {
+        field->setText(typed);
+        const std::string shown = *typed ? typed : "请输入金额";
+        bool drawn = false;
+        for (const auto& op : textsDrawnBy(*field)) {
+            if (op.text != shown) continue;
+            drawn = true;
+            EXPECT_GE(op.bounds.x() - field->frameInWindow().x(), 4) << shown;
+            EXPECT_FALSE(op.textCut) << shown;
+        }
+        EXPECT_TRUE(drawn) << shown;
+    }
 }
 
 // Typing the amount moves nothing: the pop-up, its title and its buttons stay where they were,

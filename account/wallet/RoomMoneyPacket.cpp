@@ -46,13 +46,16 @@ void RoomMoneyPacket::build() {
     scrollViewBg = std::make_shared<platform::ScrollView>(Rect(0, 0, w, frame().height()));
     scrollViewBg->setContentSize({w, frame().height()});
     addSubview(scrollViewBg);
-    scrollViewBg->addSubview(panelHeader("     我的钱包", 0, w));
+    // The header and its close button stand over the scroll view, not in it: the content
+    // scrolls under them and they stay at the panel's top. The content keeps the header's
+    // room at its top, so that nothing lies under the header before the content is dragged.
+    addSubview(panelHeader("     我的钱包", 0, w));
     auto close = std::make_shared<platform::Button>(Rect(w - 44, 0, 44, 44));
     close->setImage("closed_btn_normal");
     close->setImage("closed_btn_press", platform::ControlStateSelected);
     close->addTarget(selfAs<RoomMoneyPacket>(), &RoomMoneyPacket::closeAction,
                      platform::ControlEventTouchUpInside);
-    scrollViewBg->addSubview(close);
+    addSubview(close);
     const double column = (w - 2) / 3;
     const char* names[] = {"账户余额\n0.00", "可用资金\n0.00", "冻结资金\n0.00"};
     for (int i = 0; i < 3; ++i) {

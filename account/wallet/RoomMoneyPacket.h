@@ -1,6 +1,8 @@
 // RoomMoneyPacket: the wallet as a panel inside a live room (view tag 11333): the three
 // balances (32244), four buttons (withdraw, recharge, red packet to an analyst, props shop)
 // and the owned props (32249) as a grid of 7 a row whose tiles open the room's gift popup.
+// Everything but the "我的钱包" header and its close button is in one scroll view, which
+// scrolls under the header.
 // The room creates it over its own view and is its delegate; the room's popups refresh it
 // through requestAccountInfo and requestMyProp. Main thread.
 #pragma once

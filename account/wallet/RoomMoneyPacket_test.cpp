@@ -55,6 +55,34 @@ TEST_F(RoomMoneyPacketTest, EightPropsMakeTwoRowsAndAScrollableContent) {
     EXPECT_TRUE(panel->superview());
 }
 
+// Dragged up as far as it goes, the content has scrolled under the header: "我的钱包" and its
+// close button stay at the panel's top and the last tile shows whole between the header and
+// the panel's bottom edge. The close button still closes.
+TEST_F(RoomMoneyPacketTest, TheHeaderStaysWhileTheContentScrollsToItsLastTile) {
+    svc.setCannedReply("32249", ownedPropsReply(8));
+    open(300);
+    auto g = grid();
+    ASSERT_TRUE(g);
+    const platform::Rect box = panel->frameInWindow();
+    auto header = ui().find("     我的钱包");
+    ASSERT_TRUE(header);
+    auto close =
+        std::dynamic_pointer_cast<platform::Button>(panel->hitTest({box.width() - 22, 22}));
+    ASSERT_TRUE(close);
+    for (int i = 0; i < 4; ++i) {
+        ui().drag({box.midX(), box.maxY() - 20}, {box.midX(), box.y() + 60});
+        ui().settle();
+    }
+    EXPECT_GT(panel->scrollViewBg->contentOffset().y, 100);
+    EXPECT_EQ(header->frameInWindow(), platform::Rect(box.x(), box.y(), box.width(), 44));
+    EXPECT_EQ(close->frameInWindow(), platform::Rect(box.maxX() - 44, box.y(), 44, 44));
+    const platform::Rect last = g->tiles.back()->frameInWindow();
+    EXPECT_GE(last.y(), box.y() + 44);
+    EXPECT_LE(last.maxY(), box.maxY());
+    ASSERT_TRUE(ui().tap(close));
+    EXPECT_FALSE(panel->superview());
+}
+
 TEST_F(RoomMoneyPacketTest, ARefusedPropsReplyEmptiesTheArea) {
     open();
     ASSERT_TRUE(grid());

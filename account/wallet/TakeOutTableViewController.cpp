@@ -7,6 +7,7 @@
 #include "core/ui/WDAlert.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Keyboard.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
 
@@ -18,6 +19,10 @@ namespace {
 const Color kTakeOutGrey = Color::rgb(242, 242, 242);
 const Color kNextOff = Color::rgb(239, 134, 134);
 const Color kNextOn = Color::rgb(252, 13, 27);
+// The form's fields start here; a row's title ends a few points before.
+constexpr double kFieldX = 100;
+constexpr double kTitleX = 15;
+constexpr double kTitleGap = 8;
 }  // namespace
 
 TakeOutTableViewController::TakeOutTableViewController() {
@@ -57,7 +62,7 @@ void TakeOutTableViewController::makeFields() {
     const double width = platform::Screen::main().size().width;
     rowFields_.clear();
     for (size_t row = 0; row < titleArray.size(); ++row) {
-        auto field = std::make_shared<platform::TextField>(Rect(100, 0, width - 100, 44));
+        auto field = std::make_shared<platform::TextField>(Rect(kFieldX, 0, width - kFieldX, 44));
         field->setBackgroundColor(Color::clear());
         field->clearButtonMode = platform::TextFieldViewMode::WhileEditing;
         field->setDelegate(selfAs<platform::TextFieldDelegate>());
@@ -111,13 +116,20 @@ std::shared_ptr<platform::TableViewCell> TakeOutTableViewController::cellForRowA
     platform::TableView&, const platform::IndexPath& ip) {
     const double width = platform::Screen::main().size().width;
     auto cell = std::make_shared<platform::TableViewCell>();
-    cell->textLabel().setText(titleArray[ip.row]);
     if (kindType == 0) {
+        cell->textLabel().setText(titleArray[ip.row]);
         const char* icons[] = {"ali_pay_icon", "weixin_pay_icon", "yihangka_icon"};
         cell->imageView().setImage(platform::Image::named(icons[ip.row]));
         cell->accessoryType = platform::TableViewCellAccessory::DisclosureIndicator;
     } else {
         cell->selectionStyle = platform::TableViewCellSelectionStyle::None;
+        // The title keeps to the room left of its field: the longest ("金额（元）") ends clear
+        // of what is typed.
+        auto title =
+            std::make_shared<platform::Label>(Rect(kTitleX, 0, kFieldX - kTitleGap - kTitleX, 44));
+        title->setText(titleArray[ip.row]);
+        title->setFont(platform::Font::system(15));
+        cell->contentView().addSubview(title);
         auto& field = rowFields_[ip.row];
         field->removeFromSuperview();
         cell->contentView().addSubview(field);

@@ -36,6 +36,35 @@ TEST_F(TakeOutTest, TheChoiceLeadsToTheFormOfEachDestination) {
     }
 }
 
+// Every row's title shows whole and ends a few points before its field, where what is typed
+// starts ("金额（元）" and "1.5" on the bank-card form).
+TEST_F(TakeOutTest, TitlesEndBeforeTheTypedValues) {
+    for (const char* destination : {"银行卡", "支付宝"}) {
+        auto form = openForm(destination);
+        ASSERT_TRUE(form) << destination;
+        const std::vector<std::shared_ptr<platform::TextField>> fields =
+            form->kindType == 1
+                ? std::vector{form->name, form->bank, form->acount, form->phone, form->amount}
+                : std::vector{form->name, form->acount, form->phone, form->amount};
+        ASSERT_EQ(fields.size(), form->titleArray.size());
+        fill(*form->amount, "1.5");
+        for (size_t row = 0; row < fields.size(); ++row) {
+            const std::string& title = form->titleArray[row];
+            auto label = ui().find(title);
+            ASSERT_TRUE(label) << title;
+            const auto drawn = textsDrawnBy(*label);
+            ASSERT_EQ(drawn.size(), 1u) << title;
+            EXPECT_FALSE(drawn[0].textCut) << title;
+            const double titleEnd = drawn[0].bounds.x() + drawn[0].textSize.width;
+            EXPECT_LE(titleEnd, fields[row]->frameInWindow().x() - 4) << title;
+            for (const auto& typed : textsDrawnBy(*fields[row]))
+                EXPECT_GE(typed.bounds.x(), titleEnd + 4) << title << " " << typed.text;
+        }
+        nav->popToRootViewController(false);
+        ui().advance(0.1);
+    }
+}
+
 TEST_F(TakeOutTest, TheButtonFollowsTheFieldsAfterEachChange) {
     auto form = openForm("支付宝");
     ASSERT_TRUE(form);

@@ -205,7 +205,10 @@ HttpReply accountProfile(const HttpCall& call, Service& svc) {
     for (const char* key : {"UserName", "NickName", "HeadImg"})
         row.AddMember(Json(key, ra), text(textOf(member(*user, key)), ra), ra);
     row.AddMember("UserSex", Json(static_cast<int64_t>(intOf(member(*user, "UserSex")))), ra);
-    row.AddMember("BrithDay", Json(static_cast<int64_t>(intOf(member(account, "BrithDay")))), ra);
+    // A birthday only when one is stored: an account that never set one has none.
+    if (account.HasMember("BrithDay"))
+        row.AddMember("BrithDay", Json(static_cast<int64_t>(intOf(member(account, "BrithDay")))),
+                      ra);
     for (const char* key : {"Investment", "InvestRule", "OldUserName"})
         row.AddMember(Json(key, ra), text(textOf(member(account, key)), ra), ra);
     reply["Data"].PushBack(row, ra);

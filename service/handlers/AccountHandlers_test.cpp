@@ -47,6 +47,22 @@ TEST_F(AccountHandlersTest, LoginRegistrationAndTheOnceOnlyNameChange) {
     EXPECT_EQ(textOf(member(profile["Data"][0], "UserName")), "renamed1");
 }
 
+// A profile holds a birthday only once one is stored.
+TEST_F(AccountHandlersTest, ProfileBirthdayOnlyWhenStored) {
+    JsonDoc made = request("110007", R"({"UserName":"no-birthday","Password":"secret1"})");
+    ASSERT_EQ(textOf(member(made, "Code")), "0");
+    const std::string id = textOf(member(made["Data"][0], "UserId"));
+    const std::string uid = R"({"UId":")" + id + R"("})";
+    EXPECT_FALSE(request("110061", uid)["Data"][0].HasMember("BrithDay"));
+    EXPECT_EQ(code("110046", R"({"Id":")" + id + R"(","KeyEnum":"9","BrithDay":"946684800"})"),
+              "0");
+    JsonDoc profile = request("110061", uid);
+    ASSERT_TRUE(profile["Data"][0].HasMember("BrithDay"));
+    EXPECT_EQ(profile["Data"][0]["BrithDay"].GetInt64(), 946684800);
+    EXPECT_EQ(request("110061", R"({"UId":"100001"})")["Data"][0]["BrithDay"].GetInt64(),
+              631123200);
+}
+
 TEST_F(AccountHandlersTest, SmsCodeComesFromTheControlInterface) {
     httplib::Client client("127.0.0.1", svc.ports().http);
     auto res = client.Post("/control/sms", R"({"code":"777777"})", "application/json");
