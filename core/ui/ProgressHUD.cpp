@@ -16,6 +16,10 @@ constexpr double kSpinnerSize = 37;
 const Font kLabelFont = Font::boldSystem(16);
 const Font kDetailsFont = Font::boldSystem(12);
 constexpr double kMaxTextWidth = 250;
+// The box is opaque, so that nothing under it (a button's title, a page's text) can be read
+// through it beside its own text. Its grey is what the phone's indicator, black at 80 %,
+// shows over a white page.
+const Color kBoxColor = Color::white(0.2);
 }  // namespace
 
 ProgressHUD::ProgressHUD(const View& host) : View(host.bounds()) {
@@ -106,7 +110,7 @@ Rect ProgressHUD::boxRect() const {
 void ProgressHUD::draw(GraphicsContext& g, const Rect&) {
     Rect box = boxRect();
     g.save();
-    g.setFillColor(Color(0, 0, 0, 0.8));
+    g.setFillColor(kBoxColor);
     g.beginPath();
     g.addRoundedRect(box, 10);
     g.fillPath();

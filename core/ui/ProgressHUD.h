@@ -1,5 +1,5 @@
-// ProgressHUD: the progress-indicator view of toasts and the loading indicator — a dark
-// rounded box in the middle of its host with a spinner (or text alone), a label and a
+// ProgressHUD: the progress-indicator view of toasts and the loading indicator — a dark,
+// opaque rounded box in the middle of its host with a spinner (or text alone), a label and a
 // details line. It covers the whole host and takes its touches while shown. show/hide fade
 // over kFadeDuration on the run loop's clock; hide after a delay uses the run loop.
 // Used by WDAlert. Main thread.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <utility>
 
 #include "platform/render/RecordingGraphicsContext.h"
+#include "platform/render/Surface.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Animation.h"
@@ -274,6 +277,47 @@ TEST_F(WDAlertTest, IndicatorDrawsBoxSpinnerAndTexts) {
     EXPECT_NEAR(box.width(), box.height(), 1e-9);  // square
     EXPECT_NEAR(box.midX(), 160, 1e-9);
     EXPECT_EQ(g.strokes().size(), 12u);  // spinner spokes
+}
+
+// A toast over a page's text hides it: inside its box nothing of what lies under it shows,
+// only its own text. The box stands in the middle of the window, as it does over a white
+// page.
+TEST_F(WDAlertTest, NothingUnderAToastShowsThroughItsBox) {
+    window_->setBackgroundColor(Color::white());
+    auto shoot = [this](bool withButton) {
+        std::shared_ptr<Button> button;
+        if (withButton) {
+            // A red button with a white title under the middle of the window (the buy page's).
+            button = std::make_shared<Button>(Rect(10, 262, 300, 44));
+            button->setTitle("确认购买确认购买确认购买");
+            button->setTitleColor(Color::white());
+            button->setBackgroundColor(Color::rgb(252, 13, 27));
+            window_->addSubview(button);
+        }
+        WDAlert::showAlertWithMessage("购买成功", 2.0);
+        advance(0.1);
+        auto shown = huds(*window_);
+        EXPECT_EQ(shown.size(), 1u);
+        const Rect box = shown.empty() ? Rect() : shown[0]->boxRect();
+        Surface shot = window_->snapshot(2.0);
+        advance(3);
+        if (button) button->removeFromSuperview();
+        return std::pair{box, std::move(shot)};
+    };
+    const auto [plainBox, plain] = shoot(false);
+    const auto [box, over] = shoot(true);
+    ASSERT_EQ(box, plainBox);
+    EXPECT_NEAR(box.midX(), 160, 0.5);
+    EXPECT_NEAR(box.midY(), 284, 0.5);
+    // Within the box (its rounded corners left out), the pixels are the same whatever lies
+    // under it.
+    int differ = 0;
+    for (int y = int(box.minY() * 2) + 20; y < int(box.maxY() * 2) - 20; ++y)
+        for (int x = int(box.minX() * 2) + 20; x < int(box.maxX() * 2) - 20; ++x) {
+            const Color a = plain.pixel(x, y), b = over.pixel(x, y);
+            differ += std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b) > 0.02;
+        }
+    EXPECT_EQ(differ, 0) << "pixels of what lies under the toast show through it";
 }
 
 }  // namespace

@@ -1,13 +1,9 @@
 #include "platform/render/Image.h"
 
 #include <cairo.h>
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -366,40 +362,19 @@ class BufferSource final : public ByteSource {
     size_t pos_ = 0;
 };
 
-// A file, never more than kMaxFileBytes of it: a longer one reads as cut there (and fails to
-// decode). A file that shrinks or fails while it is read just ends early.
-// A picture file, read piece by piece up to its bound. Only a regular file is read, and its open
-// never waits (a FIFO or a device at the name is no picture); a read error ends the bytes.
+// A picture file, read piece by piece from its start, never more than kMaxFileBytes of it: one
+// that has grown past that since it was opened reads as cut there (and fails to decode). A file
+// that shrinks or fails while it is read just ends early.
 class FileSource final : public ByteSource {
   public:
-    explicit FileSource(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
-        struct stat st {};
-        if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    ~FileSource() override {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
+    explicit FileSource(const PictureFile& file) : file_(file) {}
 
     std::pair<const uint8_t*, size_t> next(size_t n) override {
-        if (fd_ < 0 || ended_) return {nullptr, 0};
+        if (!file_.isOpen() || ended_) return {nullptr, 0};
         n = size_t(std::min<int64_t>(int64_t(n), Image::kMaxFileBytes + 1 - read_));
         buffer_.resize(n);
-        size_t got = 0;
-        while (got < n) {
-            const ssize_t r = ::read(fd_, buffer_.data() + got, n - got);
-            if (r < 0 && errno == EINTR) continue;
-            if (r <= 0) {
-                ended_ = true;
-                break;
-            }
-            got += size_t(r);
-        }
+        const size_t got = file_.readAt(read_, buffer_.data(), n);
+        if (got < n) ended_ = true;
         read_ += int64_t(got);
         if (read_ > Image::kMaxFileBytes) {
             tooLong_ = true;
@@ -411,7 +386,7 @@ class FileSource final : public ByteSource {
     bool cutShort() const override { return tooLong_; }
 
   private:
-    int fd_ = -1;
+    const PictureFile& file_;
     std::vector<uint8_t> buffer_;
     int64_t read_ = 0;
     bool ended_ = false;
@@ -479,14 +454,26 @@ ImagePtr Image::fromDataFitting(const std::vector<uint8_t>& data, int maxWidth, 
     return decode(source, scale, header);
 }
 
+PictureFile Image::openFile(const std::string& path) {
+    return PictureFile(path, kMaxFileBytes);
+}
+
 ImagePtr Image::fromFile(const std::string& path, double scale) {
-    FileSource source(path);
+    return fromFile(openFile(path), scale);
+}
+
+ImagePtr Image::fromFile(const PictureFile& file, double scale) {
+    FileSource source(file);
     HeaderState header;
     return decode(source, scale, header);
 }
 
 std::optional<Image::PixelSize> Image::pixelSizeOfFile(const std::string& path) {
-    FileSource source(path);
+    return pixelSizeOfFile(openFile(path));
+}
+
+std::optional<Image::PixelSize> Image::pixelSizeOfFile(const PictureFile& file) {
+    FileSource source(file);
     HeaderState header;
     header.headerOnly = true;
     (void)decode(source, 1, header);
@@ -497,8 +484,12 @@ std::optional<Image::PixelSize> Image::pixelSizeOfFile(const std::string& path) 
 }
 
 ImagePtr Image::fromFileFilling(const std::string& path, int width, int height, double scale) {
+    return fromFileFilling(openFile(path), width, height, scale);
+}
+
+ImagePtr Image::fromFileFilling(const PictureFile& file, int width, int height, double scale) {
     if (width <= 0 || height <= 0) return nullptr;
-    FileSource source(path);
+    FileSource source(file);
     HeaderState header;
     header.coverSide = std::max(width, height);
     ImagePtr decoded = decode(source, 1, header);

@@ -16,6 +16,7 @@
 
 #include "platform/render/Color.h"
 #include "platform/render/Geometry.h"
+#include "platform/render/PictureFile.h"
 
 namespace platform {
 
@@ -72,20 +73,28 @@ class Image {
     // The most bytes a picture file may have: a picture of kMaxPixels stored uncompressed, and
     // room for its header. A file is read piece by piece, never whole.
     static constexpr int64_t kMaxFileBytes = 4 * kMaxPixels + (1 << 20);
+    // A picture file opened to be read (PictureFile): not open when the name is a link, no
+    // regular file, or a file larger than kMaxFileBytes. The functions below that take a path
+    // open it so; those that take an opened file read that file from its start.
+    static PictureFile openFile(const std::string& path);
     static ImagePtr fromFile(const std::string& path, double scale = 1.0);
+    static ImagePtr fromFile(const PictureFile& file, double scale = 1.0);
     // The size in pixels a picture file declares, as stored (before an EXIF turn); only its
-    // header is read. Nothing when it is not a PNG, JPEG or GIF, or declares more than
-    // kMaxPixels.
+    // header is read. Nothing when it is not a PNG, JPEG or GIF, declares more than
+    // kMaxPixels, or the file is not one that openFile opens.
     struct PixelSize {
         int width = 0;
         int height = 0;
     };
     static std::optional<PixelSize> pixelSizeOfFile(const std::string& path);
+    static std::optional<PixelSize> pixelSizeOfFile(const PictureFile& file);
     // A picture file as a thumbnail of exactly width x height pixels, made as filledTo makes
     // it. It is decoded no bigger than needed to cover that box: a JPEG decodes at 1/2, 1/4 or
     // 1/8 of its size then, so that its full-sized pixels are never made. scale: pixels per
     // point of the thumbnail.
     static ImagePtr fromFileFilling(const std::string& path, int width, int height,
+                                    double scale = 1.0);
+    static ImagePtr fromFileFilling(const PictureFile& file, int width, int height,
                                     double scale = 1.0);
     // A picture of one colour and a size in points (scale 1).
     static ImagePtr withColor(const Color& color, Size size);

@@ -351,6 +351,32 @@ TEST(Image, AFifoOrAFolderAtAPicturesNameIsNoPicture) {
     fs::remove_all(dir);
 }
 
+// A picture file is the file opened at the name: a link there is not followed (whatever it
+// points to), and a file larger than kMaxFileBytes is refused on its size before any byte of
+// it is read, however valid its header.
+TEST(Image, ALinkOrAFileOverTheBoundAtAPicturesNameIsNoPicture) {
+    const fs::path dir = fs::temp_directory_path() / ("render_link_" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const auto png = Image::withColor(Color::red(), {12, 8})->encodePng();
+    const fs::path good = dir / "good.png";
+    std::ofstream(good, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    fs::create_symlink(good, dir / "link.png");
+    fs::copy_file(good, dir / "over.png");
+    fs::resize_file(dir / "over.png", uintmax_t(Image::kMaxFileBytes) + 1);
+    ASSERT_TRUE(Image::fromFile(good.string()));
+    for (const char* name : {"link.png", "over.png"}) {
+        SCOPED_TRACE(name);
+        const std::string path = (dir / name).string();
+        EXPECT_FALSE(Image::openFile(path).isOpen());
+        EXPECT_FALSE(Image::fromFile(path));
+        EXPECT_FALSE(Image::pixelSizeOfFile(path));
+        EXPECT_FALSE(Image::fromFileFilling(path, 10, 10, 1));
+    }
+    fs::remove_all(dir);
+}
+
 TEST(Image, StretchableAndScaled) {
     auto img = Image::withColor(Color::green(), {20, 10});
     EXPECT_FALSE(img->isStretchable());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/render/LruCache.h"
 #include "platform/render/PangoText.h"
@@ -77,6 +78,43 @@ void addNoHyphens(PangoAttrList* list) {
     pango_attr_list_insert(list, a);
 }
 
+// Marks that end what they follow: a line never starts with one.
+constexpr std::u32string_view kClosingMarks = U"？！。，、；：）」』】》〉〕］｝…‥”’?!.,;:)]}";
+
+bool isClosingMark(gunichar c) {
+    return kClosingMarks.find(char32_t(c)) != std::u32string_view::npos;
+}
+
+// The most closing marks in a row kept with what they follow ("？！", "……", "。）」"): a longer
+// row ("！！！！！！") may break inside rather than run past the line.
+constexpr int kKeptMarks = 3;
+
+// Each closing mark is kept on the line of the character before it (unless that is a space):
+// where Pango breaks inside a word that does not fit a line (a long number, Latin word or
+// quoted phrase), or anywhere in a text wrapped by character, the character goes down with
+// the mark rather than leaving the mark alone at the start of a line. Pango keeps them
+// together itself where it breaks between words. Offsets are of the layout's own text (what
+// Pango made valid UTF-8 of the text given).
+void keepClosingMarksWithTheirText(PangoLayout* layout, PangoAttrList* list) {
+    const char* text = pango_layout_get_text(layout);
+    const char* end = text + std::strlen(text);
+    const char* previous = nullptr;
+    int marks = 0;
+    for (const char* p = text; p < end; p = g_utf8_next_char(p)) {
+        const gunichar c = g_utf8_get_char(p);
+        const bool mark = isClosingMark(c);
+        marks = mark ? marks + 1 : 0;
+        if (mark && marks <= kKeptMarks && previous &&
+            !g_unichar_isspace(g_utf8_get_char(previous))) {
+            PangoAttribute* a = pango_attr_allow_breaks_new(FALSE);
+            a->start_index = guint(previous - text);
+            a->end_index = guint(g_utf8_next_char(p) - text);
+            pango_attr_list_insert(list, a);
+        }
+        previous = p;
+    }
+}
+
 }  // namespace
 
 PreparedText::PreparedText(std::string_view text, const Font& font,
@@ -87,6 +125,7 @@ PreparedText::PreparedText(std::string_view text, const Font& font,
     pango_layout_set_text(layout_, text.data(), int(text.size()));
     PangoAttrList* list = pango_attr_list_new();
     addNoHyphens(list);
+    keepClosingMarksWithTheirText(layout_, list);
     pango_layout_set_attributes(layout_, list);
     pango_attr_list_unref(list);
     empty_ = text.empty();
@@ -102,6 +141,7 @@ PreparedText::PreparedText(const AttributedText& text, const TextLayoutOptions& 
     pango_layout_set_text(layout_, s.data(), int(s.size()));
     PangoAttrList* list = pango_attr_list_new();
     addNoHyphens(list);
+    keepClosingMarksWithTheirText(layout_, list);
     double maxLine = text.baseFont().lineHeight();
     for (const TextRun& run : text.runs()) {
         guint start = guint(utf8OffsetOfUtf16(s, run.range.location));

@@ -109,4 +109,77 @@ TEST(TextMeasure, BoldIsNotNarrower) {
 }
 
 }  // namespace
+
+namespace closing_marks_test {
+
+// Whether a line starts with a closing mark.
+bool startsWithMark(const std::string& line) {
+    for (const char* mark : {"？", "！", "。", "，", "）", "」", "…", "”", "?", "!", ".", ",", ")"})
+        if (line.rfind(mark, 0) == 0) return true;
+    return false;
+}
+
+// Wrapped at every width from three characters to the whole text, by word and by character,
+// plain and attributed, no line but the first starts with a closing mark: the character
+// before the mark goes down with it, where Pango breaks inside a word too wide for a line (a
+// Latin word, a number, a quoted phrase) or anywhere in a text wrapped by character. The
+// lines still hold the whole text, in order.
+TEST(TextMeasure, AClosingMarkNeverStartsAWrappedLine) {
+    const char* texts[] = {"确认退出直播间么？",
+                           "今天的行情怎么看？老师",
+                           "你知道MACD？",
+                           "支撑1280，阻力1310。",
+                           "他说“涨”？！",
+                           "请看「公告」……",
+                           "目标1.2345！",
+                           "金额（元）",
+                           "（APP下载链接：http://127.0.0.1/d）"};
+    const Font font = Font::system(15);
+    for (const char* text : texts) {
+        const double whole = TextMeasure::size(text, font).width;
+        for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+            for (bool attributed : {false, true}) {
+                for (double w = 3 * 15; w < whole + 1; w += 0.5) {
+                    SCOPED_TRACE(std::string(text) + " at " + std::to_string(w) +
+                                 (mode == LineBreakMode::CharWrap ? " by character" : " by word") +
+                                 (attributed ? " attributed" : ""));
+                    TextLayoutOptions o;
+                    o.box = {w, kUnbounded};
+                    o.lineBreak = mode;
+                    const TextMetrics m =
+                        attributed
+                            ? TextMeasure::layout(AttributedText(text, font, Color::black()), o)
+                            : TextMeasure::layout(text, font, o);
+                    std::string joined;
+                    for (size_t i = 0; i < m.lines.size(); ++i) {
+                        if (i > 0) {
+                            ASSERT_FALSE(startsWithMark(m.lines[i])) << m.lines[i];
+                        }
+                        joined += m.lines[i];
+                    }
+                    ASSERT_EQ(joined, text);
+                }
+            }
+        }
+    }
+}
+
+// Kept together are a few marks in a row; a long row of them still wraps within the width
+// rather than running past the line, and a mark after a space may start a line.
+TEST(TextMeasure, ALongRowOfMarksStillWrapsInItsWidth) {
+    const Font font = Font::system(15);
+    TextLayoutOptions o;
+    o.box = {60, kUnbounded};
+    const std::string row = "好！！！！！！！！！！！！";
+    for (LineBreakMode mode : {LineBreakMode::WordWrap, LineBreakMode::CharWrap}) {
+        o.lineBreak = mode;
+        const TextMetrics m = TextMeasure::layout(row, font, o);
+        EXPECT_GT(m.lineCount, 1);
+        EXPECT_LE(m.size.width, 60);
+        for (const std::string& line : m.lines)
+            EXPECT_LE(TextMeasure::size(line, font).width, 60.5);
+    }
+}
+
+}  // namespace closing_marks_test
 }  // namespace platform

@@ -10,7 +10,9 @@
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Screen.h"
+#include "platform/foundation/Log.h"
 #include "platform/ui/TextField.h"
+#include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
 #include "platform/ui/Window.h"
 
@@ -36,9 +38,10 @@ struct Seen {
     int touchDowns = 0;
     int taps = 0;
     std::shared_ptr<TextField> field;
+    std::shared_ptr<TextView> view;
 };
 
-// One page: a button (60, 200, 200, 44 in points) and a field below it.
+// One page: a button (60, 200, 200, 44 in points), a field and a multi-line input below it.
 class ButtonPage : public ViewController {
   public:
     explicit ButtonPage(Seen* seen) : seen_(seen) {}
@@ -51,6 +54,8 @@ class ButtonPage : public ViewController {
         view()->addSubview(button);
         seen_->field = std::make_shared<TextField>(Rect(20, 300, 280, 36));
         view()->addSubview(seen_->field);
+        seen_->view = std::make_shared<TextView>(Rect(20, 350, 280, 80));
+        view()->addSubview(seen_->view);
     }
 
   private:
@@ -196,6 +201,44 @@ class DesktopConnectionTest : public ::testing::Test {
         XSync(x_, False);
     }
 
+    // Gives each character a keycode of its own that had no symbol, as xdotool does to type
+    // what the keyboard has no key for (the keysym of a character beyond Latin-1 is its code
+    // point plus 0x01000000); typeCharacter then presses it. The mappings stay for the test.
+    void mapCharacters(const std::u32string& characters) {
+        int low = 0, high = 0;
+        XDisplayKeycodes(x_, &low, &high);
+        int perCode = 0;
+        KeySym* map = XGetKeyboardMapping(x_, KeyCode(low), high - low + 1, &perCode);
+        ASSERT_NE(map, nullptr);
+        for (int code = high; code >= low && mapped_.size() < characters.size(); --code) {
+            bool empty = true;
+            for (int i = 0; i < perCode; ++i)
+                empty = empty && map[(code - low) * perCode + i] == NoSymbol;
+            if (!empty) continue;
+            const char32_t c = characters[mapped_.size()];
+            KeySym sym = c < 0x100 ? KeySym(c) : KeySym(0x01000000 | c);
+            XChangeKeyboardMapping(x_, code, 1, &sym, 1);
+            mapped_.push_back({c, KeyCode(code)});
+        }
+        XFree(map);
+        XSync(x_, False);
+        ASSERT_EQ(mapped_.size(), characters.size()) << "not enough free keycodes";
+    }
+    void typeCharacter(char32_t c) {
+        for (const auto& [character, code] : mapped_) {
+            if (character != c) continue;
+            XTestFakeKeyEvent(x_, code, True, CurrentTime);
+            XTestFakeKeyEvent(x_, code, False, CurrentTime);
+            XSync(x_, False);
+            return;
+        }
+        ADD_FAILURE() << "character not mapped";
+    }
+    void typeCharacters(const std::u32string& text) {
+        for (char32_t c : text) typeCharacter(c);
+    }
+
+    std::vector<std::pair<char32_t, KeyCode>> mapped_;
     TestLoop loop_;
     TestDataDir data_;
     std::optional<detail::XvfbServer> xvfb_;
@@ -223,6 +266,57 @@ TEST_F(DesktopConnectionTest, InputToAWindowAtRestIsHandled) {
     EXPECT_TRUE(turnUntil([this] { return seen_.field->text() == "a"; }))
         << "the field has \"" << seen_.field->text() << "\"";
     EXPECT_GT(desktop().desktopReads(), reads);
+}
+
+// Chinese and emoji typed as xdotool types them, with the return key between two lines, reach
+// the input that has the keyboard, and it keeps the keyboard: the multi-line input takes the
+// line break, the one-line input runs its return action.
+TEST_F(DesktopConnectionTest, ChineseEmojiAndReturnReachTheInputWithTheKeyboard) {
+    const std::u32string first = U"第一行", second = U"二😀👍";
+    mapCharacters(first + second);
+    comeToRest();
+    ASSERT_TRUE(seen_.view->becomeFirstResponder());
+    typeCharacters(first);
+    typeKey(XK_Return);
+    typeCharacters(U"第" + second + U"行");
+    EXPECT_TRUE(turnUntil([this] { return seen_.view->text() == "第一行\n第二😀👍行"; }, 400))
+        << "the input has \"" << seen_.view->text() << "\"";
+    EXPECT_TRUE(seen_.view->isFirstResponder());
+
+    ASSERT_TRUE(seen_.field->becomeFirstResponder());
+    typeCharacters(first);
+    typeKey(XK_Return);
+    typeCharacters(second);
+    EXPECT_TRUE(turnUntil([this] { return seen_.field->text() == "第一行二😀👍"; }, 400))
+        << "the field has \"" << seen_.field->text() << "\"";
+    EXPECT_TRUE(seen_.field->isFirstResponder());
+}
+
+// Keys typed while no input has the keyboard are dropped, and the log says so once for the run
+// of them (how many characters, not which); keys that reach an input end the run.
+TEST_F(DesktopConnectionTest, KeysThatReachNoInputAreLoggedOnce) {
+    mapCharacters(U"密码");
+    comeToRest();
+    LogCapture captured;
+    typeCharacters(U"密码");
+    const auto dropped = [&captured] {
+        size_t n = 0;
+        for (const auto& line : captured.lines())
+            n += line.find("no text input") != std::string::npos;
+        return n;
+    };
+    EXPECT_TRUE(turnUntil([&] { return dropped() == 1; }, 400));
+    typeKey(XK_a);
+    comeToRest();  // the key handled (dropped) before the field takes the keyboard
+    ASSERT_TRUE(seen_.field->becomeFirstResponder());
+    typeKey(XK_b);
+    EXPECT_TRUE(turnUntil([this] { return seen_.field->text() == "b"; }, 400));
+    EXPECT_EQ(dropped(), 1u);
+    EXPECT_FALSE(captured.contains("密")) << "what was typed is not logged";
+    ASSERT_TRUE(seen_.field->resignFirstResponder());
+    typeKey(XK_c);
+    EXPECT_TRUE(turnUntil([&] { return dropped() == 2; }, 400));
+    EXPECT_EQ(seen_.field->text(), "b");
 }
 
 }  // namespace

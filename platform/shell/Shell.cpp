@@ -325,7 +325,7 @@ Status Shell::start() {
         cb.quit = [this] { quit(0); };
         cb.background = [] { Application::shared().enterBackground(); };
         cb.foreground = [] { Application::shared().enterForeground(); };
-        cb.text = [](const std::string& t) { (void)TextEntry::insert(t); };
+        cb.text = [](const std::string& t) { TextEntry::typeFromKeyboard(t); };
         cb.key = [](int k) {
             if (k == DesktopWindow::kBackspace) (void)TextEntry::deleteBackward();
             if (k == DesktopWindow::kReturn) (void)TextEntry::pressReturn();

@@ -14,6 +14,10 @@ class TextEntry {
     static bool deleteBackward();
     // The return key: the input's return action (end editing, send, search...).
     static bool pressReturn();
+    // Text typed on the desktop's keyboard: inserted as insert does. Keys that reach no text
+    // input are not dropped silently: the first of a run of them is logged (how many
+    // characters, never what they were); the next text that reaches an input ends the run.
+    static void typeFromKeyboard(const std::string& text);
 };
 
 }  // namespace platform

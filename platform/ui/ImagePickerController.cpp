@@ -157,20 +157,31 @@ std::vector<ImagePickerLibraryItem> ImagePickerController::library() {
         for (const auto& image : *givenLibrary()) out.push_back({image, {}});
         return out;
     }
-    // The album folder (<data>/Documents/PhotoAlbum, where saved pictures go), in name order;
-    // only the headers are read here.
+    // The album folder (<data>/Documents/PhotoAlbum, where saved pictures go), in name order.
+    // Each file is opened once and looked at on what was opened (a link, a FIFO, a device or a
+    // file larger than a picture may be is none); only its header is read here.
     std::error_code ec;
     const std::filesystem::path folder = Paths::join(Paths::documents(), "PhotoAlbum");
     std::vector<std::filesystem::path> files;
-    // A file larger than a picture may be is none (it could never be shown or picked).
-    for (const auto& e : std::filesystem::directory_iterator(folder, ec))
-        if (e.is_regular_file(ec) && e.file_size(ec) <= uint64_t(Image::kMaxFileBytes))
-            files.push_back(e.path());
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) files.push_back(e.path());
     std::sort(files.begin(), files.end());
-    for (const auto& f : files)
-        if (Image::pixelSizeOfFile(f.string())) out.push_back({nullptr, f.string()});
+    for (const auto& f : files) {
+        const PictureFile file = Image::openFile(f.string());
+        if (file.isOpen() && Image::pixelSizeOfFile(file))
+            out.push_back({nullptr, f.string(), file.identity()});
+    }
     return out;
 }
+
+namespace {
+// The listed file of an item opened again: not open when its name stands for another file now
+// (replaced, or a link put there) or one that openFile refuses.
+PictureFile openListed(const ImagePickerLibraryItem& item) {
+    PictureFile file = Image::openFile(item.path);
+    if (file.isOpen() && file.identity() != item.file) return PictureFile();
+    return file;
+}
+}  // namespace
 
 ImagePtr ImagePickerController::thumbnailAtIndex(size_t index) {
     if (index >= items_.size() || items_[index].isVideo()) return nullptr;
@@ -180,7 +191,7 @@ ImagePtr ImagePickerController::thumbnailAtIndex(size_t index) {
     const int side = std::max(1, int(std::lround(kThumbnailSide * scale)));
     const ImagePickerLibraryItem& item = items_[index];
     ImagePtr thumb = item.image ? item.image->filledTo(side, side, scale)
-                                : Image::fromFileFilling(item.path, side, side, scale);
+                                : Image::fromFileFilling(openListed(item), side, side, scale);
     ++thumbnailsMade_;
     // A picture that cannot be read is kept as that too: it is not read again on every scroll.
     thumbnails_.insert(key, thumb);
@@ -193,7 +204,7 @@ bool ImagePickerController::pickItem(size_t index) {
     ImagePickerMediaInfo info;
     info.mediaType = item.isVideo() ? "public.movie" : "public.image";
     if (!item.isVideo()) {
-        info.originalImage = item.image ? item.image : Image::fromFile(item.path);
+        info.originalImage = item.image ? item.image : Image::fromFile(openListed(item));
         if (!info.originalImage) {
             log("image picker: the picked picture could not be read");
             return false;

@@ -46,10 +46,12 @@ class ImagePickerControllerDelegate {
 enum class ImagePickerSourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
 // One item of the library: a picture given in memory, a picture file (decoded only when it is
-// shown or picked), or a video (neither).
+// shown or picked, and only while its path still names the file that was listed), or a video
+// (neither).
 struct ImagePickerLibraryItem {
     ImagePtr image;
     std::string path;
+    PictureFile::Identity file;
     bool isVideo() const { return !image && path.empty(); }
 };
 
@@ -80,7 +82,8 @@ class ImagePickerController : public NavigationController {
     // Back to the album folder.
     static void useAlbumFolder();
     // The library as a picker opened now lists it: the given items, else the album folder's
-    // picture files in name order (files that are no picture are left out; nothing decoded).
+    // picture files in name order (files that are no picture are left out, and so are links,
+    // FIFOs, devices and files larger than Image::kMaxFileBytes; nothing decoded).
     static std::vector<ImagePickerLibraryItem> library();
 
     // The items this picker shows, as listed when it opened.
@@ -94,7 +97,8 @@ class ImagePickerController : public NavigationController {
     size_t thumbnailsMade() const { return thumbnailsMade_; }
 
     // Picks item `index` (as a tap on it does): its picture, decoded now at full size, goes to
-    // the delegate. False when there is no such item or its picture cannot be read any more.
+    // the delegate. False when there is no such item or its picture cannot be read any more
+    // (gone, changed past the bound, or its path names another file than the one listed).
     bool pickItem(size_t index);
     // The cancel button.
     void cancel();

@@ -83,6 +83,81 @@ TEST(ImagePickerController, WithoutAGivenLibraryTheAlbumFolderIsTheLibrary) {
     EXPECT_EQ(keep->picked.size(), 1u);
 }
 
+// Writes a small PNG into the album folder under `name`; its path.
+std::string writeAlbumPng(const std::string& name, const Color& colour, Size size) {
+    const std::string folder = Paths::join(Paths::documents(), "PhotoAlbum");
+    std::filesystem::create_directories(folder);
+    const std::string path = Paths::join(folder, name);
+    const auto png = Image::withColor(colour, size)->encodePng();
+    EXPECT_TRUE(Files::writeAtomically(path, Bytes(png.begin(), png.end())).isOk());
+    return path;
+}
+
+// The album lists only what can be shown and picked: a file over the size limit is left out
+// even with a valid picture's header, and so is a link (to a good picture or not).
+TEST(ImagePickerController, TheAlbumLeavesOutFilesOverTheLimitAndLinks) {
+    TestDataDir dir;
+    ImagePickerController::useAlbumFolder();
+    const std::string good = writeAlbumPng("1.png", Color::white(), {12, 8});
+    // A valid header, then zeros up to one byte past the limit (a hole, nothing written).
+    const std::string big = writeAlbumPng("2.png", Color::red(), {12, 8});
+    std::filesystem::resize_file(big, uintmax_t(Image::kMaxFileBytes) + 1);
+    ASSERT_TRUE(Image::pixelSizeOfFile(PictureFile(big, Image::kMaxFileBytes + 1)));
+    const std::string atLimit = writeAlbumPng("3.png", Color::blue(), {12, 8});
+    std::filesystem::resize_file(atLimit, uintmax_t(Image::kMaxFileBytes));
+    std::filesystem::create_symlink(good, Paths::join(Paths::documents(), "PhotoAlbum/4.png"));
+    const auto items = ImagePickerController::library();
+    std::vector<std::string> listed;
+    for (const auto& item : items) listed.push_back(std::filesystem::path(item.path).filename());
+    EXPECT_EQ(listed, (std::vector<std::string>{"1.png", "3.png"}));
+}
+
+// What is shown and picked is the file that was listed, read within the limit: a file grown
+// past it since, or another file (or a link) put at its name, is refused when picked and
+// shows no thumbnail; the other items are not affected.
+TEST(ImagePickerController, APickedFileIsTheOneListedWithinTheLimit) {
+    enum class Change { None, GrownPastTheLimit, ReplacedByAnother, ReplacedByALink };
+    const struct {
+        const char* what;
+        Change change;
+    } cases[] = {{"unchanged", Change::None},
+                 {"grown past the limit", Change::GrownPastTheLimit},
+                 {"another file at its name", Change::ReplacedByAnother},
+                 {"a link at its name", Change::ReplacedByALink}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataDir dir;
+        UiTestScope t;
+        ImagePickerController::useAlbumFolder();
+        const std::string first = writeAlbumPng("1.png", Color::white(), {12, 8});
+        const std::string second = writeAlbumPng("2.png", Color::green(), {20, 10});
+        ImagePickerController picker;
+        ASSERT_EQ(picker.items().size(), 2u);
+        switch (c.change) {
+            case Change::None:
+                break;
+            case Change::GrownPastTheLimit:
+                std::filesystem::resize_file(first, uintmax_t(Image::kMaxFileBytes) + 1);
+                break;
+            case Change::ReplacedByAnother:
+                (void)writeAlbumPng("1.png", Color::red(), {12, 8});
+                break;
+            case Change::ReplacedByALink:
+                std::filesystem::remove(first);
+                std::filesystem::create_symlink(second, first);
+                break;
+        }
+        const bool kept = c.change == Change::None;
+        EXPECT_EQ(bool(picker.thumbnailAtIndex(0)), kept);
+        auto delegate = std::make_shared<PickerDelegate>();
+        picker.setDelegate(delegate);
+        EXPECT_EQ(picker.pickItem(0), kept);
+        EXPECT_TRUE(picker.thumbnailAtIndex(1));
+        EXPECT_TRUE(picker.pickItem(1));
+        EXPECT_EQ(delegate->picked.size(), kept ? 2u : 1u);
+    }
+}
+
 // A picture of a red circle on blue, wider than tall.
 ImagePtr circlePicture(Size size, double radius) {
     Surface s(int(size.width), int(size.height), 1.0);

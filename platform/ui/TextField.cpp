@@ -1,5 +1,7 @@
 #include "platform/ui/TextField.h"
 
+#include <algorithm>
+
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/render/GraphicsContext.h"
 #include "platform/ui/TextEditing.h"
@@ -143,6 +145,15 @@ Rect TextField::textRect() const {
     return {l, 0, std::max(0.0, b.width() - l - r), b.height()};
 }
 
+Rect TextField::lineRect() const {
+    // A caret-width in from each side, so that the caret standing before or after the text
+    // (or the placeholder) never covers a glyph of it.
+    const Rect r = textRect();
+    const double lh = font.lineHeight();
+    const double inset = std::min(kCaretWidth, r.width() / 2);
+    return {r.x() + inset, r.y() + (r.height() - lh) / 2, r.width() - 2 * inset, lh + 1};
+}
+
 std::string TextField::displayText() const {
     if (text_.empty()) return placeholder_;
     if (secureTextEntry) {
@@ -170,10 +181,10 @@ void TextField::draw(GraphicsContext& g, const Rect&) {
         g.setLineWidth(1);
         g.strokeRect(b.inset(0.5, 0.5));
     }
-    Rect r = textRect();
-    double lh = font.lineHeight();
-    Rect line{r.x(), r.y() + (r.height() - lh) / 2, r.width(), lh + 1};
-    std::string shown = text_.empty() ? std::string() : displayText();
+    const Rect r = textRect();
+    const double lh = font.lineHeight();
+    const Rect line = lineRect();
+    const std::string shown = text_.empty() ? std::string() : displayText();
     if (shown.empty()) {
         if (!placeholder_.empty())
             g.drawText(placeholder_, line, font, placeholderColor, textAlignment,
@@ -182,11 +193,26 @@ void TextField::draw(GraphicsContext& g, const Rect&) {
         g.drawText(shown, line, font, textColor, textAlignment, LineBreakMode::TruncateHead, 1);
     }
     if (isEditing()) {
-        double w = std::min(r.width(), g.measureText(shown, font).width);
-        double x = textAlignment == TextAlignment::Left    ? r.x() + w
-                   : textAlignment == TextAlignment::Right ? r.maxX()
-                                                           : r.midX() + w / 2;
-        g.fillRect({x + 1, line.y(), 2, lh}, Color::rgb(0, 122, 255));
+        const double w = std::min(line.width(), g.measureText(shown, font).width);
+        const double pw = placeholder_.empty()
+                              ? 0
+                              : std::min(line.width(), g.measureText(placeholder_, font).width);
+        // After the typed text; in an empty field where typed text starts, standing beside the
+        // placeholder rather than on it (before a centred one, which grows from its middle).
+        double x = 0;
+        switch (textAlignment) {
+            case TextAlignment::Right:
+                x = line.maxX();
+                break;
+            case TextAlignment::Center:
+                x = shown.empty() ? line.midX() - pw / 2 - kCaretWidth : line.midX() + w / 2;
+                break;
+            default:
+                x = shown.empty() ? line.x() - kCaretWidth : line.x() + w;
+                break;
+        }
+        x = std::clamp(x, r.x(), std::max(r.x(), r.maxX() - kCaretWidth));
+        g.fillRect({x, line.y(), kCaretWidth, lh}, Color::rgb(0, 122, 255));
     }
 }
 

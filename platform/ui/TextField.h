@@ -1,7 +1,8 @@
 // TextField: a one-line editable text with a placeholder, secure entry,
 // keyboard kinds and a delegate that may refuse each change (the range is in
 // UTF-16 units, as the system computes lengths) or the return key. Becoming
-// first responder shows the keyboard (Keyboard.h). Main thread only.
+// first responder shows the keyboard (Keyboard.h); while it edits, the caret stands at the end
+// of the text, or in an empty field beside its placeholder. Main thread only.
 #pragma once
 
 #include <memory>
@@ -98,8 +99,14 @@ class TextField : public Control, public TextInput {
     std::string displayText() const override;
     const char* className() const override { return "TextField"; }
 
+    // The caret's width in points. The text and the placeholder stand this far in from the
+    // sides of the text's room, where the caret stands before or after them.
+    static constexpr double kCaretWidth = 2;
+
   private:
     Rect textRect() const;
+    // The line the text or the placeholder is drawn in.
+    Rect lineRect() const;
     std::string text_;
     std::string placeholder_;
     std::weak_ptr<TextFieldDelegate> delegate_;

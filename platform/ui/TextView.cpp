@@ -157,11 +157,12 @@ Rect TextView::caretRect() const {
                                  : TextMeasure::size(m.lines.back(), font).width;
     constexpr double kCaretWidth = 2;
     const double w = std::min(width, lastWidth);
-    // Each line is drawn aligned within the text's width; the caret follows the last one's end.
+    // Each line is drawn aligned within the text's width; the caret follows the last one's end,
+    // in the inset beside it when the line fills the width, never over its last glyph.
     double x = textAlignment == TextAlignment::Right    ? left + width
                : textAlignment == TextAlignment::Center ? left + (width + w) / 2
                                                         : left + w;
-    x = std::max(left, std::min(x, left + width - kCaretWidth));
+    x = std::max(0.0, std::min(x, bounds().width() - kCaretWidth));
     const double top = textContainerInset.top + std::max(0, lines - 1) * pitch;
     return {x, top, kCaretWidth, pitch};
 }
