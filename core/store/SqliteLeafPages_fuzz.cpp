@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             journal.offsetOf(f.page) != journal.offsetOfFrame(f.index))
             __builtin_trap();
     }
-    const auto layout = SqliteLeafPages::layoutOf(size, source);
+    const auto layout = SqliteFileLayout::of(size, source);
     if (!layout) return 0;
     if (layout->pageSize < 512 || layout->usableSize > layout->pageSize ||
         uint64_t(layout->pageCount) * layout->pageSize > size)
