@@ -195,7 +195,7 @@ TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
     // A storage whose every read fails (a file of more blocks than are kept): it is asked a
     // bounded number of times, however often it is read.
     const std::string big = (work_ / "big").string();
-    const int blocks = 2 * int(SqliteFileImage::kCacheBytes / SqliteFileImage::kBlockBytes);
+    const int blocks = 2 * int(SqliteFileImage::kKeptBlocks);
     writeBytes(big, std::string(size_t(blocks) * kPage, '\0'));
     std::set<int> all;
     for (int p = 1; p <= blocks; ++p) all.insert(p);
@@ -206,7 +206,7 @@ TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
     for (int round = 0; round < 3; ++round)
         for (int p = 0; p < blocks; ++p) read += broken->read(uint64_t(p) * kPage, kPage, out);
     EXPECT_EQ(read, 0);
-    EXPECT_EQ(failing, size_t(SqliteFileImage::kMaxFailedReads));
+    EXPECT_EQ(failing, size_t(SqliteFileImage::kMaxFailedBlocks));
 }
 
 // Read errors on some pages (EIO from the reader): the rows of every other page are carried,
