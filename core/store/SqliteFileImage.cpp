@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/store/MessageSchema.h"
+#include "core/store/SqlitePageFormat.h"
 #include "platform/foundation/Log.h"
 
 namespace {
@@ -250,6 +251,18 @@ std::optional<std::string> SqliteFileImage::foreignJournal(
     if (layout && layout->fromHeader && layout->pageSize != journal_.pageSize)
         return "its pages are of " + std::to_string(journal_.pageSize) + " bytes, the file's of " +
                std::to_string(layout->pageSize);
+    // SQLite writes page 1 anew with every commit that changes the file's size in pages (its
+    // header says the size): a journal that holds no copy of page 1 leaves the file the size the
+    // file's header says.
+    std::string header;
+    if (!journal_.offsetOf(1) && read(0, 100, header) &&
+        std::memcmp(header.data(), "SQLite format 3", 16) == 0) {
+        const uint32_t said = sqlite_page::be32(header, 28);
+        if (said != 0 && sqlite_page::be32(header, 24) == sqlite_page::be32(header, 92) &&
+            said != journal_.pageCount)
+            return "it leaves " + std::to_string(journal_.pageCount) +
+                   " pages without writing page 1, whose header says " + std::to_string(said);
+    }
     if (!layout || ownTables.empty()) return std::nullopt;
     if (!namesAny(schemaTables(SqliteLeafPages(*layout, alone)), ownTables)) return std::nullopt;
     const std::optional<SqliteLeafPages> joined =

@@ -7,13 +7,15 @@
 //
 // - The files are opened only when they are regular files and not links (a journal that is not is
 //   left out), never blocking; nothing is written.
-// - A journal that is not the file's own is left out, and the log says why: its frames hold pages
-//   of another size than those of a file whose header its pages bear out, or its schema (the
-//   file's table of tables with the journal's pages) names none of the tables `ownTables` names
-//   while the file's own schema names one of them (another database's journal placed beside it).
-//   Its frames are taken as SQLite takes them (SqliteLeafPages::journalPages: their salts and
-//   cumulative checksums, up to the last commit), so the frames of a transaction that never
-//   committed are never read.
+// - The journal's frames are taken as SQLite takes them (SqliteLeafPages::journalPages: their
+//   salts and cumulative checksums, up to the last commit), so the frames of a transaction that
+//   never committed are never read.
+// - A journal that is not the file's own (another database's, placed beside it) is left out, the
+//   file read alone, and the log says why: its frames hold pages of another size than those of a
+//   file whose header its pages bear out; or it holds no copy of page 1 (which SQLite writes anew
+//   with every commit that changes the file's size) and its last commit leaves the file another
+//   size than the file's header says; or its schema (the table of tables with the journal's pages)
+//   names none of the tables `ownTables` names while the file's own schema names one of them.
 // - Bytes are read with pread into a cache of blocks of our own (at most kKeptBlocks blocks of
 //   kBlockBytes, the blocks used least lately let go), never mapped: what another process does to
 //   the files meanwhile (truncates them, writes another file over them) and a read error of the
