@@ -236,8 +236,8 @@ std::optional<SqliteFileLayout> SqliteFileLayout::of(uint64_t fileSize,
     const SqliteLayoutProbe probe;
     static constexpr char kMagic[] = "SQLite format 3";
     std::string header;
-    const bool hasHeader =
-        source(0, 100, header) && std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
+    const bool hasHeader = fileSize >= 100 && source(0, 100, header) &&
+                           std::memcmp(header.data(), kMagic, sizeof kMagic) == 0;
     uint32_t size = 0, reserved = 0;
     std::optional<SqliteFileLayout> said;
     if (hasHeader) {

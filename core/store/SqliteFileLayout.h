@@ -16,13 +16,19 @@
 //   size is not favoured for having fewer pages); of two with the same share, the header's, else
 //   the smaller size. A layout wins only with two pages laid out (one, in a file of one page).
 //   At most 256 pages a size are looked at: all of them, or the first 128 (where a file that grew
-//   by a hole past its pages has them) and 128 spread over the rest.
-// - None when neither shows a SQLite file (no header that reads as one and no pages laid out).
-// - The free list is followed from the header's first trunk page only when the file has a SQLite
-//   header; each trunk page once, and only page numbers within the file are taken.
-// - Reads go through the Source handed in, never past the file's size; at most 256 + 257 pages a
-//   page size and the free list's trunk pages. They are made under a SqliteLayoutProbe, so that a
-//   source that counts failed reads against its file (SqliteFileImage) does not count these.
+//   by a hole past its pages has them) and 128 spread over the rest. When the pages show the
+//   header's layout, or none, the header's is taken all the same (fromHeader).
+// - None when neither shows a SQLite file: no header that reads as one (its magic, a page size
+//   that is a power of two from 512 to 65536, at least 480 bytes a page left by the bytes it
+//   reserves) and no pages laid out.
+// - pageCount is the file's whole pages; a part of a page at its end is not one.
+// - The free list is known only from a header that reads as SQLite's: it is followed from the
+//   first trunk page the header names, each trunk page once, and only page numbers within the
+//   file are taken.
+// - Reads go through the source handed in, never past the file's size: its header once, at most
+//   256 pages a page size, 257 more to check the header's layout, and the free list's trunk
+//   pages. They are made under a SqliteLayoutProbe, so that a source that counts failed reads
+//   against its file (SqliteFileImage) does not count these.
 #pragma once
 
 #include <cstddef>
