@@ -227,10 +227,14 @@ void SqliteFileImage::lay(const std::vector<std::string>& ownTables) {
         journal_ = {};
         return;
     }
-    // As many pages as the last commit says, but no more than the two files hold: a commit that
-    // claims more pages than there are is the damage speaking.
+    // As many pages as the last commit says, but no more than the two files hold: up to the
+    // file's last page or the journal's highest, and no more than the two files' bytes make. A
+    // commit that claims more pages than there are, or a frame of a page far past the ends of
+    // both, is the damage speaking.
     const uint64_t pageSize = journal_.pageSize;
-    const uint64_t held = std::max<uint64_t>(file_.size / pageSize, journal_.frames.back().page);
+    const uint64_t held =
+        std::min(std::max<uint64_t>(file_.size / pageSize, journal_.frames.back().page),
+                 (file_.size + journalFile_.size) / pageSize);
     size_ = std::min<uint64_t>(journal_.pageCount, held) * pageSize;
     if (const std::optional<std::string> why = foreignJournal(ownTables)) {
         platform::log("message database: the journal beside a damaged file is not its own (" +

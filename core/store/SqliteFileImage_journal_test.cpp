@@ -30,6 +30,34 @@ uint32_t be32(const std::string& b, size_t at) {
            uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
 }
 
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+// The checksums of a write-ahead journal's frames made again after a frame was changed, as
+// SQLite makes them (so that the journal reads as whole).
+void resum(std::string& wal) {
+    const bool bigEndian = be32(wal, 0) & 1;
+    const uint32_t pageSize = be32(wal, 8);
+    auto word = [&](size_t at) {
+        const uint32_t v = be32(wal, at);
+        return bigEndian ? v : __builtin_bswap32(v);
+    };
+    uint32_t s0 = be32(wal, 24), s1 = be32(wal, 28);
+    auto sum = [&](size_t from, size_t size) {
+        for (size_t i = from; i + 8 <= from + size; i += 8) {
+            s0 += word(i) + s1;
+            s1 += word(i + 4) + s0;
+        }
+    };
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+        sum(at, 8);
+        sum(at + 24, pageSize);
+        put32(wal, at + 16, s0);
+        put32(wal, at + 20, s1);
+    }
+}
+
 // Stores messages from .. from + count - 1 as the app does, in one statement each.
 void insertMessages(SqliteDb& db, int from, int count) {
     SqliteStatement s = db.prepare(
@@ -266,6 +294,45 @@ TEST_F(JournalImageTest, TheFramesOfATransactionThatNeverCommittedAreNeverRead) 
                   << " frames past the last commit, " << frames.salted - frames.lastCommit
                   << " of them salted as the journal): " << rows.kept << " rows carried\n";
     }
+}
+
+// A journal whose last commit names a page far past the ends of both files and says the file
+// has that many pages: the image holds no more pages than the two files could (the file's and
+// the journal's), and the carry reads it within that, keeping the rows of the pages it holds.
+TEST_F(JournalImageTest, AJournalNamingAPageFarPastTheFilesHoldsNoMoreThanTheyDo) {
+    const std::string live = (folder_ / "live.sqlite").string();
+    SqliteDb db;
+    ASSERT_TRUE(db.open(live).isOk());
+    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
+    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    ASSERT_TRUE(db.exec("BEGIN").isOk());
+    ASSERT_NO_FATAL_FAILURE(insertMessages(db, 0, 1000));
+    ASSERT_TRUE(db.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE);").isOk());
+    ASSERT_TRUE(db.exec("BEGIN").isOk());
+    ASSERT_NO_FATAL_FAILURE(insertMessages(db, 1000, 300));
+    ASSERT_TRUE(db.exec("COMMIT").isOk());
+    fs::copy_file(live, damaged_);
+    std::string wal = store_test::bytesOf(live + "-wal");
+    db.close();
+    const FrameCount frames = framesOf(wal);
+    ASSERT_GT(frames.lastCommit, 0u);
+    const uint32_t far = 0x7ffffff0;
+    put32(wal, frames.lastCommitAt, far);
+    put32(wal, frames.lastCommitAt + 4, far);
+    resum(wal);
+    store_test::writeBytes(damaged_ + "-wal", wal);
+
+    auto opened = SqliteFileImage::open(damaged_);
+    ASSERT_TRUE(opened.isOk());
+    const auto& image = opened.value();
+    EXPECT_TRUE(image->hasJournal());
+    EXPECT_LE(image->size(), fs::file_size(damaged_) + wal.size());
+    const store_test::RowCensus rows = carried(image, 1300);
+    EXPECT_GE(rows.kept, 1000);
+    EXPECT_EQ(rows.doubled, 0);
+    EXPECT_EQ(rows.foreign, 0);
+    std::cout << "[ journal ] its last commit names page " << far << ": the image " << image->size()
+              << " bytes, " << rows.kept << " of 1300 rows carried\n";
 }
 
 }  // namespace journal_image_test
