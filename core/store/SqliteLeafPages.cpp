@@ -110,7 +110,7 @@ std::optional<SqliteLeafPages> SqliteLeafPages::read(uint64_t size, Source sourc
 SqliteLeafPages::JournalPages SqliteLeafPages::journalPages(uint64_t size, const Source& journal) {
     JournalPages out;
     std::string header;
-    if (!journal(0, 32, header)) return out;
+    if (size < 32 || !journal(0, 32, header)) return out;
     const uint32_t magic = be32(header, 0);
     if ((magic & ~1u) != 0x377f0682) return out;
     const bool bigEndian = magic & 1;
