@@ -39,7 +39,7 @@ class SqliteImageVfs {
     bool spent() const;
     bool stopped() const;
     // How many bytes of the budget SQLite's reads took so far (all of it once one was refused).
-    uint64_t bytesAsked() const;
+    uint64_t budgetTaken() const;
 
     struct State;
 
