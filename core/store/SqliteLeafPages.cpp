@@ -14,7 +14,7 @@
 //
 // Write-ahead journal ("<file>-wal"): a 32-byte header, then frames of a 24-byte header and a page
 //   header  0 magic 0x377f0682 (checksums of little-endian words) or 0x377f0683 (big-endian),
-//           4 version, 8 page size, 12 checkpoint count, 16 salt 1, 20 salt 2,
+//           4 version (3007000), 8 page size, 12 checkpoint count, 16 salt 1, 20 salt 2,
 //           24 checksum 1, 28 checksum 2 (over bytes 0..23)
 //   frame   0 page number, 4 the file's size in pages after a commit (0: not a commit),
 //           8 salt 1, 12 salt 2 (as the header's), 16 checksum 1, 20 checksum 2 (over the
