@@ -161,9 +161,9 @@ class FileImageTest : public ::testing::Test {
     std::string damaged_, into_;
 };
 
-// Bytes that cannot be read: a read that fails is reported, and asked of the file once while
-// its block is kept; a file cut short after it was opened reads short; one grown is read as far
-// as it went when opened. A file whose reads keep failing is read no more.
+// Bytes that cannot be read: a read that fails is reported, and asked of the file once, also
+// after its block would have been let go; a file cut short after it was opened reads short; one
+// grown is read as far as it went when opened. A file whose reads keep failing is read no more.
 TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
     fs::copy_file(pristine_, damaged_);
     size_t asked = 0;
@@ -180,6 +180,7 @@ TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
         EXPECT_FALSE(image->copy(2 * kPage, page.data(), kPage));
     }
     EXPECT_EQ(asked, 2u);  // pages 2 and 3, once each
+    EXPECT_EQ(image->failedBlocks(), 1u);
     EXPECT_TRUE(image->read(3 * kPage, kPage, out));
 
     // Cut to its first page: what went reads short, the rest as it was. Then grown: read as far
@@ -191,11 +192,18 @@ TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
     fs::resize_file(damaged_, pristine.size() * 2);
     EXPECT_EQ(image->size(), pristine.size());
     EXPECT_FALSE(image->read(pristine.size(), 1, out));
+    // More blocks read than the cache keeps: the failed block is still not asked again.
+    for (int round = 0; round < 2; ++round)
+        for (int p = 0; p < pages_; ++p) (void)image->read(uint64_t(p) * kPage, kPage, out);
+    const size_t before = asked;
+    EXPECT_FALSE(image->read(2 * kPage, kPage, out));
+    EXPECT_EQ(asked, before);
+    EXPECT_EQ(image->failedBlocks(), 1u);
 
     // A storage whose every read fails (a file of more blocks than are kept): it is asked a
     // bounded number of times, however often it is read.
     const std::string big = (work_ / "big").string();
-    const int blocks = 2 * int(SqliteFileImage::kCacheBytes / SqliteFileImage::kBlockBytes);
+    const int blocks = 2 * int(SqliteFileImage::kKeptBlocks);
     writeBytes(big, std::string(size_t(blocks) * kPage, '\0'));
     std::set<int> all;
     for (int p = 1; p <= blocks; ++p) all.insert(p);
@@ -206,7 +214,96 @@ TEST_F(FileImageTest, BytesThatCannotBeReadAreReportedSo) {
     for (int round = 0; round < 3; ++round)
         for (int p = 0; p < blocks; ++p) read += broken->read(uint64_t(p) * kPage, kPage, out);
     EXPECT_EQ(read, 0);
-    EXPECT_EQ(failing, size_t(SqliteFileImage::kMaxFailedReads));
+    EXPECT_EQ(failing, size_t(SqliteFileImage::kMaxFailedBlocks));
+}
+
+// The blocks read are kept up to kKeptBlocks, and the one used least lately goes first: a block
+// read again while it is kept is not asked of the file, one let go is asked again.
+TEST_F(FileImageTest, TheCacheKeepsItsBoundOfBlocksLettingTheLeastLatelyUsedGo) {
+    const std::string file = (work_ / "blocks").string();
+    const uint64_t kept = SqliteFileImage::kKeptBlocks;
+    writeBytes(file, store_test::randomBytes(size_t(kept + 1) * SqliteFileImage::kBlockBytes, 7));
+    size_t asked = 0;
+    auto image = store_test::imageFailingOn(
+        file, [](uint64_t) { return false; }, &asked);
+    ASSERT_TRUE(image);
+    std::string out;
+    auto readBlock = [&](uint64_t b) {
+        const size_t before = asked;
+        EXPECT_TRUE(image->read(b * SqliteFileImage::kBlockBytes, 16, out));
+        return asked - before;  // how many reads of the file it took
+    };
+    for (uint64_t b = 0; b < kept; ++b) ASSERT_EQ(readBlock(b), 1u) << "block " << b;
+    EXPECT_EQ(readBlock(0), 0u);     // kept; now the latest used, block 1 the least lately
+    EXPECT_EQ(readBlock(kept), 1u);  // one more than the cache keeps: block 1 goes
+    EXPECT_EQ(readBlock(0), 0u);
+    EXPECT_EQ(readBlock(2), 0u);
+    EXPECT_EQ(readBlock(1), 1u);
+    // Read through over and over, one block more than the bound: every block is asked each time.
+    size_t again = 0;
+    for (int round = 0; round < 3; ++round)
+        for (uint64_t b = 0; b <= kept; ++b) {
+            const size_t n = readBlock(b);
+            if (round > 0) again += n;  // the first round leaves the cache as the rounds after
+        }
+    EXPECT_EQ(again, 2 * (kept + 1));
+    EXPECT_EQ(image->bytesAsked(), (4 * (kept + 1) + 4) * 16);
+}
+
+// When a storage that fails is given up: once kMaxFailedBlocks blocks failed and no fewer read.
+// Every block failing: after kMaxFailedBlocks. One in 16: never, whatever the file's size. The
+// file read well up to its middle, then failing: once as many failed as read. The failures of a
+// probe of the file's layout count for nothing: it is given up kMaxFailedBlocks failures after
+// it. A block is asked once however often it is read, and failedBlocks() counts the distinct ones.
+TEST_F(FileImageTest, AStorageThatFailsIsGivenUpOnlyOnceItFailsAsMuchAsItReads) {
+    const uint64_t blocks = 16 * (SqliteFileImage::kMaxFailedBlocks + 64);
+    const std::string file = (work_ / "sparse").string();
+    writeBytes(file, "");
+    fs::resize_file(file, blocks * SqliteFileImage::kBlockBytes);  // zeros, read at once
+    const uint64_t half = blocks / 2;
+    struct Case {
+        const char* name;
+        std::function<bool(uint64_t)> fails;
+        bool probeFirst;
+        size_t failedAsked;  // failed reads asked of the file in all
+        size_t readable;     // blocks that read the first time through
+    } cases[] = {
+        {"every block", [](uint64_t) { return true; }, false, SqliteFileImage::kMaxFailedBlocks, 0},
+        {"one in 16", [](uint64_t b) { return b % 16 == 5; }, false, size_t(blocks / 16),
+         size_t(blocks - blocks / 16)},
+        {"from the middle on", [&](uint64_t b) { return b >= half; }, false, size_t(half),
+         size_t(half)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        size_t asked = 0, failed = 0;
+        auto image = store_test::imageFailingOn(file, c.fails, &asked, &failed);
+        ASSERT_TRUE(image);
+        std::string out;
+        size_t read = 0;
+        for (uint64_t b = 0; b < blocks; ++b)
+            read += image->read(b * SqliteFileImage::kBlockBytes, 100, out);
+        EXPECT_EQ(read, c.readable);
+        for (int round = 0; round < 2; ++round)
+            for (uint64_t b = 0; b < blocks; ++b)
+                (void)image->read(b * SqliteFileImage::kBlockBytes, 100, out);
+        EXPECT_EQ(failed, c.failedAsked);
+        EXPECT_EQ(image->failedBlocks(), c.failedAsked);
+    }
+    // Every block failing, its layout probed first (all its pages looked at fail): the probe
+    // leaves the count of failures where it was.
+    size_t failed = 0;
+    auto image = store_test::imageFailingOn(
+        file, [](uint64_t) { return true; }, nullptr, &failed);
+    ASSERT_TRUE(image);
+    EXPECT_FALSE(SqliteFileLayout::of(image->size(), image->source()));
+    const size_t byProbe = failed;
+    ASSERT_GT(byProbe, SqliteFileImage::kMaxFailedBlocks);
+    std::string out;
+    for (uint64_t b = 0; b < blocks; ++b)
+        (void)image->read(b * SqliteFileImage::kBlockBytes, 1, out);
+    EXPECT_EQ(failed, byProbe + SqliteFileImage::kMaxFailedBlocks);
+    EXPECT_EQ(image->failedBlocks(), failed);
 }
 
 // Read errors on some pages (EIO from the reader): the rows of every other page are carried,

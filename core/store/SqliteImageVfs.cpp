@@ -252,6 +252,6 @@ bool SqliteImageVfs::stopped() const {
     return state_->stopped;
 }
 
-uint64_t SqliteImageVfs::bytesRead() const {
+uint64_t SqliteImageVfs::budgetTaken() const {
     return state_->reads;
 }

@@ -38,7 +38,8 @@ class SqliteImageVfs {
     // Whether the reads allowed have been made, or `stop` answered true.
     bool spent() const;
     bool stopped() const;
-    uint64_t bytesRead() const;
+    // How many bytes of the budget SQLite's reads took so far (all of it once one was refused).
+    uint64_t budgetTaken() const;
 
     struct State;
 

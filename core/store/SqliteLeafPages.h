@@ -1,15 +1,18 @@
-// SqliteLeafPages: reads the rows of a SQLite file's table leaf pages straight from its bytes,
-// without its schema or its B-trees. SqliteSalvage uses it to carry the rows of a damaged file
-// whose table of tables or a table's root page cannot be read: each page is looked at on its own,
-// and a row is taken only when its cell, its record and its overflow pages read whole within the
-// file. Nothing is ever read past the page (or the file) it lies in, and the work is bounded by
-// the file's size: two cells of a page may not share bytes, an overflow chain that comes back to
-// a page of its own ends, no overflow page is read for more than two chains in all, and no record
+// SqliteLeafPages: reads a SQLite file's pages straight from its bytes, without its schema or its
+// B-trees, for the salvage of a damaged message database (SqliteSalvage, SqliteLeafCarry); the
+// file's layout comes from SqliteFileLayout, which takes its header at its word only where the
+// pages bear it out. It gives:
+// - the rows of a table leaf page (rowsOf): each page looked at on its own, and a row taken only
+//   when its cell, its record and its overflow pages read whole within the file;
+// - the pages of a B-tree from its root (markTree), which SqliteSalvage leaves out of its
+//   reading of leaf pages for the trees a readable schema names;
+// - the committed frames of a write-ahead journal (journalPages), for SqliteFileImage;
+// - the values of one record (sqliteRecordValues).
+// Nothing is ever read past the page (or the file) it lies in, and the work is bounded by the
+// file's size: two cells of a page may not share bytes, an overflow chain that comes back to a
+// page of its own ends, no overflow page is read for more than two chains in all, and no record
 // is longer than kMaxRecordBytes. What it keeps beside a page's bytes takes a few bytes a page of
-// the file at most. The header's page size and reserved bytes are taken only when the pages bear
-// them out; else the pages are read as they show themselves laid out. It also marks the pages of
-// the B-trees a readable schema names, which SqliteSalvage leaves out of its reading of leaf
-// pages. One thread at a time (the caller's).
+// the file at most. One thread at a time (the caller's).
 #pragma once
 
 #include <cstddef>
@@ -20,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/store/SqliteFileLayout.h"
 
 // One value of a record.
 struct SqliteValue {
@@ -36,33 +41,6 @@ struct SqliteLeafRow {
     std::vector<SqliteValue> values;
 };
 
-// A set of page numbers, one bit a page up to the highest.
-class SqlitePageSet {
-  public:
-    // Adds page n: whether it was not there yet.
-    bool insert(uint32_t n);
-    size_t count(uint32_t n) const { return n < bits_.size() && bits_[n] ? 1 : 0; }
-    bool empty() const { return size_ == 0; }
-    size_t size() const { return size_; }
-
-  private:
-    std::vector<bool> bits_;
-    size_t size_ = 0;
-};
-
-// How the pages of a file are laid out.
-struct SqliteFileLayout {
-    uint32_t pageSize = 0;
-    uint32_t usableSize = 0;  // the page size less the bytes reserved at each page's end
-    uint32_t pageCount = 0;   // whole pages in the file
-    bool fromHeader = false;  // as the file's header says (else as its pages show)
-    SqlitePageSet freePages;  // pages on the free list (known only from the header)
-    // What the file's header says, when it reads as a SQLite header (else 0): when these are
-    // not the page size and reserved bytes above, the pages showed otherwise.
-    uint32_t headerPageSize = 0;
-    uint32_t headerReserved = 0;
-};
-
 class SqliteLeafPages {
   public:
     // No row of the app's is longer: a message comes in one packet of at most 16 MiB.
@@ -70,25 +48,23 @@ class SqliteLeafPages {
 
     // Fills `out` with the `size` bytes of the file at `offset`; false when they are not all in
     // the file or cannot be read.
-    using Source = std::function<bool(uint64_t offset, size_t size, std::string& out)>;
+    using Source = SqliteByteSource;
 
-    // The layout of a file of `fileSize` bytes: as its header says, when that reads as a SQLite
-    // header and the file bears it out (a whole number of its pages, the first page and a
-    // table leaf page laid out for its page size and reserved bytes); else the page size and
-    // reserved bytes at which the most of its pages read as SQLite lays pages out. None when
-    // neither shows a SQLite file.
-    static std::optional<SqliteFileLayout> layoutOf(uint64_t fileSize, const Source& source);
     // The pages of the file at `path` as SQLite reads them: a page that the write-ahead journal
     // beside it ("<path>-wal") holds in a committed frame is read from there (SqliteFileImage).
     // None when it cannot be read or shows no SQLite file.
     static std::optional<SqliteLeafPages> openFile(const std::string& path);
-    // The same for a file's bytes: `size` of them, read through `source`.
+    // The same for a file's bytes: `size` of them, read through `source`, laid out as
+    // SqliteFileLayout::of() finds them.
     static std::optional<SqliteLeafPages> read(uint64_t size, Source source);
 
     // The committed frames of a write-ahead journal of `size` bytes: where each page's newest
     // committed copy lies in it, the journal's page size, and the size in pages of the file at
-    // its last commit. Frames are taken up to the first one whose salt or checksum does not
-    // hold (or that cannot be read), as SQLite takes them. Eight bytes a page it holds.
+    // its last commit. As SQLite takes them: a journal whose header is not one of its version
+    // 3007000 (magic, page size, checksum) gives none; frames are taken up to the first one whose
+    // salts are not the header's, whose checksum does not go on from the frame before it, or that
+    // cannot be read; and only those up to the last commit frame count. Eight bytes a page it
+    // holds.
     struct JournalPages {
         uint32_t pageSize = 0;
         uint32_t pageCount = 0;

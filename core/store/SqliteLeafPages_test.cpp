@@ -1,6 +1,7 @@
 // Reading rows from the leaf pages of real SQLite files: what the pages give is what SQLite
 // itself reads from the table (overflowing rows, every kind of value, two page sizes), rows on
-// free pages stay gone, and a file whose header is gone is read by the page size its pages show.
+// free pages stay gone, a file whose header is gone is read by the page size its pages show, and
+// a journal is read as SQLite reads it (of its version only).
 #include "core/store/SqliteLeafPages.h"
 
 #include <gtest/gtest.h>
@@ -279,5 +280,49 @@ TEST(SqliteLeafPages, PagesInTheJournalAreReadFromThere) {
     const auto alone = rowsOf(bare);
     ASSERT_EQ(alone.size(), 300u);
     EXPECT_EQ(alone.at(1), "old 1");
+
+    // A journal of another version than SQLite writes (its checksums made again) gives no
+    // frames, as SQLite reads none of it.
+    std::string wal = store_test::bytesOf(copy + "-wal");
+    auto source = [&wal](uint64_t offset, size_t size, std::string& out) {
+        if (offset > wal.size() || size > wal.size() - offset) return false;
+        out.assign(wal, size_t(offset), size);
+        return true;
+    };
+    auto be32 = [&wal](size_t at) {
+        return uint32_t(uint8_t(wal[at])) << 24 | uint32_t(uint8_t(wal[at + 1])) << 16 |
+               uint32_t(uint8_t(wal[at + 2])) << 8 | uint8_t(wal[at + 3]);
+    };
+    auto put32 = [&wal](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) wal[at + size_t(i)] = char(v >> (24 - 8 * i));
+    };
+    // The header's checksum and every frame's, going on from it, as SQLite makes them.
+    auto resum = [&] {
+        const bool bigEndian = be32(0) & 1;
+        const uint32_t pageSize = be32(8);
+        uint32_t s0 = 0, s1 = 0;
+        auto sum = [&](size_t from, size_t size) {
+            for (size_t i = from; i < from + size; i += 8) {
+                s0 += (bigEndian ? be32(i) : __builtin_bswap32(be32(i))) + s1;
+                s1 += (bigEndian ? be32(i + 4) : __builtin_bswap32(be32(i + 4))) + s0;
+            }
+        };
+        sum(0, 24);
+        put32(24, s0);
+        put32(28, s1);
+        for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+            sum(at, 8);
+            sum(at + 24, pageSize);
+            put32(at + 16, s0);
+            put32(at + 20, s1);
+        }
+    };
+    const size_t frames = SqliteLeafPages::journalPages(wal.size(), source).frames.size();
+    ASSERT_GT(frames, 0u);
+    resum();
+    EXPECT_EQ(SqliteLeafPages::journalPages(wal.size(), source).frames.size(), frames);
+    put32(4, 3007001);
+    resum();
+    EXPECT_TRUE(SqliteLeafPages::journalPages(wal.size(), source).empty());
     db.close();
 }

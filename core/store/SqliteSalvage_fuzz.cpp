@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SalvageOptions options;
     options.tables = MessageSchema::ownTables();
     (void)salvageRows(image, into, options);
-    if (image->bytesRead() > 64 * image->size() + (4u << 20)) __builtin_trap();
+    if (image->bytesAsked() > 64 * image->size() + (4u << 20)) __builtin_trap();
     if (into.exec("INSERT INTO user_privateMessage (userid, isSend, createTime, content, selfId,"
                   " roomid, type, ownerId) VALUES ('77', '1', '1', 'after', '5', '12', 0, 0)")
             .isError())

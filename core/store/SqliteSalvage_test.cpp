@@ -365,11 +365,11 @@ TEST_F(SqliteSalvageTest, SQLiteSentRoundInCirclesStopsWithinTheFilesSize) {
         auto carried = salvageRows(image, db, options);
         EXPECT_TRUE(carried.isOk()) << carried.error().message();
         EXPECT_LT(asked, kAsks);
-        EXPECT_LE(image->bytesRead(), 64 * image->size() + (4u << 20));
+        EXPECT_LE(image->bytesAsked(), 64 * image->size() + (4u << 20));
         if (c.readOverAndOver) {
-            EXPECT_GT(image->bytesRead(), 8 * image->size());
+            EXPECT_GT(image->bytesAsked(), 8 * image->size());
         }
-        std::cout << "[ salvage ] " << c.name << ": " << image->bytesRead() << " bytes read of a "
+        std::cout << "[ salvage ] " << c.name << ": " << image->bytesAsked() << " bytes read of a "
                   << image->size() << "-byte file, asked " << asked << " times whether to stop\n";
     }
 }

@@ -8,16 +8,20 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "core/store/SqliteFileImage.h"
 #include "core/store/wines_model.h"
 
 // A namespace of its own: the folder's tests are compiled in batches.
@@ -208,6 +212,51 @@ inline void readMessagePages(const std::string& path, std::vector<MessagePage>& 
                        reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+// --- Reads that fail (the damaged file's image) ------------------------------------------------
+
+// A reader of a damaged file's image that fails (EIO) every read touching a block of
+// SqliteFileImage::kBlockBytes for which `fails(block)` holds, and counts the reads it is asked
+// for (`asked`, when given) and those that failed (`failed`).
+class FailingBlocksReader : public SqliteFileImage::Reader {
+  public:
+    FailingBlocksReader(std::unique_ptr<SqliteFileImage::Reader> plain,
+                        std::function<bool(uint64_t block)> fails, size_t* asked, size_t* failed)
+        : plain_(std::move(plain)), fails_(std::move(fails)), asked_(asked), failed_(failed) {}
+    ssize_t readAt(uint64_t offset, char* out, size_t length) override {
+        if (asked_) ++*asked_;
+        const uint64_t block = SqliteFileImage::kBlockBytes;
+        for (uint64_t b = offset / block; length > 0 && b <= (offset + length - 1) / block; ++b) {
+            if (fails_(b)) {
+                if (failed_) ++*failed_;
+                errno = EIO;
+                return -1;
+            }
+        }
+        return plain_->readAt(offset, out, length);
+    }
+
+  private:
+    std::unique_ptr<SqliteFileImage::Reader> plain_;
+    std::function<bool(uint64_t)> fails_;
+    size_t* asked_;
+    size_t* failed_;
+};
+
+// The image of the file at `path` (its journal read as it is) whose reads fail on the blocks for
+// which `fails` holds; null when it does not open.
+inline std::shared_ptr<const SqliteFileImage> imageFailingOn(
+    const std::string& path, std::function<bool(uint64_t block)> fails, size_t* asked = nullptr,
+    size_t* failed = nullptr) {
+    auto image = SqliteFileImage::open(
+        path,
+        [&](std::unique_ptr<SqliteFileImage::Reader> plain,
+            bool journal) -> std::unique_ptr<SqliteFileImage::Reader> {
+            if (journal) return plain;
+            return std::make_unique<FailingBlocksReader>(std::move(plain), fails, asked, failed);
+        });
+    return image.isOk() ? image.value() : nullptr;
 }
 
 }  // namespace store_test

@@ -351,10 +351,10 @@ TEST_F(CarryTest, AJournalThatLiesAboutTheSizeIsReadAsFarAsItsFilesGo) {
     options.tables = MessageSchema::ownTables();
     auto carried = salvageRows(image.value(), into, options);
     ASSERT_TRUE(carried.isOk()) << carried.error().message();
-    EXPECT_LE(image.value()->bytesRead(), 16 * files);
+    EXPECT_LE(image.value()->bytesAsked(), 16 * files);
     std::cout << "[ carry ] a journal that says 0xFFFFFFFF pages: the image "
               << image.value()->size() << " bytes of " << files << ", "
-              << image.value()->bytesRead() << " bytes read\n";
+              << image.value()->bytesAsked() << " bytes read\n";
 
     const double ms = start();
     const Census after = census(0, 200);
@@ -418,10 +418,10 @@ TEST_F(CarryTest, AnOverflowChainThatComesBackOnItselfIsReadOnce) {
         options.tables = MessageSchema::ownTables();
         ASSERT_TRUE(salvageRows(image.value(), into, options).isOk());
         const uint64_t size = image.value()->size();
-        EXPECT_LE(image.value()->bytesRead(), 16 * size);
+        EXPECT_LE(image.value()->bytesAsked(), 16 * size);
         std::cout << "[ carry ] an overflow chain that comes back on itself ("
                   << (schemaGone ? "schema gone" : "schema readable")
-                  << "): " << image.value()->bytesRead() << " bytes read of a " << size
+                  << "): " << image.value()->bytesAsked() << " bytes read of a " << size
                   << "-byte file\n";
 
         const double ms = start();

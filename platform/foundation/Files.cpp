@@ -59,10 +59,18 @@ Result<Bytes> Files::readFile(const std::string& path) {
 Status Files::writeAtomically(const std::string& path, std::string_view bytes, unsigned mode,
                               Sync sync) {
     std::string tmp = path + ".tmp-" + std::to_string(::getpid());
-    int fd =
-        ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, static_cast<mode_t>(mode));
+    // The temporary file is always a new one, never opened through what is found at its name
+    // (a file left by an earlier process of this id, or a link, a FIFO, a second name of another
+    // file planted there): that name is removed (a link itself, not what it names) and the file
+    // made again, exclusively.
+    int fd = -1;
+    for (int attempt = 0; attempt < 2 && fd < 0; ++attempt) {
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                    static_cast<mode_t>(mode));
+        if (fd < 0 && (errno != EEXIST || ::unlink(tmp.c_str()) != 0)) break;
+    }
     if (fd < 0) return Status::Error(errnoText("cannot create", tmp));
-    // The mode of an earlier leftover file is not changed by O_CREAT: set it.
+    // The process's umask may have taken bits off the mode: set it.
     ::fchmod(fd, static_cast<mode_t>(mode));
     size_t off = 0;
     while (off < bytes.size()) {

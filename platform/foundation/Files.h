@@ -28,7 +28,8 @@ class Files {
     };
 
     [[nodiscard]] static Result<Bytes> readFile(const std::string& path);
-    // Writes to a temporary file beside path (created with mode), renames it over path and
+    // Writes to a temporary file beside path ("<path>.tmp-<process id>", made new with mode,
+    // never through a link or anything else found at that name), renames it over path and
     // flushes as `sync` says: readers see the old or the new content, never a mix. The
     // folder must exist.
     [[nodiscard]] static Status writeAtomically(const std::string& path, std::string_view bytes,
