@@ -392,9 +392,12 @@ bool TalkViewController::shouldChangeCharactersInRange(platform::TextField& fiel
     return false;
 }
 
-bool TalkViewController::textFieldShouldReturn(platform::TextField& field) {
-    field.resignFirstResponder();
-    return true;
+bool TalkViewController::textFieldShouldReturn(platform::TextField&) {
+    // The return key neither sends nor breaks the line. The keys come from the computer's
+    // keyboard, which no focus change hides: the field keeps the focus, so what is typed after
+    // the return key goes on into the message instead of nowhere. The voice toggle still ends
+    // editing.
+    return false;
 }
 
 void TalkViewController::textFieldDidEndEditing(platform::TextField&) {
