@@ -216,9 +216,7 @@ void TalkViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
     center().postNotificationName(Notifications::HidenTabbar, platform::Value(false));
     std::weak_ptr<const void> owner = weak_from_this();
-    // Covered by the picker while a group it asked for is on its way: the result still comes
-    // here. Leaving the navigation stack ends the wait.
-    if (!awaitingGroupResult_ || !navigationController()) stopObservingResults();
+    stopObservingResults();
     center().removeObserver(owner, Notifications::ShowMessage);
     center().removeObserver(owner, platform::kKeyboardWillShowNotification);
 }
