@@ -67,6 +67,7 @@ void SearchAnaViewController::viewDidLoad() {
 
     search = std::make_shared<platform::SearchBar>(Rect(0, 45, W, 44));
     search->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self));
+    search->setPlaceholder(kSearchPlaceholder);
     search->setShowsCancelButton(false);
     view()->addSubview(search);
 

@@ -78,6 +78,8 @@ TEST_F(ContactsTest, BothListsLoadAndOpenChats) {
     ASSERT_EQ(page->searchTableView->talbeViewArray.size(), 2u);
     EXPECT_EQ(page->searchTableView->talbeViewArray[0].first, "H");
     EXPECT_TRUE(page->searchTableView->bgimage->isHidden());
+    // The empty search bar says what it searches for.
+    EXPECT_TRUE(ui().find(SearchAnaViewController::kSearchPlaceholder));
     ASSERT_EQ(page->groupTable->data->count(), 1u);
     EXPECT_EQ(store()->fetchGroupInfo(6001)->GroupName.value_or(""), "黄金交流群");
 
