@@ -149,6 +149,9 @@ void TalkViewController::buildInputBar() {
     messageTextField->setCornerRadius(3);
     messageTextField->setClipsToBounds(true);
     messageTextField->setDelegate(selfAs<platform::TextFieldDelegate>());
+    // The text and the caret stand a little in from the field's rounded left edge.
+    messageTextField->leftView = std::make_shared<platform::View>(Rect(0, 0, 6, 30));
+    messageTextField->leftViewMode = platform::TextFieldViewMode::Always;
     sendAudioButton = whiteBarButton(Rect(65, 8, W - 10 - 65, 30), "按下开始录音");
     sendAudioButton->addTarget(self, &TalkViewController::recordButton,
                                platform::ControlEventTouchDown);
