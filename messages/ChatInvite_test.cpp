@@ -1,11 +1,15 @@
 // The private chat's invitation as a user makes it: ▾, "邀请", a ticked user, "邀请(1)". The
-// picker covers the chat while the group is created; the chat hears the stand-in's answer
+// picker covers the chat while the group is created; the stand-in's answer stores the group
 // and returns to the tab's root as the contacts page does. A peer that never answers leaves
-// the indicator up until its time limit, after which the back button works again.
+// the indicator up until its time limit, after which the back button works again; an answer
+// after that stores the group and leaves the user where they are.
+#include <algorithm>
+
 #include "core/store/GroupInfo.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
 #include "messages/ManageGroupPackage.h"
+#include "messages/MessageViewController.h"
 #include "messages/MessagesTestSupport_test.h"
 #include "messages/SelectorViewController.h"
 #include "platform/ui/Window.h"
@@ -116,7 +120,7 @@ TEST_F(UnansweredChatInviteTest, IndicatorGoesAtTheLimitAndBackWorks) {
     inviteOneUser();
     ASSERT_TRUE(indicatorUp());
     EXPECT_EQ(WDAlert::shareAlert()->HUD->labelText, "邀请中...");
-    EXPECT_EQ(resultObservers(), 1u);  // the chat, under the picker, waits for the result
+    EXPECT_EQ(resultObservers(), 1u);  // the creation waits for its answer
     ui().advance(28);
     EXPECT_TRUE(indicatorUp());
     ASSERT_TRUE(ui().tap("@back"));
@@ -141,28 +145,103 @@ TEST_F(UnansweredChatInviteTest, IndicatorGoesAtTheLimitAndBackWorks) {
     ASSERT_TRUE(ui().tap("@back"));
     ui().advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
-    // Off the stack, the chat waits for nothing any more.
-    EXPECT_EQ(resultObservers(), 0u);
+    // Off the stack, the chat hears nothing any more; the creation still waits for its answer.
+    EXPECT_EQ(resultObservers(), 1u);
 }
 
-// An answer that comes after the limit, while the picker still covers the chat, still
-// brings the user back to the root.
-TEST_F(UnansweredChatInviteTest, LateAnswerUnderThePickerReturnsToTheRoot) {
+// The stand-in's answer to the create, sent late by the test.
+constexpr const char* kLateCreateAnswer =
+    R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
+    R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
+
+// An answer that comes after the limit, while the picker still covers the chat: the group is
+// stored and said to exist, and the picker stays where the user left it.
+TEST_F(UnansweredChatInviteTest, LateAnswerUnderThePickerStoresAndStays) {
     inviteOneUser();
     ui().advance(31);
     EXPECT_FALSE(WDAlert::shareAlert()->HUD);
     ASSERT_TRUE(picker());
-    const std::string answer =
-        R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
-        R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
-    ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
-                                 {.type = ManageGroupPackage::kPacketType, .body = answer}),
-              1u);
+    ASSERT_EQ(
+        svc.pushToIdentity(service::Link::kMain, kOwn,
+                           {.type = ManageGroupPackage::kPacketType, .body = kLateCreateAnswer}),
+        1u);
     ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
-    ui().advance(1);
-    EXPECT_EQ(nav->viewControllers().size(), 1u);
+    ui().advance(0.5);
+    EXPECT_TRUE(ui().exists("创建群成功"));
+    EXPECT_TRUE(picker());
+    EXPECT_EQ(nav->viewControllers().size(), 3u);
     EXPECT_EQ(store()->fetchGroupInfo(7301)->GroupName.value_or(""), "迟到的群");
     EXPECT_EQ(resultObservers(), 0u);
+}
+
+// After "数据请求超时" the user goes back to the chat; the late answer says the group exists,
+// stores it and brings its row to the conversation list, and the chat stays on screen.
+TEST_F(UnansweredChatInviteTest, LateAnswerBackInTheChatLeavesTheUserThere) {
+    inviteOneUser();
+    auto conversations = std::make_shared<MessageViewController>();
+    ui().advance(31);
+    ASSERT_TRUE(ui().exists("数据请求超时"));
+    ASSERT_TRUE(ui().tap("@back"));
+    ui().advance(0.5);
+    ASSERT_EQ(nav->topViewController(), chat);
+    ui().advance(3);  // the time-out toast goes
+    ASSERT_FALSE(ui().exists("数据请求超时"));
+
+    ASSERT_EQ(
+        svc.pushToIdentity(service::Link::kMain, kOwn,
+                           {.type = ManageGroupPackage::kPacketType, .body = kLateCreateAnswer}),
+        1u);
+    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
+    ui().advance(0.5);
+    EXPECT_TRUE(ui().exists("创建群成功"));
+    EXPECT_EQ(nav->topViewController(), chat);
+    EXPECT_EQ(nav->viewControllers().size(), 2u);
+    EXPECT_TRUE(chat->isVisible());
+    EXPECT_EQ(store()->fetchGroupInfo(7301)->GroupName.value_or(""), "迟到的群");
+    const auto& rows = conversations->messageArray;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const PrivateDataPtr& r) {
+        return r->roomId == "7301" && r->type == 8;
+    }));
+    // The chat is still the user's: typing into it works.
+    ASSERT_TRUE(ui().tap(chat->messageTextField));
+    EXPECT_TRUE(ui().type("还在"));
+    EXPECT_EQ(chat->messageTextField->text(), "还在");
+}
+
+// The chat leaves its navigation stack (the tab returns to its root) while the indicator still
+// stands, and may be gone altogether: the answer still hides the shared indicator and stores
+// the group, and moves nobody.
+TEST_F(UnansweredChatInviteTest, AnswerAfterTheChatLeftItsStackHidesTheIndicatorAndStores) {
+    for (const bool chatKept : {true, false}) {
+        SCOPED_TRACE(chatKept ? "the chat kept" : "the chat gone");
+        if (!chatKept) chat = open("2001", "80001");
+        results.clear();
+        svc.recorder().clear();
+        inviteOneUser();
+        ASSERT_TRUE(indicatorUp());
+        nav->popToRootViewController(false);
+        ui().advance(0.5);
+        ASSERT_EQ(nav->viewControllers().size(), 1u);
+        std::weak_ptr<TalkViewController> left = chat;
+        if (!chatKept) {
+            chat.reset();
+            ASSERT_TRUE(left.expired());
+        }
+        ASSERT_TRUE(indicatorUp());
+        const int32_t group = chatKept ? 7401 : 7402;
+        const std::string answer = R"({"Type":1,"GroupId":)" + std::to_string(group) +
+                                   R"(,"GroupName":"离开后的群","FromId":100001,"Info":"1"})";
+        ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
+                                     {.type = ManageGroupPackage::kPacketType, .body = answer}),
+                  1u);
+        ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
+        ui().advance(1);
+        EXPECT_FALSE(WDAlert::shareAlert()->HUD);
+        EXPECT_EQ(nav->viewControllers().size(), 1u);
+        EXPECT_EQ(store()->fetchGroupInfo(group)->GroupName.value_or(""), "离开后的群");
+        EXPECT_EQ(resultObservers(), 0u);
+        ui().advance(3);  // the toast goes
+    }
 }
 
 }  // namespace

@@ -346,7 +346,7 @@ std::shared_ptr<platform::TableViewCell> MessageViewController::cellForRowAtInde
     cell->setUnread(countOf(r.roomId.value_or("")));
     std::string time = r.createTime.value_or("");
     if (time.size() >= 13) time.resize(time.size() - 3);
-    cell->timeLable->setText(Utils::calcCreateTime(time));
+    cell->setTime(Utils::calcCreateTime(time));
     cell->contentLable->setText(r.isvoice.value_or("") == "2" ? "[语音]" : r.content.value_or(""));
     cell->userName->setText(r.userNickName.value_or(""));
     if (r.type == 8) {

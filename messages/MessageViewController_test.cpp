@@ -11,7 +11,9 @@
 #include <future>
 #include <thread>
 
+#include "core/store/GroupInfo.h"
 #include "core/store/SaveRoom.h"
+#include "core/util/Utils.h"
 #include "messages/ManageGroupPackage.h"
 #include "messages/MessagesTestSupport_test.h"
 #include "messages/TalkCell.h"
@@ -181,6 +183,41 @@ TEST_F(MessageListTest, TheLastMessageTakesTheRowsFreeWidth) {
     c->setNoticeButtonsShown(!wasNotice);
     EXPECT_DOUBLE_EQ(c->contentLable->frame().maxX(),
                      wasNotice ? W - 10 : c->agreeButton->frame().x());
+}
+
+// The name takes the row up to the time's text, whatever the time says: a long group name
+// shows whole beside an old date, and next to a short time there is more room still.
+TEST_F(MessageListTest, TheNameTakesTheRoomUpToTheTime) {
+    GroupInfo g;
+    g.GroupId = 7001;
+    g.GroupName = "用户1000001的群组";
+    g.Type = 8;
+    ASSERT_TRUE(store()->insertOneGroupInfo(g));
+    auto group = storedRow("7001", "7001", "0", "创建群：用户1000001的群组成功");
+    group.type = 8;
+    storeAndAnnounce(group);
+    auto recent = storedRow("80001", "100002", "1", "你好");
+    recent.userNickName = "金市新手";
+    recent.createTime = Utils::getNowTime();
+    storeAndAnnounce(recent);
+    ui().advance(0.1);
+    ui().settle();
+    ASSERT_EQ(list->messageArray.size(), 2u);
+    std::vector<double> ends;
+    for (int row = 0; row < 2; ++row) {
+        auto c = cell(row);
+        ASSERT_TRUE(c);
+        SCOPED_TRACE(c->userName->text() + " / " + c->timeLable->text());
+        const auto& time = *c->timeLable;
+        const double timeStart = time.frame().maxX() - time.font().measure(time.text()).width;
+        EXPECT_LE(c->userName->frame().maxX(), timeStart - 4);
+        EXPECT_GE(c->userName->frame().maxX(), timeStart - 12);
+        ends.push_back(c->userName->frame().maxX());
+    }
+    EXPECT_NE(ends[0], ends[1]);
+    EXPECT_TRUE(ui().find("用户1000001的群组"));
+    for (const auto& f : platform::checkLayout(scope.window()))
+        EXPECT_NE(f.kind, platform::LayoutFault::Kind::TextCut) << f.describe();
 }
 
 TEST_F(MessageListTest, RejectRemovesTheRowAtOnce) {

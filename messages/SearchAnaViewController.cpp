@@ -1,13 +1,13 @@
 #include "messages/SearchAnaViewController.h"
 
 #include "core/store/GroupInfo.h"
-#include "core/store/wines_model.h"
 #include "core/ui/BackButton.h"
 #include "core/ui/Pages.h"
 #include "core/ui/PersonScreen.h"
 #include "core/ui/TalkScreen.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
+#include "messages/GroupCreation.h"
 #include "messages/GroupPageSupport.h"
 #include "messages/SelectorViewController.h"
 #include "platform/ui/NavigationController.h"
@@ -67,6 +67,7 @@ void SearchAnaViewController::viewDidLoad() {
 
     search = std::make_shared<platform::SearchBar>(Rect(0, 45, W, 44));
     search->setDelegate(std::static_pointer_cast<platform::SearchBarDelegate>(self));
+    search->setPlaceholder(kSearchPlaceholder);
     search->setShowsCancelButton(false);
     view()->addSubview(search);
 
@@ -103,22 +104,22 @@ void SearchAnaViewController::segmentChanged() {
 
 void SearchAnaViewController::createGroup() {
     auto picker = std::make_shared<SelectorViewController>();
-    picker->finishAction = [](const platform::List& chosen) {
-        ManageGroupPackage::sendManageGroupType(
-            kGroupCreate, 0, int32_t(ManageGroupPackage::integerValue(GroupPages::ownId())),
-            GroupPages::ownNick(), platform::Value(SelectorViewController::joinedIds(chosen)));
+    std::weak_ptr<SearchAnaViewController> weak = selfAs<SearchAnaViewController>();
+    picker->finishAction = [weak](const platform::List& chosen) {
+        GroupCreation::send(weak.lock(), SelectorViewController::joinedIds(chosen));
     };
     if (auto nav = navigationController()) nav->pushViewController(picker, true);
 }
 
 void SearchAnaViewController::dealResult(const platform::Notification& note) {
-    WDAlert::shareAlert()->hiddenHUD();
     auto info = note.object.object<GroupInfo>();
-    if (!info || info->Type != kGroupCreate) return;
-    const bool failed =
-        !info->Info.value_or("").empty() && ManageGroupPackage::integerValue(info->Info) < 1;
-    if (!failed) (void)wines_model::shareObject()->insertOneGroupInfo(*info);
-    if (auto nav = navigationController()) nav->popToRootViewController(true);
+    if (!info || info->Type != kGroupCreate) {
+        WDAlert::shareAlert()->hiddenHUD();
+        return;
+    }
+    // The creation itself (asked for here or from a chat) is its GroupCreation's: the
+    // indicator, the group table, the way back to the root. A new group joins the list.
+    if (!GroupCreation::refused(*info)) groupTable->sentRequest();
 }
 
 void SearchAnaViewController::openChat(const platform::Dict& analyst) {

@@ -1,8 +1,9 @@
 // SearchAnaViewController: the contacts page "联系人" of the messages tab. A segmented control
-// switches between the followed analysts ("我的分析师", searchable, by pinyin initial) and the
-// user's groups ("群组"); rows open the private or group chat. The right bar button creates
-// a group of users chosen in the user picker; its result brings the user back to the tab's
-// root page. Main thread.
+// switches between the followed analysts ("我的分析师", by pinyin initial, searchable by name in
+// the bar above them) and the user's groups ("群组"); rows open the private or group chat. The
+// right bar button creates a group of users chosen in the user picker (GroupCreation: a timely
+// answer brings the user back to the tab's root page); every group created while the page
+// exists joins its group list. Main thread.
 #pragma once
 
 #include <memory>
@@ -17,6 +18,9 @@
 class SearchAnaViewController : public platform::ViewController,
                                 public platform::SearchBarDelegate {
   public:
+    // What the analysts' search matches: their names.
+    static constexpr const char* kSearchPlaceholder = "分析师名字";
+
     SearchAnaViewController();
     ~SearchAnaViewController() override;
 

@@ -40,6 +40,11 @@ class ContactsTest : public ChatTest {
         ChatTest::SetUp();
         Pages::registerPage("TalkViewController",
                             [] { return std::make_shared<TalkViewController>(); });
+        // The main link hands group-management packets to this subsystem, as the
+        // composition root wires it.
+        CommonObject::groupManageHandler = [](std::span<const uint8_t> body) {
+            ManageGroupPackage::groupInfoResult(body);
+        };
         page = std::make_shared<SearchAnaViewController>();
         nav->pushViewController(page, false);
         for (int i = 0; i < 2; ++i) {
@@ -50,7 +55,21 @@ class ContactsTest : public ChatTest {
     }
     void TearDown() override {
         page.reset();
+        WDAlert::shareAlert()->hiddenHUD();
+        CommonObject::groupManageHandler = nullptr;
         ChatTest::TearDown();
+    }
+    // The create button's picker with "汇市张老师" ticked and "邀请(1)" pressed.
+    void createWithOneUser() {
+        page->createGroup();
+        ui().advance(0.5);
+        for (int i = 0; i < 2; ++i) {
+            scope.window().layoutIfNeeded();
+            ui().advance(1);
+            settle();
+        }
+        ASSERT_TRUE(ui().tap("汇市张老师"));
+        ASSERT_TRUE(ui().tap("邀请(1)"));
     }
 };
 
@@ -59,6 +78,8 @@ TEST_F(ContactsTest, BothListsLoadAndOpenChats) {
     ASSERT_EQ(page->searchTableView->talbeViewArray.size(), 2u);
     EXPECT_EQ(page->searchTableView->talbeViewArray[0].first, "H");
     EXPECT_TRUE(page->searchTableView->bgimage->isHidden());
+    // The empty search bar says what it searches for.
+    EXPECT_TRUE(ui().find(SearchAnaViewController::kSearchPlaceholder));
     ASSERT_EQ(page->groupTable->data->count(), 1u);
     EXPECT_EQ(store()->fetchGroupInfo(6001)->GroupName.value_or(""), "黄金交流群");
 
@@ -103,17 +124,80 @@ TEST_F(ContactsTest, AnErrorReplyKeepsTheGroups) {
 }
 
 TEST_F(ContactsTest, CreateResultReturnsToTheRoot) {
-    page->createGroup();
+    createWithOneUser();
+    ASSERT_TRUE(WDAlert::shareAlert()->HUD);
+    ASSERT_TRUE(loop().runUntil([&] { return nav->viewControllers().size() == 1; }));
     ui().advance(0.5);
-    const std::string json =
-        R"({"Type":1,"GroupId":7009,"GroupName":"新群","FromId":100001,"Info":"1"})";
-    WDAlert::shareAlert()->showLodingWithTitle("邀请中...");
+    EXPECT_FALSE(WDAlert::shareAlert()->HUD);
+    EXPECT_TRUE(ui().exists("创建群成功"));
+    // The stand-in numbers new groups from 7001.
+    EXPECT_EQ(store()->fetchGroupInfo(7001)->GroupName.value_or(""), "稳健投资者的群组");
+}
+
+// A refused create stores nothing and still returns to the root.
+TEST_F(ContactsTest, RefusedCreateReturnsToTheRoot) {
+    svc.setLinkSilent(service::Link::kMain, true);
+    createWithOneUser();
+    const std::string json = R"({"Type":1,"GroupId":0,"FromId":100001,"Info":"0"})";
     ManageGroupPackage::groupInfoResult(
         std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(json.data()), json.size()));
     ui().advance(0.5);
     EXPECT_EQ(nav->viewControllers().size(), 1u);
     EXPECT_FALSE(WDAlert::shareAlert()->HUD);
-    EXPECT_EQ(store()->fetchGroupInfo(7009)->GroupName.value_or(""), "新群");
+    EXPECT_TRUE(ui().exists("创建群失败"));
+    EXPECT_FALSE(store()->fetchGroupInfo(0)->GroupName.has_value());
+}
+
+// A stand-in that takes the create and answers only when the test says.
+class LateContactsTest : public ContactsTest {
+  protected:
+    void SetUp() override {
+        svc.handlers().addPacket(service::Link::kMain, ManageGroupPackage::kPacketType,
+                                 [](const service::LinkCall&, service::Service&) {});
+        ContactsTest::SetUp();
+    }
+};
+
+// After "数据请求超时" the user goes back to the contacts page and opens its groups; the late
+// answer says the group exists, the group list asks again and shows it, and the page stays.
+TEST_F(LateContactsTest, LateAnswerRefreshesTheGroupsAndStays) {
+    createWithOneUser();
+    ui().advance(31);
+    ASSERT_TRUE(ui().exists("数据请求超时"));
+    ASSERT_TRUE(ui().tap("@back"));
+    ui().advance(0.5);
+    ASSERT_EQ(nav->topViewController(), page);
+    auto seg = ui().findClass<platform::SegmentedControl>();
+    ASSERT_TRUE(seg);
+    ui().tapAt(seg->convertPoint(seg->segmentRect(1).center(), nullptr));
+    ui().settle();
+    ASSERT_EQ(page->groupTable->data->count(), 1u);
+
+    // The group the stand-in made meanwhile, and its answer.
+    {
+        std::lock_guard lock(svc.state().mutex());
+        service::JsonDoc group;
+        ASSERT_TRUE(service::parseJson(
+            R"({"Id":7301,"GroupName":"迟到的群","GroupIcon":"","CreaterId":100001,)"
+            R"("CreatorNickName":"稳健投资者","Members":[100001,2003],"Invited":[]})",
+            group));
+        auto& a = svc.state().allocator();
+        svc.state().data("groups").PushBack(service::Json(group, a), a);
+    }
+    const size_t asked = countOf("140418");
+    const std::string answer =
+        R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
+        R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
+    ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
+                                 {.type = ManageGroupPackage::kPacketType, .body = answer}),
+              1u);
+    ASSERT_TRUE(loop().runUntil([&] { return countOf("140418") > asked; }));
+    settle();
+    EXPECT_TRUE(ui().exists("创建群成功"));
+    EXPECT_EQ(nav->topViewController(), page);
+    EXPECT_EQ(page->groupTable->data->count(), 2u);
+    EXPECT_TRUE(ui().find("迟到的群"));
+    EXPECT_EQ(store()->fetchGroupInfo(7301)->GroupName.value_or(""), "迟到的群");
 }
 
 }  // namespace

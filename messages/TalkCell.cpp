@@ -84,6 +84,18 @@ void TalkCell::setUnread(long long count) {
     unReadCount->setFrame(f);
 }
 
+void TalkCell::setTime(const std::string& text) {
+    constexpr double kGap = 8;
+    timeLable->setText(text);
+    const Rect time = timeLable->frame();
+    const double start =
+        text.empty() ? time.maxX()
+                     : std::max(time.x(), time.maxX() - timeLable->font().measure(text).width);
+    Rect f = userName->frame();
+    f.size.width = std::max(0.0, start - kGap - f.x());
+    userName->setFrame(f);
+}
+
 void TalkCell::setNoticeButtonsShown(bool shown) {
     agreeButton->setHidden(!shown);
     rejectButton->setHidden(!shown);

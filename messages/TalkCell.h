@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
@@ -29,6 +30,9 @@ class TalkCell : public platform::TableViewCell {
 
     // Shows the count (hidden below 1), widening the badge to the text but never below 15.
     void setUnread(long long count);
+    // Shows the time, right-aligned at the row's right margin; the name takes the row's width
+    // up to a small gap before the time's text.
+    void setTime(const std::string& text);
     // Shows or hides the agree and reject buttons; the last message takes the row's width up
     // to the agree button, or to the row's right margin without the buttons.
     void setNoticeButtonsShown(bool shown);

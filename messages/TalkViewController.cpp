@@ -149,6 +149,9 @@ void TalkViewController::buildInputBar() {
     messageTextField->setCornerRadius(3);
     messageTextField->setClipsToBounds(true);
     messageTextField->setDelegate(selfAs<platform::TextFieldDelegate>());
+    // The text and the caret stand a little in from the field's rounded left edge.
+    messageTextField->leftView = std::make_shared<platform::View>(Rect(0, 0, 6, 30));
+    messageTextField->leftViewMode = platform::TextFieldViewMode::Always;
     sendAudioButton = whiteBarButton(Rect(65, 8, W - 10 - 65, 30), "按下开始录音");
     sendAudioButton->addTarget(self, &TalkViewController::recordButton,
                                platform::ControlEventTouchDown);
@@ -216,9 +219,7 @@ void TalkViewController::viewWillDisappear(bool animated) {
     platform::ViewController::viewWillDisappear(animated);
     center().postNotificationName(Notifications::HidenTabbar, platform::Value(false));
     std::weak_ptr<const void> owner = weak_from_this();
-    // Covered by the picker while a group it asked for is on its way: the result still comes
-    // here. Leaving the navigation stack ends the wait.
-    if (!awaitingGroupResult_ || !navigationController()) stopObservingResults();
+    stopObservingResults();
     center().removeObserver(owner, Notifications::ShowMessage);
     center().removeObserver(owner, platform::kKeyboardWillShowNotification);
 }
@@ -392,9 +393,12 @@ bool TalkViewController::shouldChangeCharactersInRange(platform::TextField& fiel
     return false;
 }
 
-bool TalkViewController::textFieldShouldReturn(platform::TextField& field) {
-    field.resignFirstResponder();
-    return true;
+bool TalkViewController::textFieldShouldReturn(platform::TextField&) {
+    // The return key neither sends nor breaks the line. The keys come from the computer's
+    // keyboard, which no focus change hides: the field keeps the focus, so what is typed after
+    // the return key goes on into the message instead of nowhere. The voice toggle still ends
+    // editing.
+    return false;
 }
 
 void TalkViewController::textFieldDidEndEditing(platform::TextField&) {

@@ -101,8 +101,9 @@ class TalkViewController : public platform::ViewController,
     void playSoundURL(platform::Button* sender);
     void backAction();
     void reloadNewMessage(const platform::Notification& note);
-    // A group management result: hides the loading indicator; a created group brings the
-    // user back to the root page; a removal from this group or its dissolution wipes it.
+    // A group management result while the screen is visible: hides the loading indicator; a
+    // removal from this group or its dissolution wipes it and returns to the root page. A
+    // group created from the invitation is left to its GroupCreation.
     void dealResult(const platform::Notification& note);
     void keyboardWillShowTalk(const platform::Notification& note);
 
@@ -154,19 +155,14 @@ class TalkViewController : public platform::ViewController,
     void markRead();
     void zeroUnread();
     void observeKeyboard();
-    // "ResultSuccess" goes to dealResult: while the screen is visible, and from the moment a
-    // group creation it asked for is sent (the picker covers the screen then) until its
-    // result comes or the screen leaves its navigation stack.
+    // "ResultSuccess" goes to dealResult while the screen is visible.
     void observeResults();
     void stopObservingResults();
-    void awaitGroupResult();
     std::shared_ptr<IntoTalkCell> cellOfRow(int row) const;
     void stopWaves(int row, bool left, bool right);
     std::string ownUserId() const;
 
     bool recording_ = false;
-    // A group creation was sent from the picker and its result has not come yet.
-    bool awaitingGroupResult_ = false;
     // The list read again after new messages, once per run-loop turn however many came.
     platform::ScheduledCall reloadForMessages_;
     // Row heights, by row (negative: not laid out yet), and the cell they are laid out in.

@@ -7,13 +7,13 @@
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
 #include "messages/ChatMessageBody.h"
+#include "messages/GroupCreation.h"
 #include "messages/IntoTalkCell.h"
 #include "messages/ManageGroupPackage.h"
 #include "messages/SelectorViewController.h"
 #include "messages/TableViewController.h"
 #include "messages/TalkViewController.h"
 #include "platform/foundation/Log.h"
-#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -93,15 +93,9 @@ void TalkViewController::intoSelector() {
     auto picker = std::make_shared<SelectorViewController>();
     std::weak_ptr<TalkViewController> weak = selfAs<TalkViewController>();
     picker->finishAction = [weak](const platform::List& chosen) {
-        // The picker stays over this screen with its indicator until the result comes.
-        if (auto me = weak.lock()) me->awaitGroupResult();
-        auto& settings = platform::UserDefaults::standardUserDefaults();
-        const platform::Value nick = settings.objectForKey("NickName");
-        ManageGroupPackage::sendManageGroupType(
-            kGroupCreate, 0,
-            int32_t(ManageGroupPackage::integerValue(settings.stringForKey("UserId"))),
-            nick.isString() ? std::optional(nick.string()) : std::nullopt,
-            platform::Value(SelectorViewController::joinedIds(chosen)));
+        // The picker stays over this screen with its indicator until the answer comes; the
+        // creation waits for it even if this screen goes.
+        GroupCreation::send(weak.lock(), SelectorViewController::joinedIds(chosen));
     };
     if (auto nav = navigationController()) nav->pushViewController(picker, true);
 }
@@ -147,47 +141,22 @@ void TalkViewController::observeResults() {
 }
 
 void TalkViewController::stopObservingResults() {
-    awaitingGroupResult_ = false;
     center().removeObserver(weak_from_this(), Notifications::ResultSuccess);
 }
 
-void TalkViewController::awaitGroupResult() {
-    awaitingGroupResult_ = true;
-    observeResults();
-}
-
 void TalkViewController::dealResult(const platform::Notification& note) {
-    auto nav = navigationController();
-    // Off its navigation stack (the user left while the result was on its way): nothing of
-    // this screen is shown any more.
-    if (!nav && !isVisible()) {
-        stopObservingResults();
-        return;
-    }
-    WDAlert::shareAlert()->hiddenHUD();
     auto info = note.object.object<GroupInfo>();
-    if (!info) return;
-    if (info->Type == kGroupCreate) {
-        // The answer to the creation asked for here: hidden again, the screen hears results
-        // only while it is visible.
-        if (awaitingGroupResult_) {
-            awaitingGroupResult_ = false;
-            if (!isVisible()) stopObservingResults();
-        }
-        // As on the contacts page: a refused creation made no group to store.
-        const bool failed =
-            !info->Info.value_or("").empty() && ManageGroupPackage::integerValue(info->Info) < 1;
-        if (!failed) (void)wines_model::shareObject()->insertOneGroupInfo(*info);
-        if (nav) nav->popToRootViewController(true);
-        return;
-    }
-    if (!groupDict) return;
+    // A group created from this screen's invitation is its GroupCreation's: stored, and the
+    // picker's indicator hidden, whether or not this screen is still there.
+    if (info && info->Type == kGroupCreate) return;
+    WDAlert::shareAlert()->hiddenHUD();
+    if (!info || !groupDict) return;
     const int64_t infoValue = ChatMessageBody::integerOfId(info->Info.value_or(""));
     if (groupDict->integerForKey("Id") == info->GroupId && infoValue == 2 &&
         (info->Type == 3 || info->Type == 4)) {
         wines_model::shareObject()
             ->deletePrivateMessage(std::to_string(groupDict->integerForKey("Id")), ownUserId())
             .ignore();
-        if (nav) nav->popToRootViewController(true);
+        if (auto nav = navigationController()) nav->popToRootViewController(true);
     }
 }

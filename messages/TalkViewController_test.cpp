@@ -162,6 +162,31 @@ TEST_F(ChatTest, TextIsStoredThenSent) {
     EXPECT_EQ(json["UsersName"].string(), "稳健投资者");
 }
 
+// The return key sends nothing and keeps the keyboard in the field: what is typed after it
+// goes on into the same message, in a private and a group chat alike.
+TEST_F(ChatTest, ReturnKeepsTheFocusAndTypingGoesOn) {
+    for (const bool group : {false, true}) {
+        auto chat = group ? open("6001", "6001", true) : open("2001", "80001");
+        const int type = group ? ChatMessageBody::kGroupMessage : ChatMessageBody::kPrivateMessage;
+        ASSERT_TRUE(ui().tap(chat->messageTextField));
+        ASSERT_TRUE(ui().type("第一行"));
+        ASSERT_TRUE(ui().type("\n"));
+        EXPECT_TRUE(chat->messageTextField->isFirstResponder()) << group;
+        EXPECT_TRUE(chat->talkArray.empty()) << group;
+        EXPECT_TRUE(bodiesNow(type).empty()) << group;
+        ASSERT_TRUE(ui().type("第二行😀👍")) << group;
+        EXPECT_EQ(chat->messageTextField->text(), "第一行第二行😀👍");
+        ASSERT_TRUE(ui().tap("发送"));
+        const auto bodies = waitForBodies(type, 1);
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_EQ(messageOf(bodies[0])["Content"].string(), "第一行第二行😀👍") << group;
+        ASSERT_EQ(chat->talkArray.size(), 1u);
+        EXPECT_EQ(chat->talkArray[0]->content, "第一行第二行😀👍");
+        nav->popViewController(false);
+        ui().advance(0.5);
+    }
+}
+
 // Sent before the room id is known: "RoomId" 0, and the row joins the room with the reply.
 TEST_F(ChatTest, MessageBeforeTheRoomIdJoinsTheRoomLater) {
     svc.setCodeSilent("50086", true);

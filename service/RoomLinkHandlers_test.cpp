@@ -4,6 +4,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "platform/foundation/Base64.h"
@@ -266,6 +267,52 @@ TEST_F(RoomLinkTest, PictureUploadAnswersAddressesItServes) {
                                                  res->body.size());
         ASSERT_TRUE(picture);
         EXPECT_EQ(picture->pixelWidth(), std::string(key) == "img" ? 200 : 400);
+    }
+}
+
+// The name in an upload's addresses: "/pictures/upload/<name>.png".
+std::string uploadedName(Service& svc, httplib::Client& client, const std::string& b64) {
+    auto res = client.Post("/req.aspx", httplib::Params{{"CMDId", "110205"},
+                                                        {"JSon", R"({"userId":"7","orgImg":")" +
+                                                                     b64 + R"(","tag":1})"}});
+    JsonDoc doc;
+    if (!res || !parseJson(res->body, doc) || intOf(member(doc, "Code")) != 0) return {};
+    const std::string address = textOf(member(doc["Data"][0], "orgimg"));
+    const std::string prefix = svc.pictureURL("upload", "");
+    const std::string stem = prefix.substr(0, prefix.size() - 4);  // without ".png"
+    if (address.rfind(stem, 0) != 0 || !address.ends_with(".png")) return {};
+    return address.substr(stem.size(), address.size() - stem.size() - 4);
+}
+
+// Upload names count up within a run and never come again in another: a stand-in started
+// again (in-process, or a new program) gives names the first run never gave.
+TEST(UploadNames, NeverRepeatAcrossRestarts) {
+    const std::string b64 = platform::Base64::encode(
+        platform::Image::withColor(platform::Color::rgb(200, 0, 0), {8, 8})->encodePng());
+    Service svc;
+    Service::Options tagged;
+    tagged.uploadTag = "runA";
+    ASSERT_TRUE(svc.start(tagged).ok());
+    {
+        httplib::Client client("127.0.0.1", svc.ports().http);
+        EXPECT_EQ(uploadedName(svc, client, b64), "runA-1");
+        EXPECT_EQ(uploadedName(svc, client, b64), "runA-2");
+    }
+    svc.stop();
+
+    std::set<std::string> seen = {"runA-1", "runA-2"};
+    for (int run = 0; run < 3; ++run) {
+        ASSERT_TRUE(svc.start().ok());
+        httplib::Client client("127.0.0.1", svc.ports().http);
+        const std::string name = uploadedName(svc, client, b64);
+        ASSERT_FALSE(name.empty());
+        EXPECT_TRUE(name.ends_with("-1")) << name;
+        EXPECT_TRUE(seen.insert(name).second) << name << " came again";
+        // The name is one the stand-in serves.
+        auto res = client.Get("/pictures/upload/" + name + ".png");
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        svc.stop();
     }
 }
 

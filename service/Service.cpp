@@ -1,8 +1,10 @@
 #include "service/Service.h"
 
 #include <asio.hpp>
+#include <chrono>
 #include <iostream>
 #include <optional>
+#include <random>
 
 #include "service/AudioServer.h"
 #include "service/HttpFront.h"
@@ -12,7 +14,28 @@
 namespace service {
 namespace {
 thread_local bool tOnIoThread = false;
+
+std::string base36(unsigned long long v, std::size_t width) {
+    std::string out;
+    do {
+        out.insert(out.begin(), "0123456789abcdefghijklmnopqrstuvwxyz"[v % 36]);
+        v /= 36;
+    } while (v != 0);
+    if (out.size() < width) out.insert(0, width - out.size(), '0');
+    return out;
 }
+
+// A run's own tag: the start's millisecond, and a random part for two runs started in the
+// same one.
+std::string runTag() {
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::system_clock::now().time_since_epoch())
+                        .count();
+    std::random_device random;
+    return base36(static_cast<unsigned long long>(ms), 0) +
+           base36(random() % (36 * 36 * 36 * 36), 4);
+}
+}  // namespace
 
 // The links' I/O context and its thread.
 class IoRunner {
@@ -62,6 +85,8 @@ Status Service::start(const Options& options) {
     linkSilent_[1] = false;
     recorder_.clear();
     messages_.clear();
+    uploadTag_ = options.uploadTag.empty() ? runTag() : options.uploadTag;
+    uploads_ = 0;
 
     io_ = std::make_unique<IoRunner>();
     auto sink = [this](Link link, ConnectionId id, const InPacket& packet) {
@@ -151,6 +176,10 @@ std::string Service::httpBase() const {
 
 std::string Service::endpoint() const {
     return httpBase() + "/req.aspx";
+}
+
+std::string Service::nextUploadName() {
+    return uploadTag_ + "-" + std::to_string(++uploads_);
 }
 
 std::string Service::pictureURL(const std::string& kind, const std::string& id) const {

@@ -69,6 +69,10 @@ struct ServiceOptions {
     // bound (does not read) is closed (LinkServer.h).
     std::size_t maxQueuedBytes = 4u << 20;
     std::chrono::milliseconds overBoundFor{2000};
+    // What the names of this run's uploaded pictures start with (letters and digits), so that
+    // no name of one run is given again by another: the client keeps pictures by address.
+    // Empty: made at start from the wall clock and a random number.
+    std::string uploadTag;
 };
 
 struct ServicePorts {
@@ -100,6 +104,8 @@ class Service {
     // "http://<host>:<http port>/pictures/<kind>/<id>.png"
     [[nodiscard]] std::string pictureURL(const std::string& kind, const std::string& id) const;
     [[nodiscard]] Pictures& pictures() { return pictures_; }
+    // A new name for an uploaded picture: "<upload tag>-<n>", n counting from 1 in each run.
+    [[nodiscard]] std::string nextUploadName();
 
     // Sending on a link. `to`: one connection, or kAllConnections. Return the number of
     // connections the bytes were queued for (0 when none is open or the service is stopped).
@@ -161,6 +167,8 @@ class Service {
     MessageKeeper messages_;
     HandlerTable handlers_;
     Pictures pictures_;
+    std::string uploadTag_;  // set by start(), before any request is taken
+    std::atomic<long long> uploads_{0};
     std::atomic<bool> running_{false};
 
     std::shared_mutex lifecycle_;

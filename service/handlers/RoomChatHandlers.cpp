@@ -4,10 +4,10 @@
 //             data("roomchat") "history"
 //   110205    {"userId", "orgImg" (Base64 of a JPEG or PNG), "tag"} -> "Data": [{"img",
 //             "orgimg", "tag"}]: the addresses of a thumbnail and of the picture as sent,
-//             which the stand-in then serves under "/pictures/upthumb/" and "/pictures/upload/".
+//             which the stand-in then serves under "/pictures/upthumb/" and "/pictures/upload/"
+//             with a name no other run of the stand-in gives (Service::nextUploadName).
 //             Refused (Code 1) without a user id or when the text is not a picture.
 #include <algorithm>
-#include <atomic>
 #include <string>
 
 #include "platform/foundation/Base64.h"
@@ -34,13 +34,12 @@ std::deque<std::string>& historyOfRoom(State& state, long long room) {
 }
 
 HttpReply uploadChatPicture(const HttpCall& call, Service& svc) {
-    static std::atomic<long long> uploads{0};
     if (call.text("userId").empty()) return errorReply(1, "请先登录");
     const auto bytes = platform::Base64::decodeIgnoringWhitespace(call.text("orgImg"));
     if (!bytes) return errorReply(1, "图片格式错误");
     const auto picture = platform::Image::fromData(*bytes);
     if (!picture) return errorReply(1, "图片格式错误");
-    const std::string id = std::to_string(++uploads);
+    const std::string id = svc.nextUploadName();
     svc.pictures().store("upload", id, std::string(bytes->begin(), bytes->end()));
     const platform::Size size = picture->size();
     const double scale = std::min(1.0, kThumbSide / std::max({size.width, size.height, 1.0}));
