@@ -279,6 +279,8 @@ TEST(QuoteStyleTest, ColourSignAndChange) {
         {11, 10, Color::rgb(184, 25, 37), "+10.00%"},
         {9, 10, Color::rgb(50, 127, 20), "-10.00%"},
         {10, 10, Color::lightGray(), "0.00%"},
+        // A fall that rounds to nothing shows no sign.
+        {1.19999, 1.2, Color::rgb(50, 127, 20), "0.00%"},
         {10, 0, Color::rgb(184, 25, 37), "--"},
     };
     for (const Case& c : cases) {
