@@ -127,10 +127,13 @@ void QuickViewController::initViews() {
     auto top = std::make_shared<Button>(Rect{rb.size.width - 60, rb.size.height - 80, 40, 40});
     top->setImage("alerts_top_nor");
     top->setImage("alerts_top_press", ControlStateSelected);
+    top->setAccessibilityLabel("top");
     top->addAction(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->quickScrollToTop();
     });
     radio->addSubview(top);
+    // Scrolled to its end, the list's last row lies clear above the button.
+    quickTableView->setBottomClearance(quickTableView->frame().maxY() - top->frame().y() + 5);
 }
 
 void QuickViewController::buildRadioBar(double W) {
