@@ -4,6 +4,7 @@
 #include "core/util/FactoryFunction.h"
 #include "core/util/Notifications.h"
 #include "core/util/Utils.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -116,7 +117,67 @@ void MySelectedPage::refrushList(const List& list) {
     optionZixuan = platform::Array::make();
     for (std::size_t i = 0; list && i < list->count(); ++i)
         (i < 4 ? mustZixuan : optionZixuan)->addObject(list->objectAtIndex(i));
+    // What does not show is not drawn again: the grid is rebuilt when it shows.
+    if (!showing()) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
     collection->reloadData();
+}
+
+bool MySelectedPage::showing() const {
+    return window() && !isHidden() && !covered_;
+}
+
+void MySelectedPage::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    showingChanged();
+}
+
+void MySelectedPage::setHidden(bool h) {
+    const bool was = isHidden();
+    View::setHidden(h);
+    if (was != h) showingChanged();
+}
+
+void MySelectedPage::didMoveToWindow() {
+    View::didMoveToWindow();
+    showingChanged();
+}
+
+void MySelectedPage::showingChanged() {
+    const bool shows = showing();
+    if (shows && reloadPending_ && collection) {
+        reloadPending_ = false;
+        collection->reloadData();
+    }
+    if (!tickerStarted_) return;
+    if (!shows) {
+        if (ticker_) ticker_->invalidate();
+        ticker_.reset();
+        return;
+    }
+    if (ticker_) return;
+    std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
+    ticker_ = platform::Timer::scheduledTimer(platform::milliseconds(20), true,
+                                              std::function<void()>([weak] {
+                                                  if (auto page = weak.lock()) page->runNews();
+                                              }));
+}
+
+bool MySelectedPage::tickerRunning() const {
+    return ticker_ && ticker_->isValid();
+}
+
+void MySelectedPage::openQuote(const Dict& record) {
+    auto owner = viewController();
+    auto nav = owner ? owner->navigationController() : nullptr;
+    if (!nav || !record) return;
+    auto page = std::make_shared<QuotesChartViewController>();
+    page->setPankou(record);
+    nav->pushViewController(page, true);
 }
 
 void MySelectedPage::buildHeader() {
@@ -132,11 +193,16 @@ void MySelectedPage::buildHeader() {
     tiles.push_back(strip);
     header->insertSubview(backing, 0);
     header->insertSubview(strip, 1);
+    std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
     for (std::size_t l = 0; l < mustZixuan->count(); ++l) {
         auto tile = std::make_shared<CellAsset>(Rect((b + 10) * double(l) + 10, 10, b, b));
-        fillQuoteLabels(*tile, *tile->name, *tile->price, *tile->flv,
-                        mustZixuan->objectAtIndex(l).asDict(),
+        const Dict record = mustZixuan->objectAtIndex(l).asDict();
+        fillQuoteLabels(*tile, *tile->name, *tile->price, *tile->flv, record,
                         lastChanged(replaceZixuan, mustZixuan, l), Color::clear());
+        tile->addGestureRecognizer(
+            std::make_shared<platform::TapGesture>([weak, record](platform::GestureRecognizer&) {
+                if (auto self = weak.lock()) self->openQuote(record);
+            }));
         strip->addSubview(tile);
     }
     const Rect bar(0, strip->frame().maxY() + 1.6, W, 30);
@@ -215,16 +281,13 @@ std::shared_ptr<platform::View> MySelectedPage::viewForSupplementaryElement(
 
 void MySelectedPage::didSelectItemAtIndexPath(platform::CollectionView&,
                                               const platform::IndexPath& ip) {
-    auto owner = viewController();
-    auto nav = owner ? owner->navigationController() : nullptr;
-    if (!nav) return;
-    if (std::size_t(ip.item()) >= optionZixuan->count()) {
-        nav->pushViewController(std::make_shared<ChangeZiXuanViewController>(), true);
+    if (std::size_t(ip.item()) < optionZixuan->count()) {
+        openQuote(optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict());
         return;
     }
-    auto page = std::make_shared<QuotesChartViewController>();
-    page->setPankou(optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict());
-    nav->pushViewController(page, true);
+    auto owner = viewController();
+    auto nav = owner ? owner->navigationController() : nullptr;
+    if (nav) nav->pushViewController(std::make_shared<ChangeZiXuanViewController>(), true);
 }
 
 platform::Size MySelectedPage::sizeForItemAtIndexPath(platform::CollectionView&,
@@ -304,11 +367,8 @@ void MySelectedPage::dealNews() {
     tickerStart_ = platform::RunLoop::main().schedule(platform::seconds(2), [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->ticker_ = platform::Timer::scheduledTimer(platform::milliseconds(20), true,
-                                                        std::function<void()>([weak] {
-                                                            if (auto page = weak.lock())
-                                                                page->runNews();
-                                                        }));
+        self->tickerStarted_ = true;
+        self->showingChanged();
     });
 }
 

@@ -258,16 +258,21 @@ TEST_F(QuotesListTest, TheFirstVisitShowsTheChooserOnce) {
     open();
     EXPECT_TRUE(ui().findClass<SelecteKinds>());
     EXPECT_EQ(defaults().integerForKey(QuotesListViewController::kFirstVisitKey), 1);
+    // The watchlist page under the chooser rests.
+    ASSERT_TRUE(page->mySelectedPage);
+    EXPECT_TRUE(page->mySelectedPage->isCovered());
     auto close = ui().findAccessibility("close");
     ASSERT_TRUE(close);
     ASSERT_TRUE(ui().tap(close));
     settle();
     EXPECT_FALSE(ui().findClass<SelecteKinds>());
+    EXPECT_FALSE(page->mySelectedPage->isCovered());
     page->viewDidAppear(false);
     EXPECT_FALSE(ui().findClass<SelecteKinds>());
     // The strip's button opens it whenever asked.
     ASSERT_TRUE(ui().tap(ui().findAccessibility("kinds")));
     EXPECT_TRUE(ui().findClass<SelecteKinds>());
+    EXPECT_TRUE(page->mySelectedPage->isCovered());
 }
 
 TEST(QuoteStyleTest, ColourSignAndChange) {
