@@ -123,7 +123,34 @@ void MySelectedPage::refrushList(const List& list) {
         return;
     }
     reloadPending_ = false;
-    collection->reloadData();
+    if (!refillInPlace()) collection->reloadData();
+}
+
+bool MySelectedPage::refillInPlace() {
+    if (!collection->hasLoadedData() || !header || assets_.size() != mustZixuan->count() ||
+        collection->numberOfItemsInSection(0) != int(optionZixuan->count()) + 1)
+        return false;
+    for (std::size_t l = 0; l < assets_.size(); ++l) {
+        CellAsset& tile = *assets_[l];
+        fillQuoteLabels(tile, *tile.name, *tile.price, *tile.flv,
+                        mustZixuan->objectAtIndex(l).asDict(),
+                        lastChanged(replaceZixuan, mustZixuan, l), Color::clear());
+    }
+    // Cells off the screen are filled when they come onto it.
+    for (const platform::IndexPath& ip : collection->indexPathsForVisibleItems()) {
+        const auto item = std::size_t(ip.item());
+        auto cell = collection->cellForItemAtIndexPath(ip);
+        if (!cell || item >= optionZixuan->count()) continue;
+        auto& content = cell->contentView();
+        auto label = [&](int tag) {
+            return std::dynamic_pointer_cast<platform::Label>(content.viewWithTag(tag));
+        };
+        auto name = label(kGridNameTag), price = label(kGridPriceTag), flv = label(kGridChangeTag);
+        if (!name || !price || !flv) return false;
+        fillQuoteLabels(*cell, *name, *price, *flv, optionZixuan->objectAtIndex(item).asDict(),
+                        lastChanged(replaceOptionZixuan, optionZixuan, item), kGridBackground);
+    }
+    return true;
 }
 
 bool MySelectedPage::showing() const {
@@ -185,6 +212,7 @@ void MySelectedPage::buildHeader() {
     if (!header) header = std::make_shared<platform::View>(Rect(0, 0, W, b + 54));
     for (const auto& t : tiles) t->removeFromSuperview();
     tiles.clear();
+    assets_.clear();
     auto backing = std::make_shared<platform::View>(Rect(0, 0, W, b + 54));
     backing->setBackgroundColor(Color::black());
     auto strip = std::make_shared<platform::View>(Rect(0, 0, W, b + 20));
@@ -196,14 +224,18 @@ void MySelectedPage::buildHeader() {
     std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
     for (std::size_t l = 0; l < mustZixuan->count(); ++l) {
         auto tile = std::make_shared<CellAsset>(Rect((b + 10) * double(l) + 10, 10, b, b));
-        const Dict record = mustZixuan->objectAtIndex(l).asDict();
-        fillQuoteLabels(*tile, *tile->name, *tile->price, *tile->flv, record,
+        fillQuoteLabels(*tile, *tile->name, *tile->price, *tile->flv,
+                        mustZixuan->objectAtIndex(l).asDict(),
                         lastChanged(replaceZixuan, mustZixuan, l), Color::clear());
+        // The tile opens the record it shows at the time of the tap.
         tile->addGestureRecognizer(
-            std::make_shared<platform::TapGesture>([weak, record](platform::GestureRecognizer&) {
-                if (auto self = weak.lock()) self->openQuote(record);
+            std::make_shared<platform::TapGesture>([weak, l](platform::GestureRecognizer&) {
+                auto self = weak.lock();
+                if (self && l < self->mustZixuan->count())
+                    self->openQuote(self->mustZixuan->objectAtIndex(l).asDict());
             }));
         strip->addSubview(tile);
+        assets_.push_back(tile);
     }
     const Rect bar(0, strip->frame().maxY() + 1.6, W, 30);
     if (!newBg) {

@@ -146,6 +146,45 @@ TEST_F(MySelectedPageTest, TheTickerRestsWhileThePageDoesNotShow) {
     }
 }
 
+TEST_F(MySelectedPageTest, AListDrawsAgainOnlyWhatChanged) {
+    open();
+    auto six = [](double a, double e) {
+        return quotes({quote("A", a, 10), quote("B", 9, 10), quote("C", 10, 10), quote("D", 10, 0),
+                       quote("E", e, 4), quote("F", 3, 4)});
+    };
+    page->refrushList(six(11, 5));
+    settle(0.1);
+    Surface kept(640, 1136, 2.0);
+    (void)scope.window().paintChanges(kept);
+    // The same quotes again: nothing to draw.
+    page->refrushList(six(11, 5));
+    EXPECT_TRUE(scope.window().changedAreas().empty());
+    // A tile's and a cell's quotes move: those two are drawn again, and nothing else.
+    const auto tileA = tiles()[0];
+    page->refrushList(six(12, 6));
+    auto cellE = page->collection->cellForItemAtIndexPath(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cellE);
+    // Their frames, out to whole pixels and the edge a drawing may reach past them.
+    const Rect a = tileA->frameInWindow().inset(-1, -1), e = cellE->frameInWindow().inset(-1, -1);
+    ASSERT_FALSE(scope.window().changedAreas().empty());
+    for (const Rect& r : scope.window().changedAreas())
+        EXPECT_TRUE(a.contains(r) || e.contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(tiles()[0], tileA);
+    EXPECT_EQ(tileA->price->text(), "12.00");
+    EXPECT_TRUE(ui().find("6.00"));
+    ui().advance(0.4);
+    EXPECT_EQ(tileA->price->textColor(), Color::rgb(184, 25, 37));
+    // The tile opens the quote it shows now.
+    page->refrushList(quotes({quote("Q", 12, 10), quote("B", 9, 10), quote("C", 10, 10),
+                              quote("D", 10, 0), quote("E", 6, 4), quote("F", 3, 4)}));
+    ASSERT_TRUE(ui().tap("Q名"));
+    settle(0.1);
+    auto detail = std::dynamic_pointer_cast<QuotesChartViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->pankou->objectForKey("kind").string(), "Q");
+}
+
 TEST_F(MySelectedPageTest, ACoveredPageIsNotDrawnAgainUntilItShows) {
     open();
     auto five = [](double last) {
