@@ -127,7 +127,6 @@ void QuickViewController::initViews() {
     auto top = std::make_shared<Button>(Rect{rb.size.width - 60, rb.size.height - 80, 40, 40});
     top->setImage("alerts_top_nor");
     top->setImage("alerts_top_press", ControlStateSelected);
-    top->setAccessibilityLabel("top");
     top->addAction(ControlEventTouchUpInside, [weak](Control&) {
         if (auto self = weak.lock()) self->quickScrollToTop();
     });

@@ -184,8 +184,14 @@ TEST_F(QuickViewTest, TheBackToTopButtonLeavesTheLastRowClear) {
         open();
         auto& list = *tab->quickTableView;
         ASSERT_EQ(list.data->count(), size_t(items));
-        auto top = ui().findAccessibility("top");
-        ASSERT_TRUE(top);
+        // The back-to-top button, known by its picture.
+        const auto found = ui().findAll([](View& v) {
+            auto* b = dynamic_cast<Button*>(&v);
+            auto img = b ? b->imageForState(ControlStateNormal) : nullptr;
+            return img && img->name() == "alerts_top_nor";
+        });
+        ASSERT_EQ(found.size(), 1u);
+        const auto top = found.front();
         const double end = list.contentSize().height - list.bounds().height();
         ASSERT_GT(end, 0) << items;
         list.setContentOffset({0, end});
