@@ -4,6 +4,7 @@
 #include "core/util/FactoryFunction.h"
 #include "core/util/Notifications.h"
 #include "core/util/Utils.h"
+#include "platform/ui/Gestures.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/NavigationController.h"
 #include "platform/ui/Screen.h"
@@ -116,7 +117,94 @@ void MySelectedPage::refrushList(const List& list) {
     optionZixuan = platform::Array::make();
     for (std::size_t i = 0; list && i < list->count(); ++i)
         (i < 4 ? mustZixuan : optionZixuan)->addObject(list->objectAtIndex(i));
-    collection->reloadData();
+    // What does not show is not drawn again: the grid is rebuilt when it shows.
+    if (!showing()) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
+    if (!refillInPlace()) collection->reloadData();
+}
+
+bool MySelectedPage::refillInPlace() {
+    if (!collection->hasLoadedData() || !header || assets_.size() != mustZixuan->count() ||
+        collection->numberOfItemsInSection(0) != int(optionZixuan->count()) + 1)
+        return false;
+    for (std::size_t l = 0; l < assets_.size(); ++l) {
+        CellAsset& tile = *assets_[l];
+        fillQuoteLabels(tile, *tile.name, *tile.price, *tile.flv,
+                        mustZixuan->objectAtIndex(l).asDict(),
+                        lastChanged(replaceZixuan, mustZixuan, l), Color::clear());
+    }
+    // Cells off the screen are filled when they come onto it.
+    for (const platform::IndexPath& ip : collection->indexPathsForVisibleItems()) {
+        const auto item = std::size_t(ip.item());
+        auto cell = collection->cellForItemAtIndexPath(ip);
+        if (!cell || item >= optionZixuan->count()) continue;
+        auto& content = cell->contentView();
+        auto label = [&](int tag) {
+            return std::dynamic_pointer_cast<platform::Label>(content.viewWithTag(tag));
+        };
+        auto name = label(kGridNameTag), price = label(kGridPriceTag), flv = label(kGridChangeTag);
+        if (!name || !price || !flv) return false;
+        fillQuoteLabels(*cell, *name, *price, *flv, optionZixuan->objectAtIndex(item).asDict(),
+                        lastChanged(replaceOptionZixuan, optionZixuan, item), kGridBackground);
+    }
+    return true;
+}
+
+bool MySelectedPage::showing() const {
+    return window() && !isHidden() && !covered_;
+}
+
+void MySelectedPage::setCovered(bool covered) {
+    if (covered == covered_) return;
+    covered_ = covered;
+    showingChanged();
+}
+
+void MySelectedPage::setHidden(bool h) {
+    const bool was = isHidden();
+    View::setHidden(h);
+    if (was != h) showingChanged();
+}
+
+void MySelectedPage::didMoveToWindow() {
+    View::didMoveToWindow();
+    showingChanged();
+}
+
+void MySelectedPage::showingChanged() {
+    const bool shows = showing();
+    if (shows && reloadPending_ && collection) {
+        reloadPending_ = false;
+        collection->reloadData();
+    }
+    if (!tickerStarted_) return;
+    if (!shows) {
+        if (ticker_) ticker_->invalidate();
+        ticker_.reset();
+        return;
+    }
+    if (ticker_) return;
+    std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
+    ticker_ = platform::Timer::scheduledTimer(platform::milliseconds(20), true,
+                                              std::function<void()>([weak] {
+                                                  if (auto page = weak.lock()) page->runNews();
+                                              }));
+}
+
+bool MySelectedPage::tickerRunning() const {
+    return ticker_ && ticker_->isValid();
+}
+
+void MySelectedPage::openQuote(const Dict& record) {
+    auto owner = viewController();
+    auto nav = owner ? owner->navigationController() : nullptr;
+    if (!nav || !record) return;
+    auto page = std::make_shared<QuotesChartViewController>();
+    page->setPankou(record);
+    nav->pushViewController(page, true);
 }
 
 void MySelectedPage::buildHeader() {
@@ -124,6 +212,7 @@ void MySelectedPage::buildHeader() {
     if (!header) header = std::make_shared<platform::View>(Rect(0, 0, W, b + 54));
     for (const auto& t : tiles) t->removeFromSuperview();
     tiles.clear();
+    assets_.clear();
     auto backing = std::make_shared<platform::View>(Rect(0, 0, W, b + 54));
     backing->setBackgroundColor(Color::black());
     auto strip = std::make_shared<platform::View>(Rect(0, 0, W, b + 20));
@@ -132,12 +221,21 @@ void MySelectedPage::buildHeader() {
     tiles.push_back(strip);
     header->insertSubview(backing, 0);
     header->insertSubview(strip, 1);
+    std::weak_ptr<MySelectedPage> weak = selfAs<MySelectedPage>();
     for (std::size_t l = 0; l < mustZixuan->count(); ++l) {
         auto tile = std::make_shared<CellAsset>(Rect((b + 10) * double(l) + 10, 10, b, b));
         fillQuoteLabels(*tile, *tile->name, *tile->price, *tile->flv,
                         mustZixuan->objectAtIndex(l).asDict(),
                         lastChanged(replaceZixuan, mustZixuan, l), Color::clear());
+        // The tile opens the record it shows at the time of the tap.
+        tile->addGestureRecognizer(
+            std::make_shared<platform::TapGesture>([weak, l](platform::GestureRecognizer&) {
+                auto self = weak.lock();
+                if (self && l < self->mustZixuan->count())
+                    self->openQuote(self->mustZixuan->objectAtIndex(l).asDict());
+            }));
         strip->addSubview(tile);
+        assets_.push_back(tile);
     }
     const Rect bar(0, strip->frame().maxY() + 1.6, W, 30);
     if (!newBg) {
@@ -215,16 +313,13 @@ std::shared_ptr<platform::View> MySelectedPage::viewForSupplementaryElement(
 
 void MySelectedPage::didSelectItemAtIndexPath(platform::CollectionView&,
                                               const platform::IndexPath& ip) {
-    auto owner = viewController();
-    auto nav = owner ? owner->navigationController() : nullptr;
-    if (!nav) return;
-    if (std::size_t(ip.item()) >= optionZixuan->count()) {
-        nav->pushViewController(std::make_shared<ChangeZiXuanViewController>(), true);
+    if (std::size_t(ip.item()) < optionZixuan->count()) {
+        openQuote(optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict());
         return;
     }
-    auto page = std::make_shared<QuotesChartViewController>();
-    page->setPankou(optionZixuan->objectAtIndex(std::size_t(ip.item())).asDict());
-    nav->pushViewController(page, true);
+    auto owner = viewController();
+    auto nav = owner ? owner->navigationController() : nullptr;
+    if (nav) nav->pushViewController(std::make_shared<ChangeZiXuanViewController>(), true);
 }
 
 platform::Size MySelectedPage::sizeForItemAtIndexPath(platform::CollectionView&,
@@ -304,11 +399,8 @@ void MySelectedPage::dealNews() {
     tickerStart_ = platform::RunLoop::main().schedule(platform::seconds(2), [weak] {
         auto self = weak.lock();
         if (!self) return;
-        self->ticker_ = platform::Timer::scheduledTimer(platform::milliseconds(20), true,
-                                                        std::function<void()>([weak] {
-                                                            if (auto page = weak.lock())
-                                                                page->runNews();
-                                                        }));
+        self->tickerStarted_ = true;
+        self->showingChanged();
     });
 }
 

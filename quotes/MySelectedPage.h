@@ -2,8 +2,12 @@
 // the fixed instruments that open every watchlist reply, a news bar whose ticker runs the
 // latest news flashes right to left (request 160601 and the push "QiuckNewsPush"), and a grid
 // of the user's watchlist, four to a row, ending in an add cell that opens the watchlist
-// editor. A quote cell opens the quote detail page. The quotes tab hands it every watchlist
-// list (refrushList); it asks the quote server nothing itself. Main thread.
+// editor. A tile or a quote cell opens the quote detail page. The quotes tab hands it every
+// watchlist list (refrushList); it asks the quote server nothing itself. A list of as many
+// records as the one before refills the tiles and cells on screen in place, so that only
+// what changed is drawn again. While the page does not show (out of the window, hidden, or
+// covered by the tab's chooser) its ticker rests and a list that comes is shown when the
+// page shows again. Main thread.
 #pragma once
 
 #include <memory>
@@ -16,6 +20,8 @@
 #include "platform/ui/CollectionView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
+
+class CellAsset;
 
 class MySelectedPage : public platform::View,
                        public platform::CollectionViewDataSource,
@@ -35,6 +41,16 @@ class MySelectedPage : public platform::View,
     void runNews();
     // Adds a news item at the front, keeping at most kMaxNews.
     void addNewsFront(const platform::Dict& item);
+    // Pushes the detail page of a quote record on the navigation controller that holds the
+    // page.
+    void openQuote(const platform::Dict& record);
+    // Set by the quotes tab while its chooser lies over the whole page.
+    void setCovered(bool covered);
+    bool isCovered() const { return covered_; }
+    // In a window, not hidden and not covered.
+    bool showing() const;
+    // Whether the ticker's timer runs (it rests while the page does not show).
+    bool tickerRunning() const;
 
     platform::List mustZixuan = platform::Array::make();
     platform::List optionZixuan = platform::Array::make();
@@ -46,6 +62,7 @@ class MySelectedPage : public platform::View,
     std::shared_ptr<platform::View> newBg;
     std::shared_ptr<platform::Label> quickNews;
     std::shared_ptr<platform::View> header;
+    // The header's backing and tile strip.
     std::vector<std::shared_ptr<platform::View>> tiles;
 
     // CollectionView data source and delegate.
@@ -61,15 +78,29 @@ class MySelectedPage : public platform::View,
                                                                int) override;
     platform::Size referenceSizeForHeaderInSection(platform::CollectionView&, int) override;
 
+    void setHidden(bool h) override;
+    void didMoveToWindow() override;
     const char* className() const override { return "MySelectedPage"; }
 
   private:
     void setUp();
     void buildHeader();
+    // Fills the header's tiles and the grid's cells on screen from the lists; false (nothing
+    // done) when the lists no longer fit what is built.
+    bool refillInPlace();
+    // Runs the ticker's timer exactly while the page shows (once the ticker was started), and
+    // shows a list that came while it did not.
+    void showingChanged();
 
     platform::NotificationCenter::ObserverId observer_ = 0;
     std::shared_ptr<platform::Timer> ticker_;
     platform::ScheduledCall tickerStart_;
+    bool tickerStarted_ = false;
+    bool covered_ = false;
+    // A list came while the page did not show.
+    bool reloadPending_ = false;
+    // The header's quote tiles, in order.
+    std::vector<std::shared_ptr<CellAsset>> assets_;
     // Pushed items that came before the first reply of 160601.
     platform::List pendingNews_ = platform::Array::make();
 };

@@ -3,6 +3,7 @@
 // cells open.
 #include "quotes/MySelectedPage.h"
 
+#include "platform/render/Surface.h"
 #include "platform/ui/NavigationController.h"
 #include "quotes/CellAsset.h"
 #include "quotes/ChangeZiXuanViewController.h"
@@ -101,10 +102,109 @@ TEST_F(MySelectedPageTest, CellsOpenTheEditorAndTheDetailPage) {
     EXPECT_EQ(detail->pankou->objectForKey("kind").string(), "XAU");
     nav->popViewController(false);
     settle(0.1);
+    // A header tile opens its own quote.
+    ASSERT_TRUE(ui().tap("PMAG名"));
+    settle(0.1);
+    detail = std::dynamic_pointer_cast<QuotesChartViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->pankou->objectForKey("kind").string(), "PMAG");
+    nav->popViewController(false);
+    settle(0.1);
     page->collection->delegate()->didSelectItemAtIndexPath(*page->collection,
                                                            IndexPath::forRow(1, 0));
     settle(0.1);
     EXPECT_TRUE(std::dynamic_pointer_cast<ChangeZiXuanViewController>(nav->topViewController()));
+}
+
+TEST_F(MySelectedPageTest, TheTickerRestsWhileThePageDoesNotShow) {
+    open();
+    ui().advance(2.5);
+    ASSERT_TRUE(page->tickerRunning());
+    // Covered, hidden or out of the window: the ticker neither runs nor moves.
+    const std::vector<std::pair<const char*, std::function<void(bool)>>> ways = {
+        {"covered", [&](bool on) { page->setCovered(on); }},
+        {"hidden", [&](bool on) { page->setHidden(on); }},
+        {"out of the window",
+         [&](bool on) {
+             auto host = nav->topViewController()->view();
+             if (on)
+                 page->removeFromSuperview();
+             else
+                 host->addSubview(page);
+         }},
+    };
+    for (const auto& [name, rest] : ways) {
+        rest(true);
+        EXPECT_FALSE(page->tickerRunning()) << name;
+        const double x = page->quickNews->frame().x();
+        ui().advance(0.5);
+        EXPECT_EQ(page->quickNews->frame().x(), x) << name;
+        rest(false);
+        EXPECT_TRUE(page->tickerRunning()) << name;
+        ui().advance(0.1);
+        EXPECT_LT(page->quickNews->frame().x(), x) << name;
+    }
+}
+
+TEST_F(MySelectedPageTest, AListDrawsAgainOnlyWhatChanged) {
+    open();
+    auto six = [](double a, double e) {
+        return quotes({quote("A", a, 10), quote("B", 9, 10), quote("C", 10, 10), quote("D", 10, 0),
+                       quote("E", e, 4), quote("F", 3, 4)});
+    };
+    page->refrushList(six(11, 5));
+    settle(0.1);
+    Surface kept(640, 1136, 2.0);
+    (void)scope.window().paintChanges(kept);
+    // The same quotes again: nothing to draw.
+    page->refrushList(six(11, 5));
+    EXPECT_TRUE(scope.window().changedAreas().empty());
+    // A tile's and a cell's quotes move: those two are drawn again, and nothing else.
+    const auto tileA = tiles()[0];
+    page->refrushList(six(12, 6));
+    auto cellE = page->collection->cellForItemAtIndexPath(IndexPath::forRow(0, 0));
+    ASSERT_TRUE(cellE);
+    // Their frames, out to whole pixels and the edge a drawing may reach past them.
+    const Rect a = tileA->frameInWindow().inset(-1, -1), e = cellE->frameInWindow().inset(-1, -1);
+    ASSERT_FALSE(scope.window().changedAreas().empty());
+    for (const Rect& r : scope.window().changedAreas())
+        EXPECT_TRUE(a.contains(r) || e.contains(r))
+            << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+    EXPECT_EQ(tiles()[0], tileA);
+    EXPECT_EQ(tileA->price->text(), "12.00");
+    EXPECT_TRUE(ui().find("6.00"));
+    ui().advance(0.4);
+    EXPECT_EQ(tileA->price->textColor(), Color::rgb(184, 25, 37));
+    // The tile opens the quote it shows now.
+    page->refrushList(quotes({quote("Q", 12, 10), quote("B", 9, 10), quote("C", 10, 10),
+                              quote("D", 10, 0), quote("E", 6, 4), quote("F", 3, 4)}));
+    ASSERT_TRUE(ui().tap("Q名"));
+    settle(0.1);
+    auto detail = std::dynamic_pointer_cast<QuotesChartViewController>(nav->topViewController());
+    ASSERT_TRUE(detail);
+    EXPECT_EQ(detail->pankou->objectForKey("kind").string(), "Q");
+}
+
+TEST_F(MySelectedPageTest, ACoveredPageIsNotDrawnAgainUntilItShows) {
+    open();
+    auto five = [](double last) {
+        return quotes({quote("A", last, 10), quote("B", 9, 10), quote("C", 10, 10),
+                       quote("D", 10, 0), quote("E", 5, 4)});
+    };
+    page->refrushList(five(11));
+    settle(0.1);
+    Surface kept(640, 1136, 2.0);
+    (void)scope.window().paintChanges(kept);
+    page->setCovered(true);
+    (void)scope.window().paintChanges(kept);
+    page->refrushList(five(12));
+    EXPECT_TRUE(scope.window().changedAreas().empty());
+    EXPECT_EQ(tiles()[0]->price->text(), "11.00");
+    // Shown again, it shows the latest list.
+    page->setCovered(false);
+    EXPECT_FALSE(scope.window().changedAreas().empty());
+    EXPECT_EQ(tiles()[0]->price->text(), "12.00");
+    EXPECT_TRUE(ui().find("E名"));
 }
 
 TEST_F(MySelectedPageTest, TheTickerShowsFiveItemsAndKeepsEarlyPushes) {

@@ -149,6 +149,11 @@ double QuickTable::heightForRowAtIndexPath(TableView&, const IndexPath& ip) {
     return quickTextHeight(getContent(ip.row)) + 35;
 }
 
+double QuickTable::heightForFooterInSection(TableView&, int) {
+    const double footer = tableFooterView() ? tableFooterView()->frame().height() : 0;
+    return std::max(0.0, bottomClearance_ - footer);
+}
+
 std::shared_ptr<TableViewCell> QuickTable::cellForRowAtIndexPath(TableView& t,
                                                                  const IndexPath& ip) {
     const double w = Screen::main().size().width;

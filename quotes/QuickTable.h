@@ -44,6 +44,10 @@ class QuickTable : public BaseTableView {
     void setCurrentNum(int32_t n) { currentNum = n; }
     void setPages(int32_t p) { pages = p; }
     void setQuickDelegate(std::weak_ptr<QuickTableDelegate> d) { quickDelegate = std::move(d); }
+    // Room left under the last row when the list is scrolled to its end, counted up from the
+    // list's bottom edge (the load-more footer takes its part): what lies over the list there
+    // (the radio page's back-to-top button) then covers no row.
+    void setBottomClearance(double points) { bottomClearance_ = points; }
 
     void sentRequest() override;
     void sentMoreRequest() override;
@@ -59,6 +63,7 @@ class QuickTable : public BaseTableView {
     std::shared_ptr<platform::TableViewCell> cellForRowAtIndexPath(
         platform::TableView&, const platform::IndexPath& ip) override;
     double heightForRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
+    double heightForFooterInSection(platform::TableView&, int section) override;
     void didSelectRowAtIndexPath(platform::TableView&, const platform::IndexPath& ip) override;
     const char* className() const override { return "QuickTable"; }
 
@@ -72,4 +77,5 @@ class QuickTable : public BaseTableView {
     static std::string itemText(const platform::Value& item, const char* key);
 
     PageRequests pageRequests_;
+    double bottomClearance_ = 0;
 };

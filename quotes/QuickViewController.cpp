@@ -131,6 +131,8 @@ void QuickViewController::initViews() {
         if (auto self = weak.lock()) self->quickScrollToTop();
     });
     radio->addSubview(top);
+    // Scrolled to its end, the list's last row lies clear above the button.
+    quickTableView->setBottomClearance(quickTableView->frame().maxY() - top->frame().y() + 5);
 }
 
 void QuickViewController::buildRadioBar(double W) {

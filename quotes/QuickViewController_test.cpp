@@ -177,6 +177,43 @@ TEST_F(QuickViewTest, PagerStripAndDayBar) {
     EXPECT_EQ(QuickViewController::weekdayStringFromDate(8), "");
 }
 
+TEST_F(QuickViewTest, TheBackToTopButtonLeavesTheLastRowClear) {
+    // A full page (another page offered below it) and a last page (nothing more to load).
+    for (int items : {20, 12}) {
+        setNewsFlash(items);
+        open();
+        auto& list = *tab->quickTableView;
+        ASSERT_EQ(list.data->count(), size_t(items));
+        // The back-to-top button, known by its picture.
+        const auto found = ui().findAll([](View& v) {
+            auto* b = dynamic_cast<Button*>(&v);
+            auto img = b ? b->imageForState(ControlStateNormal) : nullptr;
+            return img && img->name() == "alerts_top_nor";
+        });
+        ASSERT_EQ(found.size(), 1u);
+        const auto top = found.front();
+        const double end = list.contentSize().height - list.bounds().height();
+        ASSERT_GT(end, 0) << items;
+        list.setContentOffset({0, end});
+        scope.window().layoutIfNeeded();
+        const Rect last =
+            list.convertRect(list.rectForRowAtIndexPath(IndexPath::forRow(items - 1, 0)), nullptr);
+        EXPECT_LE(last.maxY(), top->frameInWindow().y()) << items;
+        // Its date is on screen, above the button.
+        auto cell =
+            static_cast<TableView&>(list).cellForRowAtIndexPath(IndexPath::forRow(items - 1, 0));
+        ASSERT_TRUE(cell) << items;
+        auto time = cell->contentView().viewWithTag(QuickTable::kTimeTag);
+        ASSERT_TRUE(time);
+        EXPECT_LE(time->frameInWindow().maxY(), top->frameInWindow().y()) << items;
+        EXPECT_LE(time->frameInWindow().maxY(), list.frameInWindow().maxY()) << items;
+        // The button still takes the list to its top.
+        ASSERT_TRUE(ui().tap(top));
+        ui().settle();
+        EXPECT_EQ(list.contentOffset().y, 0) << items;
+    }
+}
+
 TEST_F(QuickViewTest, TheForecastPageComesFromTheRegisteredMaker) {
     int made = 0;
     ForecastListView::registerMaker([&](const Rect& frame, int status) {

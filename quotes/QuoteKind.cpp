@@ -1,9 +1,8 @@
 #include "quotes/QuoteKind.h"
 
-#include <cstdio>
-
 #include "core/store/SaveRoom.h"
 #include "core/ui/CodeChooser.h"
+#include "market/data/DecimalText.h"
 
 using platform::Dict;
 using platform::List;
@@ -60,9 +59,7 @@ QuoteStyle QuoteStyle::ofRecord(const Dict& r) {
 }
 
 std::string QuoteStyle::price(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return buf;
+    return DecimalText::fixed2(v);
 }
 
 std::string QuoteStyle::change(const Dict& r) {
@@ -70,10 +67,7 @@ std::string QuoteStyle::change(const Dict& r) {
     const double last = r->objectForKey("last").doubleValue();
     const double close = r->objectForKey("close").doubleValue();
     if (close == 0) return "--";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%s%.2f%%", of(last, close).sign.c_str(),
-                  (last - close) / close * 100);
-    return buf;
+    return of(last, close).sign + DecimalText::format("%.2f%%", (last - close) / close * 100);
 }
 
 bool isTextQuoteList(std::span<const uint8_t> body) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
@@ -10,6 +9,7 @@
 #include "core/ui/BackButton.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
+#include "market/data/DecimalText.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "market/data/TimeSharingFeed.h"
 #include "platform/render/Image.h"
@@ -26,9 +26,7 @@ using platform::Rect;
 namespace {
 
 std::string chartText(const char* f, double a, double b = 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
+    return DecimalText::format(f, a, b);
 }
 
 Color byClose(float v, float close) {

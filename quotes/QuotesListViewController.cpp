@@ -177,9 +177,15 @@ void QuotesListViewController::initTopTitle() {
 }
 
 void QuotesListViewController::keepChooserOnTop() {
-    // The chooser covers the strip while it is open, whatever was rebuilt under it.
-    for (const auto& v : std::vector<std::shared_ptr<platform::View>>(view()->subviews()))
-        if (dynamic_cast<SelecteKinds*>(v.get())) view()->bringSubviewToFront(v.get());
+    // The chooser covers the strip while it is open, whatever was rebuilt under it; the
+    // watchlist page under it rests.
+    bool open = false;
+    for (const auto& v : std::vector<std::shared_ptr<platform::View>>(view()->subviews())) {
+        if (!dynamic_cast<SelecteKinds*>(v.get())) continue;
+        view()->bringSubviewToFront(v.get());
+        open = true;
+    }
+    if (mySelectedPage) mySelectedPage->setCovered(open);
 }
 
 void QuotesListViewController::initList() {
@@ -388,6 +394,7 @@ void QuotesListViewController::setShowKind() {
     const double W = screenW(), H = screenH();
     auto chooser = SelecteKinds::make(Rect(0, 0, W, H - 117));
     view()->addSubview(chooser);
+    keepChooserOnTop();
 }
 
 int QuotesListViewController::numberOfRowsInSection(platform::TableView&, int) {

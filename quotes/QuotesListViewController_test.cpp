@@ -258,16 +258,21 @@ TEST_F(QuotesListTest, TheFirstVisitShowsTheChooserOnce) {
     open();
     EXPECT_TRUE(ui().findClass<SelecteKinds>());
     EXPECT_EQ(defaults().integerForKey(QuotesListViewController::kFirstVisitKey), 1);
+    // The watchlist page under the chooser rests.
+    ASSERT_TRUE(page->mySelectedPage);
+    EXPECT_TRUE(page->mySelectedPage->isCovered());
     auto close = ui().findAccessibility("close");
     ASSERT_TRUE(close);
     ASSERT_TRUE(ui().tap(close));
     settle();
     EXPECT_FALSE(ui().findClass<SelecteKinds>());
+    EXPECT_FALSE(page->mySelectedPage->isCovered());
     page->viewDidAppear(false);
     EXPECT_FALSE(ui().findClass<SelecteKinds>());
     // The strip's button opens it whenever asked.
     ASSERT_TRUE(ui().tap(ui().findAccessibility("kinds")));
     EXPECT_TRUE(ui().findClass<SelecteKinds>());
+    EXPECT_TRUE(page->mySelectedPage->isCovered());
 }
 
 TEST(QuoteStyleTest, ColourSignAndChange) {
@@ -279,6 +284,8 @@ TEST(QuoteStyleTest, ColourSignAndChange) {
         {11, 10, Color::rgb(184, 25, 37), "+10.00%"},
         {9, 10, Color::rgb(50, 127, 20), "-10.00%"},
         {10, 10, Color::lightGray(), "0.00%"},
+        // A fall that rounds to nothing shows no sign.
+        {1.19999, 1.2, Color::rgb(50, 127, 20), "0.00%"},
         {10, 0, Color::rgb(184, 25, 37), "--"},
     };
     for (const Case& c : cases) {

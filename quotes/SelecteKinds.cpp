@@ -52,9 +52,11 @@ void SelecteKinds::setDatas() {
 }
 
 void SelecteKinds::closeView() {
-    if (auto owner = std::dynamic_pointer_cast<QuotesListViewController>(viewController()))
-        owner->reloadTitles();
+    // Off the screen first, so that the rebuilt tab sees its page uncovered.
+    auto owner = std::dynamic_pointer_cast<QuotesListViewController>(viewController());
+    auto self = sharedView();
     removeFromSuperview();
+    if (owner) owner->reloadTitles();
 }
 
 CodeChooser::Candidate SelecteKinds::candidateAt(std::size_t i) const {

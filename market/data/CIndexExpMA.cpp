@@ -4,23 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-namespace {
-
-// S / d truncating toward zero, as 64-bit division does; in 32 bits when both fit, where the
-// quotient is the same and the division much cheaper.
-inline int64_t quotient(int64_t S, int64_t d) {
-    if (S >= INT32_MIN && S <= INT32_MAX && d > 0 && d <= INT32_MAX) return int32_t(S) / int32_t(d);
-    return S / d;
-}
-
-// Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
-int64_t truncTo64(float v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18f) return 0;
-    return static_cast<int64_t>(v);
-}
-
-}  // namespace
-
 bool CIndexExpMA::calcwithlinetoi(const std::vector<CKLine>* lines, std::vector<float>& result,
                                   int32_t count, int32_t N, int32_t w) {
     if (!lines) return false;
@@ -62,31 +45,31 @@ bool CIndexExpMA::calcwithitoi(const std::vector<float>& input, std::vector<floa
 }
 
 bool CIndexExpMA::ccMovingAveragewithlinetoi(const std::vector<CKLine>& lines,
-                                             std::vector<int32_t>& result, int32_t count, int32_t N,
+                                             std::vector<float>& result, int32_t count, int32_t N,
                                              int32_t t) {
     if (t == 1) ccMathMAwithlinetoi(lines, result, count, N);
     return true;
 }
 
-void CIndexExpMA::ccMathMAwithlinetoi(const std::vector<CKLine>& lines,
-                                      std::vector<int32_t>& result, int32_t count, int32_t N) {
+void CIndexExpMA::ccMathMAwithlinetoi(const std::vector<CKLine>& lines, std::vector<float>& result,
+                                      int32_t count, int32_t N) {
     result.clear();
     count = std::min<int32_t>(count, static_cast<int32_t>(lines.size()));
     if (count < 1 || N < 1) return;
     result.reserve(count);
     const CKLine* k = lines.data();
-    int64_t S = 0;
+    // A double holds the sum of a window of float prices exactly, so the sum does not drift
+    // however long the series.
+    double S = 0;
     const int32_t m = std::min(count, N);
     for (int32_t i = 0; i < m; ++i) {
-        S = truncTo64(static_cast<float>(S) + k[i].m_nClosePrice);
-        result.push_back(static_cast<int32_t>(quotient(S, int64_t(i) + 1)));
+        S += k[i].m_nClosePrice;
+        result.push_back(static_cast<float>(S / double(i + 1)));
     }
-    if (N < count) {
-        for (int32_t j = 0; j < count - N; ++j) {
-            const float D = k[N + j].m_nClosePrice - k[j].m_nClosePrice;
-            S = truncTo64(static_cast<float>(S) + D);
-            result.push_back(static_cast<int32_t>(quotient(S, N)));
-        }
+    for (int32_t i = N; i < count; ++i) {
+        S += k[i].m_nClosePrice;
+        S -= k[i - N].m_nClosePrice;
+        result.push_back(static_cast<float>(S / double(N)));
     }
 }
 

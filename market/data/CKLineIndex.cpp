@@ -13,13 +13,6 @@
 
 namespace {
 
-// S / d truncating toward zero, as 64-bit division does; in 32 bits when both fit, where the
-// quotient is the same and the division much cheaper.
-inline int64_t quotient(int64_t S, int64_t d) {
-    if (S >= INT32_MIN && S <= INT32_MAX && d > 0 && d <= INT32_MAX) return int32_t(S) / int32_t(d);
-    return S / d;
-}
-
 // sqrt(max(0, q / divisor)) as float for two sums of squares at once: exactly what each gives
 // alone, with half the divisions and roots.
 inline void deviations(double q0, double q1, double divisor, float& sd0, float& sd1) {
@@ -33,12 +26,6 @@ inline void deviations(double q0, double q1, double divisor, float& sd0, float& 
     sd0 = static_cast<float>(std::sqrt(std::max(0.0, q0 / divisor)));
     sd1 = static_cast<float>(std::sqrt(std::max(0.0, q1 / divisor)));
 #endif
-}
-
-// Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
-int64_t truncTo64(float v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18f) return 0;
-    return static_cast<int64_t>(v);
 }
 
 // How many bars ahead the passes over the bars ask for them: the next bars are then read from
@@ -62,23 +49,19 @@ struct BandsPass {
     std::vector<float>& lb;
     size_t base;
     float k;
-    int64_t S;
+    double S;
     double Q;
 };
 
 // The bands of bars from..n-1. The deviation leaving the window is computed again from its
-// bar's close and average, exactly as it was computed when it entered. The running sum S is a
-// whole number that a float holds exactly (truncTo64 gives the float itself when it is whole,
-// else a whole number below 2^23, else 0), so with a rounding instruction (kRound) its chain
-// stays in a float register: the same sums, without two conversions between integer and float
-// on the chain of every bar. The roots of two bars are taken together.
-template <int32_t kPeriod, bool kRound>
+// bar's close and average, exactly as it was computed when it entered. The roots of two bars
+// are taken together.
+template <int32_t kPeriod>
 [[gnu::always_inline]] inline void fullWindows(BandsPass& p, int32_t period, int32_t from,
                                                int32_t n) {
     const int32_t N = kPeriod > 0 ? kPeriod : period;
     const CKLine* bars = p.bars;
-    int64_t S = p.S;
-    float wholeS = static_cast<float>(S);
+    double S = p.S;
     double Q = p.Q;
     struct Step {
         double squares;
@@ -88,18 +71,9 @@ template <int32_t kPeriod, bool kRound>
     auto next = [&](int32_t i) {
         prefetchAhead(bars, i);
         const float c = bars[i].m_nClosePrice;
-        const float D = c - bars[i - N].m_nClosePrice;
-        if constexpr (kRound) {
-            // A zero's sign may differ from float(S)'s; v then differs only for D = +-0, where
-            // both give 0.
-            const float v = wholeS + D;
-            wholeS = std::isfinite(v) && std::fabs(v) < 9.2e18f ? std::trunc(v) : 0.0f;
-            S = static_cast<int64_t>(wholeS);
-        } else {
-            S = truncTo64(static_cast<float>(S) + D);
-        }
-        const auto ma = static_cast<int32_t>(quotient(S, N));
-        const float m = float(ma);
+        S += c;
+        S -= bars[i - N].m_nClosePrice;
+        const auto m = static_cast<float>(S / double(N));
         const float dev = c - m;
         const float old = bars[i - N].m_nClosePrice - p.ma[p.base + size_t(i - N)];
         const float out = old * old;
@@ -127,20 +101,6 @@ template <int32_t kPeriod, bool kRound>
         bands(a.average, static_cast<float>(std::sqrt(std::max(0.0, a.squares / N))));
     }
 }
-
-#if defined(__x86_64__) || defined(__i386__)
-// SSE4.1's ROUNDSS, present on every x86-64 processor of the last fifteen years.
-template <int32_t kPeriod>
-[[gnu::target("sse4.1")]] void fullWindowsRounding(BandsPass& p, int32_t period, int32_t from,
-                                                   int32_t n) {
-    fullWindows<kPeriod, true>(p, period, from, n);
-}
-
-bool haveRoundInstruction() {
-    static const bool have = __builtin_cpu_supports("sse4.1");
-    return have;
-}
-#endif
 
 }  // namespace
 
@@ -380,11 +340,11 @@ CKlineBOLL::CKlineBOLL()
 bool CKlineBOLL::calculate() {
     const auto n = static_cast<int32_t>(_klines.size());
     if (m_nPeriod >= 1 && m_Curves_type == 1) return calculateOnePass();
-    std::vector<int32_t> ma;
+    std::vector<float> ma;
     CIndexExpMA::ccMovingAveragewithlinetoi(_klines, ma, n, m_nPeriod, m_Curves_type);
     if (static_cast<int32_t>(ma.size()) != n) return false;
     std::vector<float> deviation(n);
-    for (int32_t i = 0; i < n; ++i) deviation[i] = _klines[i].m_nClosePrice - float(ma[i]);
+    for (int32_t i = 0; i < n; ++i) deviation[i] = _klines[i].m_nClosePrice - ma[i];
     std::vector<float> sd;
     CIndexExpMA::ccSSD(deviation, sd, n, m_nPeriod);
     const float k = static_cast<float>(m_BOLL_K);
@@ -393,7 +353,7 @@ bool CKlineBOLL::calculate() {
     _resultMA.resize(base + n);
     _resultLB.resize(base + n);
     for (int32_t i = 0; i < n; ++i) {
-        const float m = float(ma[i]);
+        const float m = ma[i];
         _resultMA[base + i] = m;
         _resultUB[base + i] = m + sd[i] * k;
         _resultLB[base + i] = m - sd[i] * k;
@@ -402,16 +362,15 @@ bool CKlineBOLL::calculate() {
 }
 
 bool CKlineBOLL::calculateOnePass() {
-    // The usual period has its own copy of the loop: dividing by a constant compiles to a
-    // multiplication, with the same quotients.
+    // The usual period has its own copy of the loop, with the window's length a constant.
     return m_nPeriod == 20 ? onePass<20>(20) : onePass<0>(m_nPeriod);
 }
 
 template <int32_t kPeriod>
 bool CKlineBOLL::onePass(int32_t period) {
-    // The whole-number moving average (CIndexExpMA::ccMathMAwithlinetoi), the deviations and
-    // their root mean square (CIndexExpMA::ccSSD) with the same float and double operations in
-    // the same order, in one pass, appended to the series (as MACD's are).
+    // The moving average (CIndexExpMA::ccMathMAwithlinetoi), the deviations and their root
+    // mean square (CIndexExpMA::ccSSD) with the same float and double operations in the same
+    // order, in one pass, appended to the series (as MACD's are).
     const auto n = static_cast<int32_t>(_klines.size());
     const int32_t N = kPeriod > 0 ? kPeriod : period;
     const float k = static_cast<float>(m_BOLL_K);
@@ -420,14 +379,13 @@ bool CKlineBOLL::onePass(int32_t period) {
     _resultUB.reserve(_resultUB.size() + size_t(n));
     _resultMA.reserve(base + size_t(n));
     _resultLB.reserve(_resultLB.size() + size_t(n));
-    int64_t S = 0;
+    double S = 0;
     double Q = 0;
     const int32_t growing = std::min(n, N);
     for (int32_t i = 0; i < growing; ++i) {
         const float c = bars[i].m_nClosePrice;
-        S = truncTo64(static_cast<float>(S) + c);
-        const auto ma = static_cast<int32_t>(quotient(S, int64_t(i) + 1));
-        const float m = float(ma);
+        S += c;
+        const auto m = static_cast<float>(S / double(i + 1));
         const float dev = c - m;
         const float sq = dev * dev;
         Q += sq;
@@ -437,17 +395,7 @@ bool CKlineBOLL::onePass(int32_t period) {
         _resultLB.push_back(m - sd * k);
     }
     BandsPass pass{bars, _resultMA, _resultUB, _resultLB, base, k, S, Q};
-#if defined(__x86_64__) || defined(__i386__)
-    if (haveRoundInstruction()) {
-        fullWindowsRounding<kPeriod>(pass, N, growing, n);
-    } else {
-        fullWindows<kPeriod, false>(pass, N, growing, n);
-    }
-#elif defined(__aarch64__)
-    fullWindows<kPeriod, true>(pass, N, growing, n);
-#else
-    fullWindows<kPeriod, false>(pass, N, growing, n);
-#endif
+    fullWindows<kPeriod>(pass, N, growing, n);
     return true;
 }
 

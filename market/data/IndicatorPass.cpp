@@ -16,7 +16,7 @@
 //      time: MACD's two terms 2c/13 and 2c/27, and KDJ's window highs and lows (packed max and
 //      min, each lane in the order the per-indicator code takes the window) with its RSV;
 //   2. one loop over the block that carries every chain from bar to bar: the two EMAs and DEA,
-//      K and D, the two moving sums and BOLL's whole-number sum and its sum of squares. Their
+//      K and D, the two moving sums and BOLL's sum of closes and its sum of squares. Their
 //      divisions overlap instead of running one chain after another;
 //   3. eight bars at a time: BAR, J, the averages' divisions and BOLL's roots and bands.
 // The buffers keep the kHistory bars before the block, which the windows reach back to.
@@ -77,19 +77,6 @@ using F4 = float __attribute__((vector_size(16)));
 #endif
 }
 
-// S / d truncating toward zero, as 64-bit division does; in 32 bits when both fit, where the
-// quotient is the same and the division much cheaper (CKLineIndex.cpp does the same).
-[[gnu::always_inline]] inline int64_t quotient(int64_t S, int64_t d) {
-    if (S >= INT32_MIN && S <= INT32_MAX && d > 0 && d <= INT32_MAX) return int32_t(S) / int32_t(d);
-    return S / d;
-}
-
-// Float to a 64-bit whole number, toward zero; non-finite or out-of-range values give 0.
-[[gnu::always_inline]] inline int64_t truncTo64(float v) {
-    if (!std::isfinite(v) || std::fabs(v) >= 9.2e18f) return 0;
-    return static_cast<int64_t>(v);
-}
-
 // MACD's constants (CKlineMACD::calculate).
 constexpr float kA12 = float(12 + 1 - 2), kD12 = float(12 + 1);
 constexpr float kA26 = float(26 + 1 - 2), kD26 = float(26 + 1);
@@ -115,7 +102,7 @@ struct Chains {
     float e12 = 0, e26 = 0, dea = 0;  // MACD
     float K = 50, D = 50;             // KDJ
     float sum5 = 0, sum10 = 0;        // the moving sums
-    int64_t S = 0;                    // BOLL's whole-number sum
+    double S = 0;                     // BOLL's sum of closes
     double Q = 0;                     // BOLL's sum of squared deviations
 };
 
@@ -190,15 +177,10 @@ void firstBars(const CKLine* bars, int32_t n, const Out& o, Chains& s, Buffers& 
     const float k = 2.0f;
     for (int32_t i = 0; i < n; ++i) {
         const float c = bars[i].m_nClosePrice;
-        int32_t ma;
-        if (i < kBollPeriod) {
-            s.S = truncTo64(static_cast<float>(s.S) + c);
-            ma = static_cast<int32_t>(quotient(s.S, int64_t(i) + 1));
-        } else {
-            s.S = truncTo64(static_cast<float>(s.S) + (c - bars[i - kBollPeriod].m_nClosePrice));
-            ma = static_cast<int32_t>(quotient(s.S, kBollPeriod));
-        }
-        const float m = float(ma);
+        s.S += c;
+        if (i >= kBollPeriod) s.S -= bars[i - kBollPeriod].m_nClosePrice;
+        const double window = i < kBollPeriod ? double(i + 1) : double(kBollPeriod);
+        const auto m = static_cast<float>(s.S / window);
         const float dev = c - m;
         b.sq[kHistory - n + i] = dev * dev;
         if (i >= kBollPeriod) s.Q -= b.sq[kHistory - n + i - kBollPeriod];
@@ -216,9 +198,7 @@ void firstBars(const CKLine* bars, int32_t n, const Out& o, Chains& s, Buffers& 
     }
 }
 
-// One block of len bars from bar `first`. kRound: BOLL's whole-number sum is kept in a float
-// register and cut with a rounding instruction (the same sums, see CKLineIndex.cpp).
-template <bool kRound>
+// One block of len bars from bar `first`.
 [[gnu::always_inline]] inline void block(const CKLine* __restrict bars, int32_t first, int32_t len,
                                          const Out& o, Chains& s, Buffers& b) {
     float* __restrict c = b.c;
@@ -261,8 +241,7 @@ template <bool kRound>
     const F4 d = {kD12, kD26, kD12, kD26};
     F4 e = {s.e12, s.e26, s.e12, s.e26};
     float deaS = s.dea, kS = s.K, dS = s.D, sum5 = s.sum5, sum10 = s.sum10;
-    [[maybe_unused]] float wholeS = static_cast<float>(s.S);
-    int64_t S = s.S;
+    double S = s.S;
     double Q = s.Q;
     // The next block's records are asked for while the chains run: its copy then reads
     // them from the cache. Worked out as a number: past the last bar the address is no
@@ -292,17 +271,9 @@ template <bool kRound>
         sum10 += ct;
         sum10 -= c[t - kMa2];
         b.s10[t] = sum10;
-        const float step = ct - c[t - kBollPeriod];
-        if constexpr (kRound) {
-            // A zero's sign may differ from float(S)'s; v then differs only for step = +-0,
-            // where both give 0.
-            const float v = wholeS + step;
-            wholeS = std::isfinite(v) && std::fabs(v) < 9.2e18f ? std::trunc(v) : 0.0f;
-            S = static_cast<int64_t>(wholeS);
-        } else {
-            S = truncTo64(static_cast<float>(S) + step);
-        }
-        const float m = float(static_cast<int32_t>(quotient(S, kBollPeriod)));
+        S += ct;
+        S -= c[t - kBollPeriod];
+        const auto m = static_cast<float>(S / double(kBollPeriod));
         const float dev = ct - m;
         const float sq = dev * dev;
         b.sq[t] = sq;
@@ -366,22 +337,21 @@ template <bool kRound>
     for (float* v : {b.c, b.h, b.l, b.sq}) std::memmove(v, v + len, sizeof(float) * kHistory);
 }
 
-template <bool kRound>
 [[gnu::always_inline]] inline void blocks(const CKLine* bars, int32_t n, const Out& o, Chains& s,
                                           Buffers& b) {
     for (int32_t first = kFirst; first < n; first += kBlock)
-        block<kRound>(bars, first, std::min(kBlock, n - first), o, s, b);
+        block(bars, first, std::min(kBlock, n - first), o, s, b);
 }
 
 void blocksPlain(const CKLine* bars, int32_t n, const Out& o, Chains& s, Buffers& b) {
-    blocks<false>(bars, n, o, s, b);
+    blocks(bars, n, o, s, b);
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// AVX2: eight lanes in one register, and the rounding instruction.
+// AVX2: eight lanes in one register.
 [[gnu::target("avx2")]] void blocksAvx2(const CKLine* bars, int32_t n, const Out& o, Chains& s,
                                         Buffers& b) {
-    blocks<true>(bars, n, o, s, b);
+    blocks(bars, n, o, s, b);
 }
 
 bool haveAvx2() {

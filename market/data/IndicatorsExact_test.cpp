@@ -8,9 +8,9 @@
 #include <limits>
 #include <vector>
 
-#include "market/data/DrawLineData.h"
 #include "market/data/CIndexExpMA.h"
 #include "market/data/CKLineIndex.h"
+#include "market/data/DrawLineData.h"
 #include "market/data/IndicatorPass.h"
 
 namespace {
@@ -116,7 +116,7 @@ TEST(IndicatorsExact, SeriesAreBitForBit) {
         EXPECT_EQ(d.ma.hash, 16688448045852519547ull);
         EXPECT_EQ(d.macd.hash, 10330002892195886549ull);
         EXPECT_EQ(d.kdj.hash, 14883076528276808713ull);
-        EXPECT_EQ(d.boll.hash, 596247925470763722ull);
+        EXPECT_EQ(d.boll.hash, 5461598979795105181ull);
     }
 
     // The pair computed side by side is the same as each alone.
@@ -132,7 +132,7 @@ TEST(IndicatorsExact, SeriesAreBitForBit) {
 }
 
 // Bars with the values that make floating point order-sensitive: NaN, infinities, zeros of
-// both signs, values past the whole-number range of the averages, and a flat stretch.
+// both signs, values far past any price, and a flat stretch.
 std::vector<CKLine> oddBars() {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -232,14 +232,14 @@ TEST(IndicatorsExact, OddValuesGiveWhatThePlainArithmeticGives) {
         boll.m_nPeriod = period;
         boll._klines = bars;
         ASSERT_TRUE(boll.calculate());
-        std::vector<int32_t> ma;
+        std::vector<float> ma;
         CIndexExpMA::ccMathMAwithlinetoi(bars, ma, n, period);
         const size_t count = static_cast<size_t>(n);
         std::vector<float> dev(count), sd, mid(count), up(count), low(count);
-        for (size_t i = 0; i < size_t(n); ++i) dev[i] = bars[i].m_nClosePrice - float(ma[i]);
+        for (size_t i = 0; i < size_t(n); ++i) dev[i] = bars[i].m_nClosePrice - ma[i];
         CIndexExpMA::ccSSD(dev, sd, n, period);
         for (size_t i = 0; i < size_t(n); ++i) {
-            mid[i] = float(ma[i]);
+            mid[i] = ma[i];
             up[i] = mid[i] + sd[i] * 2.0f;
             low[i] = mid[i] - sd[i] * 2.0f;
         }

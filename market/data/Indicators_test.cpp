@@ -18,15 +18,23 @@ std::vector<CKLine> closes(std::initializer_list<float> values) {
     return out;
 }
 
-TEST(CIndexExpMA, WholeNumberMovingAverage) {
-    std::vector<int32_t> r;
+TEST(CIndexExpMA, MovingAverageKeepsTheFractions) {
+    std::vector<float> r;
     auto bars = closes({10.6f, 11.6f, 12.6f});
     CIndexExpMA::ccMathMAwithlinetoi(bars, r, 3, 2);
-    EXPECT_EQ(r, (std::vector<int32_t>{10, 10, 11}));
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_FLOAT_EQ(r[0], 10.6f);
+    EXPECT_FLOAT_EQ(r[1], 11.1f);
+    EXPECT_FLOAT_EQ(r[2], 12.1f);
     // A period longer than the series: growing-window averages only.
     CIndexExpMA::ccMathMAwithlinetoi(bars, r, 3, 20);
-    EXPECT_EQ(r, (std::vector<int32_t>{10, 10, 11}));
-    EXPECT_EQ(r.size(), 3u);
+    ASSERT_EQ(r.size(), 3u);
+    EXPECT_FLOAT_EQ(r[1], 11.1f);
+    EXPECT_FLOAT_EQ(r[2], 11.6f);
+    // Whole closes with whole averages give those averages.
+    auto whole = closes({100, 102, 104, 90});
+    CIndexExpMA::ccMathMAwithlinetoi(whole, r, 4, 2);
+    EXPECT_EQ(r, (std::vector<float>{100, 101, 103, 97}));
 }
 
 TEST(CIndexExpMA, Smoothing) {
@@ -97,9 +105,10 @@ TEST(BOLL, OneBar) {
     CKlineBOLL boll;
     boll._klines = closes({9.5f});
     ASSERT_TRUE(boll.calculate());
-    EXPECT_FLOAT_EQ(boll._resultMA[0], 9);
-    EXPECT_FLOAT_EQ(boll._resultUB[0], 10);
-    EXPECT_FLOAT_EQ(boll._resultLB[0], 8);
+    // The bar's own close: no deviation, the bands on the average.
+    EXPECT_FLOAT_EQ(boll._resultMA[0], 9.5f);
+    EXPECT_FLOAT_EQ(boll._resultUB[0], 9.5f);
+    EXPECT_FLOAT_EQ(boll._resultLB[0], 9.5f);
 }
 
 TEST(BOLL, ScalesSpanBandsAndPrices) {
@@ -215,16 +224,102 @@ TEST(BOLL, OnePassMatchesTheArithmetic) {
     CKlineBOLL boll;
     boll._klines = bars;
     ASSERT_TRUE(boll.calculate());
-    std::vector<int32_t> ma;
+    std::vector<float> ma;
     CIndexExpMA::ccMathMAwithlinetoi(bars, ma, 400, 20);
     std::vector<float> dev(400), sd;
-    for (int i = 0; i < 400; ++i) dev[i] = bars[i].m_nClosePrice - float(ma[i]);
+    for (int i = 0; i < 400; ++i) dev[i] = bars[i].m_nClosePrice - ma[i];
     CIndexExpMA::ccSSD(dev, sd, 400, 20);
     for (int i = 0; i < 400; ++i) {
-        ASSERT_EQ(boll._resultMA[i], float(ma[i])) << i;
-        ASSERT_EQ(boll._resultUB[i], float(ma[i]) + sd[i] * 2.0f) << i;
-        ASSERT_EQ(boll._resultLB[i], float(ma[i]) - sd[i] * 2.0f) << i;
+        ASSERT_EQ(boll._resultMA[i], ma[i]) << i;
+        ASSERT_EQ(boll._resultUB[i], ma[i] + sd[i] * 2.0f) << i;
+        ASSERT_EQ(boll._resultLB[i], ma[i] - sd[i] * 2.0f) << i;
     }
 }
 
 }  // namespace
+
+namespace bollBands {
+
+// BOLL(20, 2) worked out plainly in double: each bar's mean of the up to 20 closes ending
+// there, its deviation from that mean, and the root mean square of the deviations over the
+// same bars.
+struct Bands {
+    std::vector<double> mid, up, low;
+};
+
+Bands plainBands(const std::vector<float>& c) {
+    Bands b;
+    std::vector<double> dev;
+    for (size_t i = 0; i < c.size(); ++i) {
+        const size_t from = i >= 19 ? i - 19 : 0;
+        double sum = 0;
+        for (size_t j = from; j <= i; ++j) sum += c[j];
+        const double mean = sum / double(i - from + 1);
+        dev.push_back(c[i] - mean);
+        double squares = 0;
+        for (size_t j = from; j <= i; ++j) squares += dev[j] * dev[j];
+        const double sd = std::sqrt(squares / double(i - from + 1));
+        b.mid.push_back(mean);
+        b.up.push_back(mean + 2 * sd);
+        b.low.push_back(mean - 2 * sd);
+    }
+    return b;
+}
+
+// n closes around `base`: a slow swing of `swing` with a wobble, cut to `decimals` places.
+std::vector<float> swingAround(double base, double swing, int decimals, size_t n) {
+    std::vector<float> out;
+    const double scale = std::pow(10.0, decimals);
+    for (size_t i = 0; i < n; ++i) {
+        const double v =
+            base + swing * std::sin(double(i) * 0.21) + swing * 0.3 * std::cos(i * 1.7);
+        out.push_back(float(std::round(v * scale) / scale));
+    }
+    return out;
+}
+
+TEST(BOLL, BandsFollowThePriceAtEveryLevel) {
+    struct Case {
+        const char* name;
+        std::vector<float> closes;
+    };
+    const Case cases[] = {
+        {"forex near 1.2", swingAround(1.2, 0.004, 5, 120)},
+        {"forex near 0.68", swingAround(0.68, 0.002, 5, 60)},
+        {"gold near 1300", swingAround(1300, 9, 2, 120)},
+        {"gold over a long series", swingAround(1300, 9, 2, 6000)},
+        {"whole closes", {100, 102, 104, 90, 96, 101, 99, 100, 98, 97, 103, 105}},
+        {"one close throughout", std::vector<float>(30, 1.1873f)},
+    };
+    for (const Case& c : cases) {
+        CKlineBOLL boll;
+        for (float v : c.closes) {
+            CKLine k;
+            k.m_nClosePrice = k.m_nOpenPrice = k.m_nMaxPrice = k.m_nMinPrice = v;
+            boll._klines.push_back(k);
+        }
+        ASSERT_TRUE(boll.calculate()) << c.name;
+        const Bands want = plainBands(c.closes);
+        ASSERT_EQ(boll._resultMA.size(), c.closes.size()) << c.name;
+        for (size_t i = 0; i < c.closes.size(); ++i) {
+            // A few float steps of the price itself.
+            const double tol = 4e-7 * std::fabs(want.mid[i]) + 1e-6;
+            ASSERT_NEAR(boll._resultMA[i], want.mid[i], tol) << c.name << ", bar " << i;
+            ASSERT_NEAR(boll._resultUB[i], want.up[i], tol) << c.name << ", bar " << i;
+            ASSERT_NEAR(boll._resultLB[i], want.low[i], tol) << c.name << ", bar " << i;
+        }
+    }
+}
+
+TEST(BOLL, WholeAveragesStayAsTheyWere) {
+    // Whole closes whose averages are whole: the middle band is those averages, and a bar
+    // that lies on its average with no deviation before it has the bands on it too.
+    CKlineBOLL boll;
+    boll._klines = closes({110, 110, 116, 108});
+    ASSERT_TRUE(boll.calculate());
+    EXPECT_EQ(boll._resultMA, (std::vector<float>{110, 110, 112, 111}));
+    EXPECT_FLOAT_EQ(boll._resultUB[1], 110);
+    EXPECT_FLOAT_EQ(boll._resultLB[1], 110);
+}
+
+}  // namespace bollBands

@@ -1,21 +1,19 @@
 #include "market/draw/IndicatorDrawing.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "market/data/CKLineIndex.h"
 #include "market/data/ChartFrame.h"
+#include "market/data/DecimalText.h"
 #include "market/draw/GraphicHelper.h"
 #include "platform/ui/View.h"
 
 namespace {
 
 std::string format2(float v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.02f", double(v));
-    return buf;
+    return DecimalText::fixed2(double(v));
 }
 
 // Segments between consecutive bars of a series over the range.

@@ -1,9 +1,9 @@
 #include "market/views/DrawTextView.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "market/data/CKLineIndex.h"
+#include "market/data/DecimalText.h"
 #include "market/draw/ChartPaint.h"
 #include "market/draw/IndicatorDrawing.h"
 #include "platform/render/TextMeasure.h"
@@ -65,13 +65,12 @@ void drawAxisLabels(platform::View& view, const AxisLabels& l, bool isFenshi, co
         // An empty or non-finite range has no labels to show.
         if (n > 1 && step != 0 && std::isfinite(step)) {
             for (int32_t i = 0; i < n; ++i) {
-                char buf[64];
                 const float v = i == n - 1 ? l.minValue : l.maxValue - step * float(i);
-                std::snprintf(buf, sizeof buf, "%.2f", double(v));
+                const std::string buf = DecimalText::fixed2(double(v));
                 const platform::Size s = platform::TextMeasure::size(buf, font);
                 const double yi = H / double(n - 1) * i;
                 const double top = i == 0 ? 0 : i == n - 1 ? H - s.height : yi - s.height / 2;
-                DrawTextView::drawWithString(std::string(buf), {W - s.width, top}, font);
+                DrawTextView::drawWithString(buf, {W - s.width, top}, font);
             }
         }
     } else {

@@ -1,10 +1,9 @@
 #include "market/views/KlineFsView.h"
 
-#include <cstdio>
-
 #include "core/net/RequestManage.h"
 #include "core/ui/WDAlert.h"
 #include "core/util/Notifications.h"
+#include "market/data/DecimalText.h"
 #include "market/data/KLineUtil.h"
 #include "market/data/TimeSharingFeed.h"
 #include "platform/ui/Gestures.h"
@@ -15,9 +14,7 @@ using platform::Rect;
 namespace {
 
 std::string fmt(const char* f, double a, double b = 0) {
-    char buf[96];
-    std::snprintf(buf, sizeof buf, f, a, b);
-    return buf;
+    return DecimalText::format(f, a, b);
 }
 
 Color compareColor(float v, float close) {

@@ -1,8 +1,13 @@
 // The market packets against the local service stand-in over real sockets on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
+#include "market/data/CKLineIndex.h"
 #include "market/data/DrawLineData.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "market/data/MarketLink.h"
@@ -66,6 +71,49 @@ TEST_F(MarketStandInTest, KlineReplyPageBackAndLiveBar) {
     ASSERT_TRUE(loop().runUntil([&] { return bars != nullptr; }));
     EXPECT_EQ(bars->count(), 599u);
     EXPECT_EQ(d->startViewNum, 479);
+}
+
+// The stand-in's euro against the dollar (near 1.23) in 15-minute and daily bars: the BOLL
+// bands over the bars the chart holds are the plain 20-bar mean and twice the deviation
+// around it, and the middle band lies among the closes it averages.
+TEST_F(MarketStandInTest, BollFollowsAForexPrice) {
+    for (int cycle : {3, 6}) {
+        auto d = DrawLineData::instance();
+        d->isQuotes = true;
+        d->initData();
+        d->topFrame = {0, 0, 240, 100};
+        d->observeKlineDraw();
+        int live = 0;
+        d->klineNowDataComeback = [&](const platform::Dict&, bool) { ++live; };
+        d->getKLineWithCycle(cycle, "EURUSD");
+        ASSERT_TRUE(loop().runUntil([&] { return live == 1; })) << cycle;
+        const platform::List bars = d->KLineLoaclSaveArray;
+        ASSERT_GE(bars->count(), 40u) << cycle;
+        CKlineBOLL boll;
+        ASSERT_TRUE(boll.setData(bars));
+        std::vector<double> c;
+        for (const CKLine& k : boll._klines) c.push_back(k.m_nClosePrice);
+        std::vector<double> dev;
+        for (size_t i = 0; i < c.size(); ++i) {
+            const size_t from = i >= 19 ? i - 19 : 0;
+            double sum = 0, lo = c[from], hi = c[from];
+            for (size_t j = from; j <= i; ++j) {
+                sum += c[j];
+                lo = std::min(lo, c[j]);
+                hi = std::max(hi, c[j]);
+            }
+            const double mean = sum / double(i - from + 1);
+            dev.push_back(c[i] - mean);
+            double squares = 0;
+            for (size_t j = from; j <= i; ++j) squares += dev[j] * dev[j];
+            const double sd = std::sqrt(squares / double(i - from + 1));
+            ASSERT_NEAR(boll._resultMA[i], mean, 1e-6) << cycle << ", bar " << i;
+            ASSERT_NEAR(boll._resultUB[i], mean + 2 * sd, 1e-6) << cycle << ", bar " << i;
+            ASSERT_NEAR(boll._resultLB[i], mean - 2 * sd, 1e-6) << cycle << ", bar " << i;
+            EXPECT_GE(boll._resultMA[i], lo - 1e-6) << cycle << ", bar " << i;
+            EXPECT_LE(boll._resultMA[i], hi + 1e-6) << cycle << ", bar " << i;
+        }
+    }
 }
 
 TEST_F(MarketStandInTest, QuoteListsInBothForms) {
