@@ -25,6 +25,8 @@ namespace {
 
 constexpr double kOverlaySide = 140;
 constexpr int kLevelImageTag = 209;
+// The input's text from its left and right border, in points.
+constexpr double kTextInset = 9;
 
 void outlineControl(View& v) {
     v.setBorderColor(Color::lightGray());
@@ -96,6 +98,9 @@ void GroupTalkView::build() {
     outlineControl(*messageTextField);
     messageTextField->setCornerRadius(5);
     messageTextField->font = Font::system(18);
+    // The text stands clear of the rounded border.
+    messageTextField->textContainerInset.left = kTextInset;
+    messageTextField->textContainerInset.right = kTextInset;
     messageTextField->setBackgroundColor(Color::white());
     messageTextField->setDelegate(std::weak_ptr<TextViewDelegate>(self));
     messageTextField->setTag(kMessageFieldTag);
@@ -310,15 +315,9 @@ void GroupTalkView::recordOver() {
 
 // --- Text ---
 
-bool GroupTalkView::shouldChangeTextInRange(TextView&, TextRange, const std::string& text) {
-    if (text == "\n") {
-        // The line break goes in; editing ends after it.
-        GroupTalkView* me = this;
-        auto alive = std::weak_ptr<Responder>(shared_from_this());
-        RunLoop::main().post([me, alive] {
-            if (alive.lock()) me->endEditing(true);
-        });
-    }
+bool GroupTalkView::shouldChangeTextInRange(TextView&, TextRange, const std::string&) {
+    // Return is a new line of the message. Editing goes on after it: the keys typed next
+    // belong to the same message (a keyboard of keys would otherwise type into nothing).
     return true;
 }
 

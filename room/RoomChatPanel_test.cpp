@@ -335,14 +335,14 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     room->groupTalkSend();
     EXPECT_TRUE(ui().exists("请输入发送内容"));
     ui().advance(2);  // the toast goes
-    // A typed line break into the empty view: editing ends, the break is the text, and the
-    // send button sends it.
+    // A typed line break into the empty view: the break is the text, editing goes on, and
+    // the send button sends it.
     ASSERT_TRUE(ui().tap(panel().messageTextField));
     ASSERT_TRUE(panel().messageTextField->isFirstResponder());
     ASSERT_TRUE(ui().type("\n"));
     loop().runUntilIdle();
     EXPECT_EQ(panel().messageTextField->text(), "\n");
-    EXPECT_FALSE(panel().messageTextField->isFirstResponder());
+    EXPECT_TRUE(panel().messageTextField->isFirstResponder());
     ASSERT_TRUE(panel().sendButton->isEnabled());
     panel().sendButtonPressed(*panel().sendButton);
     EXPECT_FALSE(panel().sendButton->isEnabled());
@@ -355,6 +355,31 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     EXPECT_EQ(sent[0]->stringForKey("chatMsg"), "\n");
     EXPECT_EQ(sent[0]->intForKey("pattern"), 1);
     EXPECT_EQ(sent[0]->intForKey("accountFrom"), 7);
+}
+
+// Return starts a new line of the message: what is typed after it goes into the input too,
+// and the send button sends both lines as one message.
+TEST_F(RoomChatTest, TypingGoesOnAfterReturn) {
+    logIn();
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto& field = *panel().messageTextField;
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(ui().type("第一行"));
+    ASSERT_TRUE(ui().type("\n"));
+    ui().settle();
+    EXPECT_TRUE(field.isFirstResponder());
+    ASSERT_TRUE(ui().type("第二行😀👍"));
+    ui().settle();
+    EXPECT_EQ(field.text(), "第一行\n第二行😀👍");
+    ASSERT_TRUE(ui().tap(panel().sendButton));
+    waitForCommand(2, 7, 1);
+    ASSERT_EQ(chatRecords().size(), 1u);
+    EXPECT_EQ(chatRecords()[0]->stringForKey("chatMsg"), "第一行\n第二行😀👍");
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "第一行\n第二行😀👍");
+    EXPECT_EQ(field.text(), "");
 }
 
 // While the user records, the overlay hides the bubbles under it: none shows through it.
@@ -504,6 +529,31 @@ TEST_F(RoomChatTest, TheInputShowsItsCaretWhileTypedIn) {
     ui().settle();
     EXPECT_FALSE(field.isFirstResponder());
     EXPECT_EQ(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 0);
+}
+
+// The typed text stands clear of the input's rounded left border.
+TEST_F(RoomChatTest, TheInputsTextStandsInFromItsBorder) {
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto& field = *panel().messageTextField;
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(ui().type("早盘"));
+    field.resignFirstResponder();  // no caret: the text alone
+    ui().settle();
+    const Surface shot = scope.window().snapshot(2.0);
+    const Rect f = field.frameInWindow();
+    int leftmost = -1;
+    for (int x = int(f.minX() * 2); x < int(f.maxX() * 2) && leftmost < 0; ++x)
+        for (int y = int(f.minY() * 2) + 4; y < int(f.maxY() * 2) - 4; ++y) {
+            const Color c = shot.pixel(x, y);
+            if (c.r < 0.3 && c.g < 0.3 && c.b < 0.3) {
+                leftmost = x;
+                break;
+            }
+        }
+    ASSERT_GE(leftmost, 0);
+    EXPECT_GE(leftmost / 2.0 - f.minX(), 8);
 }
 
 TEST_F(RoomChatTest, LevelBands) {
