@@ -91,6 +91,8 @@ class LookLineNewViewController : public platform::ViewController,
     bool prefersStatusBarHidden() const override { return false; }
 
     // --- Lifecycle ---
+    // The root view: a RoomView, which tells the side panels of the views that leave it.
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "room/RoomSidePanels.h"
 
 namespace platform {
 class View;
@@ -23,6 +24,8 @@ class RoomContext {
     platform::Dict row;
     // The long and the short side of the screen and the left bar's width.
     double L = 568, S = 320, u = 45;
+    // The panels beside the left bar, of which the one opened last lies on top.
+    std::shared_ptr<RoomSidePanels> sidePanels = std::make_shared<RoomSidePanels>();
 
     // The room's screen; panels add their views to its view and present over it.
     std::weak_ptr<platform::ViewController> screen;
