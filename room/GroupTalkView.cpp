@@ -9,6 +9,7 @@
 #include "core/ui/XXNavigationController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -475,7 +476,8 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
     if (sendPictureAction) sendPictureAction("", "", int(before));
     std::weak_ptr<LiveMessageBody> placeholder;
     if (!groupTalkArray.empty()) placeholder = groupTalkArray.back();
-    uploads_[tag] = placeholder;
+    const auto picture = Base64::decode(base64);
+    uploads_[tag] = {placeholder, picture ? std::string(picture->begin(), picture->end()) : ""};
 
     auto params = Dictionary::make({{"userId", Value(RoomIdentity::userId())},
                                     {"orgImg", Value(base64)},
@@ -495,7 +497,8 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
             const long long answered = row.objectForKey("tag").integerValue();
             auto it = me->uploads_.find(answered);
             if (it == me->uploads_.end()) return;
-            auto record = it->second.lock();
+            auto record = it->second.row.lock();
+            const std::string picture = std::move(it->second.picture);
             me->uploads_.erase(it);
             // The reply goes to the row it was started for, wherever that row is now.
             const auto& rows = me->groupTalkArray;
@@ -504,10 +507,16 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
                 logf("picture upload %lld: its row is gone", answered);
                 return;
             }
-            if (me->sendPictureAction)
-                me->sendPictureAction(row.objectForKey("img").description(),
-                                      row.objectForKey("orgimg").description(),
-                                      int(at - rows.begin()));
+            const std::string thumb = row.objectForKey("img").description();
+            const std::string full = row.objectForKey("orgimg").description();
+            // A name the service gave before (it may count its names again from the start)
+            // must not show the picture once loaded under it: both show the one sent.
+            if (!picture.empty()) {
+                auto& loader = ImageLoader::shared();
+                loader.replace(thumb, picture);
+                if (full != thumb) loader.replace(full, picture);
+            }
+            if (me->sendPictureAction) me->sendPictureAction(thumb, full, int(at - rows.begin()));
         },
         [me, alive, tag](const Status&) {
             // A transport failure leaves the placeholder as it is.
@@ -518,7 +527,7 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
 bool GroupTalkView::isUploading(const std::shared_ptr<LiveMessageBody>& row) const {
     if (!row) return false;
     return std::any_of(uploads_.begin(), uploads_.end(),
-                       [&](const auto& upload) { return upload.second.lock() == row; });
+                       [&](const auto& upload) { return upload.second.row.lock() == row; });
 }
 
 void GroupTalkView::showPicture(const std::string& address) {

@@ -12,6 +12,7 @@
 #include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/testing/DamageCheck.h"
@@ -694,6 +695,58 @@ TEST_F(RoomChatTest, UploadReplyWithTheTagAsDecimalText) {
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->imgThumUrl, "http://127.0.0.1:1/t.png");
     EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "http://127.0.0.1:1/o.png");
+}
+
+// A service that names a second upload as it named the first (it counts its names again after
+// a restart) serves the second picture under that name: the second row shows it, not the first
+// picture kept under the name. Both rows' bubbles are read from their cells' pictures.
+TEST_F(RoomChatTest, APictureNameGivenAgainShowsThePictureSent) {
+    logIn();
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().settle();
+    const std::string name = svc.pictureURL("upload", "1");
+    auto uploadOf = [&](const Color& colour, int tag) {
+        const auto jpeg = Image::withColor(colour, {60, 40})->encodeJpeg(60);
+        svc.pictures().store("upload", "1", std::string(jpeg.begin(), jpeg.end()));
+        svc.setCannedReply("110205", R"({"Code":0,"Data":[{"img":")" + name + R"(","orgimg":")" +
+                                         name + R"(","tag":)" + std::to_string(tag) + "}]}");
+        panel().chengeUserHeadBase64(Base64::encode(Bytes(jpeg.begin(), jpeg.end())));
+        waitForCommand(2, 7, size_t(tag) + 1);
+    };
+    auto shownColour = [&](int row) -> Color {
+        auto cell = std::dynamic_pointer_cast<GroupTalkCell>(
+            panel().groupTalkTable->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+        if (!cell || !cell->rightPictureImage->image()) return Color::clear();
+        const Bitmap& b = cell->rightPictureImage->image()->bitmap();
+        return b.colorAt(b.width / 2, b.height / 2);
+    };
+    auto loaded = [&] {
+        return loop().runUntil([&] {
+            ui().advance(0.1);
+            return !ImageLoader::shared().isBusy();
+        });
+    };
+    uploadOf(Color::rgb(200, 30, 30), 0);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    EXPECT_GT(shownColour(0).r, 0.6);
+    uploadOf(Color::rgb(30, 30, 200), 1);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    ASSERT_EQ(panel().groupTalkArray.size(), 2u);
+    EXPECT_EQ(panel().groupTalkArray[1]->imgThumUrl, name);
+    const Color second = shownColour(1);
+    EXPECT_GT(second.b, 0.6);
+    EXPECT_LT(second.r, 0.4);
+    // The full-size viewer shows it too.
+    panel().showPicture(name);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    ASSERT_TRUE(panel().fullPicture && panel().fullPicture->image());
+    const Bitmap& full = panel().fullPicture->image()->bitmap();
+    EXPECT_GT(full.colorAt(full.width / 2, full.height / 2).b, 0.6);
 }
 
 TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {
