@@ -1,8 +1,9 @@
 // RoomContext: what the live room's panels share. The room screen fills it in when its view
 // loads (the room number and row it was handed, the screen's sides and the left bar's width)
 // and hands it to every panel by reference; it outlives them. A panel reads the room from it,
-// asks it whether a push is for this room, sends room commands through it and puts its views
-// in the screen's view. Main thread.
+// asks it whether a push is for this room, sends room commands through it, puts its views in
+// the screen's view and registers there the panels that share the area beside the left bar
+// (sidePanels). Main thread.
 #pragma once
 
 #include <functional>
