@@ -9,6 +9,7 @@
 #include "core/ui/XXNavigationController.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Log.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -25,6 +26,8 @@ namespace {
 
 constexpr double kOverlaySide = 140;
 constexpr int kLevelImageTag = 209;
+// The input's text from its left and right border, in points.
+constexpr double kTextInset = 9;
 
 void outlineControl(View& v) {
     v.setBorderColor(Color::lightGray());
@@ -96,6 +99,9 @@ void GroupTalkView::build() {
     outlineControl(*messageTextField);
     messageTextField->setCornerRadius(5);
     messageTextField->font = Font::system(18);
+    // The text stands clear of the rounded border.
+    messageTextField->textContainerInset.left = kTextInset;
+    messageTextField->textContainerInset.right = kTextInset;
     messageTextField->setBackgroundColor(Color::white());
     messageTextField->setDelegate(std::weak_ptr<TextViewDelegate>(self));
     messageTextField->setTag(kMessageFieldTag);
@@ -310,15 +316,9 @@ void GroupTalkView::recordOver() {
 
 // --- Text ---
 
-bool GroupTalkView::shouldChangeTextInRange(TextView&, TextRange, const std::string& text) {
-    if (text == "\n") {
-        // The line break goes in; editing ends after it.
-        GroupTalkView* me = this;
-        auto alive = std::weak_ptr<Responder>(shared_from_this());
-        RunLoop::main().post([me, alive] {
-            if (alive.lock()) me->endEditing(true);
-        });
-    }
+bool GroupTalkView::shouldChangeTextInRange(TextView&, TextRange, const std::string&) {
+    // Return is a new line of the message. Editing goes on after it: the keys typed next
+    // belong to the same message (a keyboard of keys would otherwise type into nothing).
     return true;
 }
 
@@ -476,7 +476,8 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
     if (sendPictureAction) sendPictureAction("", "", int(before));
     std::weak_ptr<LiveMessageBody> placeholder;
     if (!groupTalkArray.empty()) placeholder = groupTalkArray.back();
-    uploads_[tag] = placeholder;
+    const auto picture = Base64::decode(base64);
+    uploads_[tag] = {placeholder, picture ? std::string(picture->begin(), picture->end()) : ""};
 
     auto params = Dictionary::make({{"userId", Value(RoomIdentity::userId())},
                                     {"orgImg", Value(base64)},
@@ -496,7 +497,8 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
             const long long answered = row.objectForKey("tag").integerValue();
             auto it = me->uploads_.find(answered);
             if (it == me->uploads_.end()) return;
-            auto record = it->second.lock();
+            auto record = it->second.row.lock();
+            const std::string picture = std::move(it->second.picture);
             me->uploads_.erase(it);
             // The reply goes to the row it was started for, wherever that row is now.
             const auto& rows = me->groupTalkArray;
@@ -505,10 +507,16 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
                 logf("picture upload %lld: its row is gone", answered);
                 return;
             }
-            if (me->sendPictureAction)
-                me->sendPictureAction(row.objectForKey("img").description(),
-                                      row.objectForKey("orgimg").description(),
-                                      int(at - rows.begin()));
+            const std::string thumb = row.objectForKey("img").description();
+            const std::string full = row.objectForKey("orgimg").description();
+            // A name the service gave before (it may count its names again from the start)
+            // must not show the picture once loaded under it: both show the one sent.
+            if (!picture.empty()) {
+                auto& loader = ImageLoader::shared();
+                loader.replace(thumb, picture);
+                if (full != thumb) loader.replace(full, picture);
+            }
+            if (me->sendPictureAction) me->sendPictureAction(thumb, full, int(at - rows.begin()));
         },
         [me, alive, tag](const Status&) {
             // A transport failure leaves the placeholder as it is.
@@ -519,7 +527,7 @@ void GroupTalkView::chengeUserHeadBase64(const std::string& base64) {
 bool GroupTalkView::isUploading(const std::shared_ptr<LiveMessageBody>& row) const {
     if (!row) return false;
     return std::any_of(uploads_.begin(), uploads_.end(),
-                       [&](const auto& upload) { return upload.second.lock() == row; });
+                       [&](const auto& upload) { return upload.second.row.lock() == row; });
 }
 
 void GroupTalkView::showPicture(const std::string& address) {

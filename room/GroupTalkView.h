@@ -3,7 +3,8 @@
 // a send button, or in voice mode a hold-to-record button with a level overlay. It hands
 // every action to the room through its blocks; only the picture upload (request 110205) it
 // does itself: pick, crop (CropTestViewController), JPEG at 0.6, Base64, a placeholder row,
-// then the row's sent picture. Main thread.
+// then the row's sent picture, which the picture caches hold under the addresses the service
+// named it by (whatever they held under those names before). Main thread.
 #pragma once
 
 #include <functional>
@@ -84,7 +85,8 @@ class GroupTalkView : public platform::View,
     void beginRecord(platform::Button& sender);
     void sendRecord(platform::Button& sender);
     void cancelSend(platform::Button& sender);
-    // Places the placeholder row and uploads the picture (Base64 of its JPEG).
+    // Places the placeholder row and uploads the picture (Base64 of its JPEG). The addresses
+    // the service names it by show the picture sent, whatever was once loaded under them.
     void chengeUserHeadBase64(const std::string& base64);
     // The row is the placeholder of a picture whose upload is under way.
     [[nodiscard]] bool isUploading(const std::shared_ptr<LiveMessageBody>& row) const;
@@ -145,7 +147,12 @@ class GroupTalkView : public platform::View,
     std::unordered_map<const LiveMessageBody*, RowHeight> heights_;
     std::optional<double> knownHeight(const std::shared_ptr<LiveMessageBody>& record) const;
     std::shared_ptr<GroupTalkCell> sizingCell_;
-    // Uploads under way: their tag and the placeholder row they were started for.
-    std::map<long long, std::weak_ptr<LiveMessageBody>> uploads_;
+    // Uploads under way by their tag: the placeholder row they were started for, and the
+    // picture sent (its bytes), which is shown under the addresses the service answers with.
+    struct Upload {
+        std::weak_ptr<LiveMessageBody> row;
+        std::string picture;
+    };
+    std::map<long long, Upload> uploads_;
     std::shared_ptr<int> observerOwner_ = std::make_shared<int>(0);
 };

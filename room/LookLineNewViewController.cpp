@@ -18,6 +18,7 @@
 #include "platform/ui/Screen.h"
 #include "room/RoomCommands.h"
 #include "room/RoomIdentity.h"
+#include "room/RoomView.h"
 #include "room/TopAndBottomView.h"
 
 using namespace platform;
@@ -31,6 +32,16 @@ LookLineNewViewController::~LookLineNewViewController() {
 
 // --- Set-up ---
 
+void LookLineNewViewController::loadView() {
+    auto root = std::make_shared<RoomView>(Screen::main().bounds());
+    root->setBackgroundColor(Color::clear());
+    std::weak_ptr<RoomSidePanels> panels = context_.sidePanels;
+    root->subviewLeaving = [panels](const View& leaving) {
+        if (auto p = panels.lock()) p->viewLeaving(leaving);
+    };
+    setView(root);
+}
+
 void LookLineNewViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     if (!context_.row) context_.row = Dictionary::make();
@@ -39,6 +50,7 @@ void LookLineNewViewController::viewDidLoad() {
     context_.S = std::min(screen.width, screen.height);
     context_.u = (context_.S - 80) / 4 - 15;
     view()->setFrame({0, 0, context_.L, context_.S});
+    context_.sidePanels->setHost(view());
     context_.screen = std::static_pointer_cast<ViewController>(shared_from_this());
     context_.presentLogin = [this] { presentLogin(); };
     market_->watchModeChanged = [this](bool watching) {

@@ -10,7 +10,9 @@
 // The screen is composed of panels that share its RoomContext: the stage, the bars, the chat,
 // the left bar, the market panel, the tickers and the notice board. It builds them in its
 // set-up, forwards its operations and the pushes it observes to them and ties together what
-// concerns several of them.
+// concerns several of them. The left bar's pop container, the wallet panel and its red-packet
+// form and the call-robot panel share the area beside the bar (RoomSidePanels): the one opened
+// last lies on top; the root view (RoomView) tells them of the views that leave it.
 //
 // Geometry: L and S are the long and the short side of the screen, u = (S - 80) / 4 - 15 the
 // width of the left bar; the stage is (u, 20, L - u, S - 80).
@@ -91,6 +93,8 @@ class LookLineNewViewController : public platform::ViewController,
     bool prefersStatusBarHidden() const override { return false; }
 
     // --- Lifecycle ---
+    // The root view: a RoomView, which tells the side panels of the views that leave it.
+    void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;

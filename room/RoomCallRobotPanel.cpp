@@ -52,6 +52,8 @@ void RoomCallRobotPanel::build(const std::shared_ptr<View>& leftBar) {
 void RoomCallRobotPanel::addHistory() {
     if (!callPieceView_) return;
     if (auto host = room_.view()) host->addSubview(callPieceView_);
+    RoomCallRobotPanel* self = this;
+    room_.sidePanels->add(callPieceView_, [self] { return self->isShowShout_; });
 }
 
 void RoomCallRobotPanel::initPushCall(double chartWidth, double y) {
@@ -69,6 +71,11 @@ void RoomCallRobotPanel::popDetail() {
     if (!callPieceView_) return;
     auto panel = callPieceView_;
     double x = room_.u;
+    if (isShowShout_ && !room_.sidePanels->isOnTop(*panel)) {
+        // Open under another side panel: it comes back over them.
+        room_.sidePanels->raise(panel);
+        return;
+    }
     if (isShowShout_) {
         x = -(room_.L - room_.u);
     } else {
@@ -78,6 +85,10 @@ void RoomCallRobotPanel::popDetail() {
     }
     slideCardTo(panel, x, 0.3);
     isShowShout_ = !isShowShout_;
+    if (isShowShout_)
+        room_.sidePanels->raise(panel);
+    else
+        room_.sidePanels->changed();
 }
 
 void RoomCallRobotPanel::showHistory() {
@@ -88,6 +99,7 @@ void RoomCallRobotPanel::showHistory() {
         panel->selectIndex(1);
         panel->reloadDataList();
         slideCardTo(panel, room_.u, 0.3);
+        room_.sidePanels->raise(panel);
     }
     hidePushCall();
 }
@@ -103,7 +115,12 @@ void RoomCallRobotPanel::recvCallPiece(const Notification& n) {
         if (pushCall_) pushCall_->showPushedCall(call);
         if ((status == 0 || status == 3) && callPieceView_) callPieceView_->reloadDataList();
     }
-    if (pushCall_) slideCardTo(pushCall_, room_.u, 0.25);
+    if (pushCall_) {
+        // Over whatever side panel is open: the call just pushed is seen whatever the user has
+        // open, and shows what any panel would show of it.
+        room_.sidePanels->raise(pushCall_);
+        slideCardTo(pushCall_, room_.u, 0.25);
+    }
     // Every call is shown its full time: a newer one replaces the running timer.
     if (pushCallTimer_) pushCallTimer_->invalidate();
     std::weak_ptr<int> alive = alive_;

@@ -3,7 +3,10 @@
 // that the picture slides in from the left and out again, and the card of a pushed call
 // ("RecvCallPiece"), which slides in from the left for 6 s while the picture turns to its
 // calling animation and the history reloads; a tap on the card opens the history. A room
-// without a robot builds none of these and ignores the pushes. The room screen builds it in
+// without a robot builds none of these and ignores the pushes. The call-robot panel is one of
+// the room's side panels (RoomSidePanels): opened, it lies over the others, and the picture
+// brings it back over them when it is open under another; the card slides in over them all.
+// The room screen builds it in
 // three steps, at the places its views take in the room's view order, and forwards the pushes
 // to it. The history tells it when it has slid away. Main thread.
 #pragma once
@@ -42,7 +45,10 @@ class RoomCallRobotPanel : public CallHistoryOwner {
     void recvCallPiece(const platform::Notification& n);
     void hidePushCall();
     // The call-robot panel has slid away (shown false) or in.
-    void resetIsShowHistory(bool shown) override { isShowShout_ = shown; }
+    void resetIsShowHistory(bool shown) override {
+        isShowShout_ = shown;
+        room_.sidePanels->changed();
+    }
 
     // Null in a room without a robot (or without the panels' makers).
     const std::shared_ptr<platform::ImageView>& robot() const { return gifImageView_; }

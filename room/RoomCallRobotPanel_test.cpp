@@ -197,6 +197,32 @@ TEST_F(RoomCallRobotTest, TapOnTheCardOpensTheHistory) {
     EXPECT_EQ(robotPicture(), "flash_normal");
 }
 
+// The card slides in over whatever side panel is open (the chat, the robot's own panel): the
+// call is seen as pushed whichever is open.
+TEST_F(RoomCallRobotTest, CardComesOverTheOpenPanel) {
+    openRobotRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().settle();
+    for (int i = 0; i < 2; ++i) {
+        pushCall(R"({"status":0,"name":"美原油","last":60,"fail":62})");
+        ui().advance(0.3);
+        const Point middle = card->frameInWindow().center();
+        auto hit = room->view()->hitTest(middle);
+        EXPECT_TRUE(hit && hit->isDescendantOf(card.get())) << i;
+        ui().advance(6);
+        // Then the robot's panel, opened over the chat.
+        if (i == 0) room->popDetail();
+        ui().settle();
+    }
+    // A panel opened while the card is out lies under the card.
+    pushCall(R"({"status":0,"name":"黄金"})");
+    ui().advance(0.3);
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().settle();
+    auto hit = room->view()->hitTest(card->frameInWindow().center());
+    EXPECT_TRUE(hit && hit->isDescendantOf(card.get()));
+}
+
 TEST_F(RoomCallRobotTest, RoomWithoutRobotShowsNothing) {
     openRobotRoom(0);
     EXPECT_FALSE(card);

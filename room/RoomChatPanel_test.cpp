@@ -12,6 +12,7 @@
 #include "platform/audio/AudioInput.h"
 #include "platform/foundation/Base64.h"
 #include "platform/foundation/Json.h"
+#include "platform/net/ImageLoader.h"
 #include "platform/render/RecordingGraphicsContext.h"
 #include "platform/render/Surface.h"
 #include "platform/testing/DamageCheck.h"
@@ -335,14 +336,14 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     room->groupTalkSend();
     EXPECT_TRUE(ui().exists("请输入发送内容"));
     ui().advance(2);  // the toast goes
-    // A typed line break into the empty view: editing ends, the break is the text, and the
-    // send button sends it.
+    // A typed line break into the empty view: the break is the text, editing goes on, and
+    // the send button sends it.
     ASSERT_TRUE(ui().tap(panel().messageTextField));
     ASSERT_TRUE(panel().messageTextField->isFirstResponder());
     ASSERT_TRUE(ui().type("\n"));
     loop().runUntilIdle();
     EXPECT_EQ(panel().messageTextField->text(), "\n");
-    EXPECT_FALSE(panel().messageTextField->isFirstResponder());
+    EXPECT_TRUE(panel().messageTextField->isFirstResponder());
     ASSERT_TRUE(panel().sendButton->isEnabled());
     panel().sendButtonPressed(*panel().sendButton);
     EXPECT_FALSE(panel().sendButton->isEnabled());
@@ -355,6 +356,31 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
     EXPECT_EQ(sent[0]->stringForKey("chatMsg"), "\n");
     EXPECT_EQ(sent[0]->intForKey("pattern"), 1);
     EXPECT_EQ(sent[0]->intForKey("accountFrom"), 7);
+}
+
+// Return starts a new line of the message: what is typed after it goes into the input too,
+// and the send button sends both lines as one message.
+TEST_F(RoomChatTest, TypingGoesOnAfterReturn) {
+    logIn();
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto& field = *panel().messageTextField;
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(ui().type("第一行"));
+    ASSERT_TRUE(ui().type("\n"));
+    ui().settle();
+    EXPECT_TRUE(field.isFirstResponder());
+    ASSERT_TRUE(ui().type("第二行😀👍"));
+    ui().settle();
+    EXPECT_EQ(field.text(), "第一行\n第二行😀👍");
+    ASSERT_TRUE(ui().tap(panel().sendButton));
+    waitForCommand(2, 7, 1);
+    ASSERT_EQ(chatRecords().size(), 1u);
+    EXPECT_EQ(chatRecords()[0]->stringForKey("chatMsg"), "第一行\n第二行😀👍");
+    ASSERT_EQ(panel().groupTalkArray.size(), 1u);
+    EXPECT_EQ(panel().groupTalkArray[0]->chatMsg, "第一行\n第二行😀👍");
+    EXPECT_EQ(field.text(), "");
 }
 
 // While the user records, the overlay hides the bubbles under it: none shows through it.
@@ -506,6 +532,31 @@ TEST_F(RoomChatTest, TheInputShowsItsCaretWhileTypedIn) {
     EXPECT_EQ(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 0);
 }
 
+// The typed text stands clear of the input's rounded left border.
+TEST_F(RoomChatTest, TheInputsTextStandsInFromItsBorder) {
+    openRoom();
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().advance(0.5);
+    auto& field = *panel().messageTextField;
+    ASSERT_TRUE(ui().tap(panel().messageTextField));
+    ASSERT_TRUE(ui().type("早盘"));
+    field.resignFirstResponder();  // no caret: the text alone
+    ui().settle();
+    const Surface shot = scope.window().snapshot(2.0);
+    const Rect f = field.frameInWindow();
+    int leftmost = -1;
+    for (int x = int(f.minX() * 2); x < int(f.maxX() * 2) && leftmost < 0; ++x)
+        for (int y = int(f.minY() * 2) + 4; y < int(f.maxY() * 2) - 4; ++y) {
+            const Color c = shot.pixel(x, y);
+            if (c.r < 0.3 && c.g < 0.3 && c.b < 0.3) {
+                leftmost = x;
+                break;
+            }
+        }
+    ASSERT_GE(leftmost, 0);
+    EXPECT_GE(leftmost / 2.0 - f.minX(), 8);
+}
+
 TEST_F(RoomChatTest, LevelBands) {
     const struct {
         double level;
@@ -644,6 +695,58 @@ TEST_F(RoomChatTest, UploadReplyWithTheTagAsDecimalText) {
     ASSERT_EQ(panel().groupTalkArray.size(), 1u);
     EXPECT_EQ(panel().groupTalkArray[0]->imgThumUrl, "http://127.0.0.1:1/t.png");
     EXPECT_EQ(panel().groupTalkArray[0]->imgUrl, "http://127.0.0.1:1/o.png");
+}
+
+// A service that names a second upload as it named the first (it counts its names again after
+// a restart) serves the second picture under that name: the second row shows it, not the first
+// picture kept under the name. Both rows' bubbles are read from their cells' pictures.
+TEST_F(RoomChatTest, APictureNameGivenAgainShowsThePictureSent) {
+    logIn();
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    room->chatButtonAction(*room->leftBar().chatButton());
+    ui().settle();
+    const std::string name = svc.pictureURL("upload", "1");
+    auto uploadOf = [&](const Color& colour, int tag) {
+        const auto jpeg = Image::withColor(colour, {60, 40})->encodeJpeg(60);
+        svc.pictures().store("upload", "1", std::string(jpeg.begin(), jpeg.end()));
+        svc.setCannedReply("110205", R"({"Code":0,"Data":[{"img":")" + name + R"(","orgimg":")" +
+                                         name + R"(","tag":)" + std::to_string(tag) + "}]}");
+        panel().chengeUserHeadBase64(Base64::encode(Bytes(jpeg.begin(), jpeg.end())));
+        waitForCommand(2, 7, size_t(tag) + 1);
+    };
+    auto shownColour = [&](int row) -> Color {
+        auto cell = std::dynamic_pointer_cast<GroupTalkCell>(
+            panel().groupTalkTable->cellForRowAtIndexPath(IndexPath::forRow(row, 0)));
+        if (!cell || !cell->rightPictureImage->image()) return Color::clear();
+        const Bitmap& b = cell->rightPictureImage->image()->bitmap();
+        return b.colorAt(b.width / 2, b.height / 2);
+    };
+    auto loaded = [&] {
+        return loop().runUntil([&] {
+            ui().advance(0.1);
+            return !ImageLoader::shared().isBusy();
+        });
+    };
+    uploadOf(Color::rgb(200, 30, 30), 0);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    EXPECT_GT(shownColour(0).r, 0.6);
+    uploadOf(Color::rgb(30, 30, 200), 1);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    ASSERT_EQ(panel().groupTalkArray.size(), 2u);
+    EXPECT_EQ(panel().groupTalkArray[1]->imgThumUrl, name);
+    const Color second = shownColour(1);
+    EXPECT_GT(second.b, 0.6);
+    EXPECT_LT(second.r, 0.4);
+    // The full-size viewer shows it too.
+    panel().showPicture(name);
+    ASSERT_TRUE(loaded());
+    ui().settle();
+    ASSERT_TRUE(panel().fullPicture && panel().fullPicture->image());
+    const Bitmap& full = panel().fullPicture->image()->bitmap();
+    EXPECT_GT(full.colorAt(full.width / 2, full.height / 2).b, 0.6);
 }
 
 TEST_F(RoomChatTest, TwoUploadsFillTheirOwnRowsAndThePictureOpensFullSize) {

@@ -3,6 +3,8 @@
 // 127.0.0.1: what the user sent and the history does not hold yet stays shown after it, once;
 // once the history (or the service's echo) holds it, it is shown once, in the history's place.
 #include <algorithm>
+#include <cstdint>
+#include <mutex>
 
 #include "core/net/CommonObject.h"
 #include "platform/foundation/Json.h"
@@ -13,6 +15,15 @@
 using namespace platform;
 
 namespace {
+
+// A chat record's JSON text with its time moved by `seconds`, as a service that stamps its
+// own time would keep or echo it.
+std::string reloadRestamped(const std::string& recordJson, int64_t seconds) {
+    const Dict record = Json::parse(recordJson).value().asDict();
+    record->setObject(Value(record->objectForKey("chartTime").integerValue() + seconds),
+                      "chartTime");
+    return Json::write(Value(record)).value();
+}
 
 class RoomChatReloadTest : public RoomTest {
   protected:
@@ -193,7 +204,11 @@ TEST(RoomChatSent, WhatStaysAfterAHistory) {
          {sentRecordOf("A", 1700000000, 8)},
          {"A", "B", "C"},
          3},
-        {"another second holds nothing", {sentRecordOf("B", 1700000001)}, {"A", "B", "C"}, 3},
+        {"another time within the window holds it", {sentRecordOf("B", 1700000000 - 75)}, {"C"}, 1},
+        {"a time past the window holds nothing",
+         {sentRecordOf("B", 1700000000 + RoomChatSent::kClockWindow + 1)},
+         {"A", "B", "C"},
+         3},
     };
     for (const auto& k : cases) {
         RoomChatSent sent;
@@ -257,10 +272,19 @@ TEST(RoomChatSent, SameMessageComparesWhatTheServiceKeeps) {
     copy->recordid = 99;
     copy->nickName = "改过的昵称";
     EXPECT_TRUE(RoomChatSent::sameMessage(*base, *copy));
+    // The service's own time, either side of the client's within the window.
+    for (const int64_t by :
+         {int64_t(1), -int64_t(1), RoomChatSent::kClockWindow, -RoomChatSent::kClockWindow}) {
+        auto stamped = sentCopyOf(base);
+        stamped->chartTime += by;
+        EXPECT_TRUE(RoomChatSent::sameMessage(*base, *stamped)) << by;
+    }
     const std::function<void(LiveMessageBody&)> changes[] = {
         [](LiveMessageBody& r) { r.accountFrom = 8; },
         [](LiveMessageBody& r) { r.pattern = 1; },
-        [](LiveMessageBody& r) { r.chartTime += 1; },
+        [](LiveMessageBody& r) { r.chartTime += RoomChatSent::kClockWindow + 1; },
+        [](LiveMessageBody& r) { r.chartTime -= RoomChatSent::kClockWindow + 1; },
+        [](LiveMessageBody& r) { r.chartTime = INT64_MIN; },
         [](LiveMessageBody& r) { r.chatMsg = "别的"; },
         [](LiveMessageBody& r) { r.imgUrl.clear(); },
         [](LiveMessageBody& r) { r.imgThumUrl.clear(); },
@@ -272,6 +296,33 @@ TEST(RoomChatSent, SameMessageComparesWhatTheServiceKeeps) {
         changes[i](*changed);
         EXPECT_FALSE(RoomChatSent::sameMessage(*base, *changed)) << i;
     }
+}
+
+// A service that stamps the messages with its own clock: its history and its echo carry
+// another time than the client sent. They still hold the message: it is shown once.
+TEST_F(RoomChatReloadTest, TheServicesOwnTimeStillHoldsTheMessage) {
+    openForReload();
+    reloadSend("服务端的时间");
+    ASSERT_TRUE(reloadUntil([&] { return reloadReceived("服务端的时间") == 1; }));
+    {
+        std::lock_guard<std::recursive_mutex> lock(svc.state().mutex());
+        auto& kept = svc.state().roomChat()[50001];
+        ASSERT_FALSE(kept.empty());
+        kept.front() = reloadRestamped(kept.front(), 95);
+    }
+    room->intoPlayNow();
+    ASSERT_TRUE(reloadUntil([&] { return histories == 2; }));
+    EXPECT_EQ(reloadShown("服务端的时间"), 1u);
+    EXPECT_EQ(room->chat().waitingForHistory(), 0u);
+
+    reloadSend("回声的时间");
+    ASSERT_TRUE(reloadUntil([&] { return reloadReceived("回声的时间") == 1; }));
+    EXPECT_EQ(room->chat().waitingForHistory(), 1u);
+    const Dict envelope = Json::parse(roomBodies(2, 7).back()).value().asDict();
+    envelope->setObject(Value(reloadRestamped(envelope->stringForKey("Json"), -40)), "Json");
+    svc.push(service::Link::kMain, {.type = 10005, .body = Json::write(Value(envelope)).value()});
+    ASSERT_TRUE(reloadUntil([&] { return room->chat().waitingForHistory() == 0; }));
+    EXPECT_EQ(reloadShown("回声的时间"), 1u);
 }
 
 }  // namespace

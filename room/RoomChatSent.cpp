@@ -3,9 +3,13 @@
 #include <algorithm>
 
 bool RoomChatSent::sameMessage(const LiveMessageBody& a, const LiveMessageBody& b) {
-    return a.accountFrom == b.accountFrom && a.pattern == b.pattern && a.chartTime == b.chartTime &&
-           a.chatMsg == b.chatMsg && a.imgUrl == b.imgUrl && a.imgThumUrl == b.imgThumUrl &&
-           a.voiceLong == b.voiceLong && a.voiceData == b.voiceData;
+    // In unsigned arithmetic: times from outside may lie anywhere.
+    const uint64_t apart = a.chartTime > b.chartTime
+                               ? uint64_t(a.chartTime) - uint64_t(b.chartTime)
+                               : uint64_t(b.chartTime) - uint64_t(a.chartTime);
+    return a.accountFrom == b.accountFrom && a.pattern == b.pattern &&
+           apart <= uint64_t(kClockWindow) && a.chatMsg == b.chatMsg && a.imgUrl == b.imgUrl &&
+           a.imgThumUrl == b.imgThumUrl && a.voiceLong == b.voiceLong && a.voiceData == b.voiceData;
 }
 
 void RoomChatSent::sent(const Record& record) {

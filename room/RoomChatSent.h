@@ -7,8 +7,11 @@
 // shows stay after the history's records. Main thread.
 //
 // A message is one of the history's own records when both have the same sender, pattern,
-// sending time (seconds), text, picture addresses and voice. Each record of the history stands
-// for one message at most, so two equal messages sent in one second are told apart by count.
+// text, picture addresses and voice, and times no further apart than kClockWindow. The time
+// is the client's own when it sent, and the service may stamp its own instead (its clock, and
+// the moment the message reached it, after a link that was down came back): within the window
+// the times do not tell messages apart. Each record of the history stands for one message at
+// most, so equal messages sent within the window are told apart by count.
 //
 // A message stops waiting when
 // - a history holds it: the history's record shows it, the panel's row goes;
@@ -35,6 +38,8 @@ class RoomChatSent {
 
     // Messages waiting, at most: past it the oldest stops waiting.
     static constexpr size_t kMaxWaiting = 500;
+    // How far apart, in seconds, the times of one message's records may be.
+    static constexpr int64_t kClockWindow = 600;
 
     // The panel sent this record (and shows it).
     void sent(const Record& record);

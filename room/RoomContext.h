@@ -1,8 +1,9 @@
 // RoomContext: what the live room's panels share. The room screen fills it in when its view
 // loads (the room number and row it was handed, the screen's sides and the left bar's width)
 // and hands it to every panel by reference; it outlives them. A panel reads the room from it,
-// asks it whether a push is for this room, sends room commands through it and puts its views
-// in the screen's view. Main thread.
+// asks it whether a push is for this room, sends room commands through it, puts its views in
+// the screen's view and registers there the panels that share the area beside the left bar
+// (sidePanels). Main thread.
 #pragma once
 
 #include <functional>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "platform/foundation/Value.h"
+#include "room/RoomSidePanels.h"
 
 namespace platform {
 class View;
@@ -23,6 +25,8 @@ class RoomContext {
     platform::Dict row;
     // The long and the short side of the screen and the left bar's width.
     double L = 568, S = 320, u = 45;
+    // The panels beside the left bar, of which the one opened last lies on top.
+    std::shared_ptr<RoomSidePanels> sidePanels = std::make_shared<RoomSidePanels>();
 
     // The room's screen; panels add their views to its view and present over it.
     std::weak_ptr<platform::ViewController> screen;

@@ -11,6 +11,7 @@
 #include "platform/ui/TableViewCell.h"
 #include "platform/ui/TextView.h"
 #include "room/GroupTalkView.h"
+#include "room/RoomAnalystList.h"
 #include "room/RoomChatPanel.h"
 #include "room/RoomIdentity.h"
 
@@ -65,7 +66,9 @@ class RoomLeftBarPanel::CallsList : public TableViewDataSource, public TableView
 RoomLeftBarPanel::RoomLeftBarPanel(const RoomContext& room, RoomChatPanel& chat)
     : room_(room), chat_(chat), calls_(std::make_shared<CallsList>(*this)) {}
 
-RoomLeftBarPanel::~RoomLeftBarPanel() = default;
+RoomLeftBarPanel::~RoomLeftBarPanel() {
+    if (room_.sidePanels) room_.sidePanels->topChanged = nullptr;
+}
 
 std::string RoomLeftBarPanel::returnStringWithTime(const std::string& time,
                                                    const std::string& content) {
@@ -202,6 +205,10 @@ void RoomLeftBarPanel::initLeftBarPopView(double followWidth) {
 
     chat_.build(list, popbgView_);
     layoutPop(0, true);
+
+    RoomLeftBarPanel* self = this;
+    room_.sidePanels->add(popbgView_, [self] { return self->isShowPop_; });
+    room_.sidePanels->topChanged = [self] { self->refreshMarks(); };
 }
 
 void RoomLeftBarPanel::layoutPop(int index, bool square) {
@@ -216,9 +223,15 @@ void RoomLeftBarPanel::layoutPop(int index, bool square) {
 }
 
 void RoomLeftBarPanel::actionLeftBar(Button& sender) {
+    auto& panels = *room_.sidePanels;
     if (sender.tag() == kWalletButtonTag) {
         auto host = room_.view();
-        if (!host || host->viewWithTag(kWalletPanelTag)) return;
+        if (!host) return;
+        if (auto open = walletShown()) {
+            // One panel only: the one there comes back over the others.
+            panels.raise(open);
+            return;
+        }
         if (!RoomIdentity::isLoggedIn()) {
             room_.askForLogin();
             return;
@@ -227,12 +240,24 @@ void RoomLeftBarPanel::actionLeftBar(Button& sender) {
                                                      hooks_.wallet)) {
             wallet->setTag(kWalletPanelTag);
             host->addSubview(wallet);
+            std::weak_ptr<View> weak = wallet;
+            panels.add(wallet, [weak] {
+                auto w = weak.lock();
+                return w && !w->isHidden();
+            });
+            panels.changed();
         }
         return;
     }
-    sender.setSelected(!sender.isSelected());
-    leftBarSelectTag_ = sender.tag() - kAnalystButtonTag;
-    if (sender.isSelected()) {
+    const int index = sender.tag() - kAnalystButtonTag;
+    const bool showing = isShowPop_ && leftBarSelectTag_ == index;
+    leftBarSelectTag_ = index;
+    if (showing && panels.isOnTop(*popbgView_)) {
+        // The pop view on top, its button marked: the press slides it away.
+        showPopView(false);
+        return;
+    }
+    if (!showing) {
         const bool analyst = sender.tag() == kAnalystButtonTag;
         const bool calls = sender.tag() == kCallsButtonTag;
         const bool chat = sender.tag() == kChatButtonTag;
@@ -247,11 +272,31 @@ void RoomLeftBarPanel::actionLeftBar(Button& sender) {
         if (chat) msgNew_->setHidden(true);
         layoutPop(leftBarSelectTag_, analyst);
     }
-    const bool selected = sender.isSelected();
-    showPopView(selected);
+    showPopView(true);
+    // Opened last (or opened again while another panel lay over it): over the others.
+    panels.raise(popbgView_);
+}
+
+std::shared_ptr<View> RoomLeftBarPanel::walletShown() const {
+    auto host = room_.view();
+    if (!host) return nullptr;
+    auto wallet = host->viewWithTag(kWalletPanelTag);
+    if (!wallet || !wallet->isHidden()) return wallet;
+    // Hidden: the red-packet form opened from it stands in its place.
+    for (auto it = host->subviews().rbegin(); it != host->subviews().rend(); ++it)
+        if (std::dynamic_pointer_cast<RoomAnalystList>(*it)) return *it;
+    return wallet;
+}
+
+void RoomLeftBarPanel::refreshMarks() {
+    auto top = room_.sidePanels->top();
+    const bool popOnTop = top && top == popbgView_;
     for (int tag = kAnalystButtonTag; tag <= kCallsButtonTag; ++tag)
-        if (tag != sender.tag())
-            if (auto other = leftBarButton(tag)) other->setSelected(false);
+        if (auto button = leftBarButton(tag))
+            button->setSelected(popOnTop && isShowPop_ &&
+                                leftBarSelectTag_ == tag - kAnalystButtonTag);
+    if (auto wallet = leftBarButton(kWalletButtonTag))
+        wallet->setSelected(top && top == walletShown());
 }
 
 void RoomLeftBarPanel::showPopView(bool show) {
@@ -276,6 +321,7 @@ void RoomLeftBarPanel::showPopView(bool show) {
         chat_.table()->messageTextField->resignFirstResponder();
         if (hooks_.popHidden) hooks_.popHidden();
     }
+    room_.sidePanels->changed();
 }
 
 void RoomLeftBarPanel::setNoSele() {

@@ -3,8 +3,10 @@
 // wallet (the wallet panel over the stage). It owns the bar, the pop container with the
 // analyst card and the calls list (the analyst's forecasts, request 190360, and the
 // "ForecastPush" pushes), and the chat's and the calls' red marks; the chat's list view is
-// the chat panel's, shown in the container. The room screen makes it with the room's context
-// and the chat panel, builds it when its view loads and forwards its actions. Main thread.
+// the chat panel's, shown in the container. The container and the wallet panel are side
+// panels of the room (RoomSidePanels): the one opened last lies over the others, and the bar
+// marks the button of the one on top. The room screen makes it with the room's context and the
+// chat panel, builds it when its view loads and forwards its actions. Main thread.
 #pragma once
 
 #include <functional>
@@ -54,9 +56,16 @@ class RoomLeftBarPanel {
     // The pop container, the analyst card (its name leaves followWidth free at the right), the
     // calls list and the chat panel.
     void initLeftBarPopView(double followWidth);
+    // A radio button opens its pop view, brings it back over the other side panels when one
+    // lies over it, and slides it away when it is on top; the wallet button opens the wallet
+    // panel, or brings back over the others the one there (or the red-packet form opened
+    // from it).
     void actionLeftBar(platform::Button& sender);
     void showPopView(bool show);
     void setNoSele();
+    // Marks the button of the side panel on top: a radio button while its pop view is, the
+    // wallet button while the wallet panel (or its red-packet form) is; the others are not.
+    void refreshMarks();
     // Loads the calls list of an analyst.
     void sentRequestForeCast(const std::string& analystId);
     // "ForecastPush": a new forecast goes to the top of the calls list.
@@ -99,6 +108,9 @@ class RoomLeftBarPanel {
 
   private:
     class CallsList;
+    // The wallet panel in the room's view, or the red-packet form shown in its place; null
+    // when there is none.
+    std::shared_ptr<platform::View> walletShown() const;
     // Sizes the container (keeping its x) and puts the seam of its background pieces at the
     // height of button `index`'s centre.
     void layoutPop(int index, bool square);

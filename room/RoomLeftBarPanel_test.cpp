@@ -279,8 +279,70 @@ TEST_F(LeftBarTest, WalletOpensOnePanelOrTheLoginPage) {
     auto panel = room->view()->viewWithTag(11333);
     ASSERT_TRUE(panel);
     expectFrame(panel->frame(), {45, 20, 523, 300});
-    EXPECT_FALSE(button(1362).isSelected());
+    // The panel on top: its button is marked.
+    EXPECT_TRUE(button(1362).isSelected());
     EXPECT_FALSE(bar().isShowPop());
+    // Closed by itself (it leaves the room's view): the mark goes.
+    panel->removeFromSuperview();
+    ui().settle();
+    EXPECT_FALSE(button(1362).isSelected());
+}
+
+// The chat and the wallet share the area beside the bar: the one opened last lies on top and
+// its button alone is marked; the button of the one under it brings it back, the button of the
+// one on top closes it (the wallet has its own close button).
+TEST_F(LeftBarTest, TheLastSidePanelOpenedIsOnTopAndMarked) {
+    defaults().setObject(Value("7"), "UserId");
+    open(row(0));
+    const Point inBoth{150, 150};
+    auto shownAt = [&](const std::shared_ptr<View>& panel) {
+        auto hit = room->view()->hitTest(inBoth);
+        return hit && hit->isDescendantOf(panel.get());
+    };
+    press(1360);
+    EXPECT_TRUE(button(1360).isSelected());
+    EXPECT_TRUE(shownAt(bar().popbgView()));
+
+    press(1362);
+    auto wallet = room->view()->viewWithTag(11333);
+    ASSERT_TRUE(wallet);
+    EXPECT_TRUE(shownAt(wallet));
+    EXPECT_TRUE(button(1362).isSelected());
+    EXPECT_FALSE(button(1360).isSelected());
+    EXPECT_TRUE(bar().isShowPop());  // still open, under the wallet
+
+    // The chat's button brings the chat back over the wallet; it does not close it.
+    press(1360);
+    EXPECT_TRUE(bar().isShowPop());
+    EXPECT_TRUE(shownAt(bar().popbgView()));
+    EXPECT_FALSE(room->chat().table()->isHidden());
+    EXPECT_TRUE(button(1360).isSelected());
+    EXPECT_FALSE(button(1362).isSelected());
+
+    // The wallet's button brings the wallet there back: one panel still.
+    press(1362);
+    EXPECT_EQ(walletsMade, 1);
+    EXPECT_TRUE(shownAt(wallet));
+    EXPECT_TRUE(button(1362).isSelected());
+    EXPECT_FALSE(button(1360).isSelected());
+
+    // The chat on top again, then closed by its button: the wallet under it is on top.
+    press(1360);
+    press(1360);
+    EXPECT_FALSE(bar().isShowPop());
+    EXPECT_EQ(selectedRadios(), 0);
+    EXPECT_TRUE(shownAt(wallet));
+    EXPECT_TRUE(button(1362).isSelected());
+
+    // The wallet closes over the open calls: the calls' button is marked again.
+    press(1361);
+    press(1362);
+    EXPECT_FALSE(button(1361).isSelected());
+    wallet->removeFromSuperview();
+    ui().settle();
+    EXPECT_TRUE(button(1361).isSelected());
+    EXPECT_FALSE(button(1362).isSelected());
+    EXPECT_TRUE(shownAt(bar().popbgView()));
 }
 
 TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
@@ -308,10 +370,22 @@ TEST_F(LeftBarTest, RobotPictureCoversTheAnalystAndTogglesItsPanel) {
     EXPECT_EQ(made->tab, 1);
     EXPECT_EQ(made->reloads, 1);
     EXPECT_NEAR(made->frame().x(), 45, 0.01);
+    // The chat opened over the robot's panel lies on top; the robot picture brings the panel
+    // back over it, and then closes it.
+    press(1360);
+    auto hit = [&] { return room->view()->hitTest({150, 150}); };
+    EXPECT_TRUE(hit()->isDescendantOf(bar().popbgView().get()));
+    EXPECT_TRUE(button(1360).isSelected());
+    room->popDetail();
+    ui().settle();
+    EXPECT_TRUE(room->callRobot().isShowShout());
+    EXPECT_TRUE(hit()->isDescendantOf(made.get()));
+    EXPECT_FALSE(button(1360).isSelected());
     room->popDetail();
     ui().settle();
     EXPECT_FALSE(room->callRobot().isShowShout());
     EXPECT_NEAR(made->frame().x(), -523, 0.01);
+    EXPECT_TRUE(button(1360).isSelected());
 }
 
 // Walks through the four buttons as a user would and writes each screen to the build folder.

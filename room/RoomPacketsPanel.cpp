@@ -365,6 +365,12 @@ void RoomPacketsPanel::showPushPacket() {
         };
     }
     host->addSubview(form);
+    std::weak_ptr<View> weakForm = form;
+    room_.sidePanels->add(form, [weakForm] {
+        auto f = weakForm.lock();
+        return f && !f->isHidden();
+    });
+    room_.sidePanels->changed();
     form->requestAnalyst(room_.row->objectForKey("AnalystId"), room_.roomId);
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "platform/foundation/Log.h"
@@ -34,6 +36,9 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     ImageCache memory;
     std::map<std::string, Job> jobs;
     std::map<std::string, MonoTime> failedUntil;
+    // Addresses whose bytes replace() is decoding and writing: what the disk or the server
+    // answers for them meanwhile is the old picture, and is let go.
+    std::map<std::string, int> replacing;
     size_t maxBytes = kDefaultMaxBytes;
     Duration timeout = std::chrono::seconds(30);
     Duration failureInterval = std::chrono::minutes(5);
@@ -79,6 +84,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     }
 
     void diskDone(const std::string& url, const ImagePtr& image) {
+        if (replacing.count(url)) return;
         auto it = jobs.find(url);
         if (it == jobs.end()) return;
         if (image) {
@@ -103,6 +109,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
     }
 
     void fetched(const std::string& url, Result<HttpResponse> result) {
+        if (replacing.count(url)) return;
         auto it = jobs.find(url);
         if (it == jobs.end()) return;
         it->second.exchange = 0;
@@ -128,7 +135,7 @@ struct ImageLoader::Impl : std::enable_shared_from_this<ImageLoader::Impl> {
             if (image) ImageCache::writeFile(path, *body).ignore();
             return [weak, url, image] {
                 auto self = weak.lock();
-                if (!self) return;
+                if (!self || self->replacing.count(url)) return;
                 if (image) {
                     self->finish(url, image);
                 } else {
@@ -235,6 +242,52 @@ ImageLoadHandle ImageLoader::load(const std::string& url, Completion completion,
 
 ImagePtr ImageLoader::cachedImage(const std::string& url) {
     return impl_->memory.find(url);
+}
+
+void ImageLoader::replace(const std::string& url, std::string bytes) {
+    if (!isLoadable(url)) return;
+    Impl& impl = *impl_;
+    impl.memory.remove(url);
+    impl.failedUntil.erase(url);
+    // A load under way waits for the new picture instead of its answer (marked first: the
+    // cancelled exchange may answer at once).
+    ++impl.replacing[url];
+    Impl::Job& job = impl.jobs[url];
+    if (const uint64_t exchange = std::exchange(job.exchange, 0); exchange != 0)
+        impl.http.cancel(exchange);
+    auto body = std::make_shared<std::string>(std::move(bytes));
+    std::weak_ptr<Impl> weak = impl_;
+    const std::string path = ImageCache::diskPath(url);
+    impl.worker.submit([weak, url, path, body]() -> std::function<void()> {
+        ImagePtr image =
+            Image::fromData(reinterpret_cast<const uint8_t*>(body->data()), body->size());
+        if (image) {
+            ImageCache::writeFile(path, *body).ignore();
+        } else {
+            std::error_code ignored;
+            std::filesystem::remove(path, ignored);
+        }
+        return [weak, url, image] {
+            auto self = weak.lock();
+            if (!self) return;
+            // A later replace() of the same address has the last word.
+            if (--self->replacing[url] > 0) return;
+            self->replacing.erase(url);
+            auto it = self->jobs.find(url);
+            if (image) {
+                if (it == self->jobs.end()) {
+                    self->memory.insert(url, image);
+                } else {
+                    self->finish(url, image);
+                }
+            } else if (it != self->jobs.end()) {
+                if (it->second.waiters.empty())
+                    self->jobs.erase(it);
+                else
+                    self->startFetch(url);
+            }
+        };
+    });
 }
 
 bool ImageLoader::isLoadable(const std::string& url) {

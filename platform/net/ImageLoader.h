@@ -5,8 +5,9 @@
 // completion runs on the run loop. Decoded pictures stay in a memory cache with a byte limit;
 // the bytes stay on disk under Caches. Only http and https addresses load; a failed address is
 // not asked for again until a while has passed on the loop's clock (no retry storm from reused
-// table cells). Main thread. ImageLoader::shared() belongs to the current main loop and goes
-// away with it.
+// table cells). A picture the app sent itself can be put in both caches under the address the
+// server named it by (replace). Main thread. ImageLoader::shared() belongs to the current main
+// loop and goes away with it.
 #pragma once
 
 #include <functional>
@@ -68,6 +69,12 @@ class ImageLoader {
                                        unsigned options = 0);
     // The picture of an address when the memory cache holds it.
     ImagePtr cachedImage(const std::string& url);
+    // From now on the address's picture is these bytes, in place of whatever either cache held
+    // for it: for a picture the app itself sent and the server has just named, so that an
+    // earlier picture once kept under the same name does not show instead. Loads of the
+    // address under way, or started before the bytes are decoded, get the new picture. Bytes
+    // that are no picture only clear the address from the caches (it is fetched again).
+    void replace(const std::string& url, std::string bytes);
     // Whether an address is one the loader fetches (http or https, any case).
     static bool isLoadable(const std::string& url);
     // The address without its query and fragment, for the log (they may carry tokens).

@@ -78,6 +78,43 @@ TEST_F(ImageLoaderTest, DiskCacheAnswersOnceMemoryIsEmptied) {
     EXPECT_EQ(server.requests("/p/ab.png"), 2);
 }
 
+// Bytes given for an address take the place of the picture both caches held for it, and of
+// the answer of a load under way; no request goes out for them.
+TEST_F(ImageLoaderTest, ReplacedBytesAreTheAddresssPictureFromThenOn) {
+    const std::string url = server.picture("ab");
+    ASSERT_EQ(loadNow(url)->pixelWidth(), 20);
+    const auto sent = Image::withColor(Color::rgb(10, 20, 200), {7, 5})->encodePng();
+    loader.replace(url, std::string(sent.begin(), sent.end()));
+    ImagePtr now = loadNow(url);
+    ASSERT_TRUE(now);
+    EXPECT_EQ(now->pixelWidth(), 7);
+    loader.clearMemory();
+    ASSERT_TRUE(loadNow(url));
+    EXPECT_EQ(loadNow(url)->pixelWidth(), 7);  // from the disk
+    EXPECT_EQ(server.requests("/p/ab.png"), 1);
+
+    // A load waiting on the server when the bytes come gets them, not the server's answer.
+    const std::string slow = server.picture("abcd");
+    server.hold("abcd");
+    std::optional<ImagePtr> got;
+    auto handle = loader.load(slow, [&](const ImagePtr& p) { got = p; });
+    ASSERT_TRUE(t.loop().runUntil([&] { return server.requests("/p/abcd.png") == 1; }));
+    loader.replace(slow, std::string(sent.begin(), sent.end()));
+    ASSERT_TRUE(t.loop().runUntil([&] { return got.has_value(); }));
+    server.release("abcd");
+    settle();
+    ASSERT_TRUE(*got);
+    EXPECT_EQ((*got)->pixelWidth(), 7);
+    EXPECT_EQ(loadNow(slow)->pixelWidth(), 7);
+
+    // Bytes that are no picture: the address is fetched again.
+    loader.replace(url, "not a picture");
+    settle();
+    EXPECT_FALSE(loader.cachedImage(url));
+    EXPECT_EQ(loadNow(url)->pixelWidth(), 20);
+    EXPECT_EQ(server.requests("/p/ab.png"), 2);
+}
+
 TEST_F(ImageLoaderTest, RedirectionIsFollowedAndKeptUnderTheFirstAddress) {
     const std::string url = server.url("/moved/abcd.png");
     ImagePtr image = loadNow(url);
