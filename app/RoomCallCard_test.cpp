@@ -1,7 +1,7 @@
 // The live room with the directory's call-robot panels as the application registers them:
-// the stand-in's pushed calls fill the real card (a sell call, a buy call, a call without
-// entry and stop-loss, a notice), and a walk keeps the room's screens with the chart, the
-// tickers and the card as PNGs.
+// the stand-in's pushed calls fill the real card (a guest's notice, then with access a buy
+// call, a call without entry and stop-loss, a sell call), and a walk keeps the room's screens
+// with the chart, the tickers and the card as PNGs.
 #include <filesystem>
 
 #include "app/PageRegistry.h"
@@ -40,6 +40,11 @@ class RoomCallCardTest : public RoomTest {
         NotificationCenter::defaultCenter().removeObserver(owner);
         ui().advance(0.3);
     }
+    // Gives the room's guest access to the robot's calls.
+    void entitleGuest() {
+        std::lock_guard<std::recursive_mutex> lock(svc.state().mutex());
+        service::entitleToCalls(svc.state(), "900001");
+    }
     std::shared_ptr<PushCallView> card() {
         return std::dynamic_pointer_cast<PushCallView>(room->callRobot().card());
     }
@@ -57,26 +62,23 @@ class RoomCallCardTest : public RoomTest {
 TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
     openRobotRoom();
     auto c = card();
-    // {status 0, 美原油, level 1, percent 1.5, last 60, fail 62, average 55}: a sell call.
+    // A guest gets the recharge notice on a shorter card, and nothing of the call.
+    nextCall();
+    EXPECT_EQ(c->frame().height(), 80);
+    EXPECT_NEAR(c->frame().x(), 45, 0.01);
+    EXPECT_FALSE(c->tipView->isHidden());
+    EXPECT_EQ(c->tipView->text(), "智能机器人发现机会，您需充能激活智能喊单");
+    EXPECT_EQ(c->valueKind->text(), "");
+    // With access the calls come in full. Level 0: a buy call.
+    entitleGuest();
     nextCall();
     EXPECT_EQ(c->frame().height(), 120);
-    EXPECT_NEAR(c->frame().x(), 45, 0.01);
     EXPECT_TRUE(c->tipView->isHidden());
-    EXPECT_EQ(c->valueKind->text(), "美原油");
-    EXPECT_EQ(c->valueDirection->text(), "卖出");
-    EXPECT_EQ(c->valueDirection->textColor(), Color::rgb(28, 155, 76));
-    EXPECT_EQ(c->valueFlv->text(), "下跌\n1.50");
-    ASSERT_TRUE(c->flvImage->image());
-    EXPECT_EQ(c->flvImage->image()->name(), "bg_fall");
-    EXPECT_EQ(c->valueComein->text(), "60.00");
-    EXPECT_EQ(c->valueStop->text(), "62.00");
-    EXPECT_EQ(c->valueGoal->text(), "55.00");
-    EXPECT_EQ(c->valueGoal->textColor(), Color::rgb(233, 175, 17));
-    // Level 0: a buy call.
-    nextCall();
+    EXPECT_EQ(c->valueKind->text(), "现货黄金");
     EXPECT_EQ(c->valueDirection->text(), "买入");
     EXPECT_EQ(c->valueDirection->textColor(), Color::rgb(255, 45, 72));
     EXPECT_EQ(c->valueFlv->text(), "上涨\n0.80");
+    ASSERT_TRUE(c->flvImage->image());
     EXPECT_EQ(c->flvImage->image()->name(), "bg_rise");
     // Status 3: no entry and no stop-loss, the target still shown.
     nextCall();
@@ -84,11 +86,17 @@ TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
     EXPECT_EQ(c->valueComein->text(), "--");
     EXPECT_EQ(c->valueStop->text(), "--");
     EXPECT_EQ(c->valueGoal->text(), "3.90");
-    // Status 1: the recharge notice on a shorter card.
+    // {status 0, 美原油, level 1, percent 1.5, last 60, fail 62, average 55}: a sell call.
     nextCall();
-    EXPECT_EQ(c->frame().height(), 80);
-    EXPECT_FALSE(c->tipView->isHidden());
-    EXPECT_EQ(c->tipView->text(), "智能机器人发现机会，您需充能激活智能喊单");
+    EXPECT_EQ(c->valueKind->text(), "美原油");
+    EXPECT_EQ(c->valueDirection->text(), "卖出");
+    EXPECT_EQ(c->valueDirection->textColor(), Color::rgb(28, 155, 76));
+    EXPECT_EQ(c->valueFlv->text(), "下跌\n1.50");
+    EXPECT_EQ(c->flvImage->image()->name(), "bg_fall");
+    EXPECT_EQ(c->valueComein->text(), "60.00");
+    EXPECT_EQ(c->valueStop->text(), "62.00");
+    EXPECT_EQ(c->valueGoal->text(), "55.00");
+    EXPECT_EQ(c->valueGoal->textColor(), Color::rgb(233, 175, 17));
     ui().advance(6);
     EXPECT_NEAR(c->frame().x(), -250, 0.01);
 }
@@ -96,6 +104,7 @@ TEST_F(RoomCallCardTest, PushedCallsFillTheCard) {
 // The robot picture opens the directory's history panel, which asks for the calls of this
 // room's robot and lists the stand-in's answer.
 TEST_F(RoomCallCardTest, RobotPictureOpensTheHistoryOfThisRoom) {
+    entitleGuest();
     openRobotRoom(2);
     auto panel = std::dynamic_pointer_cast<CallPieceHistory>(room->callRobot().history());
     ASSERT_TRUE(panel);
@@ -127,6 +136,7 @@ TEST_F(RoomCallCardTest, HeadlessWalkKeepsTheMarketScreens) {
         EXPECT_TRUE(ui().snapshot(dir + "/" + name + ".png")) << name;
         EXPECT_TRUE(ui().placeholderPictures().empty()) << "placeholders on " << name;
     };
+    entitleGuest();
     openRobotRoom();
     ASSERT_TRUE(loop().runUntil([&] {
         return room->tickers().flag() == 1 && !room->tickers().quickNews()->text().empty() &&

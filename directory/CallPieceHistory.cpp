@@ -77,7 +77,11 @@ void CallPieceHistory::setUp() {
         platform::UserDefaults::standardUserDefaults().stringForKey(kIntroductionURLKey);
     if (!intro.empty()) decriptionView->loadRequest(intro);
 
+    // The notice covers the list: opaque in the list's own colour, so that no call under it
+    // (their texts hold the prices) can be read, and kept over the part in sight as the list
+    // scrolls (see scrollViewDidScroll).
     tipLabel_ = std::make_shared<platform::Label>(Rect(0, 0, W - 50, H - 44));
+    tipLabel_->setBackgroundColor(tableView->backgroundColor());
     tipLabel_->setFont(platform::Font::system(18));
     tipLabel_->setTextColor(Color::black());
     tipLabel_->setTextAlignment(platform::TextAlignment::Center);
@@ -158,8 +162,12 @@ void CallPieceHistory::loadPage() {
 }
 
 void CallPieceHistory::scrollViewDidScroll(platform::ScrollView& sv) {
-    if (&sv != tableView.get() || isLoading_) return;
+    if (&sv != tableView.get()) return;
     const double offset = sv.contentOffset().y;
+    Rect covered = tipLabel_->frame();
+    covered.origin.y = offset;
+    tipLabel_->setFrame(covered);
+    if (isLoading_) return;
     if (offset + sv.frame().height() - sv.contentSize().height > 10) {
         // Only a full page can have a next one.
         if (lastPageRows_ < std::size_t(kPageSize)) return;

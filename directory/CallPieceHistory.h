@@ -2,8 +2,9 @@
 // two tabs on the left (the call history and the robot's introduction page) and the chosen
 // one on the right. The history asks for its calls 20 at a time (90365): a further page when
 // the list is scrolled past its end after a full page, the first page again when it is pulled
-// to its top; never a second request while one is under way. Closing slides the popup out to
-// the left and tells the room. Main thread.
+// to its top; never a second request while one is under way. The notice of setState covers
+// the part of the list in sight, opaque, however the list is scrolled. Closing slides the
+// popup out to the left and tells the room. Main thread.
 #pragma once
 
 #include <memory>

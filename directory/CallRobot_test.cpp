@@ -9,6 +9,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/render/Image.h"
 #include "platform/ui/Window.h"
+#include "service/handlers/Handlers.h"
 
 using namespace platform;
 
@@ -25,7 +26,16 @@ class CallRobotTest : public DirectoryTest {
     std::shared_ptr<CallPieceHistory> popup;
     RecordingOwner owner;
 
+    // Opens the popup as a user with access to the calls (55 unless another is stored).
     void open() {
+        auto& d = UserDefaults::standardUserDefaults();
+        if (d.stringForKey("UserId").empty()) {
+            ASSERT_TRUE(d.setObject(Value("55"), "UserId"));
+        }
+        {
+            std::lock_guard<std::recursive_mutex> lock(svc.state().mutex());
+            service::entitleToCalls(svc.state(), d.stringForKey("UserId"));
+        }
         auto vc = std::make_shared<ViewController>();
         scope.show(vc);
         popup = CallPieceHistory::make(Rect(10, 20, 300, 260));

@@ -48,9 +48,14 @@ class ChatTest : public ::testing::Test {
         d.setObject(platform::Value("稳健投资者"), "NickName");
         d.setObject(platform::Value("http://127.0.0.1:1/me.png"), "UserHeadImage");
         CommonObject::sharedInstance()->initTcp();
+        // The stand-in takes the identity before it records the packet that carried it: only
+        // once the packet is recorded too does the clear below leave nothing of the start-up.
         ASSERT_TRUE(loop().runUntil([this] {
             auto open = svc.recorder().openConnections(service::Link::kMain);
-            return !open.empty() && open[0].identity == kOwn;
+            if (open.empty() || open[0].identity != kOwn) return false;
+            for (const auto& p : svc.recorder().packets(service::Link::kMain))
+                if (p.packet.type == 10001) return true;
+            return false;
         }));
         svc.recorder().clear();
         nav = std::make_shared<platform::NavigationController>(

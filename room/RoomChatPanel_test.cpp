@@ -1,6 +1,6 @@
 // The room's chat list and chat panel against the stand-in: live and history pushes, sending
 // text, the guest's login page, the row limit, the input bar, the level bands and a picture
-// upload from the picker through the crop page.
+// upload from the picker through the crop page, portrait pages over the landscape room.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -634,6 +634,38 @@ TEST_F(RoomChatTest, PictureGoesThroughPickerCropAndUploadIntoItsRow) {
     ASSERT_EQ(panel().groupTalkArray.size(), 3u);
     EXPECT_NE(panel().groupTalkArray[2]->imgUrl.find("/pictures/upload/"), std::string::npos);
     EXPECT_EQ(chatRecords()[1]->stringForKey("imgUrl"), panel().groupTalkArray[2]->imgUrl);
+}
+
+// From the landscape room the picker and its crop page are portrait pages over the whole
+// window, the crop page's "发送" in sight and working; the send brings the room back in
+// landscape.
+TEST_F(RoomChatTest, PicturePagesArePortraitOverTheLandscapeRoom) {
+    openRoom();
+    RequestManage::setEndpointURL(svc.endpoint());
+    logIn();
+    ASSERT_TRUE(scope.window().isLandscape());
+    ImagePickerController::setLibrary({Image::withColor(Color::rgb(30, 30, 200), {600, 400})});
+    panel().getphoto();
+    ui().settle();
+    auto picker = panel().picker;
+    ASSERT_TRUE(picker);
+    EXPECT_FALSE(scope.window().isLandscape());
+    ASSERT_TRUE(picker->pickItem(0));
+    ui().settle();
+    auto crop = std::dynamic_pointer_cast<CropTestViewController>(picker->topViewController());
+    ASSERT_TRUE(crop);
+    const Rect screen = scope.window().bounds();
+    EXPECT_EQ(screen.size, Screen::main().size());
+    EXPECT_EQ(picker->view()->frameInWindow(), screen);
+    EXPECT_EQ(crop->imageCropper->frameInWindow().width(), screen.width());
+    auto send = ui().find("发送");
+    ASSERT_TRUE(send);
+    EXPECT_TRUE(screen.contains(send->frameInWindow()));
+    ASSERT_TRUE(ui().tap(send));
+    ui().settle();
+    waitForCommand(2, 7, 1);
+    EXPECT_EQ(panel().picker, nullptr);
+    EXPECT_TRUE(scope.window().isLandscape());
 }
 
 TEST_F(RoomChatTest, KeyboardLiftsThePopContainerAndHidesTheSwitch) {

@@ -1,13 +1,13 @@
 #include "room/RoomTickersPanel.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "core/net/CommonObject.h"
 #include "core/net/RequestManage.h"
 #include "core/util/FactoryFunction.h"
 #include "core/util/NullTolerance.h"
 #include "core/util/Utils.h"
+#include "market/data/DecimalText.h"
 #include "market/data/LiveTradeDataHelper.h"
 #include "platform/render/Color.h"
 #include "platform/render/Font.h"
@@ -42,12 +42,6 @@ std::string tickerName(const std::string& code, const Dictionary& record) {
     return record.stringForKey("kindname");
 }
 
-std::string twoDecimals(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f", v);
-    return text;
-}
-
 // The room's own instrument: the first code of "LiveItems" when the watch mode may be used.
 std::string roomInstrument(const Dictionary& row) {
     if (row.intForKey("StareIsOpen") != 1) return {};
@@ -66,9 +60,7 @@ RoomTickersPanel::~RoomTickersPanel() {
 std::string RoomTickersPanel::tickerChange(double last, double close) {
     // Without a previous close there is no change to show.
     if (close == 0 || !std::isfinite(last) || !std::isfinite(close)) return "--";
-    char text[64];
-    std::snprintf(text, sizeof text, "%.2f%%", (last - close) / close * 100);
-    return text;
+    return DecimalText::format("%.2f%%", (last - close) / close * 100);
 }
 
 // --- The instrument ticker ---
@@ -135,7 +127,7 @@ void RoomTickersPanel::quoteListData(const Notification& n) {
             change->setTextColor(colour);
             change->setText(tickerChange(last, close));
             price->setTextColor(colour);
-            price->setText(twoDecimals(last));
+            price->setText(DecimalText::fixed2(last));
         }
     }
     if (flag_ == 0) {

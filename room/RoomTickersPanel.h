@@ -48,7 +48,8 @@ class RoomTickersPanel {
     // Cancels both tickers' pending steps.
     void stopTickers();
 
-    // The change text of a quote: "--" without a previous close.
+    // The change text of a quote, "%.2f%%" of the change against the previous close, a change
+    // that rounds to nothing without a minus sign; "--" without a previous close.
     [[nodiscard]] static std::string tickerChange(double last, double close);
     // News flashes kept for the news line (the line shows the first five).
     static constexpr size_t kMaxQuickNews = 20;

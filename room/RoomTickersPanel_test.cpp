@@ -98,6 +98,25 @@ TEST_F(RoomTickersTest, NamesPricesAndChangesByDirection) {
     EXPECT_EQ(slot(0, 1), before);
 }
 
+TEST(RoomTickerChange, PercentOfThePreviousCloseWithoutANegativeZero) {
+    const struct {
+        double last, close;
+        const char* text;
+    } cases[] = {
+        {60, 50, "20.00%"},
+        {240, 250, "-4.00%"},
+        {30, 30, "0.00%"},
+        // A fall that rounds to nothing shows no sign; one just big enough keeps it.
+        {99.999, 100, "0.00%"},
+        {1.19999, 1.2, "0.00%"},
+        {99.994, 100, "-0.01%"},
+        {5, 0, "--"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RoomTickersPanel::tickerChange(c.last, c.close), c.text)
+            << c.last << " against " << c.close;
+}
+
 TEST_F(RoomTickersTest, FirstListStartsTheRollingEvenWithoutTickerCodes) {
     // The stand-in answers in the binary form here, which holds no text records.
     {

@@ -32,10 +32,11 @@ class DirectoryExtraTest : public ::testing::Test {
 };
 
 TEST_F(DirectoryExtraTest, ListsArePaged) {
+    // The robot's history as a user with access to the calls has it.
     const std::pair<const char*, size_t> calls[] = {
-        {R"({"PageIndex":1,"PageSize":20,"roomId":"50005","robotId":"12"})", 20},
-        {R"({"PageIndex":2,"PageSize":20,"roomId":"50005","robotId":"12"})", 5},
-        {R"({"PageIndex":3,"PageSize":20,"roomId":"50005","robotId":"12"})", 0},
+        {R"({"PageIndex":1,"PageSize":20,"roomId":"50005","robotId":"12","uId":"100001"})", 20},
+        {R"({"PageIndex":2,"PageSize":20,"roomId":"50005","robotId":"12","uId":"100001"})", 5},
+        {R"({"PageIndex":3,"PageSize":20,"roomId":"50005","robotId":"12","uId":"100001"})", 0},
     };
     for (const auto& [json, n] : calls) EXPECT_EQ(rows("90365", json), n) << json;
     // The history of no room's robot is refused.

@@ -15,6 +15,8 @@
 //     (the waits block the caller: when the client runs on the same thread's run loop,
 //      turn the loop until svc.recorder().packets(link) shows what you expect instead)
 //   svc.recorder().openConnections(service::Link::kMain)[0].identity
+//     (a packet is recorded after its handler ran: once it shows, so does what it did; the
+//      identity it set may show a moment before the packet itself)
 //   svc.push(service::Link::kMain, {.type = 10005, .body = json});  // to every client
 //   svc.pushRaw(service::Link::kSecond, bytes, connectionId);       // any bytes
 //   svc.closeLink(service::Link::kMain);           // drop the clients of a link

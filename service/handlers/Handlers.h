@@ -83,6 +83,13 @@ std::string rechargePublicKeyPem();
 void registerNewsCalendarHandlers(HandlerTable& table);  // 160602
 void registerNewsScoopHandlers(HandlerTable& table);     // 160604, 160605
 void registerCallRobotHandlers(HandlerTable& table);     // 90365
+// What a user may see of the call robot's calls, by data("roommarket") "callAccess": 0 for the
+// calls themselves (an id of its "entitled"), else the status of the notice that stands in for
+// them: 2 (ask the institution) for an id of its "throughAgency", 1 (charge) for everyone else,
+// guests and unknown ids included. entitleToCalls adds an id to "entitled". Lock
+// state.mutex() around both.
+int callNoticeFor(State& state, const std::string& user);
+void entitleToCalls(State& state, const std::string& user);
 void registerFollowedRoomHandlers(HandlerTable& table);  // 50519
 void registerMarketListHandlers(HandlerTable& table);    // 50511
 void registerBannerHandlers(HandlerTable& table);        // 190710
@@ -106,8 +113,9 @@ std::size_t pushNewsFlash(Service& svc);
 void setQuoteBodyForm(State& state, const std::string& form);
 
 // The live room's pushes (handlers/RoomMarketHandlers.cpp): the next pushed call (10038) to
-// every main-link client, and the next analyst chart command (20005) for a room. Each returns
-// how many connections got it. Any thread.
+// every main-link client, each as its identity's access to the calls allows (callNoticeFor),
+// and the next analyst chart command (20005) for a room. Each returns how many connections got
+// it. Any thread.
 std::size_t pushCallPiece(Service& svc);
 std::size_t pushRoomChartCommand(Service& svc, int32_t room);
 // The play time (20004) of every room on air ("Status" 103) to the room's members, counted from

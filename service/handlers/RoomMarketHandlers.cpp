@@ -1,10 +1,15 @@
 // The live room's pushes from data("roommarket"), for the app's default run and for tests:
 //   pushCallPiece(): the next of "calls" (a pushed call: {"status", "name", "level",
 //     "percent", "last", "fail", "average"}) as packet 10038, its JSON text the whole body,
-//     to every main-link client, round and round.
+//     round and round, to every main-link connection whose identity may see the calls
+//     (callNoticeFor); every other connection (a guest, a user without access, one that has
+//     not identified) gets only the notice that stands in for the call, {"status": 1 or 2}.
 //   pushRoomChartCommand(room): the next of "chartCommands" (each a list of chart states, as
 //     JSON texts) as the analyst's chart command 20005 for the room, with the next sequence
 //     number of "chartSequence" (from 1), to every main-link client.
+#include <utility>
+#include <vector>
+
 #include "service/Service.h"
 #include "service/handlers/Handlers.h"
 
@@ -27,10 +32,23 @@ bool nextOfRound(State& state, const char* listKey, const char* counterKey, std:
 }  // namespace
 
 std::size_t pushCallPiece(Service& svc) {
-    std::string json;
+    std::string call;
     long long n = 0;
-    if (!nextOfRound(svc.state(), "calls", "pushedCalls", json, n)) return 0;
-    return svc.push(Link::kMain, OutPacket{.type = 10038, .body = json});
+    if (!nextOfRound(svc.state(), "calls", "pushedCalls", call, n)) return 0;
+    // Each connection by what its identity may see, decided before anything is sent.
+    std::vector<std::pair<ConnectionId, std::string>> bodies;
+    {
+        std::lock_guard<std::recursive_mutex> lock(svc.state().mutex());
+        for (const auto& c : svc.recorder().openConnections(Link::kMain)) {
+            const int notice = callNoticeFor(svc.state(), c.identity);
+            bodies.emplace_back(
+                c.id, notice == 0 ? call : R"({"status":)" + std::to_string(notice) + "}");
+        }
+    }
+    std::size_t sent = 0;
+    for (const auto& [connection, body] : bodies)
+        sent += svc.push(Link::kMain, OutPacket{.type = 10038, .body = body}, connection);
+    return sent;
 }
 
 std::size_t pushRoomChartCommand(Service& svc, int32_t room) {
