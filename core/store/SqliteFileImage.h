@@ -87,6 +87,8 @@ class SqliteFileImage : public std::enable_shared_from_this<SqliteFileImage> {
     SqliteLeafPages::Source source() const;
     // How many bytes were asked of it so far, by read() and copy().
     uint64_t bytesRead() const { return bytesRead_; }
+    // How many distinct blocks of the file or its journal failed to read so far.
+    size_t failedBlocks() const { return size_t(file_.failedReads) + journalFile_.failedReads; }
 
   private:
     // One of the two files: read through its reader, up to the size it had when it was opened.
