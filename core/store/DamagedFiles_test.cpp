@@ -232,6 +232,8 @@ TEST_F(DamagedNamesTest, TheLongestNameBesideTheStoreDoesNotBlockIt) {
         scribbleHeader(path_);
         {
             auto db = wines_model::createAtPath(path_);
+            (void)db->getTalkUser(kOwner);
+            store_test::carryAll(*db);
             EXPECT_FALSE(db->getTalkUser(kOwner).empty());
             ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(300 + round), kOwner));
             const auto room =

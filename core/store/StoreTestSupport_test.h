@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/store/wines_model.h"
+#include "platform/foundation/RunLoop.h"
 
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace store_test {
@@ -208,6 +209,15 @@ inline void readMessagePages(const std::string& path, std::vector<MessagePage>& 
                        reinterpret_cast<const char*>(sqlite3_column_text(s, 2))});
     sqlite3_finalize(s);
     sqlite3_close(db);
+}
+
+// --- The carry of damaged files' rows -----------------------------------------------------------
+
+// Turns the main run loop until `db` carries no more rows of damaged files (its steps run at the
+// loop's turns), or nothing more is ready.
+inline void carryAll(wines_model& db) {
+    for (int idle = 0; db.carrying() && idle < 3;)
+        idle = platform::RunLoop::main().runOnce() == 0 ? idle + 1 : 0;
 }
 
 }  // namespace store_test

@@ -127,6 +127,7 @@ class CarryTest : public ::testing::Test {
         {
             auto db = wines_model::createAtPath(path_);
             (void)db->getTalkUser(kOwner);
+            store_test::carryAll(*db);
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
             .count();
@@ -240,7 +241,8 @@ TEST_F(CarryTest, NoStatementOfADamagedFileIsRun) {
         EXPECT_EQ(schema, (std::set<std::string>{
                               "table user_privateMessage", "table sqlite_sequence",
                               "index user_privateMessage_owner", "index user_privateMessage_time",
-                              "table groupInfo", "table carriedFile"}));
+                              "table groupInfo", "table carriedFile", "table carryProgress",
+                              "table carryRange", "index carryRange_span"}));
         report(std::string("planted trigger, view, index and tables, ") + c.name, after,
                kStoredMessages + 2 - lost, 0, ms);
     }
