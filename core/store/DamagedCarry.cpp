@@ -558,8 +558,6 @@ bool DamagedCarry::survey(SqliteDb& db, const DamagedFiles::Entry& e) {
         auto next = salvage.step(job.cursor, SalvageBudget{settings().rowsPerStep, 1});
         if (next.isError()) return failed(next.error());
         job.cursor = next.value();
-        if (job.cursor.phase == SalvageCursor::Phase::kLeaves && job.cursor.leafTables == 0)
-            job.cursor.phase = SalvageCursor::Phase::kDone;
     }
     for (const SalvagedTable& t : salvage.carried()) job.rows += t.rows;
     Ending ending = Ending::kNone;

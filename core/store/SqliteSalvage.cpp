@@ -796,7 +796,8 @@ platform::Result<SalvageCursor> SqliteSalvage::step(const SalvageCursor& at,
         if (platform::Status st = t.rows.lookForLater(); st.isError()) return st;
     if (c.phase == SalvageCursor::Phase::kRows) {
         if (c.table >= s.tables.size()) {
-            c.phase = SalvageCursor::Phase::kLeaves;
+            c.phase = c.leafTables == 0 || !s.pages ? SalvageCursor::Phase::kDone
+                                                    : SalvageCursor::Phase::kLeaves;
             c.page = 2;
             return c;
         }
@@ -814,6 +815,9 @@ platform::Result<SalvageCursor> SqliteSalvage::step(const SalvageCursor& at,
                 c.page = 2;
             }
         }
+        // Nothing to look for on the leaf pages: done.
+        if (c.phase == SalvageCursor::Phase::kLeaves && (c.leafTables == 0 || !s.pages))
+            c.phase = SalvageCursor::Phase::kDone;
         return c;
     }
     if (c.phase == SalvageCursor::Phase::kDone) return c;
