@@ -54,6 +54,7 @@ enum class KillAt {
     kBeforeCommit,  // as the n-th commit of the carry begins (it is rolled back)
     kAfterCommit,   // just after the n-th commit of the carry
     kInStep,        // at the n-th row the carry writes (in the middle of its step)
+    kAtRow,         // whenever the carry writes the row of id n (a fault it meets each time)
     kNever,
 };
 KillAt killAt = KillAt::kNever;
@@ -78,6 +79,7 @@ void noteWrite(void* connection, int, const char* db, const char* table, sqlite3
     carryWrote = true;
     if (message && ++carriedRows == killNumber && killAt == KillAt::kInStep)
         ::kill(::getpid(), SIGKILL);
+    if (message && rowId == killNumber && killAt == KillAt::kAtRow) ::kill(::getpid(), SIGKILL);
     // Set here, not when the connection opens: SQLite sets its own (the checkpoints) after the
     // connection's extensions are loaded.
     sqlite3_wal_hook(static_cast<sqlite3*>(connection), afterCommit, nullptr);
@@ -408,6 +410,53 @@ TEST_F(ResumeTest, ACarryThatMetReadErrorsCarriesTheRestWhenTheFileReads) {
         EXPECT_FALSE(fs::exists(path_ + ".damaged.carry"));
         EXPECT_EQ(held().groups, kGroups);
     }
+}
+
+// A row whose carry ends the app each time (a fault met in it, whatever reads it): the starts that
+// die at one point are counted, and after three the point is passed by: the rest of the table's
+// read through its B-tree is left to its leaf pages, which are then read one a step around where
+// the app died, and the leaf page it dies in is passed by after three more. Only the rows of that
+// page not carried before are lost; the file is carried, not set aside.
+TEST_F(ResumeTest, ARowWhoseCarryKeepsEndingTheAppCostsItsPageAlone) {
+    std::vector<store_test::MessagePage> pages;
+    ASSERT_NO_FATAL_FAILURE(store_test::readMessagePages(pristine_, pages));
+    std::vector<store_test::MessagePage> leaves;
+    for (const auto& p : pages)
+        if (p.type == "leaf") leaves.push_back(p);
+    ASSERT_GT(leaves.size(), 20u);
+    // A row in the middle of a leaf page half way through the table.
+    int firstId = 1;
+    for (size_t i = 0; i < leaves.size() / 2; ++i) firstId += leaves[i].cells;
+    const store_test::MessagePage& fatal = leaves[leaves.size() / 2];
+    const int fatalRow = firstId + fatal.cells / 2;
+    fs::copy_file(pristine_, path_ + ".damaged.carry");
+    int deaths = 0;
+    while (deaths < 20 && killedStart(KillAt::kAtRow, fatalRow)) ++deaths;
+    platform::LogCapture logs;
+    finish();
+    const Held after = held();
+    // The rows of the fatal page from where the step the app first died in began.
+    EXPECT_GE(after.carried, kMessages - fatal.cells);
+    EXPECT_LT(after.carried, kMessages);
+    EXPECT_EQ(after.carriedTwice, 0);
+    EXPECT_EQ(after.atTheirIds, after.carried);
+    EXPECT_EQ(valueOf(path_, "SELECT count(*) FROM user_privateMessage WHERE id = " +
+                                 std::to_string(fatalRow)),
+              0);
+    // Every row of every other page is there.
+    EXPECT_EQ(
+        valueOf(path_, "SELECT count(*) FROM user_privateMessage WHERE id <= " +
+                           std::to_string(kMessages) + " AND (id < " + std::to_string(firstId) +
+                           " OR id >= " + std::to_string(firstId + fatal.cells) + ")"),
+        kMessages - fatal.cells);
+    EXPECT_GE(deaths, int(2 * DamagedCarry::kTries));
+    EXPECT_LE(deaths, int(2 * DamagedCarry::kTries + 2));
+    EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+    EXPECT_FALSE(fs::exists(path_ + ".damaged.failed"));
+    EXPECT_FALSE(fs::exists(path_ + ".salvaging"));
+    std::cout << "[ resume ] a row whose carry ends the app: " << deaths << " starts died, then "
+              << after.carried << " of " << kMessages << " rows carried (its page holds "
+              << fatal.cells << ")\n";
 }
 
 }  // namespace resume_test
