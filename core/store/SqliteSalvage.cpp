@@ -258,6 +258,19 @@ std::string SalvageCursor::text() const {
     return std::string(kDoneWord) + "." + bits;
 }
 
+bool SalvageCursor::operator==(const SalvageCursor& o) const {
+    if (phase != o.phase || leafTables != o.leafTables) return false;
+    switch (phase) {
+        case Phase::kRows:
+            return table == o.table && rowId == o.rowId;
+        case Phase::kLeaves:
+            return page == o.page;
+        case Phase::kDone:
+            break;
+    }
+    return true;
+}
+
 std::optional<SalvageCursor> SalvageCursor::parse(std::string_view text) {
     std::vector<std::string_view> words;
     for (size_t at = 0;;) {

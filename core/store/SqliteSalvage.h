@@ -68,7 +68,8 @@ struct SalvageCursor {
 
     std::string text() const;
     static std::optional<SalvageCursor> parse(std::string_view text);
-    bool operator==(const SalvageCursor&) const = default;
+    // Equal where their phase looks (what the text of each says).
+    bool operator==(const SalvageCursor& other) const;
 };
 
 // How much one step may do: rows read through the file's B-trees, pages read as leaf pages.
