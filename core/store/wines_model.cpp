@@ -27,11 +27,20 @@ const char* const kInsertMessage =
 const char* const kFindReceived =
     "SELECT 1 FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS ?2 AND createTime IS ?3"
     " AND userid IS ?4 AND type = ?5 AND content IS ?6 AND isSend = '1' LIMIT 1";
-// The newest row of each of the owner's conversations, newest first.
+// The newest row of each of the owner's conversations, newest first. The conversations are
+// found room by room on the (selfId, roomid, ...) indexes, a few steps each however many rows
+// they hold (the rows without a room id are one conversation too).
 const char* const kTalkUsers =
-    "SELECT " MESSAGE_COLUMNS
+    "WITH RECURSIVE rooms(room) AS ("
+    " SELECT (SELECT roomid FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS NOT NULL"
+    " ORDER BY roomid LIMIT 1)"
+    " UNION ALL SELECT (SELECT roomid FROM user_privateMessage WHERE selfId IS ?1"
+    " AND roomid > room ORDER BY roomid LIMIT 1) FROM rooms WHERE room IS NOT NULL)"
+    " SELECT " MESSAGE_COLUMNS
     " FROM user_privateMessage WHERE id IN"
-    " (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 GROUP BY roomid)"
+    " (SELECT (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 AND roomid = room)"
+    " FROM rooms WHERE room IS NOT NULL"
+    " UNION ALL SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS NULL)"
     " ORDER BY id DESC";
 const char* const kConversation = "SELECT " MESSAGE_COLUMNS
                                   " FROM user_privateMessage"
