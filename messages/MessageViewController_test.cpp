@@ -272,6 +272,7 @@ TEST_F(MessageListTest, ConversationsOfADamagedStoreShowAsTheyAreCarried) {
     const std::string live = platform::Paths::documents() + "/userMessage.sqlite";
     ASSERT_EQ(std::rename(waiting.c_str(), (live + ".damaged.carry").c_str()), 0);
     DamagedCarry::settings().rowsPerStep = kStep;
+    DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
     list->reloadTable();
     const size_t first = list->messageArray.size();
     EXPECT_GE(first, 1u);

@@ -92,12 +92,37 @@ bool listed(const std::string& skipped, const std::string& point) {
     return false;
 }
 
+// When a step begun now is to end.
+std::chrono::steady_clock::time_point deadline() {
+    const std::chrono::milliseconds t = DamagedCarry::settings().stepTime;
+    return t.count() > 0 ? std::chrono::steady_clock::now() + t
+                         : std::chrono::steady_clock::time_point::max();
+}
+
 uint64_t newKey() {
     std::random_device random;
     uint64_t key = 0;
     while (key == 0 || key > uint64_t(std::numeric_limits<int64_t>::max()))
         key = (uint64_t(random()) << 32 | random()) & uint64_t(std::numeric_limits<int64_t>::max());
     return key;
+}
+
+// Up to which id the rows of a table are carried ones (kept free for them when their carries
+// began): 0 when none.
+int64_t carriedUpTo(SqliteDb& db, const std::string& table) {
+    Statement s = prepare(db.handle(), "SELECT upTo FROM carryRoom WHERE tableName = ?1");
+    if (!s) return 0;
+    sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    return sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int64(s.get(), 0) : 0;
+}
+platform::Status keepCarriedUpTo(SqliteDb& db, const std::string& table, int64_t id) {
+    Statement s = prepare(db.handle(),
+                          "INSERT INTO carryRoom (tableName, upTo) VALUES (?1, ?2) ON CONFLICT"
+                          " (tableName) DO UPDATE SET upTo = max(upTo, excluded.upTo)");
+    if (!s) return failureOf(db);
+    sqlite3_bind_text(s.get(), 1, table.data(), int(table.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s.get(), 2, id);
+    return sqlite3_step(s.get()) == SQLITE_DONE ? platform::Status::OK() : failureOf(db);
 }
 
 // A carry's record in the store.
@@ -539,11 +564,21 @@ bool DamagedCarry::survey(SqliteDb& db, const DamagedFiles::Entry& e) {
     };
     if (platform::Status s = db.exec("BEGIN"); s.isError()) return failed(s);
     job.ceilings = salvage.ceilings();
-    if (platform::Status s = salvage.makeRoom(job.ceilings); s.isError()) return failed(s);
+    // Up to where the store's rows are carried ones (of files whose carries began before): they
+    // stay; the rows above, up to this file's ceilings, were stored meanwhile and make room.
+    std::vector<int64_t> room;
+    for (const std::string& table : salvage.tables()) room.push_back(carriedUpTo(db, table));
+    if (platform::Status s = salvage.makeRoom(job.ceilings, room); s.isError()) return failed(s);
+    for (size_t i = salvage.plainTables(); i < salvage.tables().size(); ++i) {
+        if (i >= job.ceilings.size() || job.ceilings[i] <= room[i]) continue;
+        if (platform::Status s = keepCarriedUpTo(db, salvage.tables()[i], job.ceilings[i]);
+            s.isError())
+            return failed(s);
+    }
     // The tables that cannot keep ids free for the file's rows are carried now, while the rows
     // the store holds of them are set aside (a bounded number of them: the rest in steps).
     job.cursor = salvage.start();
-    const SalvageBudget plain{20 * settings().rowsPerStep, settings().pagesPerStep};
+    const SalvageBudget plain{20 * settings().rowsPerStep, settings().pagesPerStep, deadline()};
     while (job.cursor.phase == SalvageCursor::Phase::kRows &&
            job.cursor.table < salvage.plainTables()) {
         const SalvageCursor at = job.cursor;
@@ -555,7 +590,7 @@ bool DamagedCarry::survey(SqliteDb& db, const DamagedFiles::Entry& e) {
     if (platform::Status s = salvage.restoreHeld(); s.isError()) return failed(s);
     // A step's worth of the others too: a small file shows whole at once.
     if (job.cursor.phase == SalvageCursor::Phase::kRows) {
-        auto next = salvage.step(job.cursor, SalvageBudget{settings().rowsPerStep, 1});
+        auto next = salvage.step(job.cursor, SalvageBudget{settings().rowsPerStep, 1, deadline()});
         if (next.isError()) return failed(next.error());
         job.cursor = next.value();
     }
@@ -662,7 +697,7 @@ DamagedCarry::Stepped DamagedCarry::step(SqliteDb& db) {
     if (tries > 1 && job.cursor.phase == SalvageCursor::Phase::kLeaves)
         job.carefulUntil =
             std::max<uint32_t>(job.carefulUntil, job.cursor.page + uint32_t(set.pagesPerStep));
-    SalvageBudget budget{set.rowsPerStep, set.pagesPerStep};
+    SalvageBudget budget{set.rowsPerStep, set.pagesPerStep, deadline()};
     if (job.cursor.phase == SalvageCursor::Phase::kLeaves && job.cursor.page < job.carefulUntil)
         budget.pages = 1;
     note(job.entry,

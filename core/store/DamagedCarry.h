@@ -30,6 +30,7 @@
 // read, and a file that is the store itself under another name is left alone. Main thread.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -54,8 +55,11 @@ class DamagedCarry {
 
     // How much one step does, and how damaged files are read (tests make reads fail).
     struct Settings {
-        size_t rowsPerStep = 1000;  // rows read through a file's B-trees
-        size_t pagesPerStep = 32;   // leaf pages read
+        size_t rowsPerStep = 1000;  // rows read through a file's B-trees, at most
+        size_t pagesPerStep = 32;   // leaf pages read, at most
+        // How long a step works at most, beyond its row or page (0: as long as it takes), so
+        // that a turn of the run loop stays within a frame's time.
+        std::chrono::milliseconds stepTime{8};
         SqliteFileImage::ReaderWrap readerWrap;
     };
     // The settings of every carry of the process (tests change them).

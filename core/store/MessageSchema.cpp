@@ -130,6 +130,9 @@ std::vector<OwnTable> MessageSchema::ownTables() {
     messages.sameWhen = "isSend";
     messages.sameWhenValue = "1";
     messages.sameColumns = {"selfId", "roomid", "createTime", "userid", "type", "content"};
+    // A message changed later gets its type (a notice answered) or its room id (placed in its
+    // conversation), never another time, owner, sender or text.
+    messages.identity = {"selfId", "createTime", "userid", "content"};
     OwnTable groups;
     groups.name = "groupInfo";
     groups.forms = {integerIn("groupId", kInt32Min, kInt32Max),
@@ -139,5 +142,6 @@ std::vector<OwnTable> MessageSchema::ownTables() {
                     anyText("groupNick"),
                     anyText("ownerNick"),
                     anyText("info")};
+    groups.identity = {"groupId"};
     return {messages, groups};
 }

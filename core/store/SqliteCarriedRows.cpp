@@ -173,6 +173,15 @@ platform::Result<size_t> CarriedRows::columns(const std::vector<std::string>& na
             if (sameName(names[i], column)) return i;
         return std::nullopt;
     };
+    // The table's identity, when every column of it is written here.
+    for (const std::string& c : table_->identity) {
+        const auto i = at(c);
+        if (!i) {
+            w.identity.clear();
+            break;
+        }
+        w.identity.push_back(*i);
+    }
     if (!table_->sameWhen.empty() && at(table_->sameWhen)) {
         std::string sql = "SELECT 1 FROM " + table + " WHERE rowid > ?1 AND " +
                           identifier(table_->sameWhen) + " = ?2";
@@ -231,17 +240,24 @@ platform::Result<bool> CarriedRows::isLater(Way& w, const std::vector<SqliteValu
     return ask(s);
 }
 
-platform::Result<bool> CarriedRows::sameAsHeld(Way& w, int64_t id,
-                                               const std::vector<SqliteValue>& values) {
+platform::Result<CarriedRows::Held> CarriedRows::heldAt(Way& w, int64_t id,
+                                                        const std::vector<SqliteValue>& values) {
     sqlite3_stmt* s = w.byId.get();
     sqlite3_bind_int64(s, 1, id);
     const int rc = sqlite3_step(s);
-    bool same = rc == SQLITE_ROW;
-    for (size_t i = 0; same && i < values.size(); ++i)
-        same = equal(carriedValueOf(s, int(i)), values[i]);
+    Held held = Held::kNone;
+    if (rc == SQLITE_ROW) {
+        bool same = true;
+        for (size_t i = 0; same && i < values.size(); ++i)
+            same = equal(carriedValueOf(s, int(i)), values[i]);
+        bool sameRow = true;
+        for (size_t i : w.identity)
+            sameRow = sameRow && equal(carriedValueOf(s, int(i)), values[i]);
+        held = same ? Held::kEqual : sameRow ? Held::kSameRow : Held::kOther;
+    }
     sqlite3_reset(s);
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) return failureOf(into_, rc);
-    return same;
+    return held;
 }
 
 platform::Result<bool> CarriedRows::put(size_t way, int64_t id,
@@ -268,12 +284,15 @@ platform::Result<bool> CarriedRows::put(size_t way, int64_t id,
     if (kept.isError()) return kept.error();
     bool written = kept.value();
     if (!written) {
-        // The id is taken: by this row once more (another damaged file's copy of it), by
-        // another damaged file's row (a newer one, carried first), or by a row stored after the
-        // damage that took an id the file turned out to hold.
-        auto same = sameAsHeld(w, id, values);
-        if (same.isError()) return same.error();
-        if (!same.value() && id > reservedUpTo_) {
+        // The id is taken: by this row once more (another damaged file's copy of it), by this
+        // row in another version (a newer file's, carried first), by another row (of a file
+        // of other ids), or by a row stored after the damage that took an id the file turned out
+        // to hold.
+        auto held = heldAt(w, id, values);
+        if (held.isError()) return held.error();
+        const bool another =
+            held.value() == Held::kOther || (held.value() == Held::kSameRow && id > reservedUpTo_);
+        if (another) {
             auto moved = write(w.newId.get(), false);
             if (moved.isError()) return moved.error();
             written = moved.value();

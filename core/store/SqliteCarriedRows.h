@@ -8,7 +8,8 @@
 // one of them once more (equal in every column, or by its table's own rule: a received message
 // delivered again) is not written; one whose id such a row took after all (the file held ids
 // beyond what it showed when the carry began) gets a new id. A row whose id a carried row of
-// another damaged file has (a newer one, carried first) is left: the newer one stands. Used by
+// another damaged file has is left when it is that row in another version (OwnTable's identity:
+// the newer file, carried first, stands), and gets a new id when it is another row. Used by
 // SqliteSalvage, inside the transactions of the carry's steps; the caller's thread.
 #pragma once
 
@@ -75,9 +76,12 @@ class CarriedRows {
         sqlite_raw::Statement laterSame{nullptr, sqlite3_finalize};  // the table's own rule
         std::vector<size_t> sameValues;  // of `names`: the values the rule compares, in order
         std::optional<size_t> sameWhen;  // of `names`: the value the rule asks of both
+        std::vector<size_t> identity;    // of `names`: the table's identity (all of it), or none
     };
     platform::Result<bool> isLater(Way& w, const std::vector<SqliteValue>& values);
-    platform::Result<bool> sameAsHeld(Way& w, int64_t id, const std::vector<SqliteValue>& values);
+    // What the row at `id` is to the carried one.
+    enum class Held { kNone, kEqual, kSameRow, kOther };
+    platform::Result<Held> heldAt(Way& w, int64_t id, const std::vector<SqliteValue>& values);
 
     sqlite3* into_;
     const OwnTable* table_;

@@ -52,6 +52,10 @@ struct OwnTable {
     std::string sameWhen;
     std::string sameWhenValue;
     std::vector<std::string> sameColumns;
+    // The columns that tell one row from another across the versions of a store (a row changed
+    // later keeps them): a row of another damaged file at a carried row's id that agrees in them
+    // is that row in another version. None named: any row at its id is.
+    std::vector<std::string> identity;
 };
 
 // How a table's rows are stored: its columns in their stored order.

@@ -355,7 +355,8 @@ class TableCopy {
 
     // Reads the rows from `next` on, `budget` at most: where the next read begins; a failure of
     // a write (SQLITE_INTERRUPT: stopped).
-    platform::Result<Outcome> run(int64_t next, size_t budget) {
+    platform::Result<Outcome> run(int64_t next, size_t budget,
+                                  std::chrono::steady_clock::time_point until) {
         Outcome out;
         out.next = next;
         if (!prepareRead()) {
@@ -405,7 +406,8 @@ class TableCopy {
                     break;
                 }
                 next = id + 1;
-                if (++read >= budget) {
+                if (++read >= budget ||
+                    (read % 16 == 0 && std::chrono::steady_clock::now() >= until)) {
                     sqlite3_reset(read_.get());
                     out.next = next;
                     out.metDamage = metDamage_;
@@ -676,7 +678,8 @@ void SqliteSalvage::setCeilings(const std::vector<int64_t>& ceilings) {
     }
 }
 
-platform::Status SqliteSalvage::makeRoom(const std::vector<int64_t>& ceilings) {
+platform::Status SqliteSalvage::makeRoom(const std::vector<int64_t>& ceilings,
+                                         const std::vector<int64_t>& carried) {
     State& s = *state_;
     sqlite3* out = s.into->handle();
     for (size_t i = 0; i < s.tables.size(); ++i) {
@@ -704,13 +707,15 @@ platform::Status SqliteSalvage::makeRoom(const std::vector<int64_t>& ceilings) {
         for (const std::string& c : plainColumns(out, t.own->name))
             columns += (columns.empty() ? "" : ", ") + identifier(c);
         if (!columns.empty()) {
-            Statement move =
-                prepare(out, "INSERT INTO " + name + " (" + columns + ") SELECT " + columns +
-                                 " FROM " + name + " WHERE rowid <= ?1 ORDER BY rowid");
-            Statement drop = prepare(out, "DELETE FROM " + name + " WHERE rowid <= ?1");
+            Statement move = prepare(out, "INSERT INTO " + name + " (" + columns + ") SELECT " +
+                                              columns + " FROM " + name +
+                                              " WHERE rowid > ?2 AND rowid <= ?1 ORDER BY rowid");
+            Statement drop =
+                prepare(out, "DELETE FROM " + name + " WHERE rowid > ?2 AND rowid <= ?1");
             if (!move || !drop) return failureOf(out);
             for (sqlite3_stmt* st : {move.get(), drop.get()}) {
                 sqlite3_bind_int64(st, 1, ceiling);
+                sqlite3_bind_int64(st, 2, i < carried.size() ? carried[i] : 0);
                 if (sqlite3_step(st) != SQLITE_DONE) return failureOf(out);
             }
         }
@@ -816,7 +821,7 @@ platform::Result<SalvageCursor> SqliteSalvage::step(const SalvageCursor& at,
         }
         auto& table = s.tables[c.table];
         TableCopy copy(s, table);
-        auto copied = copy.run(c.rowId, std::max<size_t>(budget.rows, 1));
+        auto copied = copy.run(c.rowId, std::max<size_t>(budget.rows, 1), budget.until);
         if (copied.isError()) return copied.error();
         if (copied.value().metDamage) c.leafTables |= 1u << c.table;
         c.rowId = copied.value().next;
@@ -890,24 +895,29 @@ platform::Result<SalvageCursor> SqliteSalvage::step(const SalvageCursor& at,
         return written;
     };
     auto stop = [&s] { return s.limits.stopAsked(); };
-    auto leaves = first <= last ? carryLeafRows(*s.pages, s.shapes, wanted, s.accounted, first,
-                                                last, stop, sink)
-                                : platform::Result<LeafCarried>(LeafCarried{});
-    if (leaves.isError()) return leaves.error();
-    // Each table's next id stays above the ids the file had handed out, as its sequence rows
-    // there say (unless one is beyond half the row ids the table's records hold: that is damage).
-    for (const auto& [name, seq] : leaves.value().sequences) {
-        for (const auto& t : s.tables) {
-            if (t.plain || t.rows.table() != name || seq > t.own->maxRowId / 2) continue;
-            if (platform::Status st = raiseSequence(s.into->handle(), name, seq); st.isError())
-                return st;
+    // A few pages at a time, until the budget's end.
+    uint32_t page = first;
+    while (page <= last) {
+        const uint32_t to = std::min<uint32_t>(last, page + 3);
+        auto leaves = carryLeafRows(*s.pages, s.shapes, wanted, s.accounted, page, to, stop, sink);
+        if (leaves.isError()) return leaves.error();
+        // Each table's next id stays above the ids the file had handed out, as its sequence rows
+        // there say (unless one is beyond half the row ids the table's records hold: damage).
+        for (const auto& [name, seq] : leaves.value().sequences) {
+            for (const auto& t : s.tables) {
+                if (t.plain || t.rows.table() != name || seq > t.own->maxRowId / 2) continue;
+                if (platform::Status st = raiseSequence(s.into->handle(), name, seq); st.isError())
+                    return st;
+            }
         }
+        page = to + 1;
+        if (page == 0 || std::chrono::steady_clock::now() >= budget.until) break;
     }
     if (s.limits.stopAsked()) return sqliteStatus(SQLITE_INTERRUPT);
-    if (last >= pageCount || first > last) {
+    if (page == 0 || page > pageCount || first > last) {
         c.phase = SalvageCursor::Phase::kDone;
     } else {
-        c.page = last + 1;
+        c.page = page;
     }
     return c;
 }

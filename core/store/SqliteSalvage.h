@@ -22,6 +22,7 @@
 // transaction. One thread at a time (the caller's).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -72,10 +73,12 @@ struct SalvageCursor {
     bool operator==(const SalvageCursor& other) const;
 };
 
-// How much one step may do: rows read through the file's B-trees, pages read as leaf pages.
+// How much one step may do: rows read through the file's B-trees, pages read as leaf pages, and
+// until when (a step that reaches it ends after the row or page it is at).
 struct SalvageBudget {
     size_t rows = SIZE_MAX;
     size_t pages = UINT32_MAX;
+    std::chrono::steady_clock::time_point until = std::chrono::steady_clock::time_point::max();
 };
 
 class SqliteSalvage {
@@ -99,11 +102,13 @@ class SqliteSalvage {
     // than its pages hold), so that the ids kept free for the file's rows are enough.
     std::vector<int64_t> ceilings();
     // Readies `into` to take the file's rows beside its own (the first step, once per file):
-    // each table's next id is set above `ceilings`, and the rows it holds with ids up to them are
-    // stored again above them (in their order); the rows of the plain tables are set aside, to be
-    // stored again after the carried ones by restoreHeld(). From then on every row of `into` with
-    // an id up to `ceilings` is a carried one.
-    [[nodiscard]] platform::Status makeRoom(const std::vector<int64_t>& ceilings);
+    // each table's next id is set above `ceilings`, and the rows it holds with ids above
+    // `carried` (by table: up to there its rows are carried ones, of other damaged files, and
+    // stay) and up to the ceiling are stored again above it (in their order); the rows of the
+    // plain tables are set aside, to be stored again after the carried ones by restoreHeld().
+    // From then on every row of `into` with an id up to `ceilings` is a carried one.
+    [[nodiscard]] platform::Status makeRoom(const std::vector<int64_t>& ceilings,
+                                            const std::vector<int64_t>& carried = {});
     // Stores the rows makeRoom() set aside again, after the carried rows, unless one is a carried
     // row once more. Where `into` then stores a plain table's rows is anybody's.
     [[nodiscard]] platform::Status restoreHeld();

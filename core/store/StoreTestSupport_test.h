@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -214,10 +215,11 @@ inline void readMessagePages(const std::string& path, std::vector<MessagePage>& 
 // --- The carry of damaged files' rows -----------------------------------------------------------
 
 // Turns the main run loop until `db` carries no more rows of damaged files (its steps run at the
-// loop's turns), or nothing more is ready.
+// loop's turns).
 inline void carryAll(wines_model& db) {
-    for (int idle = 0; db.carrying() && idle < 3;)
-        idle = platform::RunLoop::main().runOnce() == 0 ? idle + 1 : 0;
+    if (!db.carrying()) return;
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !db.carrying(); },
+                                                   std::chrono::minutes(5)));
 }
 
 }  // namespace store_test

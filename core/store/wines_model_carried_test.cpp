@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/store/DamagedCarry.h"
 #include "core/store/SqliteFileImage.h"
 #include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
@@ -95,7 +96,10 @@ class CarriedRecordTest : public ::testing::Test {
     void SetUp() override {
         work_ = store_test::emptyFolder(dir_ / store_test::testName());
         path_ = (work_ / "userMessage.sqlite").string();
+        // Steps of the carry by their rows alone (the kill below is at the first step's end).
+        DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
     }
+    void TearDown() override { DamagedCarry::settings() = {}; }
     void fresh() { store_test::emptyFolder(work_); }
 
     // A start of the app on the folder: the store opened by its first read.

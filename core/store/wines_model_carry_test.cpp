@@ -242,7 +242,8 @@ TEST_F(CarryTest, NoStatementOfADamagedFileIsRun) {
                               "table user_privateMessage", "table sqlite_sequence",
                               "index user_privateMessage_owner", "index user_privateMessage_time",
                               "table groupInfo", "table carriedFile", "table carryProgress",
-                              "table carryRange", "index carryRange_span"}));
+                              "table carryRange", "index carryRange_span", "table carryRoom",
+                              "index sqlite_autoindex_carryRoom_1"}));
         report(std::string("planted trigger, view, index and tables, ") + c.name, after,
                kStoredMessages + 2 - lost, 0, ms);
     }

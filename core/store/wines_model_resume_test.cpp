@@ -22,6 +22,7 @@
 #include <string>
 
 #include "core/store/DamagedCarry.h"
+#include "core/store/SqliteDb.h"
 #include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/Log.h"
@@ -129,6 +130,7 @@ class ResumeTest : public ::testing::Test {
         platform::QuitRequest::clear();
         DamagedCarry::settings() = {};
         DamagedCarry::settings().rowsPerStep = kRowsPerStep;
+        DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
         work_ = store_test::emptyFolder(dir_ / store_test::testName());
         path_ = (work_ / "userMessage.sqlite").string();
     }
@@ -457,6 +459,45 @@ TEST_F(ResumeTest, ARowWhoseCarryKeepsEndingTheAppCostsItsPageAlone) {
     std::cout << "[ resume ] a row whose carry ends the app: " << deaths << " starts died, then "
               << after.carried << " of " << kMessages << " rows carried (its page holds "
               << fatal.cells << ")\n";
+}
+
+// Three waiting files, carried in small steps: two of other ids (stores of their own, whose ids
+// overlap with other rows) and a later version of one of them (the same rows, a conversation's
+// notices answered since: their type changed). Every message is there once, in the version of
+// the newest file; the ids of the newest file's rows are theirs.
+TEST_F(ResumeTest, FilesOfOverlappingIdsKeepEveryRowOnce) {
+    const std::string older = (work_ / "older.sqlite").string();
+    const std::string other = (work_ / "other.sqlite").string();
+    store_test::writeStore(older, 0, kMessages / 2);
+    store_test::writeStore(other, kMessages / 2, kMessages / 2);
+    fs::copy_file(older, path_ + ".damaged.carry");
+    fs::copy_file(other, path_ + ".damaged.1.carry");
+    const std::string answered = store_test::roomOf(4);
+    {
+        SqliteDb db;
+        ASSERT_TRUE(db.open(older).isOk());
+        ASSERT_TRUE(
+            db.exec(("UPDATE user_privateMessage SET type = 5 WHERE roomid = '" + answered + "'")
+                        .c_str())
+                .isOk());
+    }
+    fs::rename(older, path_ + ".damaged.2.carry");
+    fs::remove(other);
+    finish();
+    const Held after = held();
+    EXPECT_EQ(after.carried, kMessages);
+    EXPECT_EQ(after.carriedTwice, 0);
+    EXPECT_EQ(valueOf(path_, "SELECT count(*) FROM user_privateMessage WHERE roomid = '" +
+                                 answered + "' AND type <> 5 AND CAST(createTime AS INTEGER) < " +
+                                 std::to_string(kFirstTime + kMessages / 2)),
+              0);
+    EXPECT_EQ(
+        valueOf(path_, "SELECT count(*) FROM user_privateMessage WHERE id <= " +
+                           std::to_string(kMessages / 2) + " AND CAST(createTime AS INTEGER) = " +
+                           std::to_string(kFirstTime - 1) + " + id"),
+        kMessages / 2);
+    for (const char* name : {".damaged", ".damaged.1", ".damaged.2"})
+        EXPECT_TRUE(fs::exists(path_ + name)) << name;
 }
 
 }  // namespace resume_test
