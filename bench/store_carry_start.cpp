@@ -6,7 +6,8 @@
 // it appears in the window (its first read opens the store) and the window is painted at 2x (640
 // x 1136 pixels). "first_screen_ms" is that time. Then the run loop turns until the carry is done
 // (its steps run at turns of the loop, 10 turns at least), the window painted after each: a
-// frame. "slowest_frame_ms" is the slowest of them, "frames" how many there were. The run fails
+// frame. "slowest_frame_ms" is the slowest of them ("median_frame_ms", "p99_frame_ms": the frames'
+// median and 99th percentile), "frames" how many there were. The run fails
 // when a message of the file is missing from the store after the carry, or is there twice.
 // Goal: the first screen and the slowest frame with the carry within a frame's time (16 ms in a
 // Release build) of the anchor's.
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench/BenchMain.h"
 #include "core/net/RequestManage.h"
@@ -90,6 +92,7 @@ void BM_StartBesideACarry(benchmark::State& state) {
     const std::string source = count > 0 ? damagedFileOf(count) : std::string();
     double firstScreen = 0, slowest = 0;
     size_t frames = 0;
+    std::vector<double> times;  // of the frames
     for (auto _ : state) {
         UiTestScope scope;
         TestDataDir dataDir;
@@ -114,13 +117,15 @@ void BM_StartBesideACarry(benchmark::State& state) {
         auto db = wines_model::shareObject();
         frames = 0;
         slowest = 0;
+        times.clear();
         while ((db->carrying() || frames < 10) && frames < 100000) {
             const auto frame = Clock::now();
             scope.loop().loop().runOnce();
             scope.window().layoutIfNeeded();
             surface.clear(Color::black());
             scope.window().paint(*ctx);
-            slowest = std::max(slowest, msSince(frame));
+            times.push_back(msSince(frame));
+            slowest = std::max(slowest, times.back());
             ++frames;
         }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -147,6 +152,11 @@ void BM_StartBesideACarry(benchmark::State& state) {
     }
     state.counters["first_screen_ms"] = firstScreen;
     state.counters["slowest_frame_ms"] = slowest;
+    std::sort(times.begin(), times.end());
+    if (!times.empty()) {
+        state.counters["median_frame_ms"] = times[times.size() / 2];
+        state.counters["p99_frame_ms"] = times[times.size() * 99 / 100];
+    }
     state.counters["frames"] = double(frames);
     RequestManage::resetForTesting();
 }

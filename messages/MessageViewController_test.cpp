@@ -271,8 +271,13 @@ TEST_F(MessageListTest, ConversationsOfADamagedStoreShowAsTheyAreCarried) {
     wines_model::resetForTesting();
     const std::string live = platform::Paths::documents() + "/userMessage.sqlite";
     ASSERT_EQ(std::rename(waiting.c_str(), (live + ".damaged.carry").c_str()), 0);
-    DamagedCarry::settings().rowsPerStep = kStep;
-    DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
+    struct Steps {
+        Steps() {
+            DamagedCarry::settings().rowsPerStep = kStep;
+            DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
+        }
+        ~Steps() { DamagedCarry::settings() = {}; }
+    } steps;
     list->reloadTable();
     const size_t first = list->messageArray.size();
     EXPECT_GE(first, 1u);
@@ -283,7 +288,6 @@ TEST_F(MessageListTest, ConversationsOfADamagedStoreShowAsTheyAreCarried) {
     ASSERT_FALSE(list->messageArray.empty());
     EXPECT_EQ(list->messageArray.front()->content.value_or(""),
               "carried " + std::to_string(kRows - 1));
-    DamagedCarry::settings() = {};
 }
 
 TEST_F(ChatTest, StoredConversationsShowWhateverTheGroupsRequestAnswers) {

@@ -4,14 +4,17 @@
 // loop until nothing is left, so the first screen never waits for a carry; a quit stops it between
 // two steps, or inside one (which is then rolled back).
 //
-// - Steps. Each step's rows and the record of how far the carry got (a table of the store's own,
-//   "carryProgress", with the ranges of ids read in "carryRange") are one transaction, so a carry
-//   cut short anywhere (a quit, a kill, the power gone) goes on at the next start from where its
-//   last step ended, every row once (SqliteSalvage, SqliteCarriedRows). The first step of a file
-//   (at begin(), before the store takes any row) keeps the ids its rows may need free: every row
-//   the app stores meanwhile takes an id above them, and each table's next id stays above the
-//   ids the file had handed out. Files are carried newest first; a file carried is recorded
-//   ("carriedFile"), in the transaction of its last step, and renamed without ".carry".
+// - Steps. A step carries what a few milliseconds allow (Settings). Each step's rows and the
+//   record of how far the carry got (tables of the store's own: "carryProgress", with the ranges
+//   of ids read in "carryRange") are one transaction, so a carry cut short anywhere (a quit, a
+//   kill, the power gone) goes on at the next start from where its last step ended, every row
+//   once (SqliteSalvage, SqliteCarriedRows). The first step of a file (at begin(), before the
+//   store takes any row) keeps the ids its rows may need free: every row the app stores
+//   meanwhile takes an id above them, each table's next id stays above the ids the file had
+//   handed out, and the store notes up to which id its rows are carried ones ("carryRoom"), so
+//   that a later file's first step makes room only among the rows stored meanwhile. Files are
+//   carried newest first; a file carried is recorded ("carriedFile"), in the transaction of its
+//   last step, and renamed without ".carry".
 // - Tries. Before each step the file's record in the note (SalvageNote) says where the step
 //   begins and how often a step began there; a start that finds the carry's record in the store
 //   still at that point knows the app died there. After kTries starts that died at one point,
