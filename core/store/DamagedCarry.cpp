@@ -416,7 +416,7 @@ platform::Result<std::unique_ptr<DamagedCarry::Job>> DamagedCarry::openJob(
     return job;
 }
 
-platform::Status DamagedCarry::save(SqliteDb& db, Job& job, bool finished) {
+platform::Status DamagedCarry::save(SqliteDb& db, Job& job) {
     // The ranges of ids read that grew.
     Statement drop = prepare(db.handle(),
                              "DELETE FROM carryRange WHERE carry = ?1 AND tableIndex = ?2 AND"
@@ -426,7 +426,7 @@ platform::Status DamagedCarry::save(SqliteDb& db, Job& job, bool finished) {
                             " VALUES (?1, ?2, ?3, ?4)");
     if (!drop || !add) return failureOf(db);
     const auto grown = job.salvage->takeCovered();
-    for (size_t t = 0; t < grown.size() && !finished; ++t) {
+    for (size_t t = 0; t < grown.size(); ++t) {
         for (const auto& [first, last] : grown[t]) {
             for (sqlite3_stmt* s : {drop.get(), add.get()}) {
                 sqlite3_reset(s);
@@ -463,7 +463,7 @@ platform::Result<DamagedCarry::Ending> DamagedCarry::finish(SqliteDb& db, Job& j
         job.progress.pass += 1;
         job.progress.readErrors = 0;
         job.cursor = job.salvage->start();
-        if (platform::Status s = save(db, job, false); s.isError()) return s;
+        if (platform::Status s = save(db, job); s.isError()) return s;
         return Ending::kAgain;
     }
     if (platform::Status s = recordCarried(db, job.entry.identity, nameOf(job.entry)); s.isError())
@@ -600,7 +600,7 @@ bool DamagedCarry::survey(SqliteDb& db, const DamagedFiles::Entry& e) {
         auto done = finish(db, job);
         if (done.isError()) return failed(done.error());
         ending = done.value();
-    } else if (platform::Status s = save(db, job, false); s.isError()) {
+    } else if (platform::Status s = save(db, job); s.isError()) {
         return failed(s);
     }
     if (platform::Status s = db.exec("COMMIT"); s.isError()) return failed(s);
@@ -667,8 +667,8 @@ DamagedCarry::Stepped DamagedCarry::step(SqliteDb& db) {
     const std::optional<SalvageNote::Record> before = recordOf(job.entry);
     // A point passed by before, or where the app died kTries times: the rest of what it reads
     // is left (a table's rows to its leaf pages, a leaf page for good).
-    std::string point = job.cursor.text();
-    unsigned tries = before && before->point == point ? before->tries + 1 : 1;
+    const std::string point = job.cursor.text();
+    const unsigned tries = before && before->point == point ? before->tries + 1 : 1;
     const bool passedBefore = listed(job.progress.skipped, point);
     if (passedBefore || tries > kTries) {
         const SalvageCursor past = job.salvage->skip(job.cursor);
@@ -679,7 +679,7 @@ DamagedCarry::Stepped DamagedCarry::step(SqliteDb& db) {
         }
         job.cursor = past;
         platform::Status s = db.exec("BEGIN");
-        if (s.isOk()) s = save(db, job, false);
+        if (s.isOk()) s = save(db, job);
         if (s.isOk()) s = db.exec("COMMIT");
         if (s.isError()) {
             db.exec("ROLLBACK").ignore();
@@ -687,8 +687,6 @@ DamagedCarry::Stepped DamagedCarry::step(SqliteDb& db) {
             reset();
             return out;
         }
-        point = job.cursor.text();
-        tries = 1;
         out.more = true;
         return out;
     }
@@ -734,7 +732,7 @@ DamagedCarry::Stepped DamagedCarry::step(SqliteDb& db) {
             return failed(done.error());
         }
         ending = done.value();
-    } else if (platform::Status s = save(db, job, false); s.isError()) {
+    } else if (platform::Status s = save(db, job); s.isError()) {
         job.cursor = was;
         return failed(s);
     }

@@ -118,7 +118,7 @@ class DamagedCarry {
     // Opens the salvage of the next file of the queue; false when none could be.
     bool openNext(SqliteDb& db);
     // Writes how far the job got (in the caller's transaction).
-    platform::Status save(SqliteDb& db, Job& job, bool finished);
+    platform::Status save(SqliteDb& db, Job& job);
     // The job's salvage is done: recorded as carried, or to be read again (in the caller's
     // transaction).
     platform::Result<Ending> finish(SqliteDb& db, Job& job);
