@@ -57,6 +57,12 @@ MessageViewController::MessageViewController() {
                        [this](const platform::Notification& n) { dealResult(n); });
     center.addObserver(observerToken_, Notifications::RecvMessage,
                        [this](const platform::Notification& n) { recvNewmsg(n); });
+    // Rows of a damaged store carried in as the store is used: a list on view shows them as
+    // they come (one not shown yet reads the store when it first appears).
+    center.addObserver(observerToken_, wines_model::kRowsCarried,
+                       [this](const platform::Notification&) {
+                           if (isViewLoaded()) reloadSoon();
+                       });
     if (auto stored = SaveRoom::readUnreadMsg()) unreadCount = stored;
 }
 
@@ -151,14 +157,17 @@ void MessageViewController::recvNewmsg(const platform::Notification& note) {
         // Kept now, written to the file at the end of the turn.
         saveCounts();
     }
-    // A burst of messages reloads the list once, at the end of the turn.
-    if (!reloadForMessages_.isPending()) {
-        std::weak_ptr<MessageViewController> weak = selfAs<MessageViewController>();
-        reloadForMessages_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weak] {
-            if (auto me = weak.lock()) me->reloadTable();
-        });
-    }
+    reloadSoon();
     setTabDotHidden(false);
+}
+
+void MessageViewController::reloadSoon() {
+    // A burst of messages reloads the list once, at the end of the turn.
+    if (reloadForMessages_.isPending()) return;
+    std::weak_ptr<MessageViewController> weak = selfAs<MessageViewController>();
+    reloadForMessages_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weak] {
+        if (auto me = weak.lock()) me->reloadTable();
+    });
 }
 
 void MessageViewController::dealResult(const platform::Notification& note) {

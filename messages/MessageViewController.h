@@ -4,7 +4,8 @@
 // table in step with the server (request 140418), opens the chat, the analyst page and the
 // contacts page, and deletes conversations. Made by the tab bar at launch, so it observes
 // "RecvMessage" (counts it, lights the tab's unread dot) and "ResultSuccess" for the whole
-// run. Main thread.
+// run, and the store's wines_model::kRowsCarried (rows of a damaged store carried in: the list
+// on view reads the store again). Main thread.
 #pragma once
 
 #include <memory>
@@ -70,11 +71,13 @@ class MessageViewController : public platform::ViewController,
     static void resetForTesting();
 
   private:
+    // Reads the stored list again at the end of the turn (once however many ask).
+    void reloadSoon();
     void setTabDotHidden(bool hidden);
     void presentLogin();
     void saveCounts();
     long long countOf(const std::string& room) const;
     std::shared_ptr<int> observerToken_ = std::make_shared<int>(0);
-    // The list's reload after new messages, once per run-loop turn however many came.
+    // The list's reload after new or carried messages, once per run-loop turn however many came.
     platform::ScheduledCall reloadForMessages_;
 };

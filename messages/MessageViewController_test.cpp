@@ -11,6 +11,7 @@
 #include <future>
 #include <thread>
 
+#include "core/store/DamagedCarry.h"
 #include "core/store/GroupInfo.h"
 #include "core/store/SaveRoom.h"
 #include "core/util/Utils.h"
@@ -18,6 +19,7 @@
 #include "messages/MessagesTestSupport_test.h"
 #include "messages/TalkCell.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Paths.h"
 #include "platform/testing/LayoutCheck.h"
 #include "platform/ui/Screen.h"
 
@@ -285,6 +287,46 @@ TEST_F(MessageListTest, OwnAcceptResultCountsAndRefreshesTheGroups) {
 }  // namespace
 
 // Whatever the groups request comes to, the first appearance lists the stored conversations.
+// The store found a damaged file to carry as it opened (the list's first read): the list shows
+// the conversations its first step carried at once, and the others as the steps bring them, at
+// turns of the run loop.
+TEST_F(MessageListTest, ConversationsOfADamagedStoreShowAsTheyAreCarried) {
+    constexpr int kRows = 3000, kPerRoom = 300, kStep = 500;
+    const std::string waiting = platform::Paths::documents() + "/carry-source.sqlite";
+    {
+        auto source = wines_model::createAtPath(waiting);
+        ASSERT_TRUE(source->inTransaction([&] {
+            for (int i = 0; i < kRows; ++i) {
+                PrivateData r = storedRow(std::to_string(90 + i / kPerRoom), "100002", "1",
+                                          "carried " + std::to_string(i));
+                r.createTime = std::to_string(1690000000000LL + i);
+                if (!source->insertOnePrivateMessage(r, std::string(kOwn))) return false;
+            }
+            return true;
+        }));
+    }
+    wines_model::resetForTesting();
+    const std::string live = platform::Paths::documents() + "/userMessage.sqlite";
+    ASSERT_EQ(std::rename(waiting.c_str(), (live + ".damaged.carry").c_str()), 0);
+    struct Steps {
+        Steps() {
+            DamagedCarry::settings().rowsPerStep = kStep;
+            DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
+        }
+        ~Steps() { DamagedCarry::settings() = {}; }
+    } steps;
+    list->reloadTable();
+    const size_t first = list->messageArray.size();
+    EXPECT_GE(first, 1u);
+    EXPECT_LE(first, size_t(kStep / kPerRoom + 1));
+    ui().advance(0.5);
+    EXPECT_FALSE(store()->carrying());
+    EXPECT_EQ(list->messageArray.size(), size_t(kRows / kPerRoom));
+    ASSERT_FALSE(list->messageArray.empty());
+    EXPECT_EQ(list->messageArray.front()->content.value_or(""),
+              "carried " + std::to_string(kRows - 1));
+}
+
 TEST_F(ChatTest, StoredConversationsShowWhateverTheGroupsRequestAnswers) {
     struct Case {
         const char* name;

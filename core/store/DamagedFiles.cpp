@@ -94,6 +94,9 @@ std::vector<DamagedFiles::Entry> DamagedFiles::list() const {
         if (name.size() >= 6 && name.compare(name.size() - 6, 6, ".carry") == 0) {
             e.toCarry = true;
             name.resize(name.size() - 6);
+        } else if (name.size() >= 7 && name.compare(name.size() - 7, 7, kSetAside) == 0) {
+            e.setAside = true;
+            name.resize(name.size() - 7);
         }
         if (name.empty()) {
             e.number = "0";
@@ -112,8 +115,10 @@ std::vector<DamagedFiles::Entry> DamagedFiles::list() const {
         }
         out.push_back(std::move(e));
     }
-    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
-        return a.number != b.number ? lower(a.number, b.number) : !a.toCarry && b.toCarry;
+    // Of one number: the carried file, the waiting one, the one set aside.
+    auto rank = [](const Entry& e) { return e.setAside ? 2 : e.toCarry ? 1 : 0; };
+    std::sort(out.begin(), out.end(), [&](const Entry& a, const Entry& b) {
+        return a.number != b.number ? lower(a.number, b.number) : rank(a) < rank(b);
     });
     return out;
 }
@@ -179,14 +184,48 @@ platform::Status DamagedFiles::markCarried(const Entry& entry) const {
     return platform::Status::OK();
 }
 
+int DamagedFiles::numberFree(const std::string& number, const std::string& except) const {
+    for (const std::string& name :
+         {nameOf(number, false), nameOf(number, false) + kSetAside, nameOf(number, true)}) {
+        for (const char* side : {"", "-wal", "-shm"}) {
+            if (name == except) continue;
+            if (const int rc = lookUp(name + side); rc != 0) return rc;
+        }
+    }
+    return 0;
+}
+
 platform::Result<std::string> DamagedFiles::setAside(const Entry& entry) const {
     if (!entry.toCarry || !entry.regular) return platform::Status::Error("not a file to carry");
-    const std::string aside = nameOf(entry.number, false) + kSetAside;
-    if (const int rc = renameNoReplace(entry.path, aside); rc != 0)
+    const size_t longest = longestName(fs::path(file_).parent_path());
+    auto fits = [&](const std::string& number) {
+        return fs::path(nameOf(number, false) + kSetAside + "-wal").filename().string().size() <=
+               longest;
+    };
+    // Its own number while nothing else has a name of it; else the lowest free one.
+    std::string number = entry.number;
+    bool fromLowest = false;
+    for (int tries = 0;; ++tries) {
+        int rc = fits(number) ? numberFree(number, fromLowest ? "" : entry.path) : ENAMETOOLONG;
+        const std::string aside = nameOf(number, false) + kSetAside;
+        if (rc == 0) rc = renameNoReplace(entry.path, aside);
+        if (rc == 0) {
+            for (const char* side : kJournals)
+                if (regularFile(entry.path + side))
+                    (void)renameNoReplace(entry.path + side, aside + side);
+            return aside;
+        }
+        if ((rc == EEXIST || rc == ENAMETOOLONG) && !fromLowest) {
+            fromLowest = true;
+            number = "0";
+            continue;
+        }
+        if (rc == EEXIST && tries < 100000) {
+            number = increment(number);
+            continue;
+        }
         return platform::Status::Error(std::strerror(rc));
-    for (const char* side : kJournals)
-        if (regularFile(entry.path + side)) (void)renameNoReplace(entry.path + side, aside + side);
-    return aside;
+    }
 }
 
 void DamagedFiles::remove(const Entry& entry) const {

@@ -232,6 +232,8 @@ TEST_F(DamagedNamesTest, TheLongestNameBesideTheStoreDoesNotBlockIt) {
         scribbleHeader(path_);
         {
             auto db = wines_model::createAtPath(path_);
+            (void)db->getTalkUser(kOwner);
+            store_test::carryAll(*db);
             EXPECT_FALSE(db->getTalkUser(kOwner).empty());
             ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(300 + round), kOwner));
             const auto room =
@@ -285,4 +287,52 @@ TEST_F(DamagedNamesTest, NamesWithALeadingZeroAreNeverTouched) {
     EXPECT_EQ(messagesIn(path_, 0, 5), 1);  // the last start's message
 }
 
+// A file set aside takes the set-aside name of its own number while nothing else has a name of
+// that number, else the lowest free number; whatever has a name there stays as it was, and its
+// journal files go with it. Files set aside are listed for what they are.
+TEST_F(DamagedNamesTest, AFileSetAsideTakesItsOwnNumberOrTheLowestFree) {
+    struct Case {
+        std::string what;
+        std::string waiting;  // the file set aside
+        std::vector<Planted> planted;
+        std::string aside;  // where it goes
+    } cases[] = {
+        {"nothing beside", ".damaged.carry", {}, ".damaged.failed"},
+        {"its own number", ".damaged.4.carry", {{".damaged.2"}}, ".damaged.4.failed"},
+        {"a folder at its name", ".damaged.carry", {{".damaged.failed", 'd'}}, ".damaged.1.failed"},
+        {"a file at its name, the next numbers taken",
+         ".damaged.carry",
+         {{".damaged.failed"}, {".damaged.1"}, {".damaged.2.failed", 'p'}, {".damaged.3-wal"}},
+         ".damaged.4.failed"},
+        {"a link at its name, a gap below",
+         ".damaged.6.carry",
+         {{".damaged.6.failed", 'l'}, {".damaged.2"}},
+         ".damaged.failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        store_test::emptyFolder(dir_);
+        for (const Planted& p : c.planted) plant(p);
+        std::map<std::string, Seen> before;
+        for (const Planted& p : c.planted) before[p.name] = seen(p.name);
+        std::ofstream(path_ + c.waiting) << "waiting\n";
+        std::ofstream(path_ + c.waiting + "-wal") << "its journal\n";
+        const DamagedFiles damaged(path_);
+        DamagedFiles::Entry entry;
+        for (const DamagedFiles::Entry& e : damaged.list())
+            if (e.path == path_ + c.waiting) entry = e;
+        ASSERT_TRUE(entry.toCarry && entry.regular);
+        auto aside = damaged.setAside(entry);
+        ASSERT_TRUE(aside.isOk()) << aside.error().message();
+        EXPECT_EQ(aside.value(), path_ + c.aside);
+        EXPECT_EQ(bytesOf(path_ + c.aside), "waiting\n");
+        EXPECT_EQ(bytesOf(path_ + c.aside + "-wal"), "its journal\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path_ + c.waiting)));
+        for (const Planted& p : c.planted) EXPECT_EQ(seen(p.name), before[p.name]) << p.name;
+        bool listed = false;
+        for (const DamagedFiles::Entry& e : damaged.list())
+            listed = listed || (e.path == path_ + c.aside && e.setAside && e.regular);
+        EXPECT_TRUE(listed);
+    }
+}
 }  // namespace damaged_names_test

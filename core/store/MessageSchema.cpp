@@ -127,10 +127,12 @@ std::vector<OwnTable> MessageSchema::ownTables() {
     messages.maxRowId = kInt32Max;  // a record's row id is 32 bits
     // A received message delivered again while the carry waited (as wines_model::storeReceived
     // tells a message stored already).
-    messages.sameRow =
-        "h.isSend = '1' AND c.isSend = '1' AND c.selfId IS h.selfId AND c.roomid IS h.roomid"
-        " AND c.createTime IS h.createTime AND c.userid IS h.userid AND c.type = h.type"
-        " AND c.content IS h.content";
+    messages.sameWhen = "isSend";
+    messages.sameWhenValue = "1";
+    messages.sameColumns = {"selfId", "roomid", "createTime", "userid", "type", "content"};
+    // A message changed later gets its type (a notice answered) or its room id (placed in its
+    // conversation), never another time, owner, sender or text.
+    messages.identity = {"selfId", "createTime", "userid", "content"};
     OwnTable groups;
     groups.name = "groupInfo";
     groups.forms = {integerIn("groupId", kInt32Min, kInt32Max),
@@ -140,5 +142,6 @@ std::vector<OwnTable> MessageSchema::ownTables() {
                     anyText("groupNick"),
                     anyText("ownerNick"),
                     anyText("info")};
+    groups.identity = {"groupId"};
     return {messages, groups};
 }

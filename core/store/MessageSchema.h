@@ -28,6 +28,18 @@ class MessageSchema {
     static constexpr const char* kCarriedFileTable =
         "CREATE TABLE IF NOT EXISTS carriedFile (device INTEGER, inode INTEGER, size INTEGER,"
         " modified INTEGER, name TEXT)";
+    // The same for the carries under way, one row each (DamagedCarry): the file, how far its
+    // carry got, and the ranges of the ids of each of its tables' rows that were read; and, by
+    // table, up to which id its rows are carried ones (kept free for them when their carries
+    // began).
+    static constexpr const char* kCarryTables =
+        "CREATE TABLE IF NOT EXISTS carryProgress (device INTEGER, inode INTEGER, size INTEGER,"
+        " modified INTEGER, name TEXT, noteKey INTEGER, cursor TEXT, ceilings TEXT,"
+        " pass INTEGER, readErrors INTEGER, skipped TEXT);"
+        "CREATE TABLE IF NOT EXISTS carryRange (carry INTEGER, tableIndex INTEGER,"
+        " first INTEGER, last INTEGER);"
+        "CREATE INDEX IF NOT EXISTS carryRange_span ON carryRange (carry, tableIndex, last);"
+        "CREATE TABLE IF NOT EXISTS carryRoom (tableName TEXT PRIMARY KEY, upTo INTEGER)";
     // The store's tables as the app writes them, with the forms of their values: what the rows
     // of a damaged file are carried into, and what a row must look like to be taken for one.
     static std::vector<OwnTable> ownTables();

@@ -11,15 +11,18 @@
 
 #include "platform/foundation/Files.h"
 
-// The note, one line of text:
+// The note, lines of text:
 //
-//   "salvaging " <device> " " <inode> " " <name> "\n"
+//   "salvaging 2\n"
+//   then one line a record:
+//   <device> " " <inode> " " <key> " " <opens> " " <tries> " " <point> " " <name> "\n"
 //
-// device and inode in decimal, name the damaged file's name in the folder (no '/', no line break).
+// numbers in decimal, point one word of [A-Za-z0-9.:-], name the damaged file's name in the
+// folder (no '/', no line break, not empty). A note of any other form is none of ours.
 
 namespace {
 
-constexpr std::string_view kOpening = "salvaging ";
+constexpr std::string_view kFirstLine = "salvaging 2\n";
 
 platform::Status errnoStatus(const std::string& what) {
     return platform::Status::Error(what + ": " + std::strerror(errno));
@@ -38,7 +41,8 @@ void flushFolderOf(const std::string& path) {
 }
 
 // Takes a decimal number and the space after it off the front of `text`.
-bool takeNumber(std::string_view& text, uint64_t& out) {
+template <class Number>
+bool takeNumber(std::string_view& text, Number& out) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), out);
     if (ec != std::errc() || end == text.data() || end == text.data() + text.size() || *end != ' ')
         return false;
@@ -46,34 +50,54 @@ bool takeNumber(std::string_view& text, uint64_t& out) {
     return true;
 }
 
-// The note's words, or not readable.
-SalvageNote::Left parse(std::string_view text) {
-    SalvageNote::Left left;
-    if (text.substr(0, kOpening.size()) != kOpening || text.empty() || text.back() != '\n')
-        return left;
-    text.remove_prefix(kOpening.size());
-    text.remove_suffix(1);
-    if (!takeNumber(text, left.device) || !takeNumber(text, left.inode)) return left;
-    if (text.empty() || text.find_first_of(std::string_view("/\n\0", 3)) != std::string_view::npos)
-        return left;
-    left.name = std::string(text);
-    left.readable = true;
-    return left;
+bool isPoint(std::string_view p) {
+    if (p.empty() || p.size() > 200) return false;
+    for (char c : p) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+bool isName(std::string_view n) {
+    return !n.empty() && n.find_first_of(std::string_view("/\n\0", 3)) == std::string_view::npos;
+}
+
+// The records of a note's text; false when it is not a note of ours whole.
+bool parse(std::string_view text, std::vector<SalvageNote::Record>& out) {
+    if (text.substr(0, kFirstLine.size()) != kFirstLine || text.back() != '\n') return false;
+    text.remove_prefix(kFirstLine.size());
+    while (!text.empty()) {
+        const size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        SalvageNote::Record r;
+        if (!takeNumber(line, r.device) || !takeNumber(line, r.inode) || !takeNumber(line, r.key) ||
+            !takeNumber(line, r.opens) || !takeNumber(line, r.tries))
+            return false;
+        const size_t space = line.find(' ');
+        if (space == std::string_view::npos) return false;
+        r.point = std::string(line.substr(0, space));
+        r.name = std::string(line.substr(space + 1));
+        if (!isPoint(r.point) || !isName(r.name) || out.size() >= SalvageNote::kMaxRecords)
+            return false;
+        out.push_back(std::move(r));
+    }
+    return true;
 }
 
 }  // namespace
 
-std::optional<SalvageNote::Left> SalvageNote::left() const {
+bool SalvageNote::writable(const Record& r) {
+    return isPoint(r.point) && isName(r.name);
+}
+
+std::vector<SalvageNote::Record> SalvageNote::records() const {
     struct stat named {};
-    if (::lstat(path_.c_str(), &named) != 0) {
-        if (errno == ENOENT) return std::nullopt;
-        return Left{};  // something is there that cannot even be looked at
-    }
-    // Anything else at its name (a link, a folder, a FIFO) says no more than that a salvage
-    // did not end.
-    if (!S_ISREG(named.st_mode)) return Left{};
+    if (::lstat(path_.c_str(), &named) != 0 || !S_ISREG(named.st_mode)) return {};
     const int fd = ::open(path_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return Left{};
+    if (fd < 0) return {};
     struct stat opened {};
     std::string text;
     if (::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_ino == named.st_ino &&
@@ -91,25 +115,31 @@ std::optional<SalvageNote::Left> SalvageNote::left() const {
         if (got <= kMaxBytes) text.assign(buffer, got);
     }
     ::close(fd);
-    return parse(text);
+    std::vector<Record> out;
+    if (text.empty() || !parse(text, out)) return {};
+    return out;
 }
 
-platform::Status SalvageNote::begin(const SqliteFileImage::Identity& file,
-                                    const std::string& name) const {
-    if (name.empty() || name.find_first_of(std::string_view("/\n\0", 3)) != std::string::npos)
-        return platform::Status::Error("no file name to note: " + name);
-    const std::string text = std::string(kOpening) + std::to_string(file.device) + " " +
-                             std::to_string(file.inode) + " " + name + "\n";
-    if (text.size() > kMaxBytes) return platform::Status::Error("a name too long to note");
-    return platform::Files::writeAtomically(path_, text, 0600, platform::Files::Sync::kFileAndName);
-}
-
-platform::Status SalvageNote::end() const {
+platform::Status SalvageNote::write(const std::vector<Record>& records, bool durable) const {
     struct stat st {};
-    if (::lstat(path_.c_str(), &st) != 0)
-        return errno == ENOENT ? platform::Status::OK() : errnoStatus(path_);
-    if (S_ISDIR(st.st_mode)) return platform::Status::Error(path_ + " is a folder");
-    if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return errnoStatus(path_);
-    flushFolderOf(path_);
-    return platform::Status::OK();
+    const bool present = ::lstat(path_.c_str(), &st) == 0;
+    if (present && S_ISDIR(st.st_mode)) return platform::Status::Error(path_ + " is a folder");
+    if (records.empty()) {
+        if (!present) return platform::Status::OK();
+        if (::unlink(path_.c_str()) != 0 && errno != ENOENT) return errnoStatus(path_);
+        if (durable) flushFolderOf(path_);
+        return platform::Status::OK();
+    }
+    if (records.size() > kMaxRecords) return platform::Status::Error("too many records to note");
+    std::string text(kFirstLine);
+    for (const Record& r : records) {
+        if (!writable(r)) return platform::Status::Error("a record that cannot be noted");
+        text += std::to_string(r.device) + " " + std::to_string(r.inode) + " " +
+                std::to_string(r.key) + " " + std::to_string(r.opens) + " " +
+                std::to_string(r.tries) + " " + r.point + " " + r.name + "\n";
+    }
+    if (text.size() > kMaxBytes) return platform::Status::Error("a note too long to write");
+    return platform::Files::writeAtomically(
+        path_, text, 0600,
+        durable ? platform::Files::Sync::kFileAndName : platform::Files::Sync::kNone);
 }

@@ -43,54 +43,6 @@ bool holds(const TableShape::Column& column, const SqliteValue& v) {
     return true;
 }
 
-void bind(sqlite3_stmt* s, int at, const SqliteValue& v) {
-    switch (v.kind) {
-        case SqliteValue::Kind::Null:
-            sqlite3_bind_null(s, at);
-            break;
-        case SqliteValue::Kind::Integer:
-            sqlite3_bind_int64(s, at, v.integer);
-            break;
-        case SqliteValue::Kind::Real:
-            sqlite3_bind_double(s, at, v.real);
-            break;
-        case SqliteValue::Kind::Text:
-            sqlite3_bind_text(s, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
-            break;
-        case SqliteValue::Kind::Blob:
-            sqlite3_bind_blob(s, at, v.bytes.data(), int(v.bytes.size()), SQLITE_TRANSIENT);
-            break;
-    }
-}
-
-// The writer of one table's rows: the columns of the record that `into` has, by name, and the
-// row id.
-struct TableWriter {
-    Statement insert{nullptr, sqlite3_finalize};
-    std::vector<size_t> fromColumns;  // the record's columns written, in order
-};
-
-std::optional<TableWriter> writerFor(sqlite3* into, const TableShape& shape) {
-    const TableShape ours = TableShape::of(into, shape.table);
-    TableWriter w;
-    std::string names = "rowid", values = "?";
-    for (size_t i = 0; i < shape.columns.size(); ++i) {
-        if (shape.columns[i].rowIdAlias) continue;
-        for (const TableShape::Column& c : ours.columns) {
-            if (strcasecmp(c.name.c_str(), shape.columns[i].name.c_str()) != 0) continue;
-            names += ", " + identifier(c.name);
-            values += ", ?";
-            w.fromColumns.push_back(i);
-            break;
-        }
-    }
-    if (ours.columns.empty()) return std::nullopt;
-    w.insert = prepare(into, "INSERT OR IGNORE INTO " + identifier(shape.table) + " (" + names +
-                                 ") VALUES (" + values + ")");
-    if (!w.insert) return std::nullopt;
-    return w;
-}
-
 }  // namespace
 
 bool ColumnForm::holds(const SqliteValue& v) const {
@@ -160,26 +112,19 @@ bool TableShape::fits(int64_t rowId, const std::vector<SqliteValue>& values) con
     return true;
 }
 
-platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>& pages,
-                                            sqlite3* into, const std::vector<TableShape>& shapes,
-                                            const std::vector<std::string>& wanted,
-                                            const std::vector<bool>& accounted,
-                                            const std::function<bool()>& stop) {
+platform::Result<LeafCarried> carryLeafRows(const SqliteLeafPages& pages,
+                                            const std::vector<TableShape>& shapes,
+                                            const std::vector<bool>& wanted,
+                                            const std::vector<bool>& accounted, uint32_t first,
+                                            uint32_t last, const std::function<bool()>& stop,
+                                            const LeafRowSink& sink) {
     LeafCarried carried;
-    if (!pages) return carried;
-    carried.pagesRead = true;
-    std::vector<std::optional<TableWriter>> writers(shapes.size());
-    for (size_t t = 0; t < shapes.size(); ++t) {
-        if (std::find(wanted.begin(), wanted.end(), shapes[t].table) != wanted.end())
-            writers[t] = writerFor(into, shapes[t]);
-    }
-    // The highest id each table had handed out, by its sqlite_sequence rows.
-    std::map<std::string, int64_t> sequences;
-    const SqliteFileLayout& layout = pages->layout();
-    for (uint32_t n = 2; n <= layout.pageCount; ++n) {
+    const SqliteFileLayout& layout = pages.layout();
+    last = std::min(last, layout.pageCount);
+    for (uint32_t n = std::max<uint32_t>(first, 2); n <= last && n != 0; ++n) {
         if (stop && stop()) return sqliteStatus(SQLITE_INTERRUPT);
         if (layout.freePages.count(n) || (n < accounted.size() && accounted[n])) continue;
-        const std::vector<SqliteLeafRow> rows = pages->rowsOf(n);
+        const std::vector<SqliteLeafRow> rows = pages.rowsOf(n);
         // The one table of ours each row fits (shapes.size(): none, or more than one).
         std::vector<size_t> fitting(rows.size(), shapes.size());
         size_t table = shapes.size(), fit = 0;
@@ -191,7 +136,7 @@ platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>
                 v[1].kind == SqliteValue::Kind::Integer && v[1].integer > 0 &&
                 std::any_of(shapes.begin(), shapes.end(),
                             [&](const TableShape& s) { return s.table == v[0].bytes; })) {
-                int64_t& seq = sequences[v[0].bytes];
+                int64_t& seq = carried.sequences[v[0].bytes];
                 seq = std::max(seq, v[1].integer);
             }
             int count = 0;
@@ -212,39 +157,11 @@ platform::Result<LeafCarried> carryLeafRows(const std::optional<SqliteLeafPages>
         // whose rows fit none, is another table's, whatever some of its rows look like.
         if (!oneTable || 2 * fit <= rows.size()) continue;
         for (size_t r = 0; r < rows.size(); ++r) {
-            if (fitting[r] == shapes.size() || !writers[fitting[r]]) continue;
-            const auto& v = rows[r].values;
-            TableWriter& w = *writers[fitting[r]];
-            sqlite3_stmt* s = w.insert.get();
-            sqlite3_bind_int64(s, 1, rows[r].rowId);
-            for (size_t i = 0; i < w.fromColumns.size(); ++i)
-                bind(s, int(i) + 2, v[w.fromColumns[i]]);
-            const int rc = sqlite3_step(s);
-            sqlite3_reset(s);
-            if (rc == SQLITE_DONE) {
-                carried.rows[shapes[fitting[r]].table] += size_t(sqlite3_changes(into));
-            } else if (!rowUnfit(rc)) {
-                return sqliteStatus(rc);
-            }
-        }
-    }
-    Statement raise =
-        prepare(into, "UPDATE sqlite_sequence SET seq = ?2 WHERE name = ?1 AND seq < ?2");
-    Statement add = prepare(into,
-                            "INSERT INTO sqlite_sequence (name, seq) SELECT ?1, ?2 WHERE NOT EXISTS"
-                            " (SELECT 1 FROM sqlite_sequence WHERE name = ?1)");
-    for (const auto& entry : sequences) {
-        const std::string& name = entry.first;
-        const int64_t seq = entry.second;
-        const auto own = std::find_if(shapes.begin(), shapes.end(),
-                                      [&](const TableShape& s) { return s.table == name; });
-        // A value far beyond the ids the table's records hold is the damage speaking.
-        if (own == shapes.end() || !raise || !add || seq > own->maxRowId / 2) continue;
-        for (sqlite3_stmt* s : {add.get(), raise.get()}) {
-            sqlite3_bind_text(s, 1, name.data(), int(name.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_int64(s, 2, seq);
-            (void)sqlite3_step(s);
-            sqlite3_reset(s);
+            const size_t t = fitting[r];
+            if (t == shapes.size() || t >= wanted.size() || !wanted[t]) continue;
+            auto written = sink(t, rows[r].rowId, rows[r].values);
+            if (written.isError()) return written.error();
+            if (written.value()) ++carried.rows[shapes[t].table];
         }
     }
     return carried;

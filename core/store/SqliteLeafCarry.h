@@ -1,15 +1,14 @@
-// SqliteLeafCarry: carries into a database the rows that the table leaf pages of a damaged file
-// hold, for tables whose rows cannot be read through the file's own schema or B-tree (its table
-// of tables or the table's root page is damaged). A row belongs to a table when its record has
-// the table's shape: the number of columns, a NULL for the row id column, a row id the table's
-// records can hold, and in each column a value of the form the app writes there (OwnTable; for
-// a column it says nothing of, what the column's type holds); a row that would fit two tables,
-// or none, is left, and so is every row of a page whose rows fit two tables or most of whose
-// rows fit none (a leaf page holds one table's rows: that page is another table's). Rows keep their
-// ids, and a row whose id is in the table already is left, so rows read twice (through the B-tree
-// and from the leaves, or a carry done twice) are kept once. Pages on the file's free list, and
-// those of the B-trees a readable schema names, are not read, every other page once. Called by
-// SqliteSalvage inside its transaction; the caller's thread.
+// SqliteLeafCarry: finds, on the table leaf pages of a damaged file, the rows of the tables whose
+// rows cannot be read through the file's own schema or B-tree (its table of tables or the table's
+// root page is damaged). A row belongs to a table when its record has the table's shape: the
+// number of columns, a NULL for the row id column, a row id the table's records can hold, and in
+// each column a value of the form the app writes there (OwnTable; for a column it says nothing
+// of, what the column's type holds); a row that would fit two tables, or none, is left, and so is
+// every row of a page whose rows fit two tables or most of whose rows fit none (a leaf page holds
+// one table's rows: that page is another table's). Pages on the file's free list, and those of
+// the B-trees a readable schema names, are not read, every other page of the range asked for
+// once. The rows found go to the caller's sink (SqliteSalvage writes them through
+// SqliteCarriedRows, inside the transaction of a step of the carry); the caller's thread.
 #pragma once
 
 #include <sqlite3.h>
@@ -47,9 +46,16 @@ struct OwnTable {
     std::string name;
     std::vector<ColumnForm> forms;  // by column name; a column without one: what its type holds
     int64_t maxRowId = std::numeric_limits<int64_t>::max();  // the row ids its records hold
-    // SQL that tells when the row h, stored after the damage, is the carried row c once more
-    // (a row equal to a carried one in every column is, always); empty: no more than that.
-    std::string sameRow;
+    // When a row stored after the damage is a carried row once more, beyond being equal to it in
+    // every column (which it always is): both hold the text `sameWhenValue` in the column
+    // `sameWhen`, and they agree in each of `sameColumns`. No column named: never.
+    std::string sameWhen;
+    std::string sameWhenValue;
+    std::vector<std::string> sameColumns;
+    // The columns that tell one row from another across the versions of a store (a row changed
+    // later keeps them): a row of another damaged file at a carried row's id that agrees in them
+    // is that row in another version. None named: any row at its id is.
+    std::vector<std::string> identity;
 };
 
 // How a table's rows are stored: its columns in their stored order.
@@ -73,20 +79,25 @@ struct TableShape {
 };
 
 struct LeafCarried {
-    std::map<std::string, size_t> rows;  // rows newly written, by table
-    bool pagesRead = false;              // the file showed SQLite pages
+    std::map<std::string, size_t> rows;  // rows the sink wrote, by table
+    // The highest id each table of `shapes` had handed out, as the file's sqlite_sequence rows
+    // on the pages read say (damage may say anything: the caller weighs it).
+    std::map<std::string, int64_t> sequences;
 };
 
-// Carries the rows of the leaf pages `pages` (of a damaged file; none: it shows no SQLite pages)
-// into `into`: the rows of the tables named in `wanted` (each read with the shape `shapes` give
-// it), attributed among all of `shapes` (the tables of `into`, as the damaged file stores them).
-// The pages marked in `accounted` (by page number: the B-trees a readable schema names, which
-// hold the rows of their own tables, whatever those look like) are not read.
-// Also keeps each table's next id above the ids the file had handed out (its sqlite_sequence
-// rows, unless one is beyond half the row ids the table's records hold: that is damage). `stop`
-// is asked before each page: when it answers true, the carry stops with SQLITE_INTERRUPT. The
-// rows written, or the failure of a write.
+// Takes one row found for the table shapes[shape]: true when it wrote it; a failure ends the
+// carry.
+using LeafRowSink = std::function<platform::Result<bool>(size_t shape, int64_t rowId,
+                                                         const std::vector<SqliteValue>& values)>;
+
+// Hands the rows of the leaf pages `first` to `last` of a damaged file (`pages`) to `sink`: the
+// rows of the tables marked in `wanted` (by shape), attributed among all of `shapes` (the tables
+// of the store carried into, as the damaged file stores them; a row's values come in the order
+// of its shape's columns). The pages marked in `accounted` (by page number: the B-trees a
+// readable schema names, which hold the rows of their own tables, whatever those look like) are
+// not read. `stop` is asked before each page: when it answers true, the carry stops with
+// SQLITE_INTERRUPT. The rows written and the sequences seen, or the sink's failure.
 [[nodiscard]] platform::Result<LeafCarried> carryLeafRows(
-    const std::optional<SqliteLeafPages>& pages, sqlite3* into,
-    const std::vector<TableShape>& shapes, const std::vector<std::string>& wanted,
-    const std::vector<bool>& accounted, const std::function<bool()>& stop);
+    const SqliteLeafPages& pages, const std::vector<TableShape>& shapes,
+    const std::vector<bool>& wanted, const std::vector<bool>& accounted, uint32_t first,
+    uint32_t last, const std::function<bool()>& stop, const LeafRowSink& sink);

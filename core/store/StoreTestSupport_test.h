@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 
 #include "core/store/SqliteFileImage.h"
 #include "core/store/wines_model.h"
+#include "platform/foundation/RunLoop.h"
 
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace store_test {
@@ -257,6 +259,16 @@ inline std::shared_ptr<const SqliteFileImage> imageFailingOn(
             return std::make_unique<FailingBlocksReader>(std::move(plain), fails, asked, failed);
         });
     return image.isOk() ? image.value() : nullptr;
+}
+
+// --- The carry of damaged files' rows -----------------------------------------------------------
+
+// Turns the main run loop until `db` carries no more rows of damaged files (its steps run at the
+// loop's turns).
+inline void carryAll(wines_model& db) {
+    if (!db.carrying()) return;
+    EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !db.carrying(); },
+                                                   std::chrono::minutes(5)));
 }
 
 }  // namespace store_test

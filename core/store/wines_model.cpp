@@ -8,12 +8,9 @@
 
 #include "core/store/DamagedFiles.h"
 #include "core/store/MessageSchema.h"
-#include "core/store/SalvageNote.h"
-#include "core/store/SqliteRawStatement.h"
-#include "core/store/SqliteSalvage.h"
 #include "platform/foundation/Log.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Paths.h"
-#include "platform/foundation/QuitRequest.h"
 
 namespace {
 
@@ -30,11 +27,20 @@ const char* const kInsertMessage =
 const char* const kFindReceived =
     "SELECT 1 FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS ?2 AND createTime IS ?3"
     " AND userid IS ?4 AND type = ?5 AND content IS ?6 AND isSend = '1' LIMIT 1";
-// The newest row of each of the owner's conversations, newest first.
+// The newest row of each of the owner's conversations, newest first. The conversations are
+// found room by room on the (selfId, roomid, ...) indexes, a few steps each however many rows
+// they hold (the rows without a room id are one conversation too).
 const char* const kTalkUsers =
-    "SELECT " MESSAGE_COLUMNS
+    "WITH RECURSIVE rooms(room) AS ("
+    " SELECT (SELECT roomid FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS NOT NULL"
+    " ORDER BY roomid LIMIT 1)"
+    " UNION ALL SELECT (SELECT roomid FROM user_privateMessage WHERE selfId IS ?1"
+    " AND roomid > room ORDER BY roomid LIMIT 1) FROM rooms WHERE room IS NOT NULL)"
+    " SELECT " MESSAGE_COLUMNS
     " FROM user_privateMessage WHERE id IN"
-    " (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 GROUP BY roomid)"
+    " (SELECT (SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 AND roomid = room)"
+    " FROM rooms WHERE room IS NOT NULL"
+    " UNION ALL SELECT MAX(id) FROM user_privateMessage WHERE selfId IS ?1 AND roomid IS NULL)"
     " ORDER BY id DESC";
 const char* const kConversation = "SELECT " MESSAGE_COLUMNS
                                   " FROM user_privateMessage"
@@ -107,10 +113,12 @@ std::shared_ptr<wines_model> wines_model::createAtPath(const std::string& path,
 }
 
 wines_model::wines_model(std::string path, std::chrono::milliseconds busyWait)
-    : path_(std::move(path)), busyWait_(busyWait) {}
+    : path_(std::move(path)), busyWait_(busyWait), carry_(path_, kKeptDamaged) {}
 
 wines_model::~wines_model() {
     retry_.cancel();
+    carryCall_.cancel();
+    carry_.reset();
     statements_.clear();
     m_database.close();
 }
@@ -132,7 +140,10 @@ platform::Status wines_model::open() {
         giveUpFile();
         status = openFile();
     }
-    if (status.isOk() && lookForUncarried_) carryRows();
+    if (status.isOk() && lookForUncarried_) {
+        lookForUncarried_ = false;
+        if (carry_.begin(m_database)) scheduleCarry();
+    }
     return status;
 }
 
@@ -151,6 +162,7 @@ platform::Status wines_model::openFile() {
 
 void wines_model::giveUpFile() {
     damaged_ = false;
+    carry_.reset();  // its statements go before the file is closed
     statements_.clear();
     m_database.close();
     auto moved = DamagedFiles(path_).moveAside();
@@ -163,196 +175,27 @@ void wines_model::giveUpFile() {
     lookForUncarried_ = true;
 }
 
-namespace {
-
-// Failures of a carry that may pass by the next start: the disk full, the file busy, a quit.
-bool carryMayPassLater(const platform::Status& status) {
-    switch (status.code() & 0xff) {
-        case SQLITE_BUSY:
-        case SQLITE_LOCKED:
-        case SQLITE_IOERR:
-        case SQLITE_FULL:
-        case SQLITE_NOMEM:
-        case SQLITE_READONLY:
-        case SQLITE_INTERRUPT:
-            return true;
-        default:
-            return false;
-    }
+void wines_model::scheduleCarry() {
+    if (carryCall_.isPending()) return;
+    std::weak_ptr<wines_model> weakSelf = weak_from_this();
+    carryCall_ = platform::RunLoop::main().schedule(platform::Duration::zero(), [weakSelf] {
+        if (auto self = weakSelf.lock()) self->carryStep();
+    });
 }
 
-// The files carried, one row each (at most this many kept): a file is carried once.
-constexpr int kCarriedRecords = 100;
-const char* const kRecordCarried =
-    "INSERT INTO carriedFile (device, inode, size, modified, name) VALUES (?1, ?2, ?3, ?4, ?5)";
-const char* const kBoundRecords =
-    "DELETE FROM carriedFile WHERE rowid NOT IN"
-    " (SELECT rowid FROM carriedFile ORDER BY rowid DESC LIMIT 100)";
-static_assert(kCarriedRecords == 100, "the bound in kBoundRecords");
-const char* const kFindCarried =
-    "SELECT 1 FROM carriedFile WHERE device = ?1 AND inode = ?2 AND size = ?3 AND modified = ?4"
-    " LIMIT 1";
-
-void bindIdentity(sqlite3_stmt* s, const SqliteFileImage::Identity& id) {
-    sqlite3_bind_int64(s, 1, int64_t(id.device));
-    sqlite3_bind_int64(s, 2, int64_t(id.inode));
-    sqlite3_bind_int64(s, 3, id.size);
-    sqlite3_bind_int64(s, 4, id.modifiedNs);
-}
-
-bool sameFile(const SqliteFileImage::Identity& a,
-              const std::optional<SqliteFileImage::Identity>& b) {
-    return b && a.device == b->device && a.inode == b->inode;
-}
-
-// Sets aside the files waiting to be carried whose salvage never ended, as its note tells: the one
-// it names (by its device and inode, else by its name), or every one when it names none (it
-// cannot be read). They are taken out of `waiting`, set aside or not. Whether the note is gone:
-// every such file could be set aside.
-bool setAsideUnended(const SalvageNote& note, const DamagedFiles& damaged,
-                     std::vector<DamagedFiles::Entry>& waiting) {
-    const std::optional<SalvageNote::Left> left = note.left();
-    if (!left) return true;
-    auto byIdentity = [&](const DamagedFiles::Entry& e) {
-        return e.identity.device == left->device && e.identity.inode == left->inode;
-    };
-    const bool found = std::any_of(waiting.begin(), waiting.end(), byIdentity);
-    auto unended = [&](const DamagedFiles::Entry& e) {
-        if (!left->readable) return true;
-        return found ? byIdentity(e) : std::filesystem::path(e.path).filename() == left->name;
-    };
-    bool allAside = true;
-    for (const DamagedFiles::Entry& e : waiting) {
-        if (!unended(e)) continue;
-        auto aside = damaged.setAside(e);
-        allAside = allAside && aside.isOk();
-        platform::log(
-            "message database: the salvage of " + e.path + " never ended (the app ended in it): " +
-            (aside.isOk() ? "set aside as " + aside.value() + ", not to be carried again"
-                          : "not carried, and it cannot be set aside: " + aside.error().message()));
+void wines_model::carryStep() {
+    if (!carry_.pending()) return;
+    // A damaged store is given up first (and the carry begun again on the new one).
+    if (damaged_ && !inTransaction_) {
+        open().ignore();
+        return;
     }
-    waiting.erase(std::remove_if(waiting.begin(), waiting.end(), unended), waiting.end());
-    if (!allAside) return false;
-    if (platform::Status s = note.end(); s.isError()) {
-        platform::log("message database: the note of a salvage stays: " + s.message());
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-bool wines_model::wasCarried(const SqliteFileImage::Identity& identity) {
-    sqlite_raw::Statement find = sqlite_raw::prepare(m_database.handle(), kFindCarried);
-    if (!find) return false;
-    bindIdentity(find.get(), identity);
-    return sqlite3_step(find.get()) == SQLITE_ROW;
-}
-
-platform::Status wines_model::recordCarried(const SqliteFileImage::Identity& identity,
-                                            const std::string& name) {
-    sqlite_raw::Statement record = sqlite_raw::prepare(m_database.handle(), kRecordCarried);
-    if (!record) return m_database.lastStatus();
-    bindIdentity(record.get(), identity);
-    sqlite3_bind_text(record.get(), 5, name.data(), int(name.size()), SQLITE_TRANSIENT);
-    if (const int rc = sqlite3_step(record.get()); rc != SQLITE_DONE) return sqliteStatus(rc);
-    return m_database.exec(kBoundRecords);
-}
-
-void wines_model::carryRows() {
-    lookForUncarried_ = false;
-    const DamagedFiles damaged(path_);
-    std::vector<DamagedFiles::Entry> files = damaged.list();
-    if (files.empty()) return;
-    if (m_database.exec(MessageSchema::kCarriedFileTable).isError()) return;
-    // What is not a regular file, or is the live file under another name (a hard link), is
-    // never ours to read, rename or remove.
-    const std::optional<SqliteFileImage::Identity> live = SqliteFileImage::identityOf(path_);
-    std::vector<DamagedFiles::Entry> carried, waiting;  // oldest first
-    for (const DamagedFiles::Entry& e : files) {
-        if (!e.regular || sameFile(e.identity, live)) {
-            platform::log("message database: " + e.path + " left alone: " +
-                          (e.regular ? "it is the database itself" : "not a regular file"));
-            continue;
-        }
-        (e.toCarry && !wasCarried(e.identity) ? waiting : carried).push_back(e);
-    }
-    // A salvage that never ended (the process died in it): its file is set aside, never to be
-    // carried again; while that cannot be done, nothing is carried (a new note would hide it).
-    const SalvageNote note(path_);
-    const bool mayCarry = setAsideUnended(note, damaged, waiting);
-    // At most kKeptDamaged of them: the oldest go, the carried ones first.
-    while (carried.size() + waiting.size() > kKeptDamaged) {
-        std::vector<DamagedFiles::Entry>& from = carried.empty() ? waiting : carried;
-        if (&from == &waiting)
-            platform::log("message database: " + from.front().path +
-                          " removed before its rows were kept");
-        damaged.remove(from.front());
-        from.erase(from.begin());
-    }
-    // A carried file whose mark could not be taken off is tried again.
-    for (const DamagedFiles::Entry& e : carried)
-        if (e.toCarry) (void)damaged.markCarried(e);
-    // Newest first: the rows of an older file then go before those stored after its damage.
-    SalvageOptions options;
-    options.tables = MessageSchema::ownTables();
-    options.stop = [] { return platform::QuitRequest::pending(); };
-    auto ended = [&note] {
-        if (platform::Status s = note.end(); s.isError())
-            platform::log("message database: the note of a salvage stays: " + s.message());
-    };
-    for (auto it = waiting.rbegin(); mayCarry && it != waiting.rend(); ++it) {
-        const DamagedFiles::Entry& d = *it;
-        const std::string name = std::filesystem::path(d.path).filename().string();
-        if (platform::Status noted = note.begin(d.identity, name); noted.isError()) {
-            platform::log("message database: the rows of " + d.path +
-                          " not kept yet, tried again at the next start: the salvage cannot be"
-                          " noted: " +
-                          noted.message());
-            return;
-        }
-        auto image = SqliteFileImage::open(d.path);
-        if (image.isError()) {
-            ended();
-            platform::log("message database: " + d.path +
-                          " not read: " + platform::logSafe(image.error().message()));
-            continue;
-        }
-        const SqliteFileImage::Identity& identity = image.value()->identity();
-        if (sameFile(identity, live) || wasCarried(identity)) {  // changed meanwhile
-            ended();
-            continue;
-        }
-        options.beforeCommit = [&] { return recordCarried(identity, name); };
-        auto rows = salvageRows(image.value(), m_database, options);
-        ended();
-        if (rows.isError() && carryMayPassLater(rows.error())) {
-            // Still marked to be carried: the next start tries again.
-            platform::log("message database: the rows of " + d.path +
-                          " not kept yet, tried again at the next start: " +
-                          platform::logSafe(rows.error().message()));
-            return;
-        }
-        if (rows.isError()) {
-            platform::log("message database: no rows of the damaged file kept: " +
-                          platform::logSafe(rows.error().message()));
-            (void)recordCarried(identity, name);
-        } else {
-            size_t total = 0, fromLeaves = 0;
-            std::string tables;
-            for (const SalvagedTable& t : rows.value()) {
-                total += t.rows;
-                fromLeaves += t.fromLeaves;
-                tables += (tables.empty() ? "" : ", ") + t.name + " " + std::to_string(t.rows);
-            }
-            platform::log("message database: " + std::to_string(total) +
-                          " rows of the damaged file kept in the new one (" + tables + "; " +
-                          std::to_string(fromLeaves) + " read from its leaf pages)");
-        }
-        if (platform::Status marked = damaged.markCarried(d); marked.isError())
-            platform::log("message database: " + d.path +
-                          " carried, but its mark stays: " + marked.message());
-    }
+    if (!m_database.isOpen()) return;
+    const DamagedCarry::Stepped stepped = carry_.step(m_database);
+    if (stepped.failure.isError()) failed(stepped.failure, "carrying the rows of a damaged file");
+    if (stepped.rows > 0)
+        platform::NotificationCenter::defaultCenter().postNotificationName(kRowsCarried);
+    if (stepped.more) scheduleCarry();
 }
 
 SqliteStatement* wines_model::statement(const char* sql) {

@@ -4,21 +4,16 @@
 // here; the messages screens list, store and delete rows. A row that cannot be
 // stored for a while (another connection holds the file) is kept in memory and
 // stored later. The file's schema is brought up to date when it is opened
-// (MessageSchema). A damaged file (or a folder in its place) is moved aside and
-// a new one started, holding the rows of the damaged one that can still be read
-// (SqliteSalvage); the operation that found the damage runs once more on it. A damaged file
-// stays marked as waiting until its rows were carried (DamagedFiles), so a carry that failed (a
-// full disk) or was cut short by a quit is tried again when the file is next opened; a file is
-// carried once (the store records it, a table of its own, "carriedFile"); at most kKeptDamaged
-// damaged files are kept. Nothing found beside the file is taken at its word: only regular
-// files are read, and only rows that look like the app's own are carried. A write answers with a
-// Status (a failure is logged here already); a read that fails is logged and gives its empty
-// result, which the screens show as such. Main thread only; the process-wide instance is created
-// once, under a lock.
+// (MessageSchema). A write answers with a Status (a failure is logged here already); a read that
+// fails is logged and gives its empty result, which the screens show as such. Main thread only;
+// the process-wide instance is created once, under a lock.
 //
-// A salvage is noted in the data folder before it begins (SalvageNote), so a start after the
-// process died in one sets that file aside, never to be carried again, and starts with what the
-// store has.
+// A damaged file (or a folder in its place) is moved aside (DamagedFiles) and a new one started;
+// the operation that found the damage runs once more on it. The rows of the damaged files that
+// can still be read are carried into the open file by DamagedCarry: its first step when the file
+// is opened, the rest in steps at turns of the main run loop while the store is in use (each
+// step posts kRowsCarried when it carried rows, so a list that shows them can read them again).
+// A carry cut short (a quit, a kill) goes on when the file is next opened, in a later run.
 #pragma once
 
 #include <chrono>
@@ -31,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/store/DamagedCarry.h"
 #include "core/store/GroupInfo.h"
 #include "core/store/PrivateData.h"
 #include "core/store/SqliteDb.h"
@@ -46,6 +42,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     static constexpr std::chrono::seconds kRetryInterval{5};
     // Damaged files kept beside the database, at most; beyond, the oldest are removed.
     static constexpr size_t kKeptDamaged = 3;
+    // Posted (no object) on the main thread after a step of the carry of a damaged file's rows
+    // carried rows into the store.
+    static constexpr const char* kRowsCarried = "MessageStoreRowsCarried";
 
     // The process-wide instance on Documents/userMessage.sqlite.
     static std::shared_ptr<wines_model> shareObject();
@@ -121,6 +120,9 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     const std::string& path() const { return path_; }
     // Rows kept for a later store.
     size_t unstoredCount() const { return unstored_.size(); }
+    // Whether rows of damaged files are still being carried into the store (in steps at turns
+    // of the main run loop).
+    bool carrying() const { return carry_.pending(); }
 
   private:
     wines_model(std::string path, std::chrono::milliseconds busyWait);
@@ -140,25 +142,16 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
 
     // Opens the file when it is not open yet and brings its schema up to date. The one place
     // where a damaged file is given up (outside a transaction): the prepared statements are
-    // dropped, the file is moved aside and a new one is started, holding the rows of the damaged
-    // file that can still be read.
+    // dropped, the file is moved aside and a new one is started; the carry of the damaged files'
+    // rows begins (DamagedCarry).
     platform::Status open();
     // Opens the file at path_ and brings its schema up to date; closed again on a failure.
     platform::Status openFile();
     // Drops the statements, closes the file and moves it aside, to be carried from.
     void giveUpFile();
-    // Carries the readable rows of each damaged file still waiting into the open one, newest
-    // first, after the oldest damaged files beyond kKeptDamaged are removed; one whose carry
-    // failed for a reason that may pass (a full disk, a quit) waits (with the older ones) for
-    // the next open. A file is carried once: the store records it in the transaction that
-    // carries its rows, and a file it records, or the store itself under another name, is not
-    // carried again. Each salvage is noted before it begins and the note removed when it ended;
-    // a file whose note is found (the process died in its salvage) is set aside for good.
-    void carryRows();
-    // Whether the store records the file as carried.
-    bool wasCarried(const SqliteFileImage::Identity& identity);
-    platform::Status recordCarried(const SqliteFileImage::Identity& identity,
-                                   const std::string& name);
+    // The next step of the carry, at the next turn of the main run loop.
+    void scheduleCarry();
+    void carryStep();
     // Handles a failed statement: the failure is logged; a damaged file is given up by the next
     // operation (open()), never while a statement of it is in use.
     void failed(const platform::Status& status, const char* what);
@@ -190,4 +183,6 @@ class wines_model : public std::enable_shared_from_this<wines_model> {
     std::deque<Unstored> unstored_;  // oldest first
     bool droppedUnstored_ = false;   // since the kept rows were last all stored
     platform::ScheduledCall retry_;
+    DamagedCarry carry_;  // its statements go before the file is closed
+    platform::ScheduledCall carryCall_;
 };

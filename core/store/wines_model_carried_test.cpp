@@ -16,6 +16,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/store/DamagedCarry.h"
 #include "core/store/SqliteFileImage.h"
 #include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
@@ -95,13 +96,17 @@ class CarriedRecordTest : public ::testing::Test {
     void SetUp() override {
         work_ = store_test::emptyFolder(dir_ / store_test::testName());
         path_ = (work_ / "userMessage.sqlite").string();
+        // Steps of the carry by their rows alone (the kill below is at the first step's end).
+        DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
     }
+    void TearDown() override { DamagedCarry::settings() = {}; }
     void fresh() { store_test::emptyFolder(work_); }
 
     // A start of the app on the folder: the store opened by its first read.
     void start() const {
         auto db = wines_model::createAtPath(path_);
         (void)db->getTalkUser(kOwner);
+        store_test::carryAll(*db);
     }
 
     static inline fs::path dir_;
@@ -205,11 +210,10 @@ int watchConnection(sqlite3* db, char**, const sqlite3_api_routines*) {
     return SQLITE_OK;
 }
 
-// A start killed (SIGKILL) in the middle of a carry, as its transaction commits: just before, the
-// store holds neither the rows nor the record; just after, both (the rows and their record are
-// one commit). The next start finds the salvage unended and carries that file no more (a start
-// never repeats what may have ended one): each row is there once, or not at all, and the file is
-// kept.
+// A start killed (SIGKILL) in the middle of a carry, as its first transaction of carried rows
+// commits: just before, the store holds neither the rows nor the record of how far the carry got;
+// just after, both (a step's rows and that record are one commit). The next start goes on from
+// there: each row is there once, the file recorded as carried once and kept.
 TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
     struct Case {
         const char* what;
@@ -236,18 +240,22 @@ TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
         const Tally killed = tallyOf(path_, 0, kMessages);
         EXPECT_EQ(killed.kept, c.rowsBefore);
         EXPECT_EQ(killed.groups, c.rowsBefore ? kGroups : 0);
-        EXPECT_EQ(killed.records, c.rowsBefore ? 1 : 0);
+        // With the rows, the record of how far the carry got (the file is not done yet: its
+        // record as carried comes with its last step).
+        EXPECT_EQ(valueOf(path_, "SELECT count(*) FROM carryProgress WHERE cursor IS NOT NULL"),
+                  c.rowsBefore ? 1 : 0);
+        EXPECT_EQ(killed.records, 0);
         EXPECT_TRUE(fs::exists(waiting));
 
         start();
         start();
         const Tally after = tallyOf(path_, 0, kMessages);
-        EXPECT_EQ(after.kept, c.rowsBefore);
+        EXPECT_EQ(after.kept, kMessages);
         EXPECT_EQ(after.doubled, 0);
-        EXPECT_EQ(after.groups, c.rowsBefore ? kGroups : 0);
-        EXPECT_EQ(after.records, c.rowsBefore ? 1 : 0);
+        EXPECT_EQ(after.groups, kGroups);
+        EXPECT_EQ(after.records, 1);
         EXPECT_FALSE(fs::exists(waiting));
-        EXPECT_TRUE(fs::exists(path_ + ".damaged") || fs::exists(path_ + ".damaged.failed"));
+        EXPECT_TRUE(fs::exists(path_ + ".damaged"));
         std::cout << "[ carried ] " << c.what << ": " << killed.kept << " rows and "
                   << killed.records << " records when killed; after the next start " << after.kept
                   << " of " << kMessages << " rows, " << after.doubled << " doubled, "
@@ -257,11 +265,14 @@ TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
 
 // The newest conversation was deleted before the damage, so the highest ids the messages'
 // table had handed out are on no row: a message stored after the carry still takes an id above
-// them, whether the file is read through its tables (its header damaged) or from its leaf pages
-// (its schema page damaged). A sequence beyond what the row ids can hold is the damage speaking:
-// it is not followed.
+// them, whether the file is read through its tables (its header damaged: just above them) or from
+// its leaf pages (its schema page damaged: the ids are not known when the carry begins, so the
+// store keeps as many free as the file's pages could hold rows). A sequence beyond what the row
+// ids can hold is the damage speaking: it is not followed.
 TEST_F(CarriedRecordTest, AMessageStoredAfterACarryTakesAnIdAboveEveryIdHandedOut) {
     const std::string deleted = roomOf(kMessages - 1);
+    // As many rows as the file's pages hold at most (a message row's cell takes 21 bytes).
+    const int64_t kRowsThePagesHold = int64_t(fs::file_size(pristine_) / 4096) * (4096 / 21);
     struct Case {
         const char* what;
         std::function<void()> damage;
@@ -272,7 +283,7 @@ TEST_F(CarriedRecordTest, AMessageStoredAfterACarryTakesAnIdAboveEveryIdHandedOu
         {"header damaged", [&] { scribble(path_, 0, 100); }, kMessages - kMessages / kRooms,
          kMessages + 1, kMessages + 1},
         {"schema page damaged", [&] { scribble(path_, 0, 4096); }, kMessages - kMessages / kRooms,
-         kMessages + 1, kMessages + 1},
+         kMessages + 1, kRowsThePagesHold + 1},
         {"a sequence beyond the row ids",
          [&] {
              exec(path_,
@@ -288,7 +299,7 @@ TEST_F(CarriedRecordTest, AMessageStoredAfterACarryTakesAnIdAboveEveryIdHandedOu
                   " WHERE name = 'user_privateMessage'");
              scribble(path_, 0, 4096);
          },
-         kMessages - kMessages / kRooms, kMessages, kMessages + 1},
+         kMessages - kMessages / kRooms, kMessages + 1, kRowsThePagesHold + 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -304,6 +315,7 @@ TEST_F(CarriedRecordTest, AMessageStoredAfterACarryTakesAnIdAboveEveryIdHandedOu
         {
             auto db = wines_model::createAtPath(path_);
             ASSERT_TRUE(db->insertOnePrivateMessage(messageOf(kMessages), kOwner));
+            store_test::carryAll(*db);
             const auto room = db->getPrivateOnePerson(roomOf(kMessages), kOwner);
             ASSERT_FALSE(room.empty());
             EXPECT_EQ(room.back()->content, contentOf(kMessages));

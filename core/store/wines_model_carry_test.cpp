@@ -127,6 +127,7 @@ class CarryTest : public ::testing::Test {
         {
             auto db = wines_model::createAtPath(path_);
             (void)db->getTalkUser(kOwner);
+            store_test::carryAll(*db);
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
             .count();
@@ -240,7 +241,9 @@ TEST_F(CarryTest, NoStatementOfADamagedFileIsRun) {
         EXPECT_EQ(schema, (std::set<std::string>{
                               "table user_privateMessage", "table sqlite_sequence",
                               "index user_privateMessage_owner", "index user_privateMessage_time",
-                              "table groupInfo", "table carriedFile"}));
+                              "table groupInfo", "table carriedFile", "table carryProgress",
+                              "table carryRange", "index carryRange_span", "table carryRoom",
+                              "index sqlite_autoindex_carryRoom_1"}));
         report(std::string("planted trigger, view, index and tables, ") + c.name, after,
                kStoredMessages + 2 - lost, 0, ms);
     }
@@ -643,6 +646,81 @@ TEST_F(CarryTest, ATableAReadableSchemaNamesKeepsItsRows) {
         EXPECT_FALSE(fs::exists(path_ + ".damaged.carry"));
         report(std::string("a readable schema, ") + c.name, after, c.kept, 0, ms);
     }
+}
+
+// Nothing found at a name stops the carrying: a folder at the note's name, a folder at the name a
+// file set aside would take and a FIFO at the next: the waiting file is carried, and so is the
+// store itself when it is damaged later, and a file set aside finds a free name of its own.
+TEST_F(CarryTest, NothingFoundAtANameStopsTheCarrying) {
+    const std::string waiting = (work_ / "waiting.sqlite").string();
+    writeStore(waiting, kStoredMessages, 50, 0);
+    fs::rename(waiting, path_ + ".damaged.carry");
+    fs::create_directories(path_ + ".salvaging/inside");
+    fs::create_directory(path_ + ".damaged.failed");
+    ASSERT_EQ(::mkfifo((path_ + ".damaged.1.failed").c_str(), 0600), 0);
+    const std::set<std::string> planted = {"userMessage.sqlite.salvaging",
+                                           "userMessage.sqlite.damaged.failed",
+                                           "userMessage.sqlite.damaged.1.failed"};
+    double ms = start();
+    Census after = census(kStoredMessages, 50);
+    EXPECT_EQ(after.kept, 50);
+    EXPECT_TRUE(fs::exists(path_ + ".damaged"));
+    EXPECT_EQ(removedOf(planted), 0u);
+    report("a folder at the note's name and at the set-aside name", after, 50, removedOf(planted),
+           ms);
+    // The store itself damaged later (1,051 messages): moved aside and carried.
+    {
+        auto db = wines_model::createAtPath(path_);
+        ASSERT_TRUE(db->inTransaction([&] {
+            for (int i = 0; i < kStoredMessages; ++i)
+                if (!db->insertOnePrivateMessage(messageOf(i), kOwner)) return false;
+            return db->insertOnePrivateMessage(messageOf(kStoredMessages + 50), kOwner).isOk();
+        }));
+    }
+    scribble(path_, 0, 100, 11);
+    ms = start();
+    after = census(0, kStoredMessages + 51);
+    EXPECT_EQ(after.kept, kStoredMessages + 51);
+    EXPECT_EQ(after.doubled, 0);
+    EXPECT_EQ(removedOf(planted), 0u);
+    EXPECT_TRUE(fs::is_directory(path_ + ".salvaging/inside"));
+    report("the store damaged later, beside them", after, kStoredMessages + 51, removedOf(planted),
+           ms);
+}
+
+// Files set aside count in the bound of the damaged files kept: beyond kKeptDamaged, the carried
+// ones go first (their rows are in the store), then those set aside, oldest first; what is not a
+// regular file at such a name is never counted or removed.
+TEST_F(CarryTest, FilesSetAsideCountInTheBound) {
+    copyPristineTo(path_);
+    for (const char* name : {".damaged.failed", ".damaged.1.failed", ".damaged.4.failed"})
+        std::ofstream(path_ + name) << "set aside " << name << "\n";
+    for (const char* name : {".damaged.2", ".damaged.3"})
+        std::ofstream(path_ + name) << "carried " << name << "\n";
+    fs::create_directory(path_ + ".damaged.5.failed");
+    auto damagedNames = [&] {
+        std::set<std::string> out;
+        for (const std::string& name : entries())
+            if (name.find(".damaged") != std::string::npos) out.insert(name);
+        return out;
+    };
+    (void)start();
+    EXPECT_EQ(damagedNames(), (std::set<std::string>{
+                                  "userMessage.sqlite.damaged.failed",
+                                  "userMessage.sqlite.damaged.1.failed",
+                                  "userMessage.sqlite.damaged.4.failed",
+                                  "userMessage.sqlite.damaged.5.failed",
+                              }));
+    // The store damaged: moved aside, carried, and the oldest set aside goes.
+    scribble(path_, 0, 100, 12);
+    (void)start();
+    EXPECT_EQ(damagedNames(), (std::set<std::string>{
+                                  "userMessage.sqlite.damaged.1.failed",
+                                  "userMessage.sqlite.damaged.4.failed",
+                                  "userMessage.sqlite.damaged.5.failed",
+                                  "userMessage.sqlite.damaged.6",
+                              }));
+    EXPECT_EQ(census().kept, kStoredMessages);
 }
 
 }  // namespace carry_test

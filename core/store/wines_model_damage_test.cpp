@@ -137,6 +137,7 @@ class DamagedStoreTest : public ::testing::Test {
         Outcome out;
         auto db = wines_model::createAtPath(path_);
         (void)db->getTalkUser(kStoreOwner);
+        store_test::carryAll(*db);
         for (int room = 0; room < kStoredRooms; ++room)
             (void)db->getPrivateOnePerson(roomOf(room), kStoreOwner);
         for (int g = 1; g <= kStoredGroups; ++g) (void)db->fetchGroupInfo(g);
@@ -145,6 +146,7 @@ class DamagedStoreTest : public ::testing::Test {
         fresh.roomId = "42";
         fresh.content = "after the damage";
         EXPECT_TRUE(db->insertOnePrivateMessage(fresh, kStoreOwner));
+        store_test::carryAll(*db);  // the damage may be found by the write
         const auto freshRows = db->getPrivateOnePerson("42", kStoreOwner);
         EXPECT_EQ(freshRows.size(), 1u);
         if (!freshRows.empty()) {
@@ -391,8 +393,8 @@ TEST_F(DamagedStoreTest, AReadablePageBetweenTwoDamagedOnesIsRead) {
 namespace {
 
 // What the first start after a damage did on a full disk, in a child process: 0 when it went as
-// it should (the new file started and took a message, the old rows were not written), else the
-// step that failed; `note` says more.
+// it should (the new file started and took a message, the old rows could not all be written),
+// else the step that failed; `note` says more.
 struct FullDiskStart {
     int code = 0;
     std::string note;
@@ -429,14 +431,15 @@ FullDiskStart firstStartOnAFullDisk(const std::string& path, const std::string& 
         const std::string moved = disk + "/" + fs::path(path).filename().string();
         fs::copy_file(path, moved, ec);
         fs::remove(path, ec);
-        // All but 96 KB of the disk taken: room for a new file, none for the old rows.
+        // All but 128 KB of the disk taken: room for a new file and the carry's own records, none
+        // for the old rows.
         struct statvfs vfs {};
         ::statvfs(disk.c_str(), &vfs);
         const uint64_t room = uint64_t(vfs.f_bavail) * vfs.f_frsize;
         {
             std::ofstream filler(disk + "/filler", std::ios::binary);
             const std::string block(4096, '\0');
-            for (uint64_t n = 0; n + 96 * 1024 < room; n += block.size())
+            for (uint64_t n = 0; n + 128 * 1024 < room; n += block.size())
                 filler.write(block.data(), std::streamsize(block.size()));
         }
         {
@@ -446,8 +449,9 @@ FullDiskStart firstStartOnAFullDisk(const std::string& path, const std::string& 
             r.roomId = "43";
             r.content = "while the disk is full";
             if (db->insertOnePrivateMessage(r, owner).isError()) code = 1;
+            store_test::carryAll(*db);
             if (!code && db->getPrivateOnePerson("43", owner).size() != 1) code = 2;
-            if (!code && !db->getPrivateOnePerson(roomOf(0), owner).empty()) code = 3;
+            // (The steps that fitted on the disk were kept.)
             if (!code && !logs.contains("tried again at the next start: database or disk is full"))
                 code = 4;
             for (const std::string& line : logs.lines())
@@ -488,8 +492,8 @@ FullDiskStart firstStartWithAFileSizeLimit(const std::string& path, const std::s
             r.roomId = "43";
             r.content = "while the disk is full";
             if (db->insertOnePrivateMessage(r, owner).isError()) code = 1;
+            store_test::carryAll(*db);
             if (db->getPrivateOnePerson("43", owner).size() != 1) code = 2;
-            if (!db->getPrivateOnePerson(roomOf(0), owner).empty()) code = 3;
         }
         _exit(code);
     }
@@ -501,8 +505,9 @@ FullDiskStart firstStartWithAFileSizeLimit(const std::string& path, const std::s
 }  // namespace
 
 // The first start after the damage finds the disk full: the new file starts and takes new
-// messages, but the old rows cannot be written (SQLite answers SQLITE_FULL). The damaged file
-// stays marked, and the next start, with room, carries its rows.
+// messages, but the old rows cannot all be written (SQLite answers SQLITE_FULL; the steps that
+// fitted are kept). The damaged file stays marked, and the next start, with room, carries the
+// rest of its rows, each once.
 TEST_F(DamagedStoreTest, ACarryThatFailsOnAFullDiskIsDoneAtTheNextStart) {
     copyPristine();
     scribble(0, kPageSize, 21);

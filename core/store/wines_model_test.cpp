@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 #include "core/store/MessageSchema.h"
@@ -142,6 +144,40 @@ TEST_F(WinesModelTest, TalkUserListsNewestConversationFirst) {
     EXPECT_EQ(talks[0]->content, "c");
     EXPECT_EQ(talks[1]->roomId, "12");
     EXPECT_EQ(talks[1]->content, "b");
+}
+
+// The conversations are found room by room: every room of the owner's rows is there, the rows
+// without a room id among them as one conversation, whatever else shares the rooms (another
+// owner's rows, rows without an owner), each with its newest row of the owner, newest first; as
+// the rows of a whole table grouped by room give them.
+TEST_F(WinesModelTest, TalkUserGivesEachRoomsNewestOwnRow) {
+    const std::optional<std::string> rooms[] = {"12", "", std::nullopt, "3", "120", "1x", "30"};
+    const std::optional<std::string> owners[] = {"5", "6", std::nullopt};
+    std::map<std::optional<std::string>, std::map<std::optional<std::string>, std::string>> newest;
+    std::vector<std::optional<std::string>> order;  // of the rooms of owner 5, by newest row
+    for (int i = 0; i < 200; ++i) {
+        const auto& room = rooms[(i * 7 + i / 13) % 7];
+        const auto& owner = owners[(i * 5 + i / 3) % 3];
+        PrivateData r = message("", "row " + std::to_string(i));
+        r.roomId = room;
+        ASSERT_TRUE(db_->insertOnePrivateMessage(r, owner));
+        newest[owner][room] = "row " + std::to_string(i);
+        if (owner == std::optional<std::string>("5")) {
+            order.erase(std::remove(order.begin(), order.end(), room), order.end());
+            order.insert(order.begin(), room);
+        }
+    }
+    for (const auto& owner : owners) {
+        SCOPED_TRACE(owner.value_or("no owner"));
+        const auto talks = db_->getTalkUser(owner);
+        ASSERT_EQ(talks.size(), newest[owner].size());
+        for (const auto& t : talks) EXPECT_EQ(t->content, newest[owner][t->roomId]);
+        for (size_t i = 1; i < talks.size(); ++i) EXPECT_GT(talks[i - 1]->rowId, talks[i]->rowId);
+    }
+    const auto mine = db_->getTalkUser(std::string("5"));
+    std::vector<std::optional<std::string>> listed;
+    for (const auto& t : mine) listed.push_back(t->roomId);
+    EXPECT_EQ(listed, order);
 }
 
 TEST_F(WinesModelTest, OwnersSeeAndDeleteOnlyTheirOwnRows) {
