@@ -7,9 +7,7 @@
 #include <iostream>
 #include <map>
 
-#include "core/store/MessageSchema.h"
 #include "core/store/SqliteFileImage.h"
-#include "core/store/SqliteSalvage.h"
 #include "core/store/StoreTestSupport_test.h"
 
 namespace fs = std::filesystem;
@@ -63,17 +61,9 @@ TEST_F(FailingBlocksTest, TheRowsOfThePagesThatReadAreKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto fails = [c](uint64_t block) { return block % c.every == c.phase; };
-        fs::remove(into);
-        SqliteDb db;
-        ASSERT_TRUE(db.open(into).isOk());
-        ASSERT_TRUE(MessageSchema::migrate(db).isOk());
         auto image = store_test::imageFailingOn(damaged, fails);
         ASSERT_TRUE(image);
-        SalvageOptions options;
-        options.tables = MessageSchema::ownTables();
-        auto carried = salvageRows(image, db, options);
-        ASSERT_TRUE(carried.isOk()) << carried.error().message();
-        db.close();
+        ASSERT_NO_FATAL_FAILURE(store_test::salvageInto(image, into));
         const auto census = store_test::rowCensusOf(into, 0, kMessages);
         ASSERT_TRUE(census);
         const int readable = readableRows(fails);

@@ -455,9 +455,7 @@ TEST_F(FileImageTest, AJournalThatIsALinkAFifoOrAFolderIsLeftOut) {
     // The file as it was before its last writes, which are in the journal.
     const std::string live = (work_ / "live.sqlite").string();
     SqliteDb db;
-    ASSERT_TRUE(db.open(live).isOk());
-    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
-    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    ASSERT_NO_FATAL_FAILURE(store_test::openJournalled(db, live));
     ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE);"
                         "INSERT INTO user_privateMessage (userid, isSend, createTime, content,"
                         " selfId, roomid, type, ownerId)"
