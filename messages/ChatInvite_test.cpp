@@ -23,11 +23,7 @@ class ChatInviteTest : public ChatTest {
 
     void SetUp() override {
         ChatTest::SetUp();
-        // The main link hands group-management packets to this subsystem, as the
-        // composition root wires it.
-        CommonObject::groupManageHandler = [](std::span<const uint8_t> body) {
-            ManageGroupPackage::groupInfoResult(body);
-        };
+        handGroupPackets();
         center().addObserver(resultsToken_, Notifications::ResultSuccess,
                              [this](const platform::Notification& n) {
                                  if (auto info = n.object.object<GroupInfo>())
@@ -39,7 +35,6 @@ class ChatInviteTest : public ChatTest {
     void TearDown() override {
         chat.reset();
         WDAlert::shareAlert()->hiddenHUD();
-        CommonObject::groupManageHandler = nullptr;
         ChatTest::TearDown();
     }
     static platform::NotificationCenter& center() {
@@ -64,12 +59,7 @@ class ChatInviteTest : public ChatTest {
         ui().advance(0.5);
         ASSERT_TRUE(picker());
         EXPECT_EQ(resultObservers(), 0u);  // covered: the chat hears nothing yet
-        // The list loads after its first layout and the refresh header's animation.
-        for (int i = 0; i < 2; ++i) {
-            scope.window().layoutIfNeeded();
-            ui().advance(1);
-            settle();
-        }
+        loadList();
         ASSERT_TRUE(ui().tap("汇市张老师"));
         ASSERT_TRUE(ui().tap("邀请(1)"));
         const auto sent = waitForBodies(ManageGroupPackage::kPacketType, 1);
@@ -108,9 +98,14 @@ TEST_F(ChatInviteTest, AnsweredInviteReturnsToTheRoot) {
 class UnansweredChatInviteTest : public ChatInviteTest {
   protected:
     void SetUp() override {
-        svc.handlers().addPacket(service::Link::kMain, ManageGroupPackage::kPacketType,
-                                 [](const service::LinkCall&, service::Service&) {});
+        holdGroupAnswers();
         ChatInviteTest::SetUp();
+    }
+    // The stand-in's answer, after its limit, and its result heard.
+    void answerLate() {
+        ASSERT_NO_FATAL_FAILURE(pushGroupPacket(kLateCreateAnswer));
+        ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
+        ui().advance(0.5);
     }
 };
 
@@ -149,11 +144,6 @@ TEST_F(UnansweredChatInviteTest, IndicatorGoesAtTheLimitAndBackWorks) {
     EXPECT_EQ(resultObservers(), 1u);
 }
 
-// The stand-in's answer to the create, sent late by the test.
-constexpr const char* kLateCreateAnswer =
-    R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
-    R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
-
 // An answer that comes after the limit, while the picker still covers the chat: the group is
 // stored and said to exist, and the picker stays where the user left it.
 TEST_F(UnansweredChatInviteTest, LateAnswerUnderThePickerStoresAndStays) {
@@ -161,12 +151,7 @@ TEST_F(UnansweredChatInviteTest, LateAnswerUnderThePickerStoresAndStays) {
     ui().advance(31);
     EXPECT_FALSE(WDAlert::shareAlert()->HUD);
     ASSERT_TRUE(picker());
-    ASSERT_EQ(
-        svc.pushToIdentity(service::Link::kMain, kOwn,
-                           {.type = ManageGroupPackage::kPacketType, .body = kLateCreateAnswer}),
-        1u);
-    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
-    ui().advance(0.5);
+    ASSERT_NO_FATAL_FAILURE(answerLate());
     EXPECT_TRUE(ui().exists("创建群成功"));
     EXPECT_TRUE(picker());
     EXPECT_EQ(nav->viewControllers().size(), 3u);
@@ -187,12 +172,7 @@ TEST_F(UnansweredChatInviteTest, LateAnswerBackInTheChatLeavesTheUserThere) {
     ui().advance(3);  // the time-out toast goes
     ASSERT_FALSE(ui().exists("数据请求超时"));
 
-    ASSERT_EQ(
-        svc.pushToIdentity(service::Link::kMain, kOwn,
-                           {.type = ManageGroupPackage::kPacketType, .body = kLateCreateAnswer}),
-        1u);
-    ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
-    ui().advance(0.5);
+    ASSERT_NO_FATAL_FAILURE(answerLate());
     EXPECT_TRUE(ui().exists("创建群成功"));
     EXPECT_EQ(nav->topViewController(), chat);
     EXPECT_EQ(nav->viewControllers().size(), 2u);
@@ -231,9 +211,7 @@ TEST_F(UnansweredChatInviteTest, AnswerAfterTheChatLeftItsStackHidesTheIndicator
         const int32_t group = chatKept ? 7401 : 7402;
         const std::string answer = R"({"Type":1,"GroupId":)" + std::to_string(group) +
                                    R"(,"GroupName":"离开后的群","FromId":100001,"Info":"1"})";
-        ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
-                                     {.type = ManageGroupPackage::kPacketType, .body = answer}),
-                  1u);
+        ASSERT_NO_FATAL_FAILURE(pushGroupPacket(answer));
         ASSERT_TRUE(loop().runUntil([&] { return !results.empty(); }));
         ui().advance(1);
         EXPECT_FALSE(WDAlert::shareAlert()->HUD);

@@ -85,9 +85,7 @@ TEST_F(GroupPagesTest, DissolveGoesOutAtOnceAndItsResultLeaves) {
     EXPECT_EQ(nav->topViewController(), page);
     EXPECT_EQ(store()->getPrivateOnePerson("6001", kOwn).size(), 1u);
 
-    CommonObject::groupManageHandler = [](std::span<const uint8_t> b) {
-        ManageGroupPackage::groupInfoResult(b);
-    };
+    handGroupPackets();
     page->didSelectRowAtIndexPath(*page->tableView, platform::IndexPath{1, 0});
     auto bodies = waitForBodies(10040, 1);
     ASSERT_EQ(bodies.size(), 1u);

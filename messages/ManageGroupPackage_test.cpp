@@ -184,9 +184,7 @@ TEST_F(GroupPackageTest, NonObjectBodiesAreIgnored) {
 }
 
 TEST_F(GroupPackageTest, MainLinkHandsThePacketOver) {
-    CommonObject::groupManageHandler = [](std::span<const uint8_t> b) {
-        ManageGroupPackage::groupInfoResult(b);
-    };
+    handGroupPackets();
     svc.push(service::Link::kMain,
              service::OutPacket{.type = 10040, .body = packet(2, 100002, R"("0")")});
     ASSERT_TRUE(loop().runUntil([this] { return !rows().empty(); }));

@@ -1,13 +1,15 @@
 // Shared set-up of the chat screen's tests: a UI test scope on a virtual clock, a scratch
 // data folder, the service stand-in in-process on 127.0.0.1 with the main link connected
-// and identified as user 100001, headless audio, and helpers to open a chat and read what
-// the stand-in received.
+// and identified as user 100001, headless audio, and helpers to open a chat, let a list
+// load, read what the stand-in received, and hand over, hold back or push group-management
+// packets.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,7 @@
 #include "core/store/wines_model.h"
 #include "core/ui/Pages.h"
 #include "core/voice/RecordAndPlayViewController.h"
+#include "messages/ManageGroupPackage.h"
 #include "messages/TalkViewController.h"
 #include "platform/audio/AudioInput.h"
 #include "platform/audio/AudioOutput.h"
@@ -25,6 +28,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/testing/UiTestScope.h"
 #include "platform/ui/NavigationController.h"
+#include "platform/ui/Window.h"
 #include "service/Service.h"
 
 class ChatTest : public ::testing::Test {
@@ -63,6 +67,7 @@ class ChatTest : public ::testing::Test {
         scope.show(nav);
     }
     void TearDown() override {
+        CommonObject::groupManageHandler = nullptr;
         auto voice = RecordAndPlayViewController::sharedInstance();
         voice->playerStop();
         voice->setRecordView(nullptr);
@@ -101,6 +106,39 @@ class ChatTest : public ::testing::Test {
         ASSERT_TRUE(loop().runUntil([] { return RequestManage::requestsInFlight() == 0; }));
         loop().runUntilIdle();
         ui().advance(0.5);
+    }
+    // Lets a pushed page's list load: it asks after its first layout and the refresh header's
+    // animation.
+    void loadList() {
+        for (int i = 0; i < 2; ++i) {
+            scope.window().layoutIfNeeded();
+            ui().advance(1);
+            settle();
+        }
+    }
+
+    // The main link hands group-management packets to this subsystem, as the composition root
+    // wires it (until the test ends).
+    static void handGroupPackets() {
+        CommonObject::groupManageHandler = [](std::span<const uint8_t> body) {
+            ManageGroupPackage::groupInfoResult(body);
+        };
+    }
+    // The stand-in takes group-management packets and answers none: the test pushes the
+    // answers. Called before this fixture's SetUp.
+    void holdGroupAnswers() {
+        svc.handlers().addPacket(service::Link::kMain, ManageGroupPackage::kPacketType,
+                                 [](const service::LinkCall&, service::Service&) {});
+    }
+    // The stand-in's answer, late, to the creation of a group by user 100001: group 7301 made.
+    static constexpr const char* kLateCreateAnswer =
+        R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
+        R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
+    // The group-management packet `body` pushed to this user over the main link.
+    void pushGroupPacket(const std::string& body) {
+        ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
+                                     {.type = ManageGroupPackage::kPacketType, .body = body}),
+                  1u);
     }
     // Turns the loop until the stand-in has `count` packets of `type` from us. Virtual time moves
     // on in small steps meanwhile: a typed message waits until the peer's host acknowledged the

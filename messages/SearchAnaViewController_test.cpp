@@ -40,34 +40,21 @@ class ContactsTest : public ChatTest {
         ChatTest::SetUp();
         Pages::registerPage("TalkViewController",
                             [] { return std::make_shared<TalkViewController>(); });
-        // The main link hands group-management packets to this subsystem, as the
-        // composition root wires it.
-        CommonObject::groupManageHandler = [](std::span<const uint8_t> body) {
-            ManageGroupPackage::groupInfoResult(body);
-        };
+        handGroupPackets();
         page = std::make_shared<SearchAnaViewController>();
         nav->pushViewController(page, false);
-        for (int i = 0; i < 2; ++i) {
-            scope.window().layoutIfNeeded();
-            ui().advance(1);
-            settle();
-        }
+        loadList();
     }
     void TearDown() override {
         page.reset();
         WDAlert::shareAlert()->hiddenHUD();
-        CommonObject::groupManageHandler = nullptr;
         ChatTest::TearDown();
     }
     // The create button's picker with "汇市张老师" ticked and "邀请(1)" pressed.
     void createWithOneUser() {
         page->createGroup();
         ui().advance(0.5);
-        for (int i = 0; i < 2; ++i) {
-            scope.window().layoutIfNeeded();
-            ui().advance(1);
-            settle();
-        }
+        loadList();
         ASSERT_TRUE(ui().tap("汇市张老师"));
         ASSERT_TRUE(ui().tap("邀请(1)"));
     }
@@ -152,8 +139,7 @@ TEST_F(ContactsTest, RefusedCreateReturnsToTheRoot) {
 class LateContactsTest : public ContactsTest {
   protected:
     void SetUp() override {
-        svc.handlers().addPacket(service::Link::kMain, ManageGroupPackage::kPacketType,
-                                 [](const service::LinkCall&, service::Service&) {});
+        holdGroupAnswers();
         ContactsTest::SetUp();
     }
 };
@@ -185,12 +171,7 @@ TEST_F(LateContactsTest, LateAnswerRefreshesTheGroupsAndStays) {
         svc.state().data("groups").PushBack(service::Json(group, a), a);
     }
     const size_t asked = countOf("140418");
-    const std::string answer =
-        R"({"Type":1,"GroupId":7301,"GroupName":"迟到的群","GroupImage":"","FromId":100001,)"
-        R"("Nick":"稳健投资者","Info":"1","Time":1700000000})";
-    ASSERT_EQ(svc.pushToIdentity(service::Link::kMain, kOwn,
-                                 {.type = ManageGroupPackage::kPacketType, .body = answer}),
-              1u);
+    ASSERT_NO_FATAL_FAILURE(pushGroupPacket(kLateCreateAnswer));
     ASSERT_TRUE(loop().runUntil([&] { return countOf("140418") > asked; }));
     settle();
     EXPECT_TRUE(ui().exists("创建群成功"));

@@ -22,19 +22,11 @@ class PickerTest : public ChatTest {
             finished.push_back(SelectorViewController::joinedIds(chosen));
         };
         nav->pushViewController(picker, false);
-        firstLoad();
+        loadList();
     }
     void TearDown() override {
         picker.reset();
         ChatTest::TearDown();
-    }
-    // The list loads after its first layout and the refresh header's animation.
-    void firstLoad() {
-        for (int i = 0; i < 2; ++i) {
-            scope.window().layoutIfNeeded();
-            ui().advance(1);
-            settle();
-        }
     }
     std::shared_ptr<SearchCell> row(int i) {
         return std::dynamic_pointer_cast<SearchCell>(
@@ -95,7 +87,8 @@ TEST_F(PickerTest, EmptyFollowedListEndsTheLoading) {
     EXPECT_TRUE(ui().findAll([](platform::View& v) {
                         auto* a = dynamic_cast<platform::ActivityIndicator*>(&v);
                         return a && a->isAnimating();
-                    }).empty());
+                    })
+                    .empty());
 }
 
 TEST_F(PickerTest, EntryIdsFallBackToUId) {
@@ -114,7 +107,7 @@ TEST_F(PickerTest, EntryIdsFallBackToUId) {
 TEST_F(PickerTest, ChatInviteCreatesAGroup) {
     auto chat = open("2001", "80001");
     chat->intoSelector();
-    firstLoad();
+    loadList();
     auto page = std::dynamic_pointer_cast<SelectorViewController>(nav->topViewController());
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->tableview->data && page->tableview->data->count() == 2u);

@@ -58,6 +58,11 @@ class RoomChatTest : public RoomTest {
         panel().groupTalkArray.clear();
         panel().reloadAndScrollToEnd(false);
     }
+    // Opens the chat panel by its button and lets it settle.
+    void openChat() {
+        room->chatButtonAction(*room->leftBar().chatButton());
+        ui().advance(0.5);
+    }
     // A "GROUNTALK" push of one record from `from`, as the link posts it.
     void chatPush(int from, const std::string& text, const char* name = "GROUNTALK") {
         const std::string record = R"({"accountFrom":)" + std::to_string(from) + R"(,"chatMsg":")" +
@@ -363,8 +368,7 @@ TEST_F(RoomChatTest, SendingTextAsGuestAndAsUser) {
 TEST_F(RoomChatTest, TypingGoesOnAfterReturn) {
     logIn();
     openRoom();
-    room->chatButtonAction(*room->leftBar().chatButton());
-    ui().advance(0.5);
+    openChat();
     auto& field = *panel().messageTextField;
     ASSERT_TRUE(ui().tap(panel().messageTextField));
     ASSERT_TRUE(ui().type("第一行"));
@@ -430,8 +434,7 @@ TEST_F(RoomChatTest, ATextOfSpacesAloneIsRefused) {
 
     openRoom();
     logIn();
-    room->chatButtonAction(*room->leftBar().chatButton());
-    ui().advance(0.5);
+    openChat();
     for (const char* blank : {"     ", "\u3000 \t"}) {
         panel().messageTextField->setText(blank);
         room->groupTalkSend();
@@ -481,8 +484,7 @@ TEST_F(RoomChatTest, TheToastStaysOverThePanelWhileMessagesCome) {
 // all the way, and the input found by its tag is the panel's.
 TEST_F(RoomChatTest, TheLineBeingTypedStaysInView) {
     openRoom();
-    room->chatButtonAction(*room->leftBar().chatButton());
-    ui().advance(0.5);
+    openChat();
     auto input = ui().findTag(GroupTalkView::kMessageFieldTag);
     ASSERT_EQ(input, panel().messageTextField);
     ASSERT_TRUE(ui().tap(input));
@@ -512,8 +514,7 @@ int roomCaretPixels(const Surface& shot, const Rect& within) {
 TEST_F(RoomChatTest, TheInputShowsItsCaretWhileTypedIn) {
     logIn();
     openRoom();
-    room->chatButtonAction(*room->leftBar().chatButton());
-    ui().advance(0.5);
+    openChat();
     auto& field = *panel().messageTextField;
     EXPECT_EQ(roomCaretPixels(scope.window().snapshot(2.0), field.frameInWindow()), 0);
     ASSERT_TRUE(ui().tap(panel().messageTextField));
@@ -535,8 +536,7 @@ TEST_F(RoomChatTest, TheInputShowsItsCaretWhileTypedIn) {
 // The typed text stands clear of the input's rounded left border.
 TEST_F(RoomChatTest, TheInputsTextStandsInFromItsBorder) {
     openRoom();
-    room->chatButtonAction(*room->leftBar().chatButton());
-    ui().advance(0.5);
+    openChat();
     auto& field = *panel().messageTextField;
     ASSERT_TRUE(ui().tap(panel().messageTextField));
     ASSERT_TRUE(ui().type("早盘"));

@@ -142,6 +142,18 @@ class DamagedNamesTest : public ::testing::Test {
         if (s.kind == 'f') s.bytes = bytesOf(at);
         return s;
     }
+    // The folder emptied and `planted` planted in it: what each entry planted is, by its name.
+    std::map<std::string, Seen> plantAfresh(const std::vector<Planted>& planted) {
+        store_test::emptyFolder(dir_);
+        for (const Planted& p : planted) plant(p);
+        std::map<std::string, Seen> before;
+        for (const Planted& p : planted) before[p.name] = seen(p.name);
+        return before;
+    }
+    // Every entry of `before` still what it was.
+    void expectAsBefore(const std::map<std::string, Seen>& before) const {
+        for (const auto& [name, was] : before) EXPECT_EQ(seen(name), was) << name;
+    }
 
     fs::path dir_;
     std::string path_;
@@ -198,10 +210,7 @@ TEST_F(DamagedNamesTest, AFileMovedAsideTakesTheNumberAfterTheHighestWhoseNamesF
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store_test::emptyFolder(dir_);
-        for (const Planted& p : c.planted) plant(p);
-        std::map<std::string, Seen> before;
-        for (const Planted& p : c.planted) before[p.name] = seen(p.name);
+        const std::map<std::string, Seen> before = plantAfresh(c.planted);
         const DamagedFiles damaged(path_);
         for (const std::string& expected : {c.first, c.second}) {
             std::ofstream(path_) << "store " << expected << "\n";
@@ -214,7 +223,7 @@ TEST_F(DamagedNamesTest, AFileMovedAsideTakesTheNumberAfterTheHighestWhoseNamesF
             EXPECT_FALSE(fs::exists(fs::symlink_status(path_)));
             EXPECT_FALSE(fs::exists(fs::symlink_status(path_ + "-wal")));
         }
-        for (const Planted& p : c.planted) EXPECT_EQ(seen(p.name), before[p.name]) << p.name;
+        expectAsBefore(before);
     }
 }
 
@@ -282,7 +291,7 @@ TEST_F(DamagedNamesTest, NamesWithALeadingZeroAreNeverTouched) {
     for (const char* ours : {".damaged.2", ".damaged.3", ".damaged.4"})
         EXPECT_EQ(bytesOf(path_ + ours),
                   std::string("damage ") + std::string(ours).substr(9) + "\n");
-    for (const std::string& name : names) EXPECT_EQ(seen(name), before[name]) << name;
+    expectAsBefore(before);
     EXPECT_EQ(messagesIn(path_, 1000, 50), 0);
     EXPECT_EQ(messagesIn(path_, 0, 5), 1);  // the last start's message
 }
@@ -311,10 +320,7 @@ TEST_F(DamagedNamesTest, AFileSetAsideTakesItsOwnNumberOrTheLowestFree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        store_test::emptyFolder(dir_);
-        for (const Planted& p : c.planted) plant(p);
-        std::map<std::string, Seen> before;
-        for (const Planted& p : c.planted) before[p.name] = seen(p.name);
+        const std::map<std::string, Seen> before = plantAfresh(c.planted);
         std::ofstream(path_ + c.waiting) << "waiting\n";
         std::ofstream(path_ + c.waiting + "-wal") << "its journal\n";
         const DamagedFiles damaged(path_);
@@ -328,7 +334,7 @@ TEST_F(DamagedNamesTest, AFileSetAsideTakesItsOwnNumberOrTheLowestFree) {
         EXPECT_EQ(bytesOf(path_ + c.aside), "waiting\n");
         EXPECT_EQ(bytesOf(path_ + c.aside + "-wal"), "its journal\n");
         EXPECT_FALSE(fs::exists(fs::symlink_status(path_ + c.waiting)));
-        for (const Planted& p : c.planted) EXPECT_EQ(seen(p.name), before[p.name]) << p.name;
+        expectAsBefore(before);
         bool listed = false;
         for (const DamagedFiles::Entry& e : damaged.list())
             listed = listed || (e.path == path_ + c.aside && e.setAside && e.regular);

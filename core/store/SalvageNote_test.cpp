@@ -128,21 +128,16 @@ class SalvageNoteTest : public ::testing::Test {
     // A start in a child process whose reads of damaged files end it at once (SIGKILL): true
     // when it died so.
     bool startThatDies() {
-        const pid_t child = fork();
-        if (child < 0) return false;
-        if (child == 0) {
-            DamagedCarry::settings().readerWrap = [](std::unique_ptr<SqliteFileImage::Reader>,
-                                                     bool) {
-                return std::unique_ptr<SqliteFileImage::Reader>(new DyingReader);
-            };
-            auto db = wines_model::createAtPath(path_);
-            (void)db->getTalkUser(kOwner);
-            store_test::carryAll(*db);
-            _exit(0);
-        }
-        int status = 0;
-        return waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
-               WTERMSIG(status) == SIGKILL;
+        const auto status = store_test::statusOfChild(
+            [&] {
+                DamagedCarry::settings().readerWrap = [](std::unique_ptr<SqliteFileImage::Reader>,
+                                                         bool) {
+                    return std::unique_ptr<SqliteFileImage::Reader>(new DyingReader);
+                };
+                store_test::startOn(path_);
+            },
+            0);
+        return status && WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
     }
 
     // The stored messages of 0 .. kMessages - 1 (unchanged), each counted once.
@@ -197,9 +192,7 @@ TEST_F(SalvageNoteTest, AStartKilledInASalvageIsFollowedByOneThatCarriesTheFile)
                     return std::unique_ptr<SqliteFileImage::Reader>(
                         new PausingReader(std::move(plain), reads));
                 };
-            auto db = wines_model::createAtPath(path_);
-            (void)db->getTalkUser(kOwner);
-            store_test::carryAll(*db);
+            store_test::startOn(path_);
             _exit(0);
         }
         int status = 0;

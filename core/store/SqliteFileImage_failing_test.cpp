@@ -7,9 +7,7 @@
 #include <iostream>
 #include <map>
 
-#include "core/store/MessageSchema.h"
 #include "core/store/SqliteFileImage.h"
-#include "core/store/SqliteSalvage.h"
 #include "core/store/StoreTestSupport_test.h"
 
 namespace fs = std::filesystem;
@@ -19,11 +17,13 @@ namespace failing_blocks_test {
 
 constexpr int kMessages = 20000;
 
-class FailingBlocksTest : public ::testing::Test {
+class FailingBlocksTest : public store_test::StoreFolderTest<FailingBlocksTest> {
+  public:
+    static constexpr const char* kFolder = "failing_blocks";
+
   protected:
     static void SetUpTestSuite() {
-        dir_ = store_test::emptyFolder(store_test::processFolder("failing_blocks"));
-        pristine_ = (dir_ / "pristine.sqlite").string();
+        StoreFolderTest::SetUpTestSuite();
         ASSERT_NO_FATAL_FAILURE(store_test::writeStore(pristine_, 0, kMessages));
         std::vector<store_test::MessagePage> pages;
         ASSERT_NO_FATAL_FAILURE(store_test::readMessagePages(pristine_, pages));
@@ -33,7 +33,6 @@ class FailingBlocksTest : public ::testing::Test {
         ASSERT_EQ(store_test::valueOf(pristine_, "PRAGMA page_size"),
                   int64_t(SqliteFileImage::kBlockBytes));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     // The messages on the leaf pages that read when the blocks for which `fails` holds do not.
     static int readableRows(const std::function<bool(uint64_t)>& fails) {
@@ -42,14 +41,12 @@ class FailingBlocksTest : public ::testing::Test {
         return n;
     }
 
-    static inline fs::path dir_;
-    static inline std::string pristine_;
     static inline std::map<int, int> leaves_;  // the messages' leaf pages: rows on each
 };
 
 TEST_F(FailingBlocksTest, TheRowsOfThePagesThatReadAreKept) {
-    const std::string damaged = (dir_ / "userMessage.sqlite.damaged.carry").string();
-    const std::string into = (dir_ / "into.sqlite").string();
+    const std::string damaged = path_ + ".damaged.carry";
+    const std::string into = (work_ / "into.sqlite").string();
     fs::copy_file(pristine_, damaged, fs::copy_options::overwrite_existing);
     const uint64_t blocks = fs::file_size(damaged) / SqliteFileImage::kBlockBytes;
     struct Case {
@@ -63,17 +60,9 @@ TEST_F(FailingBlocksTest, TheRowsOfThePagesThatReadAreKept) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const auto fails = [c](uint64_t block) { return block % c.every == c.phase; };
-        fs::remove(into);
-        SqliteDb db;
-        ASSERT_TRUE(db.open(into).isOk());
-        ASSERT_TRUE(MessageSchema::migrate(db).isOk());
         auto image = store_test::imageFailingOn(damaged, fails);
         ASSERT_TRUE(image);
-        SalvageOptions options;
-        options.tables = MessageSchema::ownTables();
-        auto carried = salvageRows(image, db, options);
-        ASSERT_TRUE(carried.isOk()) << carried.error().message();
-        db.close();
+        ASSERT_NO_FATAL_FAILURE(store_test::salvageInto(image, into));
         const auto census = store_test::rowCensusOf(into, 0, kMessages);
         ASSERT_TRUE(census);
         const int readable = readableRows(fails);

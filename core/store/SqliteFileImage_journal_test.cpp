@@ -9,7 +9,6 @@
 #include <functional>
 #include <iostream>
 
-#include "core/store/MessageSchema.h"
 #include "core/store/SqliteFileImage.h"
 #include "core/store/SqliteSalvage.h"
 #include "core/store/StoreTestSupport_test.h"
@@ -19,58 +18,11 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace journal_image_test {
 
-using store_test::contentOf;
-using store_test::kFirstTime;
-using store_test::roomOf;
+using store_test::be32;
+using store_test::insertMessages;
+using store_test::put32;
 
 constexpr int kMessages = 2000;
-
-uint32_t be32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
-}
-
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
-}
-
-// The checksums of a write-ahead journal's frames made again after a frame was changed, as
-// SQLite makes them (so that the journal reads as whole).
-void resum(std::string& wal) {
-    const bool bigEndian = be32(wal, 0) & 1;
-    const uint32_t pageSize = be32(wal, 8);
-    auto word = [&](size_t at) {
-        const uint32_t v = be32(wal, at);
-        return bigEndian ? v : __builtin_bswap32(v);
-    };
-    uint32_t s0 = be32(wal, 24), s1 = be32(wal, 28);
-    auto sum = [&](size_t from, size_t size) {
-        for (size_t i = from; i + 8 <= from + size; i += 8) {
-            s0 += word(i) + s1;
-            s1 += word(i + 4) + s0;
-        }
-    };
-    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
-        sum(at, 8);
-        sum(at + 24, pageSize);
-        put32(wal, at + 16, s0);
-        put32(wal, at + 20, s1);
-    }
-}
-
-// Stores messages from .. from + count - 1 as the app does, in one statement each.
-void insertMessages(SqliteDb& db, int from, int count) {
-    SqliteStatement s = db.prepare(
-        "INSERT INTO user_privateMessage (userid, isSend, createTime, content, isVoice, selfId,"
-        " roomid, type, ownerId) VALUES ('77', '1', ?, ?, '1', '5', ?, 0, 0)");
-    for (int i = from; i < from + count; ++i) {
-        s.bindText(1, std::to_string(kFirstTime + i));
-        s.bindText(2, contentOf(i));
-        s.bindText(3, roomOf(i));
-        ASSERT_TRUE(s.step().isOk());
-        s.reset();
-    }
-}
 
 // The frames of a write-ahead journal: all of them, those up to the first whose salts are not the
 // header's, the last of those that ends a commit (its number from 1; 0: none) and where it lies.
@@ -111,15 +63,7 @@ class JournalImageTest : public ::testing::Test {
     // The rows of the image carried into a new store of the app's schema: what it holds of
     // messages 0 .. count - 1.
     store_test::RowCensus carried(const std::shared_ptr<const SqliteFileImage>& image, int count) {
-        fs::remove(into_);
-        SqliteDb db;
-        EXPECT_TRUE(db.open(into_).isOk());
-        EXPECT_TRUE(MessageSchema::migrate(db).isOk());
-        SalvageOptions options;
-        options.tables = MessageSchema::ownTables();
-        auto rows = salvageRows(image, db, options);
-        EXPECT_TRUE(rows.isOk()) << rows.error().message();
-        db.close();
+        EXPECT_NO_FATAL_FAILURE(store_test::salvageInto(image, into_));
         return store_test::rowCensusOf(into_, 0, count).value_or(store_test::RowCensus{-1, 0, 0});
     }
 
@@ -227,15 +171,8 @@ TEST_F(JournalImageTest, TheFramesOfATransactionThatNeverCommittedAreNeverRead) 
         for (const std::string& f : {live, live + "-wal", damaged_, damaged_ + "-wal"})
             fs::remove(f);
         SqliteDb db;
-        ASSERT_TRUE(db.open(live).isOk());
-        ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
-        ASSERT_TRUE(MessageSchema::migrate(db).isOk());
-        ASSERT_TRUE(db.exec("BEGIN").isOk());
-        ASSERT_NO_FATAL_FAILURE(insertMessages(db, 0, 1000));
-        ASSERT_TRUE(db.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE);").isOk());
-        ASSERT_TRUE(db.exec("BEGIN").isOk());
-        ASSERT_NO_FATAL_FAILURE(insertMessages(db, 1000, 500));  // committed, in the journal
-        ASSERT_TRUE(db.exec("COMMIT").isOk());
+        // Messages 0 .. 999 in the file, 1000 .. 1499 committed in the journal.
+        ASSERT_NO_FATAL_FAILURE(store_test::openJournalled(db, live, 1000, 500));
         // The transaction that never ends as it should.
         if (c.spilled) {
             ASSERT_TRUE(db.exec("PRAGMA cache_size = 1; PRAGMA cache_spill = 1").isOk());
@@ -302,15 +239,7 @@ TEST_F(JournalImageTest, TheFramesOfATransactionThatNeverCommittedAreNeverRead) 
 TEST_F(JournalImageTest, AJournalNamingAPageFarPastTheFilesHoldsNoMoreThanTheyDo) {
     const std::string live = (folder_ / "live.sqlite").string();
     SqliteDb db;
-    ASSERT_TRUE(db.open(live).isOk());
-    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
-    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
-    ASSERT_TRUE(db.exec("BEGIN").isOk());
-    ASSERT_NO_FATAL_FAILURE(insertMessages(db, 0, 1000));
-    ASSERT_TRUE(db.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE);").isOk());
-    ASSERT_TRUE(db.exec("BEGIN").isOk());
-    ASSERT_NO_FATAL_FAILURE(insertMessages(db, 1000, 300));
-    ASSERT_TRUE(db.exec("COMMIT").isOk());
+    ASSERT_NO_FATAL_FAILURE(store_test::openJournalled(db, live, 1000, 300));
     fs::copy_file(live, damaged_);
     std::string wal = store_test::bytesOf(live + "-wal");
     db.close();
@@ -319,7 +248,7 @@ TEST_F(JournalImageTest, AJournalNamingAPageFarPastTheFilesHoldsNoMoreThanTheyDo
     const uint32_t far = 0x7ffffff0;
     put32(wal, frames.lastCommitAt, far);
     put32(wal, frames.lastCommitAt + 4, far);
-    resum(wal);
+    store_test::resumJournal(wal);
     store_test::writeBytes(damaged_ + "-wal", wal);
 
     auto opened = SqliteFileImage::open(damaged_);

@@ -83,11 +83,13 @@ std::shared_ptr<const SqliteFileImage> failingOn(const std::string& path,
     return image.isOk() ? image.value() : nullptr;
 }
 
-class FileImageTest : public ::testing::Test {
+class FileImageTest : public store_test::StoreFolderTest<FileImageTest> {
+  public:
+    static constexpr const char* kFolder = "file_image";
+
   protected:
     static void SetUpTestSuite() {
-        dir_ = store_test::emptyFolder(store_test::processFolder("file_image"));
-        pristine_ = (dir_ / "pristine.sqlite").string();
+        StoreFolderTest::SetUpTestSuite();
         ASSERT_NO_FATAL_FAILURE(store_test::writeStore(pristine_, 0, kMessages));
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
         std::vector<store_test::MessagePage> pages;
@@ -98,11 +100,10 @@ class FileImageTest : public ::testing::Test {
         }
         pages_ = int(fs::file_size(pristine_) / kPage);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        work_ = store_test::emptyFolder(dir_ / store_test::testName());
-        damaged_ = (work_ / "userMessage.sqlite.damaged.carry").string();
+        StoreFolderTest::SetUp();
+        damaged_ = path_ + ".damaged.carry";
         into_ = (work_ / "into.sqlite").string();
     }
 
@@ -134,12 +135,6 @@ class FileImageTest : public ::testing::Test {
         return n;
     }
 
-    // A new store of the app's schema at into_.
-    static void newStore(SqliteDb& db, const std::string& path) {
-        ASSERT_TRUE(db.open(path).isOk());
-        ASSERT_TRUE(MessageSchema::migrate(db).isOk());
-    }
-
     static SalvageOptions options() {
         SalvageOptions o;
         o.tables = MessageSchema::ownTables();
@@ -152,12 +147,9 @@ class FileImageTest : public ::testing::Test {
         return n;
     }
 
-    static inline fs::path dir_;
-    static inline std::string pristine_;
     static inline std::map<int, int> leaves_;  // the messages' leaf pages: rows on each
     static inline std::set<int> inner_;        // the messages' inner pages
     static inline int pages_ = 0;
-    fs::path work_;
     std::string damaged_, into_;
 };
 
@@ -325,14 +317,9 @@ TEST_F(FileImageTest, TheRowsOfThePagesThatReadAreCarriedPastReadErrors) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::remove(into_);
-        SqliteDb into;
-        newStore(into, into_);
         auto image = failingOn(damaged_, c.pages);
         ASSERT_TRUE(image);
-        auto carried = salvageRows(image, into, options());
-        ASSERT_TRUE(carried.isOk()) << carried.error().message();
-        into.close();
+        ASSERT_NO_FATAL_FAILURE(store_test::salvageInto(image, into_));
         const int kept = messagesIn(into_);
         EXPECT_EQ(kept, kMessages - rowsOn(c.pages));
         std::cout << "[ read errors ] " << c.name << ": " << kept << " of " << kMessages
@@ -348,13 +335,10 @@ struct ChildEnd {
 };
 
 ChildEnd runInChild(const std::function<int()>& work) {
-    const pid_t child = fork();
-    if (child < 0) return {};
-    if (child == 0) _exit(work());
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return {};
-    if (WIFSIGNALED(status)) return {false, 0, WTERMSIG(status)};
-    return {WIFEXITED(status), WIFEXITED(status) ? WEXITSTATUS(status) : 0, 0};
+    const auto status = store_test::statusOfChild([&] { _exit(work()); });
+    if (!status) return {};
+    if (WIFSIGNALED(*status)) return {false, 0, WTERMSIG(*status)};
+    return {WIFEXITED(*status), WIFEXITED(*status) ? WEXITSTATUS(*status) : 0, 0};
 }
 
 // The damaged file changed while it is salvaged, by another process as it were: cut to nothing,
@@ -455,9 +439,7 @@ TEST_F(FileImageTest, AJournalThatIsALinkAFifoOrAFolderIsLeftOut) {
     // The file as it was before its last writes, which are in the journal.
     const std::string live = (work_ / "live.sqlite").string();
     SqliteDb db;
-    ASSERT_TRUE(db.open(live).isOk());
-    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
-    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    ASSERT_NO_FATAL_FAILURE(store_test::openJournalled(db, live));
     ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE);"
                         "INSERT INTO user_privateMessage (userid, isSend, createTime, content,"
                         " selfId, roomid, type, ownerId)"

@@ -20,6 +20,10 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace file_layout_test {
 
+using store_test::be32;
+using store_test::put16;
+using store_test::put32;
+
 struct Geometry {
     uint32_t pageSize;
     uint32_t reserved;
@@ -27,18 +31,6 @@ struct Geometry {
 
 std::string nameOf(const ::testing::TestParamInfo<Geometry>& info) {
     return std::to_string(info.param.pageSize) + "_" + std::to_string(info.param.reserved);
-}
-
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v >> 8);
-    b[at + 1] = char(v);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
-}
-uint32_t be32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
 }
 
 // What a read of the layout asked of the bytes it was given.

@@ -5,12 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <iostream>
 
 #include "core/store/MessageSchema.h"
 #include "core/store/SqliteLeafPages.h"
-#include "core/store/SqliteSalvage.h"
 #include "core/store/StoreTestSupport_test.h"
 
 namespace fs = std::filesystem;
@@ -19,8 +17,7 @@ namespace fs = std::filesystem;
 namespace leaf_trees_test {
 
 using store_test::contentOf;
-using store_test::kFirstTime;
-using store_test::roomOf;
+using store_test::insertMessages;
 
 constexpr int kOurs = 1500;
 constexpr int kTheirs = 3000;
@@ -31,26 +28,6 @@ std::string textOf(SqliteDb& db, const std::string& sql) {
     SqliteStatement s = db.prepare(sql.c_str());
     if (!s.step().isOk()) return "";
     return s.columnText(0).value_or("");
-}
-
-// Stores rows into `table` of the messages' shape: message i for i in from .. from + count - 1,
-// with the id `id(i)` and the text `text(i)`.
-void insertRows(SqliteDb& db, const std::string& table, int from, int count,
-                const std::function<int64_t(int)>& id,
-                const std::function<std::string(int)>& text) {
-    SqliteStatement s = db.prepare(("INSERT INTO " + table +
-                                    " (id, userid, isSend, createTime, content, isVoice, selfId,"
-                                    " roomid, type, ownerId) VALUES (?, '77', '1', ?, ?, '1', '5',"
-                                    " ?, 0, 0)")
-                                       .c_str());
-    for (int i = from; i < from + count; ++i) {
-        s.bindInt(1, id(i));
-        s.bindText(2, std::to_string(kFirstTime + i));
-        s.bindText(3, text(i));
-        s.bindText(4, roomOf(i));
-        ASSERT_TRUE(s.step().isOk());
-        s.reset();
-    }
 }
 
 TEST(LeafTrees, AForeignTableOfManyPagesGivesNoRowsThoughTheyLookLikeOurs) {
@@ -72,11 +49,11 @@ TEST(LeafTrees, AForeignTableOfManyPagesGivesNoRowsThoughTheyLookLikeOurs) {
         declared.replace(name, std::string("user_privateMessage").size(), "mirror");
         ASSERT_TRUE(db.exec(declared.c_str()).isOk());
         ASSERT_TRUE(db.exec("BEGIN").isOk());
-        ASSERT_NO_FATAL_FAILURE(insertRows(
-            db, "user_privateMessage", 0, kOurs, [](int i) { return int64_t(i) + 1; }, contentOf));
+        ASSERT_NO_FATAL_FAILURE(insertMessages(
+            db, 0, kOurs, "user_privateMessage", [](int i) { return int64_t(i) + 1; }, contentOf));
         // Its ids above ours (a row is not left for its id), some of its rows on overflow pages.
-        ASSERT_NO_FATAL_FAILURE(insertRows(
-            db, "mirror", 0, kTheirs, [](int i) { return int64_t(1000000) + i; },
+        ASSERT_NO_FATAL_FAILURE(insertMessages(
+            db, 0, kTheirs, "mirror", [](int i) { return int64_t(1000000) + i; },
             [](int i) {
                 return "theirs " + std::to_string(i) + std::string(i % 100 == 0 ? 3000 : 40, '~');
             }));
@@ -101,14 +78,7 @@ TEST(LeafTrees, AForeignTableOfManyPagesGivesNoRowsThoughTheyLookLikeOurs) {
     store_test::overwrite(damaged, size_t(ourRoot - 1) * kPageSize,
                           store_test::randomBytes(kPageSize, 11));
 
-    SqliteDb db;
-    ASSERT_TRUE(db.open(into).isOk());
-    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
-    SalvageOptions options;
-    options.tables = MessageSchema::ownTables();
-    auto carried = salvageRows(damaged, db, options);
-    ASSERT_TRUE(carried.isOk()) << carried.error().message();
-    db.close();
+    ASSERT_NO_FATAL_FAILURE(store_test::salvageInto(damaged, into));
     const auto rows = store_test::rowCensusOf(into, 0, kOurs);
     ASSERT_TRUE(rows);
     EXPECT_EQ(rows->kept, kOurs);

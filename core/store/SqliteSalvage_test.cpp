@@ -184,13 +184,8 @@ TEST_F(SqliteSalvageTest, ItAsksWhetherToStopAsItWorksAndStopsWhenTold) {
 // Helpers of the tests below that build damaged files of the app's own schema.
 namespace salvage_test {
 
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v >> 8);
-    b[at + 1] = char(v);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
-}
+using store_test::put16;
+using store_test::put32;
 
 // A new store of the app's schema, with its tables of damaged files' records (in pages of
 // `pageSize` bytes; 0: SQLite's own size).

@@ -1,11 +1,16 @@
-// What the store's tests share: folders of the test process's own, a file's bytes read, written
-// or overwritten in place, the messages the tests store (message i: its time, text and room) and
-// a store of them on disk, and what a store on disk holds of them. Used by the store's tests
-// only, on the test's thread.
+// What the store's tests share: folders of the test process's own (and a fixture of a suite's
+// folder and each test's), a child process run and waited for, a file's bytes read, written or
+// overwritten in place, big-endian words in bytes and a write-ahead journal's checksums made
+// again, the messages the tests store (message i: its time, text and room), a store of them on
+// disk (through the store, or row by row as the app's statements write them, in write-ahead
+// journal mode), a damaged file's rows carried into a new store, what a store on disk holds of
+// them, reads of a damaged file that fail, and a start of the app on a store. Used by the
+// store's tests only, on the test's thread.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,7 +27,10 @@
 #include <system_error>
 #include <vector>
 
+#include "core/store/MessageSchema.h"
+#include "core/store/SqliteDb.h"
 #include "core/store/SqliteFileImage.h"
+#include "core/store/SqliteSalvage.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/RunLoop.h"
 
@@ -63,6 +71,47 @@ struct ProcessFolder {
     const std::filesystem::path path;
 };
 
+// A fixture of tests on the live store and the files beside it: a folder of the suite's own
+// (processFolder: made empty as the suite begins, removed as it ends; `dir_`) with the path of a
+// pristine store in it for the suite to write (`pristine_`), and in it a folder of each test's
+// own (made empty as the test begins; `work_`) with the path of the live store (`path_`).
+// `Suite`, the fixture deriving from it, names its folder (`Suite::kFolder`); a fixture of its
+// own that sets up more calls these first.
+template <class Suite>
+class StoreFolderTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        dir_ = emptyFolder(processFolder(Suite::kFolder));
+        pristine_ = (dir_ / "pristine.sqlite").string();
+    }
+    static void TearDownTestSuite() { std::filesystem::remove_all(dir_); }
+    void SetUp() override {
+        work_ = emptyFolder(dir_ / testName());
+        path_ = (work_ / "userMessage.sqlite").string();
+    }
+
+    static inline std::filesystem::path dir_;
+    static inline std::string pristine_;
+    std::filesystem::path work_;
+    std::string path_;
+};
+
+// --- Child processes ---------------------------------------------------------------------------
+
+// Runs `run` in a child process (forked; it ends with _exit(exitCode) if `run` returns) and waits
+// for it to end: its status as waitpid gives it; none when the fork or the wait failed.
+inline std::optional<int> statusOfChild(const std::function<void()>& run, int exitCode = 3) {
+    const pid_t child = ::fork();
+    if (child < 0) return std::nullopt;
+    if (child == 0) {
+        run();
+        ::_exit(exitCode);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return std::nullopt;
+    return status;
+}
+
 // --- Bytes of files ----------------------------------------------------------------------------
 
 inline std::string bytesOf(const std::string& path) {
@@ -89,6 +138,44 @@ inline std::string randomBytes(size_t size, uint32_t seed) {
     std::string bytes(size, '\0');
     for (char& c : bytes) c = char(random());
     return bytes;
+}
+
+// --- Big-endian words and write-ahead journals ------------------------------------------------
+
+inline uint32_t be32(const std::string& b, size_t at) {
+    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
+           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
+}
+inline void put16(std::string& b, size_t at, uint32_t v) {
+    b[at] = char(v >> 8);
+    b[at + 1] = char(v);
+}
+inline void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
+}
+
+// The checksums of a write-ahead journal's frames made again after a frame was changed, as
+// SQLite makes them (so that the journal reads as whole).
+inline void resumJournal(std::string& wal) {
+    const bool bigEndian = be32(wal, 0) & 1;
+    const uint32_t pageSize = be32(wal, 8);
+    auto word = [&](size_t at) {
+        const uint32_t v = be32(wal, at);
+        return bigEndian ? v : __builtin_bswap32(v);
+    };
+    uint32_t s0 = be32(wal, 24), s1 = be32(wal, 28);
+    auto sum = [&](size_t from, size_t size) {
+        for (size_t i = from; i + 8 <= from + size; i += 8) {
+            s0 += word(i) + s1;
+            s1 += word(i + 4) + s0;
+        }
+    };
+    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
+        sum(at, 8);
+        sum(at + 24, pageSize);
+        put32(wal, at + 16, s0);
+        put32(wal, at + 20, s1);
+    }
 }
 
 // --- The messages the tests store --------------------------------------------------------------
@@ -133,6 +220,65 @@ inline void writeStore(const std::string& path, int from, int count, int groups 
         info.Type = 8;
         ASSERT_TRUE(db->insertOneGroupInfo(info));
     }
+}
+
+// Stores rows of messages from .. from + count - 1 into `table` (of the messages' shape), one
+// statement each as the app's are: message i's time and room, the text `text(i)` and, when `id`
+// is given, the id `id(i)` (else the one SQLite hands out).
+inline void insertMessages(SqliteDb& db, int from, int count,
+                           const std::string& table = "user_privateMessage",
+                           const std::function<int64_t(int)>& id = nullptr,
+                           const std::function<std::string(int)>& text = contentOf) {
+    const int first = id ? 2 : 1;  // the parameter of the time
+    SqliteStatement s = db.prepare(("INSERT INTO " + table + " (" + (id ? "id, " : "") +
+                                    "userid, isSend, createTime, content, isVoice, selfId,"
+                                    " roomid, type, ownerId) VALUES (" +
+                                    (id ? "?, " : "") + "'77', '1', ?, ?, '1', '5', ?, 0, 0)")
+                                       .c_str());
+    for (int i = from; i < from + count; ++i) {
+        if (id) s.bindInt(1, id(i));
+        s.bindText(first, std::to_string(kFirstTime + i));
+        s.bindText(first + 1, text(i));
+        s.bindText(first + 2, roomOf(i));
+        ASSERT_TRUE(s.step().isOk());
+        s.reset();
+    }
+}
+
+// A new store of the app's schema at `path` (none there before), open in `db` in write-ahead
+// journal mode that never writes the journal into the file by itself.
+inline void openJournalled(SqliteDb& db, const std::string& path) {
+    ASSERT_TRUE(db.open(path).isOk());
+    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
+    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+}
+
+// The same, then messages 0 .. inFile - 1 in one transaction written into the file, and
+// inFile .. inFile + inJournal - 1 in another, committed in the journal alone.
+inline void openJournalled(SqliteDb& db, const std::string& path, int inFile, int inJournal) {
+    ASSERT_NO_FATAL_FAILURE(openJournalled(db, path));
+    ASSERT_TRUE(db.exec("BEGIN").isOk());
+    ASSERT_NO_FATAL_FAILURE(insertMessages(db, 0, inFile));
+    ASSERT_TRUE(db.exec("COMMIT; PRAGMA wal_checkpoint(TRUNCATE);").isOk());
+    ASSERT_TRUE(db.exec("BEGIN").isOk());
+    ASSERT_NO_FATAL_FAILURE(insertMessages(db, inFile, inJournal));
+    ASSERT_TRUE(db.exec("COMMIT").isOk());
+}
+
+// --- A damaged file's rows salvaged into a new store -------------------------------------------
+
+// The rows of the damaged file `from` (its path, or its image) carried by salvageRows into a new
+// store of the app's schema at `into` (what was there removed), the app's own tables; closed.
+template <class From>
+void salvageInto(const From& from, const std::string& into) {
+    std::filesystem::remove(into);
+    SqliteDb db;
+    ASSERT_TRUE(db.open(into).isOk());
+    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
+    SalvageOptions options;
+    options.tables = MessageSchema::ownTables();
+    auto carried = salvageRows(from, db, options);
+    ASSERT_TRUE(carried.isOk()) << carried.error().message();
 }
 
 // --- What a store on disk holds ----------------------------------------------------------------
@@ -261,7 +407,7 @@ inline std::shared_ptr<const SqliteFileImage> imageFailingOn(
     return image.isOk() ? image.value() : nullptr;
 }
 
-// --- The carry of damaged files' rows -----------------------------------------------------------
+// --- The carry of damaged files' rows ----------------------------------------------------------
 
 // Turns the main run loop until `db` carries no more rows of damaged files (its steps run at the
 // loop's turns).
@@ -269,6 +415,14 @@ inline void carryAll(wines_model& db) {
     if (!db.carrying()) return;
     EXPECT_TRUE(platform::RunLoop::main().runUntil([&] { return !db.carrying(); },
                                                    std::chrono::minutes(5)));
+}
+
+// A start of the app on the store at `path`: the store opened by its first read (the owner's
+// conversations), its carry of damaged files' rows done, then closed.
+inline void startOn(const std::string& path) {
+    auto db = wines_model::createAtPath(path);
+    (void)db->getTalkUser(kOwner);
+    carryAll(*db);
 }
 
 }  // namespace store_test

@@ -83,19 +83,19 @@ Tally tallyOf(const std::string& path, int from, int count) {
             int(std::max<int64_t>(0, valueOf(path, "SELECT count(*) FROM carriedFile")))};
 }
 
-class CarriedRecordTest : public ::testing::Test {
+class CarriedRecordTest : public store_test::StoreFolderTest<CarriedRecordTest> {
+  public:
+    static constexpr const char* kFolder = "wines_carried";
+
   protected:
     static void SetUpTestSuite() {
-        dir_ = store_test::emptyFolder(store_test::processFolder("wines_carried"));
-        pristine_ = (dir_ / "pristine.sqlite").string();
+        StoreFolderTest::SetUpTestSuite();
         writeStore(pristine_, 0, kMessages, kGroups);
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
-        work_ = store_test::emptyFolder(dir_ / store_test::testName());
-        path_ = (work_ / "userMessage.sqlite").string();
+        StoreFolderTest::SetUp();
         // Steps of the carry by their rows alone (the kill below is at the first step's end).
         DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
     }
@@ -103,16 +103,7 @@ class CarriedRecordTest : public ::testing::Test {
     void fresh() { store_test::emptyFolder(work_); }
 
     // A start of the app on the folder: the store opened by its first read.
-    void start() const {
-        auto db = wines_model::createAtPath(path_);
-        (void)db->getTalkUser(kOwner);
-        store_test::carryAll(*db);
-    }
-
-    static inline fs::path dir_;
-    static inline std::string pristine_;
-    fs::path work_;
-    std::string path_;
+    void start() const { store_test::startOn(path_); }
 };
 
 // A waiting file whose records name another waiting file (its exact identity), as the store
@@ -226,17 +217,13 @@ TEST_F(CarriedRecordTest, AStartKilledAsTheCarryCommitsCarriesTheFileOnce) {
         fresh();
         const std::string waiting = path_ + ".damaged.carry";
         fs::copy_file(pristine_, waiting);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const auto status = store_test::statusOfChild([&] {
             killAt = c.at;
             sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchConnection));
             start();
-            _exit(3);  // never killed
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        });
+        ASSERT_TRUE(status);
+        ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << *status;
         const Tally killed = tallyOf(path_, 0, kMessages);
         EXPECT_EQ(killed.kept, c.rowsBefore);
         EXPECT_EQ(killed.groups, c.rowsBefore ? kGroups : 0);

@@ -18,9 +18,7 @@
 #include <map>
 #include <set>
 
-#include "core/store/MessageSchema.h"
 #include "core/store/SqliteFileImage.h"
-#include "core/store/SqliteSalvage.h"
 #include "core/store/StoreTestSupport_test.h"
 #include "core/store/wines_model.h"
 #include "platform/foundation/QuitRequest.h"
@@ -30,10 +28,13 @@ namespace fs = std::filesystem;
 // A namespace of its own: the folder's tests are compiled in batches.
 namespace carry_test {
 
+using store_test::be32;
 using store_test::bytesOf;
 using store_test::contentOf;
 using store_test::kFirstTime;
 using store_test::kOwner;
+using store_test::put16;
+using store_test::put32;
 using store_test::roomOf;
 using store_test::writeBytes;
 
@@ -62,47 +63,13 @@ void scribble(const std::string& path, size_t offset, size_t size, uint32_t seed
     store_test::overwrite(path, offset, store_test::randomBytes(size, seed));
 }
 
-uint32_t be32(const std::string& b, size_t at) {
-    return uint32_t(uint8_t(b[at])) << 24 | uint32_t(uint8_t(b[at + 1])) << 16 |
-           uint32_t(uint8_t(b[at + 2])) << 8 | uint8_t(b[at + 3]);
-}
-void put32(std::string& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + size_t(i)] = char(v >> (24 - 8 * i));
-}
-void put16(std::string& b, size_t at, uint32_t v) {
-    b[at] = char(v >> 8);
-    b[at + 1] = char(v);
-}
+class CarryTest : public store_test::StoreFolderTest<CarryTest> {
+  public:
+    static constexpr const char* kFolder = "wines_carry";
 
-// The checksums of a write-ahead journal's frames made again after a frame was changed, as
-// SQLite makes them (so that the journal reads as whole).
-void resumJournal(std::string& wal) {
-    const bool bigEndian = be32(wal, 0) & 1;
-    const uint32_t pageSize = be32(wal, 8);
-    auto word = [&](size_t at) {
-        const uint32_t v = be32(wal, at);
-        return bigEndian ? v : __builtin_bswap32(v);
-    };
-    uint32_t s0 = be32(wal, 24), s1 = be32(wal, 28);
-    auto sum = [&](size_t from, size_t size) {
-        for (size_t i = from; i + 8 <= from + size; i += 8) {
-            s0 += word(i) + s1;
-            s1 += word(i + 4) + s0;
-        }
-    };
-    for (size_t at = 32; at + 24 + pageSize <= wal.size(); at += 24 + pageSize) {
-        sum(at, 8);
-        sum(at + 24, pageSize);
-        put32(wal, at + 16, s0);
-        put32(wal, at + 20, s1);
-    }
-}
-
-class CarryTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        dir_ = store_test::emptyFolder(store_test::processFolder("wines_carry"));
-        pristine_ = (dir_ / "pristine.sqlite").string();
+        StoreFolderTest::SetUpTestSuite();
         writeStore(pristine_, 0, kStoredMessages, kStoredGroups);
         ASSERT_FALSE(fs::exists(pristine_ + "-wal"));
         std::vector<store_test::MessagePage> pages;
@@ -110,12 +77,10 @@ class CarryTest : public ::testing::Test {
         for (const store_test::MessagePage& p : pages)
             if (p.type == "leaf") messageLeaves_.push_back({p.page, p.cells});
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
         platform::QuitRequest::clear();
-        work_ = store_test::emptyFolder(dir_ / store_test::testName());
-        path_ = (work_ / "userMessage.sqlite").string();
+        StoreFolderTest::SetUp();
         before_ = entries();
     }
     void TearDown() override { platform::QuitRequest::clear(); }
@@ -124,11 +89,7 @@ class CarryTest : public ::testing::Test {
     // milliseconds.
     double start() {
         const auto begin = std::chrono::steady_clock::now();
-        {
-            auto db = wines_model::createAtPath(path_);
-            (void)db->getTalkUser(kOwner);
-            store_test::carryAll(*db);
-        }
+        store_test::startOn(path_);
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
             .count();
     }
@@ -167,14 +128,10 @@ class CarryTest : public ::testing::Test {
 
     void copyPristineTo(const std::string& path) { fs::copy_file(pristine_, path); }
 
-    static inline fs::path dir_;
-    static inline std::string pristine_;
     struct Leaf {
         int page, cells;
     };
     static inline std::vector<Leaf> messageLeaves_;  // in the order of their row ids
-    fs::path work_;
-    std::string path_;
     std::set<std::string> before_;
 };
 
@@ -311,24 +268,8 @@ TEST_F(CarryTest, RowsOfAForeignFileAreNotTakenForOurs) {
 TEST_F(CarryTest, AJournalThatLiesAboutTheSizeIsReadAsFarAsItsFilesGo) {
     const std::string live = (work_ / "live.sqlite").string();
     SqliteDb db;
-    ASSERT_TRUE(db.open(live).isOk());
-    ASSERT_TRUE(db.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;").isOk());
-    ASSERT_TRUE(MessageSchema::migrate(db).isOk());
-    ASSERT_TRUE(db.exec("PRAGMA wal_checkpoint(TRUNCATE)").isOk());
-    ASSERT_TRUE(db.exec("BEGIN").isOk());
-    {
-        SqliteStatement s = db.prepare(
-            "INSERT INTO user_privateMessage (userid, isSend, createTime, content, isVoice,"
-            " selfId, roomid, type, ownerId) VALUES ('77', '1', ?, ?, '1', '5', ?, 0, 0)");
-        for (int i = 0; i < 200; ++i) {
-            s.bindText(1, std::to_string(kFirstTime + i));
-            s.bindText(2, contentOf(i));
-            s.bindText(3, roomOf(i));
-            ASSERT_TRUE(s.step().isOk());
-            s.reset();
-        }
-    }
-    ASSERT_TRUE(db.exec("COMMIT").isOk());
+    // Every message in the journal.
+    ASSERT_NO_FATAL_FAILURE(store_test::openJournalled(db, live, 0, 200));
     // As a process that died leaves them.
     const std::string carry = path_ + ".damaged.carry";
     fs::copy_file(live, carry);
@@ -340,20 +281,15 @@ TEST_F(CarryTest, AJournalThatLiesAboutTheSizeIsReadAsFarAsItsFilesGo) {
         if (be32(wal, at + 4) != 0) lastCommit = at;
     ASSERT_GT(lastCommit, 0u);
     put32(wal, lastCommit + 4, 0xFFFFFFFF);
-    resumJournal(wal);
+    store_test::resumJournal(wal);
     writeBytes(carry + "-wal", wal);
 
     auto image = SqliteFileImage::open(carry);
     ASSERT_TRUE(image.isOk());
     const uint64_t files = fs::file_size(carry) + wal.size();
     EXPECT_LE(image.value()->size(), files);
-    SqliteDb into;
-    ASSERT_TRUE(into.open((work_ / "into.sqlite").string()).isOk());
-    ASSERT_TRUE(MessageSchema::migrate(into).isOk());
-    SalvageOptions options;
-    options.tables = MessageSchema::ownTables();
-    auto carried = salvageRows(image.value(), into, options);
-    ASSERT_TRUE(carried.isOk()) << carried.error().message();
+    ASSERT_NO_FATAL_FAILURE(
+        store_test::salvageInto(image.value(), (work_ / "into.sqlite").string()));
     EXPECT_LE(image.value()->bytesAsked(), 16 * files);
     std::cout << "[ carry ] a journal that says 0xFFFFFFFF pages: the image "
               << image.value()->size() << " bytes of " << files << ", "
@@ -414,12 +350,8 @@ TEST_F(CarryTest, AnOverflowChainThatComesBackOnItselfIsReadOnce) {
 
         auto image = SqliteFileImage::open(carry);
         ASSERT_TRUE(image.isOk());
-        SqliteDb into;
-        ASSERT_TRUE(into.open((work_ / "into.sqlite").string()).isOk());
-        ASSERT_TRUE(MessageSchema::migrate(into).isOk());
-        SalvageOptions options;
-        options.tables = MessageSchema::ownTables();
-        ASSERT_TRUE(salvageRows(image.value(), into, options).isOk());
+        ASSERT_NO_FATAL_FAILURE(
+            store_test::salvageInto(image.value(), (work_ / "into.sqlite").string()));
         const uint64_t size = image.value()->size();
         EXPECT_LE(image.value()->bytesAsked(), 16 * size);
         std::cout << "[ carry ] an overflow chain that comes back on itself ("

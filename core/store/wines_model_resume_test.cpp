@@ -117,42 +117,39 @@ void startTakingMessages(const std::string& path, int& taken) {
     store_test::carryAll(*db);
 }
 
-class ResumeTest : public ::testing::Test {
+class ResumeTest : public store_test::StoreFolderTest<ResumeTest> {
+  public:
+    static constexpr const char* kFolder = "wines_resume";
+
   protected:
     static void SetUpTestSuite() {
-        dir_ = store_test::emptyFolder(store_test::processFolder("wines_resume"));
-        pristine_ = (dir_ / "pristine.sqlite").string();
+        StoreFolderTest::SetUpTestSuite();
         store_test::writeStore(pristine_, 0, kMessages, kGroups);
     }
-    static void TearDownTestSuite() { fs::remove_all(dir_); }
 
     void SetUp() override {
         platform::QuitRequest::clear();
         DamagedCarry::settings() = {};
         DamagedCarry::settings().rowsPerStep = kRowsPerStep;
         DamagedCarry::settings().stepTime = std::chrono::milliseconds(0);
-        work_ = store_test::emptyFolder(dir_ / store_test::testName());
-        path_ = (work_ / "userMessage.sqlite").string();
+        StoreFolderTest::SetUp();
     }
     void TearDown() override { DamagedCarry::settings() = {}; }
 
     // A start in a child process, killed as `at` and `n` say: whether it was killed.
     bool killedStart(KillAt at, int n) {
-        const pid_t child = fork();
-        if (child < 0) return false;
-        if (child == 0) {
+        const auto status = store_test::statusOfChild([&] {
             killAt = at;
             killNumber = n;
             sqlite3_auto_extension(reinterpret_cast<void (*)()>(&watchConnection));
             int taken = 0;
             startTakingMessages(path_, taken);
-            _exit(3);  // never killed
-        }
-        int status = 0;
-        if (waitpid(child, &status, 0) != child) return false;
-        EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 3))
-            << status;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+            // Never killed: it ends with 3.
+        });
+        if (!status) return false;
+        EXPECT_TRUE(WIFSIGNALED(*status) || (WIFEXITED(*status) && WEXITSTATUS(*status) == 3))
+            << *status;
+        return WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL;
     }
 
     // What the store holds: the carried messages and the messages taken meanwhile, each counted
@@ -210,11 +207,6 @@ class ResumeTest : public ::testing::Test {
         EXPECT_FALSE(db->carrying());
         return deleted;
     }
-
-    static inline fs::path dir_;
-    static inline std::string pristine_;
-    fs::path work_;
-    std::string path_;
 };
 
 // The file waiting to be carried, or the store itself found damaged (its header scribbled, a
