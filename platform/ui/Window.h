@@ -79,12 +79,15 @@ class Window : public View {
     const std::vector<Rect>& changedAreas() const;
     // Lays out what needs it, then paints what changed into a surface of the window's size
     // that holds the last picture and forgets the marks: all of it when `everything`, when
-    // the surface is new to the window, and while views are in motion (an animation, a
-    // turning wheel) and once after. A view that has only moved since, by whole pixels, on
-    // its own opaque square inside views that neither fade nor turn it, with nothing drawn
-    // over it and no other mark where it was or goes (a crawling ticker line), has its
-    // pixels moved in the surface: only what the move uncovers is painted. Returns the
-    // pixel rects changed (empty: none).
+    // the surface is new to the window, and while a view draws from the clock (a turning
+    // wheel) and once after. A view in flight (an animation of its frame or alpha) has where
+    // it was drawn at the last paint and where it is drawn now painted, until it is painted
+    // at rest. A view that has only moved since, by whole pixels, inside views that neither
+    // fade nor turn it, with no other mark where it was or goes, on its own opaque square or
+    // clear over a plain opaque one with nothing else under it, and with nothing drawn over
+    // it but opaque squares along one of its edges (a crawling ticker line beside its icon),
+    // has its pixels moved in the surface: only what the move uncovers is painted. Returns
+    // the pixel rects changed (empty: none).
     std::vector<Rect> paintChanges(Surface& surface, bool everything = false);
     // The same, telling the moves apart from what was painted.
     SurfaceChanges paintChangesWithMoves(Surface& surface, bool everything = false);
@@ -130,10 +133,12 @@ class Window : public View {
         Rect from;
         std::vector<Rect> marks;
     };
-    // A part of a moved view that only the view shows: painted by the view alone.
+    // A part of a moved view that only the view shows: painted by the view alone (a clear
+    // view over the plain colour under it).
     struct OwnPaint {
         std::shared_ptr<Responder> view;
         Rect area;  // window coordinates
+        Color under = Color::clear();
     };
     // The moved view's pixels moved in the surface, if that shows what a paint would; adds
     // the move to `moves`, what is left to paint where only the view shows (what the move
@@ -144,6 +149,9 @@ class Window : public View {
     // The pixel box a moved view's marks and frames (before and after) lie in.
     Rect movedArea(const MovedView& m) const;
     void forgetMoves();
+    // Marks where the views in flight in this window were drawn at the last paint and are
+    // drawn now; forgets the records of those now at rest.
+    void markViewsInFlight();
 
     // Declared first, so that they outlive the views torn down with the window.
     std::vector<Rect> changed_;
@@ -153,6 +161,9 @@ class Window : public View {
     // in the window marks a change (what lies over it then stays as it was).
     mutable const View* clearOver_ = nullptr;
     mutable Rect clearOverArea_;
+    mutable std::vector<Rect> clearOverCovers_;  // the opaque squares over it there
+    // Where the views in flight were drawn at the last paint (window coordinates).
+    std::vector<Rect> inFlightShown_;
     int moving_ = -1;            // the index in moved_ of the view moving now, else -1
     bool movesDropped_ = false;  // too many moved views: their marks went to changed_
     mutable std::vector<Rect> changedWithMoves_;
@@ -161,7 +172,7 @@ class Window : public View {
     std::vector<std::weak_ptr<GestureRecognizer>> involved_;
     bool landscape_ = false;
     const void* paintedSurface_ = nullptr;  // the surface paintChanges painted last
-    bool wasMoving_ = false;                // views were in motion at the last paintChanges
+    bool wasTurning_ = false;               // a view drew from the clock at the last paintChanges
     int lastTapCount_ = 0;
     double lastTapTime_ = -10;
     Point lastTapPoint_;

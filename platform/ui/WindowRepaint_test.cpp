@@ -299,8 +299,36 @@ TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaint
          },
          {}},
         {"its text changed", {}, [](TickerStrip& t) { t.line->setText("新的快讯 新的快讯"); }},
-        {"see-through",
-         [](TickerStrip& t, View&) { t.line->setBackgroundColor(Color::clear()); },
+        {"see-through over a view under it",
+         [](TickerStrip& t, View&) {
+             t.line->setBackgroundColor(Color::clear());
+             auto mark = std::make_shared<View>(Rect{100, 5, 20, 20});
+             mark->setBackgroundColor(Color::red());
+             t.strip->insertSubview(mark, 0);
+         },
+         {}},
+        {"see-through over a see-through strip",
+         [](TickerStrip& t, View&) {
+             t.line->setBackgroundColor(Color::clear());
+             t.strip->setBackgroundColor(Color::black().withAlpha(0.5));
+         },
+         {}},
+        {"an opaque square over its middle",
+         [](TickerStrip& t, View&) {
+             auto square = std::make_shared<View>(Rect{150, 0, 20, 30});
+             square->setBackgroundColor(Color::red());
+             t.strip->addSubview(square);
+         },
+         {}},
+        {"an opaque icon at its end with a badge that reaches past it",
+         [](TickerStrip& t, View&) {
+             auto icon = std::make_shared<View>(Rect{0, 0, 40, 30});
+             icon->setBackgroundColor(Color::blue());
+             auto badge = std::make_shared<View>(Rect{35, 5, 10, 10});
+             badge->setBackgroundColor(Color::red());
+             icon->addSubview(badge);
+             t.strip->addSubview(icon);
+         },
          {}},
         {"a faded strip", [](TickerStrip& t, View&) { t.strip->setAlpha(0.8); }, {}},
         {"a turned strip",
@@ -325,6 +353,66 @@ TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaint
         own->removeFromSuperview();
         (void)window->paintChanges(kept);
     }
+}
+
+// A news line as a watchlist page has it: clear, white on a bar of one colour that clips it
+// and lies off the pixel grid, with an opaque icon over the bar's left end.
+struct IconTickerBar {
+    std::shared_ptr<View> bar = std::make_shared<View>(Rect{0, 89.1, 320, 30});
+    std::shared_ptr<Label> line = std::make_shared<Label>(Rect{40, 0, 1500, 30});
+    std::shared_ptr<View> icon = std::make_shared<CountingView>(Rect{0, 0, 40, 30});
+    explicit IconTickerBar(View& page) {
+        bar->setBackgroundColor(Color::rgb(29, 34, 38));
+        bar->setClipsToBounds(true);
+        line->setTextColor(Color::white());
+        line->setFont(Font::system(15));
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "快讯" + std::to_string(i) + " ";
+        line->setText(text);
+        icon->setBackgroundColor(Color::rgb(29, 34, 38));
+        bar->addSubview(line);
+        bar->addSubview(icon);
+        page.addSubview(bar);
+    }
+    void step() {
+        const Rect f = line->frame();
+        line->setFrame({f.x() - 1, f.y(), f.width(), f.height()});
+    }
+};
+
+TEST_F(RepaintTest, AClearLineOverItsBarMovesItsPixelsBesideTheIconOverIt) {
+    IconTickerBar ticker(*page);
+    (void)window->paintChanges(kept);
+    // From its start beside the icon to well under it.
+    for (int i = 0; i < 60; ++i) {
+        ticker.step();
+        const SurfaceChanges c = window->paintChangesWithMoves(kept);
+        ASSERT_EQ(c.moves.size(), 1u) << i;
+        EXPECT_EQ(c.moves[0].dx, -2) << i;
+        // The bar's rows 179 to 238 are whole pixels; right of the icon's 80.
+        EXPECT_EQ(c.moves[0].to(), (Rect{80, 179, 558, 59})) << i;
+        // Painted: the column uncovered at the right edge, and the two rows the bar's edges
+        // only partly cover.
+        // Nothing inside the icon, which hides what lies under it: left as it is.
+        double painted = 0;
+        for (const Rect& r : c.painted) {
+            painted += r.width() * r.height();
+            EXPECT_FALSE(r.intersects(Rect{0, 179, 80, 59})) << i;
+        }
+        EXPECT_LE(painted, 2.0 * 61 + 2 * 640) << i;
+        if (i % 20 == 0) {
+            expectKeptIsWhole();
+        }
+    }
+    expectKeptIsWhole();
+    // The icon changed: painted as marked, and the next step moves again.
+    ticker.icon->setBackgroundColor(Color::rgb(30, 34, 38));
+    ticker.step();
+    EXPECT_TRUE(window->paintChangesWithMoves(kept).moves.empty());
+    expectKeptIsWhole();
+    ticker.step();
+    EXPECT_EQ(window->paintChangesWithMoves(kept).moves.size(), 1u);
+    expectKeptIsWhole();
 }
 
 TEST(Repaint, ViewsOutsideAWindowMarkNothingAndATornDownWindowTakesNoMarks) {
