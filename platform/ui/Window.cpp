@@ -672,7 +672,6 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     // the views on the way drawing nothing.
     Rect clip = bounds();
     const View* backing = bg.a >= 1 ? &v : nullptr;
-    Color under = Color::clear();
     for (const View* a = v.superviewPtr(); a != this; a = a->superviewPtr()) {
         if (!a || a->isHidden() || inMotion(*a) || a->alpha() < 1 || !a->transform().isIdentity() ||
             (a->borderWidth() > 0 && !a->borderColor().isClear()))
@@ -688,7 +687,6 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
         if (c.a >= 1) {
             if (a->cornerRadius() > 0) return false;
             backing = a;
-            under = c;
             clip = clip.intersection(a->frameInWindow());
         }
     }
@@ -715,7 +713,8 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
             for (++it; it != subs.end(); ++it) {
                 if (!paintsIn(**it, at, box)) continue;
                 if (!hidesItsSquare(**it)) return false;
-                clearOverCovers_.push_back((*it)->frame().offset(at.x, at.y));
+                clearOverCovers_.push_back(
+                    {(*it)->frame().offset(at.x, at.y), (*it)->isDescendantOf(backing)});
             }
         }
         clearOver_ = &v;
@@ -729,30 +728,81 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     const double mx = (now.x() - m.from.x()) * scale, my = (now.y() - m.from.y()) * scale;
     if (!nearlyEqual(mx, std::round(mx)) || !nearlyEqual(my, std::round(my))) return false;
     const int dx = int(std::lround(mx)), dy = int(std::lround(my));
-    // The whole pixels that show only the view (over its plain colour) where it lies: inside
-    // what it lies in (the edges of a view off the pixel grid show what lies under it too),
-    // off the squares over it, which must leave one rect.
+    // The whole pixels that show only the view over its square, in what it lies in (the edges
+    // of a view off the pixel grid show what lies under it too). A clear view moving along
+    // the edges of its square that lie off the pixel grid (a bar at y 89.1) has the pixels
+    // those edges partly cover as well, when one plain colour lies under them all along:
+    // they show the view over the square over that colour alone.
     const Rect pixels{0, 0, double(surface.pixelWidth()), double(surface.pixelHeight())};
     Rect region = innerPixels(clip, scale).intersection(pixels);
+    if (region.isEmpty()) return false;
+    const bool clear = backing != &v;
+    const bool alongX = clear && dy == 0 && dx != 0, alongY = clear && dx == 0 && dy != 0;
+    Color under = Color::clear();
+    const auto offGrid = [scale](double e) {
+        return !nearlyEqual(e * scale, std::round(e * scale));
+    };
+    // One partly covered row or column of pixels along an edge of the clip that is the
+    // square's own edge, under which lies the colour found for the others.
+    const auto takeEdge = [&](double edge, double squareEdge, const Rect& px) {
+        Color c;
+        if (!offGrid(edge) || !nearlyEqual(edge, squareEdge)) return;
+        const Rect in = px.intersection(pixels);
+        if (in.isEmpty() || !plainUnder(*backing, in, scale, c)) return;
+        if (!under.isClear() && c != under) return;
+        under = c;
+        region = region.unionWith(in);
+    };
+    const Rect square = backing->frameInWindow();
+    if (alongX) {
+        const Rect r = region;
+        takeEdge(clip.minY(), square.minY(),
+                 {r.x(), std::floor(clip.minY() * scale), r.width(), 1});
+        takeEdge(clip.maxY(), square.maxY(),
+                 {r.x(), std::floor(clip.maxY() * scale), r.width(), 1});
+    } else if (alongY) {
+        const Rect r = region;
+        takeEdge(clip.minX(), square.minX(),
+                 {std::floor(clip.minX() * scale), r.y(), 1, r.height()});
+        takeEdge(clip.maxX(), square.maxX(),
+                 {std::floor(clip.maxX() * scale), r.y(), 1, r.height()});
+    }
+    // Off the squares over it, which must leave one rect. What they hide wholly needs no
+    // paint; where the squares in the one it shows over lie, that one paints them.
+    Rect ownArea = region;
     std::vector<Rect> hidden;  // in points: the whole pixels the squares over it hide
-    for (const Rect& c : clearOverCovers_) {
-        if (!cutAlongEdge(region, outerPixels(c, scale))) return false;
-        const Rect h = innerPixels(c, scale);
+    for (const CoverOver& c : clearOverCovers_) {
+        const Rect touched = outerPixels(c.frame, scale);
+        if (!cutAlongEdge(region, touched)) return false;
+        if (!c.inSquare && !cutAlongEdge(ownArea, touched)) ownArea = {};
+        const Rect h = innerPixels(c.frame, scale);
         if (!h.isEmpty()) hidden.push_back(inPoints(h, scale));
     }
+    // Its pixels: the whole ones inside it, and across the way it moves those its edges
+    // partly cover (a clear view's show what lies under it in the region then).
+    const auto span = [&](const Rect& r) {
+        const Rect in = innerPixels(r, scale), out = outerPixels(r, scale);
+        if (in.isEmpty()) return Rect{};
+        if (alongX) return Rect{in.x(), out.y(), in.width(), out.height()};
+        if (alongY) return Rect{out.x(), in.y(), out.width(), in.height()};
+        return in;
+    };
     // The pixels that showed only the view before and show only it now.
-    const Rect from = innerPixels(m.from, scale).intersection(region);
-    const Rect to = innerPixels(now, scale).intersection(region).intersection(from.offset(dx, dy));
+    const Rect from = span(m.from).intersection(region);
+    const Rect to = span(now).intersection(region).intersection(from.offset(dx, dy));
     if (to.isEmpty()) return false;
     if (dx != 0 || dy != 0) {
         surface.movePixels(to.offset(-dx, -dy), dx, dy);
         moves.push_back({to.offset(-dx, -dy), dx, dy});
     }
     const Rect moved = inPoints(to, scale);
-    // What the move uncovered in the whole pixels that show only the view now is the view's
-    // alone to paint (a crawling line's new column), without the views around it; the rest of
-    // its marks, but what the squares over it hide, is painted as marked.
-    const Rect alone = innerPixels(now, scale).intersection(region);
+    // What the move uncovered is painted without the views around: an opaque view's in the
+    // whole pixels that show only it now (a crawling line's new column), a clear one's by
+    // its square wherever that alone shows, over the colour under the square's edges. The
+    // rest of its marks, but what the squares over it hide, is painted as marked.
+    const Rect alone = clear ? ownArea : innerPixels(now, scale).intersection(ownArea);
+    const std::shared_ptr<Responder> painter =
+        clear ? const_cast<View*>(backing)->weak_from_this().lock() : alive;
     for (const Rect& r : m.marks) {
         for (const Rect& part : outside(r, moved)) {
             std::vector<Rect> pieces{part};
@@ -763,17 +813,62 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
                 pieces = std::move(left);
             }
             for (const Rect& piece : pieces) {
-                const Rect mine = outerPixels(piece, scale).intersection(alone);
+                const Rect mine = painter ? outerPixels(piece, scale).intersection(alone) : Rect{};
                 if (mine.isEmpty()) {
                     addArea(areas, piece);
                     continue;
                 }
                 const Rect minePoints = inPoints(mine, scale);
-                own.push_back({alive, minePoints, under});
+                own.push_back({painter, minePoints, under});
                 for (const Rect& q : outside(piece, minePoints)) addArea(areas, q);
             }
         }
     }
+    return true;
+}
+
+bool Window::plainUnder(const View& square, const Rect& px, double scale, Color& colour) const {
+    const Rect r = inPoints(px, scale);
+    for (const View* n = &square; n != this; n = n->superviewPtr()) {
+        const View* up = n->superviewPtr();
+        if (!up) return false;
+        const auto& subs = up->subviews();
+        auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
+        if (it == subs.end()) return false;
+        const Point at = up->convertPoint({}, nullptr);
+        // The nearest view under it that paints there decides: a plain opaque square over all
+        // of it, drawing nothing else there.
+        for (auto b = std::make_reverse_iterator(it); b != subs.rend(); ++b) {
+            const View& s = **b;
+            if (!paintsIn(s, at, r)) continue;
+            if (!hidesItsSquare(s) || !s.drawsNothing() ||
+                !innerPixels(s.frame().offset(at.x, at.y), scale).contains(px))
+                return false;
+            const Rect b2 = s.bounds(), f = s.frame().offset(at.x, at.y);
+            const Point inner{f.x() - b2.x(), f.y() - b2.y()};
+            for (const auto& sub : s.subviews())
+                if (paintsIn(*sub, inner, r)) return false;
+            colour = s.backgroundColor();
+            return true;
+        }
+        // Else what it lies in: its background, drawing nothing else there.
+        if (up == this) break;
+        if (!up->drawsNothing() || up->shadow().opacity > 0 ||
+            (up->borderWidth() > 0 && !up->borderColor().isClear()))
+            return false;
+        const Color& c = up->backgroundColor();
+        if (c.a >= 1) {
+            if (up->cornerRadius() > 0 || !innerPixels(up->frameInWindow(), scale).contains(px))
+                return false;
+            colour = c;
+            return true;
+        }
+        if (!c.isClear()) return false;
+        if (up->clipsToBounds() && !innerPixels(up->frameInWindow(), scale).contains(px))
+            return false;
+    }
+    // The window's own background.
+    colour = backgroundColor().isClear() ? Color::black() : backgroundColor();
     return true;
 }
 

@@ -133,8 +133,9 @@ class Window : public View {
         Rect from;
         std::vector<Rect> marks;
     };
-    // A part of a moved view that only the view shows: painted by the view alone (a clear
-    // view over the plain colour under it).
+    // A part of a moved view that only it shows, or only the square it shows over (a clear
+    // view's): painted by that view alone, over the plain colour under the square's edges
+    // when there is one.
     struct OwnPaint {
         std::shared_ptr<Responder> view;
         Rect area;  // window coordinates
@@ -146,6 +147,10 @@ class Window : public View {
     bool moveInSurface(const MovedView& m, Surface& surface,
                        std::vector<SurfaceChanges::Move>& moves, std::vector<OwnPaint>& own,
                        std::vector<Rect>& areas) const;
+    // Whether one plain colour lies under a square over a rect of whole pixels (at scale):
+    // the nearest view under it that paints there, or the view it lies in, is a plain opaque
+    // square over all of it; the colour then.
+    bool plainUnder(const View& square, const Rect& px, double scale, Color& colour) const;
     // The pixel box a moved view's marks and frames (before and after) lie in.
     Rect movedArea(const MovedView& m) const;
     void forgetMoves();
@@ -161,7 +166,13 @@ class Window : public View {
     // in the window marks a change (what lies over it then stays as it was).
     mutable const View* clearOver_ = nullptr;
     mutable Rect clearOverArea_;
-    mutable std::vector<Rect> clearOverCovers_;  // the opaque squares over it there
+    // The opaque squares over it there (window coordinates), and whether each lies in the
+    // square it shows over.
+    struct CoverOver {
+        Rect frame;
+        bool inSquare = false;
+    };
+    mutable std::vector<CoverOver> clearOverCovers_;
     // Where the views in flight were drawn at the last paint (window coordinates).
     std::vector<Rect> inFlightShown_;
     int moving_ = -1;            // the index in moved_ of the view moving now, else -1

@@ -389,17 +389,18 @@ TEST_F(RepaintTest, AClearLineOverItsBarMovesItsPixelsBesideTheIconOverIt) {
         const SurfaceChanges c = window->paintChangesWithMoves(kept);
         ASSERT_EQ(c.moves.size(), 1u) << i;
         EXPECT_EQ(c.moves[0].dx, -2) << i;
-        // The bar's rows 179 to 238 are whole pixels; right of the icon's 80.
-        EXPECT_EQ(c.moves[0].to(), (Rect{80, 179, 558, 59})) << i;
-        // Painted: the column uncovered at the right edge, and the two rows the bar's edges
-        // only partly cover.
-        // Nothing inside the icon, which hides what lies under it: left as it is.
+        // Right of the icon's 80: the bar's rows 179 to 237, which are whole pixels, and the
+        // rows 178 and 238 its edges partly cover, over the page's plain white.
+        EXPECT_EQ(c.moves[0].to(), (Rect{80, 178, 558, 61})) << i;
+        // Painted: the column uncovered at the right edge, and where the line passed under
+        // the icon, the icon's edge rows; nothing inside the icon, which hides what lies under
+        // it: left as it is.
         double painted = 0;
         for (const Rect& r : c.painted) {
             painted += r.width() * r.height();
             EXPECT_FALSE(r.intersects(Rect{0, 179, 80, 59})) << i;
         }
-        EXPECT_LE(painted, 2.0 * 61 + 2 * 640) << i;
+        EXPECT_LE(painted, 2.0 * 61 + 2 * 80) << i;
         if (i % 20 == 0) {
             expectKeptIsWhole();
         }
@@ -412,6 +413,17 @@ TEST_F(RepaintTest, AClearLineOverItsBarMovesItsPixelsBesideTheIconOverIt) {
     expectKeptIsWhole();
     ticker.step();
     EXPECT_EQ(window->paintChangesWithMoves(kept).moves.size(), 1u);
+    expectKeptIsWhole();
+    // Under the bar's top edge, a picture: the row along that edge is painted as marked, the
+    // one along the bottom edge still moves.
+    auto under = std::make_shared<View>(Rect{100, 85, 10, 5});
+    under->setBackgroundColor(Color::red());
+    page->insertSubviewBelow(under, ticker.bar.get());
+    (void)window->paintChangesWithMoves(kept);
+    ticker.step();
+    const SurfaceChanges c = window->paintChangesWithMoves(kept);
+    ASSERT_EQ(c.moves.size(), 1u);
+    EXPECT_EQ(c.moves[0].to(), (Rect{80, 179, 558, 60}));
     expectKeptIsWhole();
 }
 
