@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/Surface.h"
@@ -699,6 +700,7 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     if (clearOver_ != &v || !clearOverArea_.contains(box)) {
         clearOver_ = nullptr;
         clearOverCovers_.clear();
+        clearOverUnder_.clear();
         const Rect shows = box.intersection(clip);
         bool underToLook = backing != &v;
         for (const View* n = &v; n != this; n = n->superviewPtr()) {
@@ -745,12 +747,21 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     // One partly covered row or column of pixels along an edge of the clip that is the
     // square's own edge, under which lies the colour found for the others.
     const auto takeEdge = [&](double edge, double squareEdge, const Rect& px) {
-        Color c;
         if (!offGrid(edge) || !nearlyEqual(edge, squareEdge)) return;
         const Rect in = px.intersection(pixels);
-        if (in.isEmpty() || !plainUnder(*backing, in, scale, c)) return;
-        if (!under.isClear() && c != under) return;
-        under = c;
+        if (in.isEmpty()) return;
+        // What lies under is looked at once while nothing else changes.
+        auto known = std::find_if(clearOverUnder_.begin(), clearOverUnder_.end(),
+                                  [&in](const auto& k) { return k.first == in; });
+        if (known == clearOverUnder_.end()) {
+            Color c;
+            const bool plain = plainUnder(*backing, in, scale, c);
+            clearOverUnder_.push_back({in, plain ? std::optional<Color>(c) : std::nullopt});
+            known = clearOverUnder_.end() - 1;
+        }
+        const std::optional<Color> c = known->second;
+        if (!c || (!under.isClear() && *c != under)) return;
+        under = *c;
         region = region.unionWith(in);
     };
     const Rect square = backing->frameInWindow();
@@ -930,17 +941,27 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     changedAll_ = false;
     paintedSurface_ = &surface;
     auto ctx = surface.context();
-    for (const OwnPaint& o : own) {
-        const Rect& area = o.area;
-        if (area.isEmpty()) continue;
-        ctx->save();
-        ctx->clipToRect(area);
-        if (!o.under.isClear()) ctx->fillRect(area, o.under);
-        paintAlone(static_cast<View&>(*o.view), *ctx, area);
-        ctx->restore();
-        out.painted.push_back(
-            Rect{area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale}
-                .integral());
+    // The parts one view paints alone, painted together (a column and the rows beside an icon).
+    for (size_t i = 0; i < own.size();) {
+        std::vector<Rect> parts;
+        Rect box;
+        size_t j = i;
+        for (; j < own.size() && own[j].view == own[i].view && own[j].under == own[i].under; ++j) {
+            if (own[j].area.isEmpty()) continue;
+            parts.push_back(own[j].area);
+            box = box.unionWith(own[j].area);
+            out.painted.push_back(Rect{own[j].area.x() * scale, own[j].area.y() * scale,
+                                       own[j].area.width() * scale, own[j].area.height() * scale}
+                                      .integral());
+        }
+        if (!parts.empty()) {
+            ctx->save();
+            ctx->clipToRects(parts);
+            if (!own[i].under.isClear()) ctx->fillRect(box, own[i].under);
+            paintAlone(static_cast<View&>(*own[i].view), *ctx, box);
+            ctx->restore();
+        }
+        i = j;
     }
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;

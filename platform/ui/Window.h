@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -173,6 +174,8 @@ class Window : public View {
         bool inSquare = false;
     };
     mutable std::vector<CoverOver> clearOverCovers_;
+    // Rows or columns of pixels along its square's edges, and the plain colour under each.
+    mutable std::vector<std::pair<Rect, std::optional<Color>>> clearOverUnder_;
     // Where the views in flight were drawn at the last paint (window coordinates).
     std::vector<Rect> inFlightShown_;
     int moving_ = -1;            // the index in moved_ of the view moving now, else -1
