@@ -515,6 +515,7 @@ void Window::paintView(View& v, GraphicsContext& g, const Rect* area, Point orig
             g.drawKept(v.keptDrawing(), v.keptDrawingFresh(), v.drawingExtent(),
                        [&v, &b](GraphicsContext& kept) { v.draw(kept, b); });
         } else {
+            if (v.keptDrawing()) v.keptDrawing().reset();  // kept no longer (a fade ended)
             v.draw(g, b);
         }
     }
@@ -940,6 +941,9 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     forgetMoves();
     changedAll_ = false;
     paintedSurface_ = &surface;
+    const bool nothing = own.empty() && std::all_of(areas.begin(), areas.end(),
+                                                    [](const Rect& r) { return r.isEmpty(); });
+    if (nothing) return out;  // a turn that changed nothing on screen costs no context
     auto ctx = surface.context();
     // The parts one view paints alone, painted together (a column and the rows beside an icon).
     for (size_t i = 0; i < own.size();) {
@@ -957,7 +961,12 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
         if (!parts.empty()) {
             ctx->save();
             ctx->clipToRects(parts);
-            if (!own[i].under.isClear()) ctx->fillRect(box, own[i].under);
+            if (!own[i].under.isClear()) {
+                ctx->setFillColor(own[i].under);
+                ctx->beginPath();
+                for (const Rect& r : parts) ctx->addRect(r);
+                ctx->fillPath();
+            }
             paintAlone(static_cast<View&>(*own[i].view), *ctx, box);
             ctx->restore();
         }

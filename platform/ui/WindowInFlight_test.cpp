@@ -115,6 +115,50 @@ TEST_F(InFlightRepaintTest, AFlashingTilePaintsOnlyItsOwnAreaOnEveryFrame) {
     EXPECT_EQ(differingFromWhole(), 0u);
 }
 
+// A label that counts its drawings.
+class CountingLabel : public Label {
+  public:
+    using Label::Label;
+    int drawn = 0;
+    void draw(GraphicsContext& g, const Rect& rect) override {
+        ++drawn;
+        Label::draw(g, rect);
+    }
+};
+
+TEST_F(InFlightRepaintTest, AFadingLabelIsDrawnOnceAndCopiedAtEachFramesAlpha) {
+    auto name = std::make_shared<CountingLabel>(Rect{0, 8, 67.5, 20});
+    name->setText("现货黄金");
+    name->setTextColor(Color::rgb(217, 216, 216));
+    tile->addSubview(name);
+    (void)paintFrame();
+    name->drawn = 0;
+    flash();
+    for (int i = 0; i < 20; ++i) {
+        loop.advance(milliseconds(20));
+        (void)paintFrame();
+    }
+    EXPECT_EQ(name->drawn, 2);  // into its copy, and at rest after the flash
+    EXPECT_EQ(name->keptDrawing(), nullptr);
+    EXPECT_EQ(differingFromWhole(), 0u);
+    // Its copy at half the alpha shows what drawing it at half the alpha shows.
+    Surface copied(640, 960, 2.0), drawn(640, 960, 2.0);
+    View::animate(1, [this] { tile->setAlpha(0); });
+    loop.advance(milliseconds(500));  // half way
+    ASSERT_TRUE(name->keepsDrawing());
+    window->paint(*copied.context());
+    loop.advance(seconds(1));
+    tile->setAlpha(0.5);  // at rest at the same alpha
+    ASSERT_FALSE(name->keepsDrawing());
+    window->paint(*drawn.context());
+    int worst = 0;
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 640 * 4; ++x)
+            worst = std::max(worst, std::abs(int(copied.data()[y * copied.stride() + x]) -
+                                             int(drawn.data()[y * drawn.stride() + x])));
+    EXPECT_LE(worst, 2);
+}
+
 // A view that slides, grows, leaves or hides while it is in flight, or whose animation is
 // replaced by another: where it was drawn is painted again, and where it goes.
 TEST_F(InFlightRepaintTest, WhereAViewInFlightWasAndIsDrawnIsPaintedWhateverHappensToIt) {
