@@ -408,6 +408,8 @@ bool paintsIn(const View& v, Point at, const Rect& box) {
 constexpr size_t kMaxMovedViews = 8;
 // An area of fewer pixels than this is painted in one piece.
 constexpr double kSmallArea = 64 * 64;
+// Areas whose box is at most this many times what they cover are painted in one pass.
+constexpr double kCloseAreas = 1.5;
 
 }  // namespace
 
@@ -972,16 +974,35 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
         }
         i = j;
     }
+    const auto inPixels = [scale](const Rect& r) {
+        return Rect{r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale}.integral();
+    };
+    // Areas that lie close together (the tiles of a strip flashing at once) are painted in one
+    // pass through a clip of their rects: what lies between them is little.
+    std::vector<Rect> parts;
+    Rect box;
+    double sum = 0;
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;
+        parts.push_back(area);
+        box = box.unionWith(area);
+        sum += area.width() * area.height();
+    }
+    if (parts.size() > 1 && box.width() * box.height() <= kCloseAreas * sum) {
+        ctx->save();
+        ctx->clipToRects(parts);
+        paintArea(*ctx, box);
+        ctx->restore();
+        for (const Rect& area : parts) out.painted.push_back(inPixels(area));
+        return out;
+    }
+    for (const Rect& area : parts) {
         for (const Rect& piece : paintPieces(area, scale)) {
             ctx->save();
             ctx->clipToRect(piece);
             paintArea(*ctx, piece);
             ctx->restore();
-            out.painted.push_back(Rect{piece.x() * scale, piece.y() * scale, piece.width() * scale,
-                                       piece.height() * scale}
-                                      .integral());
+            out.painted.push_back(inPixels(piece));
         }
     }
     return out;

@@ -174,6 +174,30 @@ TEST_F(RepaintTest, AnOpaqueViewOverMostOfAnAreaLeavesOutWhatLiesUnderItThere) {
     expectKeptIsWhole();
 }
 
+TEST_F(RepaintTest, MarksCloseTogetherArePaintedInOnePassAndFarApartEachAlone) {
+    auto under = std::make_shared<CountingView>(Rect{0, 0, 320, 480});
+    page->insertSubview(under, 0);
+    std::vector<std::shared_ptr<Label>> tiles;
+    for (int i = 0; i < 4; ++i) {
+        auto t = std::make_shared<Label>(Rect{10 + 77.5 * i, 300, 67.5, 67.5});
+        t->setText("245.51");
+        page->addSubview(t);
+        tiles.push_back(t);
+    }
+    (void)window->paintChanges(kept);
+    under->drawn = 0;
+    for (auto& t : tiles) t->setText("245.52");
+    EXPECT_EQ(window->paintChanges(kept).size(), 4u);
+    EXPECT_EQ(under->drawn, 1);  // one pass for the four
+    expectKeptIsWhole();
+    under->drawn = 0;
+    tiles[0]->setText("1");
+    label->setText("2");  // far above
+    EXPECT_EQ(window->paintChanges(kept).size(), 2u);
+    EXPECT_EQ(under->drawn, 2);
+    expectKeptIsWhole();
+}
+
 // A ticker line in a strip that clips it (as the live room's news line): black, wider than
 // the strip, stepping left a point at a time.
 struct TickerStrip {
