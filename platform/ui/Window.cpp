@@ -630,7 +630,8 @@ void Window::markViewsInFlight() {
             if (!w && finished) atRest.push_back(v);
             continue;
         }
-        const Rect now = v->presentedExtentInWindow();
+        // An in-flight scroll offset is not drawn (the model offset is): nothing moves.
+        const Rect now = f && (f->frame || f->alpha) ? v->presentedExtentInWindow() : Rect{};
         if (!now.isEmpty()) {
             setNeedsDisplayInWindow(now);
             if (!finished) shown.push_back(now);

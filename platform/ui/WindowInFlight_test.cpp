@@ -203,6 +203,19 @@ TEST_F(InFlightRepaintTest, WhereAViewInFlightWasAndIsDrawnIsPaintedWhateverHapp
     }
 }
 
+TEST_F(InFlightRepaintTest, AnAnimatedScrollOffsetIsPaintedOnceAsItIsDrawn) {
+    // The offset is drawn at its new value at once: nothing to paint while it is in flight.
+    View::animate(0.5, [this] { page->setBounds({{0, 40}, page->bounds().size}); });
+    loop.advance(milliseconds(20));
+    EXPECT_GT(paintFrame().pixels, 0);
+    for (int i = 0; i < 30; ++i) {
+        loop.advance(milliseconds(20));
+        EXPECT_EQ(paintFrame().pixels, 0) << i;
+    }
+    EXPECT_FALSE(holds(*page));
+    EXPECT_EQ(differingFromWhole(), 0u);
+}
+
 TEST_F(InFlightRepaintTest, AViewThatGoesInFlightLeavesNoRecordBehind) {
     {
         auto gone = std::make_shared<View>(Rect{0, 0, 10, 10});
