@@ -3,6 +3,12 @@
 // picture equals a whole paint at every frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include "platform/foundation/TestLoop.h"
 #include "platform/render/Surface.h"
 #include "platform/ui/Animation.h"
