@@ -174,6 +174,12 @@ void CairoGraphicsContext::clipToRect(const Rect& r) {
     cairo_clip(cr_);
 }
 
+void CairoGraphicsContext::clipToRects(const std::vector<Rect>& rects) {
+    cairo_new_path(cr_);
+    for (const Rect& r : rects) cairo_rectangle(cr_, r.x(), r.y(), r.width(), r.height());
+    cairo_clip(cr_);  // an empty path clips everything away
+}
+
 void CairoGraphicsContext::clipToRoundedRect(const Rect& r, double radius) {
     cairo_new_path(cr_);
     addRoundedRect(r, radius);

@@ -28,6 +28,7 @@ class CairoGraphicsContext final : public GraphicsContext {
     void rotate(double radians) override;
     void clipToRect(const Rect& rect) override;
     void clipToRoundedRect(const Rect& rect, double radius) override;
+    void clipToRects(const std::vector<Rect>& rects) override;
     void setFillColor(const Color& color) override;
     void setStrokeColor(const Color& color) override;
     void setLineWidth(double width) override;

@@ -75,6 +75,27 @@ TEST(CairoGraphicsContext, TransformClipAlphaAndRestore) {
     ctx->restore();  // unbalanced: ignored
 }
 
+TEST(CairoGraphicsContext, AClipToSeveralRectsLetsPaintThroughInEachAndNowhereElse) {
+    Surface s(100, 100, 1);
+    s.clear(Color::white());
+    auto ctx = s.context();
+    ctx->save();
+    ctx->clipToRect(Rect(0, 0, 95, 100));
+    ctx->clipToRects({Rect(10, 10, 5, 80), Rect(90, 0, 10, 1)});
+    ctx->fillRect(Rect(0, 0, 100, 100), Color::blue());
+    ctx->restore();
+    EXPECT_TRUE(s.pixel(12, 50).nearly(Color::blue()));
+    EXPECT_TRUE(s.pixel(92, 0).nearly(Color::blue()));
+    EXPECT_TRUE(s.pixel(96, 0).nearly(Color::white()));  // outside the clip before
+    EXPECT_TRUE(s.pixel(50, 0).nearly(Color::white()));  // between the two
+    EXPECT_TRUE(s.pixel(92, 1).nearly(Color::white()));
+    ctx->save();
+    ctx->clipToRects({});
+    ctx->fillRect(Rect(0, 0, 100, 100), Color::red());
+    ctx->restore();
+    EXPECT_TRUE(s.pixel(50, 50).nearly(Color::white()));
+}
+
 TEST(CairoGraphicsContext, LinesWithoutAntialiasAreCrisp) {
     Surface s(40, 40, 1);
     s.clear(Color::white());

@@ -43,6 +43,9 @@ class GraphicsContext {
     // Intersects the clip with a rect (or rounded rect) in current coordinates.
     virtual void clipToRect(const Rect& rect) = 0;
     virtual void clipToRoundedRect(const Rect& rect, double radius) = 0;
+    // Intersects the clip with the union of a few rects (several small parts painted in one
+    // go). None: nothing is left.
+    virtual void clipToRects(const std::vector<Rect>& rects) = 0;
     virtual void setFillColor(const Color& color) = 0;
     virtual void setStrokeColor(const Color& color) = 0;
     virtual void setLineWidth(double width) = 0;

@@ -66,6 +66,13 @@ void RecordingGraphicsContext::clipToRect(const Rect& rect) {
     state_.clip = state_.clip ? state_.clip->intersection(r) : r;
 }
 
+void RecordingGraphicsContext::clipToRects(const std::vector<Rect>& rects) {
+    // The box around them: the recording keeps one rect of clip.
+    Rect box;
+    for (const Rect& r : rects) box = box.unionWith(r);
+    clipToRect(box);
+}
+
 void RecordingGraphicsContext::clipToRoundedRect(const Rect& rect, double) {
     clipToRect(rect);
 }

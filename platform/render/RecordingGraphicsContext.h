@@ -83,6 +83,7 @@ class RecordingGraphicsContext final : public GraphicsContext {
     void rotate(double radians) override;
     void clipToRect(const Rect& rect) override;
     void clipToRoundedRect(const Rect& rect, double radius) override;
+    void clipToRects(const std::vector<Rect>& rects) override;
     void setFillColor(const Color& color) override { state_.fill = color; }
     void setStrokeColor(const Color& color) override { state_.stroke = color; }
     void setLineWidth(double width) override { state_.lineWidth = width; }

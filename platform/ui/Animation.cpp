@@ -1,5 +1,6 @@
 #include "platform/ui/Animation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -20,7 +21,8 @@ std::vector<Transaction>& stack() {
     return s;
 }
 int gRunning = 0;
-int gClockDrawing = 0;  // views drawing from the clock
+std::vector<View*> gInFlight;  // views with an in-flight record (not owned)
+int gClockDrawing = 0;         // views drawing from the clock
 
 Transaction* current() {
     auto& s = stack();
@@ -73,10 +75,12 @@ double View::InFlight::progress() const {
 }
 
 View::InFlight& View::makeInFlight() {
+    if (!inFlight_) Animation::noteInFlight(*this);
     inFlight_ = std::make_unique<InFlight>();
     return *inFlight_;
 }
 void View::clearInFlight() {
+    if (inFlight_) Animation::forgetInFlight(*this);
     inFlight_.reset();
 }
 
@@ -160,6 +164,19 @@ void Animation::willChangeAlpha(View& v, double from) {
 
 int Animation::runningCount() {
     return gRunning;
+}
+
+const std::vector<View*>& Animation::viewsInFlight() {
+    return gInFlight;
+}
+
+void Animation::noteInFlight(View& v) {
+    gInFlight.push_back(&v);
+}
+
+void Animation::forgetInFlight(View& v) {
+    auto it = std::find(gInFlight.begin(), gInFlight.end(), &v);
+    if (it != gInFlight.end()) gInFlight.erase(it);
 }
 
 void Animation::beginClockDrawing() {

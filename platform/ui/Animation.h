@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <vector>
 
 #include "platform/foundation/Clock.h"
 #include "platform/render/Geometry.h"
@@ -29,6 +30,8 @@ struct View::InFlight {
     double fromAlpha = 1;
     // 0..1 of the way at now; 1 when done.
     double progress() const;
+    // Drawn at the model values now (the animation's time has passed).
+    bool finished() const { return progress() >= 1; }
 };
 
 class Animation {
@@ -59,6 +62,11 @@ class Animation {
 
     // Number of animations whose completion has not run yet.
     static int runningCount();
+    // The views that have an in-flight record (an animation of their frame, bounds or alpha
+    // that runs, or that has finished and was not yet painted at rest since), in the order
+    // their records were made. A window marks where each of its own is drawn at every paint,
+    // rather than painting everything while something moves.
+    static const std::vector<View*>& viewsInFlight();
 
     // Views that draw from the clock rather than from their state (a turning wheel) count
     // themselves here while they turn, stepping at most once every kClockStep: a window
@@ -67,6 +75,12 @@ class Animation {
     static void beginClockDrawing();
     static void endClockDrawing();
     static int clockDrawingCount();
+
+  private:
+    friend class View;
+    // A view's record was made, or it goes (with the view, or painted at rest).
+    static void noteInFlight(View& v);
+    static void forgetInFlight(View& v);
 };
 
 }  // namespace platform

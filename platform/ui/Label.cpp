@@ -29,6 +29,13 @@ void Label::setAttributedText(const AttributedText& t) {
     setNeedsDisplay();
 }
 
+bool Label::keepsDrawing() const {
+    if (bounds().width() > kKeptWidth) return true;
+    for (const View* v = this; v; v = v->superviewPtr())
+        if (v->inFlight() && v->presentationAlpha() != v->alpha()) return true;
+    return false;
+}
+
 Rect Label::drawingExtent() const {
     const Rect b = bounds();
     if (textShadowColor_.isClear()) return b;

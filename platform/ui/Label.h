@@ -95,8 +95,9 @@ class Label : public View {
     void draw(GraphicsContext& g, const Rect& rect) override;
     Rect drawingExtent() const override;
     // A label far wider than a screen (a crawling ticker) keeps its drawing: moving it then
-    // copies what is seen rather than laying out its whole text again.
-    bool keepsDrawing() const override { return bounds().width() > kKeptWidth; }
+    // copies what is seen rather than laying out its whole text again. So does one that an
+    // animation fades (a quote tile's flash): each frame copies its text at the frame's alpha.
+    bool keepsDrawing() const override;
     static constexpr double kKeptWidth = 1200;
     std::string displayText() const override { return text_; }
     const char* className() const override { return "Label"; }

@@ -134,12 +134,33 @@ Rect View::paintedExtent() const {
     return toSuperview(*this, subtreeExtent(*this));
 }
 
+Rect View::presentedExtentInWindow() const {
+    // What it draws (at its in-flight size too), then up through the in-flight frames.
+    const Rect f = presentationFrame();
+    Rect r = subtreeExtent(*this).unionWith(Rect{boundsOrigin_, f.size}.inset(-1, -1));
+    for (const View* v = this;; v = v->superview_) {
+        if (v->hidden_) return {};
+        const View* up = v->superview_;
+        if (!up) {
+            if (!dynamic_cast<const Window*>(v)) return {};
+            return r.offset(-v->boundsOrigin_.x, -v->boundsOrigin_.y);
+        }
+        const Rect pf = v->presentationFrame();
+        r = r.offset(pf.x() - v->boundsOrigin_.x, pf.y() - v->boundsOrigin_.y);
+        if (!v->transform_.isIdentity()) r = transformedBox(r, pf, v->transform_);
+        if (up->clipsToBounds_)
+            r = r.intersection(Rect{up->boundsOrigin_, up->presentationFrame().size});
+        if (r.isEmpty()) return {};
+    }
+}
+
 std::shared_ptr<View> View::superview() const {
     if (!superview_) return nullptr;
     return std::static_pointer_cast<View>(superview_->weak_from_this().lock());
 }
 View::View(const Rect& frame) : frame_(frame) {}
 View::~View() {
+    if (inFlight_) Animation::forgetInFlight(*this);
     for (auto& s : subviews_) s->superview_ = nullptr;
     for (auto& g : gestures_) g->attachTo(nullptr);
 }

@@ -172,6 +172,11 @@ class View : public Responder {
     // values of a running animation.
     Rect presentationFrame() const;
     double presentationAlpha() const;
+    // Where the view and its visible subviews are drawn now, with the in-flight frames of it
+    // and the views it lies in, in window coordinates and cut by the views above that clip;
+    // empty when it or a view it lies in is hidden, or it is in no window. A window marks it
+    // at each paint while the view is in flight.
+    Rect presentedExtentInWindow() const;
 
     // --- Touches ---
     // The deepest visible, interactive view under p (p in this view's bounds).

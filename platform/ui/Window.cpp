@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "platform/render/GraphicsContext.h"
 #include "platform/render/Surface.h"
@@ -326,9 +327,57 @@ Rect innerPixels(const Rect& r, double scale) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The whole pixels (at scale) that r (points) touches.
+Rect outerPixels(const Rect& r, double scale) {
+    const double x0 = std::floor(r.minX() * scale + 1e-6), y0 = std::floor(r.minY() * scale + 1e-6);
+    const double x1 = std::ceil(r.maxX() * scale - 1e-6);
+    const double y1 = std::ceil(r.maxY() * scale - 1e-6);
+    if (x1 <= x0 || y1 <= y0) return {};
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// A rect of whole pixels in points.
+Rect inPoints(const Rect& px, double scale) {
+    return {px.x() / scale, px.y() / scale, px.width() / scale, px.height() / scale};
+}
+
+// r less what `cover` takes of it, when that leaves one rect (the cover lies along a whole
+// edge of r, or away from it); false when it does not, or nothing is left.
+bool cutAlongEdge(Rect& r, const Rect& cover) {
+    if (!cover.intersects(r)) return true;
+    const bool allDown = cover.minY() <= r.minY() && cover.maxY() >= r.maxY();
+    const bool allAcross = cover.minX() <= r.minX() && cover.maxX() >= r.maxX();
+    if (allDown && cover.minX() <= r.minX())
+        r = {cover.maxX(), r.y(), r.maxX() - cover.maxX(), r.height()};
+    else if (allDown && cover.maxX() >= r.maxX())
+        r = {r.x(), r.y(), cover.minX() - r.x(), r.height()};
+    else if (allAcross && cover.minY() <= r.minY())
+        r = {r.x(), cover.maxY(), r.width(), r.maxY() - cover.maxY()};
+    else if (allAcross && cover.maxY() >= r.maxY())
+        r = {r.x(), r.y(), r.width(), cover.minY() - r.y()};
+    else
+        return false;
+    return r.width() > 0 && r.height() > 0;
+}
+
 // Whether a view is drawn elsewhere than its model frame or alpha say (an animation's).
 bool inMotion(const View& v) {
     return v.presentationFrame() != v.frame() || v.presentationAlpha() != v.alpha();
+}
+
+// Whether v, at rest, hides every pixel wholly inside its frame with its own drawing and
+// draws nothing outside it: an opaque square with nothing sticking out.
+bool hidesItsSquare(const View& v) {
+    if (v.isHidden() || inMotion(v) || v.alpha() < 1 || !v.transform().isIdentity() ||
+        v.backgroundColor().a < 1 || v.cornerRadius() > 0 || v.shadow().opacity > 0)
+        return false;
+    if (v.clipsToBounds()) return true;
+    const Rect b = v.bounds();
+    const auto within = [&b](const Rect& r) { return r.isEmpty() || b.contains(r); };
+    if (!within(v.drawingExtent())) return false;
+    for (const auto& sub : v.subviews())
+        if (!sub->isHidden() && !within(sub->paintedExtent())) return false;
+    return true;
 }
 
 // Whether v (its superview's bounds' origin at `at` in the window) or its subviews may paint
@@ -357,6 +406,10 @@ bool paintsIn(const View& v, Point at, const Rect& box) {
 
 // More moved views than this between two paints (a layout) are painted as marked.
 constexpr size_t kMaxMovedViews = 8;
+// An area of fewer pixels than this is painted in one piece.
+constexpr double kSmallArea = 64 * 64;
+// Areas whose box is at most this many times what they cover are painted in one pass.
+constexpr double kCloseAreas = 1.5;
 
 }  // namespace
 
@@ -372,6 +425,9 @@ std::vector<Rect> Window::paintPieces(const Rect& area, double scale) const {
     // An opaque view over most of the area (the stage of a room under its chat): its part is
     // painted apart, so that what lies under the view is left out there, and the rest around
     // it. The pieces lie on whole pixels, so that their edges meet.
+    // A thin or small area (a line's edge) is painted as it is: looking for a cover there
+    // costs more than leaving out what lies under one would save.
+    if (area.width() * area.height() * scale * scale < kSmallArea) return {area};
     Rect cover;
     largestPartialCover(*this, {}, bounds(), area, cover);
     if (cover.width() * cover.height() < area.width() * area.height() / 2) return {area};
@@ -461,6 +517,7 @@ void Window::paintView(View& v, GraphicsContext& g, const Rect* area, Point orig
             g.drawKept(v.keptDrawing(), v.keptDrawingFresh(), v.drawingExtent(),
                        [&v, &b](GraphicsContext& kept) { v.draw(kept, b); });
         } else {
+            if (v.keptDrawing()) v.keptDrawing().reset();  // kept no longer (a fade ended)
             v.draw(g, b);
         }
     }
@@ -561,6 +618,31 @@ void Window::didMoveView(View&) {
     moving_ = -1;
 }
 
+void Window::markViewsInFlight() {
+    std::vector<Rect> shown;
+    std::vector<View*> atRest;
+    for (View* v : Animation::viewsInFlight()) {
+        const View::InFlight* f = v->inFlight();
+        const bool finished = !f || f->finished();
+        Window* w = v->window();
+        if (w != this) {
+            // At rest outside any window: nothing of it is left to paint.
+            if (!w && finished) atRest.push_back(v);
+            continue;
+        }
+        // An in-flight scroll offset is not drawn (the model offset is): nothing moves.
+        const Rect now = f && (f->frame || f->alpha) ? v->presentedExtentInWindow() : Rect{};
+        if (!now.isEmpty()) {
+            setNeedsDisplayInWindow(now);
+            if (!finished) shown.push_back(now);
+        }
+        if (finished) atRest.push_back(v);  // painted at rest now
+    }
+    for (const Rect& r : inFlightShown_) setNeedsDisplayInWindow(r);
+    inFlightShown_ = std::move(shown);
+    for (View* v : atRest) v->clearInFlight();
+}
+
 void Window::forgetMoves() {
     moved_.clear();
     moving_ = -1;
@@ -580,17 +662,21 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     if (!alive || m.marks.empty()) return false;
     const View& v = *m.ptr;
     if (v.window() != this) return false;
-    // Its own opaque square, all it draws inside it, at rest (a view in flight has the
-    // whole window painted anyway).
+    // Its own square, opaque or clear, all it draws inside it, at rest (a view in flight is
+    // painted where it is drawn anyway).
+    const Color& bg = v.backgroundColor();
     if (v.isHidden() || inMotion(v) || v.alpha() < 1 || !v.transform().isIdentity() ||
-        v.backgroundColor().a < 1 || v.cornerRadius() > 0 || v.shadow().opacity > 0 ||
+        (bg.a < 1 && !bg.isClear()) || v.cornerRadius() > 0 || v.shadow().opacity > 0 ||
         v.drawingExtent() != v.bounds())
         return false;
     if (!v.clipsToBounds())
         for (const auto& sub : v.subviews())
             if (!sub->isHidden()) return false;
     // The views it lies in neither fade, turn nor draw over it (a border); what they cut it to.
+    // A clear view shows over the first of them that is opaque, a plain square of one colour,
+    // the views on the way drawing nothing.
     Rect clip = bounds();
+    const View* backing = bg.a >= 1 ? &v : nullptr;
     for (const View* a = v.superviewPtr(); a != this; a = a->superviewPtr()) {
         if (!a || a->isHidden() || inMotion(*a) || a->alpha() < 1 || !a->transform().isIdentity() ||
             (a->borderWidth() > 0 && !a->borderColor().isClear()))
@@ -599,20 +685,43 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
             if (a->cornerRadius() > 0) return false;
             clip = clip.intersection(a->frameInWindow());
         }
+        if (backing) continue;
+        const Color& c = a->backgroundColor();
+        if (!a->drawsNothing() || a->shadow().opacity > 0 || (c.a < 1 && !c.isClear()))
+            return false;
+        if (c.a >= 1) {
+            if (a->cornerRadius() > 0) return false;
+            backing = a;
+            clip = clip.intersection(a->frameInWindow());
+        }
     }
+    if (!backing) return false;
     const Rect box = movedArea(m);
-    // Nothing drawn over it: no view after it or after the views it lies in reaches the area
-    // (looked at again only after something else changed, or for a larger area).
+    // Nothing drawn over it but opaque squares that hide what they cover (an icon at the end
+    // of the strip): no other view after it or after the views it lies in reaches the area.
+    // Nothing drawn under it over the square it shows over: no view before it there. Looked
+    // at again only after something else changed, or for a larger area.
     if (clearOver_ != &v || !clearOverArea_.contains(box)) {
         clearOver_ = nullptr;
+        clearOverCovers_.clear();
+        clearOverUnder_.clear();
+        const Rect shows = box.intersection(clip);
+        bool underToLook = backing != &v;
         for (const View* n = &v; n != this; n = n->superviewPtr()) {
             const View* up = n->superviewPtr();
             const auto& subs = up->subviews();
             auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
             if (it == subs.end()) return false;
             const Point at = up->convertPoint({}, nullptr);
-            for (++it; it != subs.end(); ++it)
-                if (paintsIn(**it, at, box)) return false;
+            for (auto b = subs.begin(); underToLook && b != it; ++b)
+                if (paintsIn(**b, at, shows)) return false;
+            if (up == backing) underToLook = false;
+            for (++it; it != subs.end(); ++it) {
+                if (!paintsIn(**it, at, box)) continue;
+                if (!hidesItsSquare(**it)) return false;
+                clearOverCovers_.push_back(
+                    {(*it)->frame().offset(at.x, at.y), (*it)->isDescendantOf(backing)});
+            }
         }
         clearOver_ = &v;
         clearOverArea_ = box;
@@ -625,37 +734,156 @@ bool Window::moveInSurface(const MovedView& m, Surface& surface,
     const double mx = (now.x() - m.from.x()) * scale, my = (now.y() - m.from.y()) * scale;
     if (!nearlyEqual(mx, std::round(mx)) || !nearlyEqual(my, std::round(my))) return false;
     const int dx = int(std::lround(mx)), dy = int(std::lround(my));
-    // The pixels that showed only the view before (the edges of a view off the pixel grid
-    // show what lies under it too) and show only it now.
+    // The whole pixels that show only the view over its square, in what it lies in (the edges
+    // of a view off the pixel grid show what lies under it too). A clear view moving along
+    // the edges of its square that lie off the pixel grid (a bar at y 89.1) has the pixels
+    // those edges partly cover as well, when one plain colour lies under them all along:
+    // they show the view over the square over that colour alone.
     const Rect pixels{0, 0, double(surface.pixelWidth()), double(surface.pixelHeight())};
-    const Rect from = innerPixels(m.from.intersection(clip), scale).intersection(pixels);
-    const Rect to = innerPixels(now.intersection(clip), scale)
-                        .intersection(from.offset(dx, dy))
-                        .intersection(pixels);
+    Rect region = innerPixels(clip, scale).intersection(pixels);
+    if (region.isEmpty()) return false;
+    const bool clear = backing != &v;
+    const bool alongX = clear && dy == 0 && dx != 0, alongY = clear && dx == 0 && dy != 0;
+    Color under = Color::clear();
+    const auto offGrid = [scale](double e) {
+        return !nearlyEqual(e * scale, std::round(e * scale));
+    };
+    // One partly covered row or column of pixels along an edge of the clip that is the
+    // square's own edge, under which lies the colour found for the others.
+    const auto takeEdge = [&](double edge, double squareEdge, const Rect& px) {
+        if (!offGrid(edge) || !nearlyEqual(edge, squareEdge)) return;
+        const Rect in = px.intersection(pixels);
+        if (in.isEmpty()) return;
+        // What lies under is looked at once while nothing else changes.
+        auto known = std::find_if(clearOverUnder_.begin(), clearOverUnder_.end(),
+                                  [&in](const auto& k) { return k.first == in; });
+        if (known == clearOverUnder_.end()) {
+            Color c;
+            const bool plain = plainUnder(*backing, in, scale, c);
+            clearOverUnder_.push_back({in, plain ? std::optional<Color>(c) : std::nullopt});
+            known = clearOverUnder_.end() - 1;
+        }
+        const std::optional<Color> c = known->second;
+        if (!c || (!under.isClear() && *c != under)) return;
+        under = *c;
+        region = region.unionWith(in);
+    };
+    const Rect square = backing->frameInWindow();
+    if (alongX) {
+        const Rect r = region;
+        takeEdge(clip.minY(), square.minY(),
+                 {r.x(), std::floor(clip.minY() * scale), r.width(), 1});
+        takeEdge(clip.maxY(), square.maxY(),
+                 {r.x(), std::floor(clip.maxY() * scale), r.width(), 1});
+    } else if (alongY) {
+        const Rect r = region;
+        takeEdge(clip.minX(), square.minX(),
+                 {std::floor(clip.minX() * scale), r.y(), 1, r.height()});
+        takeEdge(clip.maxX(), square.maxX(),
+                 {std::floor(clip.maxX() * scale), r.y(), 1, r.height()});
+    }
+    // Off the squares over it, which must leave one rect. What they hide wholly needs no
+    // paint; where the squares in the one it shows over lie, that one paints them.
+    Rect ownArea = region;
+    std::vector<Rect> hidden;  // in points: the whole pixels the squares over it hide
+    for (const CoverOver& c : clearOverCovers_) {
+        const Rect touched = outerPixels(c.frame, scale);
+        if (!cutAlongEdge(region, touched)) return false;
+        if (!c.inSquare && !cutAlongEdge(ownArea, touched)) ownArea = {};
+        const Rect h = innerPixels(c.frame, scale);
+        if (!h.isEmpty()) hidden.push_back(inPoints(h, scale));
+    }
+    // Its pixels: the whole ones inside it, and across the way it moves those its edges
+    // partly cover (a clear view's show what lies under it in the region then).
+    const auto span = [&](const Rect& r) {
+        const Rect in = innerPixels(r, scale), out = outerPixels(r, scale);
+        if (in.isEmpty()) return Rect{};
+        if (alongX) return Rect{in.x(), out.y(), in.width(), out.height()};
+        if (alongY) return Rect{out.x(), in.y(), out.width(), in.height()};
+        return in;
+    };
+    // The pixels that showed only the view before and show only it now.
+    const Rect from = span(m.from).intersection(region);
+    const Rect to = span(now).intersection(region).intersection(from.offset(dx, dy));
     if (to.isEmpty()) return false;
     if (dx != 0 || dy != 0) {
         surface.movePixels(to.offset(-dx, -dy), dx, dy);
         moves.push_back({to.offset(-dx, -dy), dx, dy});
     }
-    const Rect moved{to.x() / scale, to.y() / scale, to.width() / scale, to.height() / scale};
-    // The whole pixels that show only the view now: what the move uncovered there is the
-    // view's alone to paint (a crawling line's new column), without the views around it.
-    const Rect alone = innerPixels(now.intersection(clip), scale).intersection(pixels);
-    const Rect aloneInPoints{alone.x() / scale, alone.y() / scale, alone.width() / scale,
-                             alone.height() / scale};
-    std::vector<Rect> rest;
-    for (const Rect& r : m.marks)
-        for (const Rect& part : outside(r, moved)) addArea(rest, part);
-    for (const Rect& part : rest) {
-        const Rect px{std::floor(part.minX() * scale), std::floor(part.minY() * scale),
-                      std::ceil(part.maxX() * scale) - std::floor(part.minX() * scale),
-                      std::ceil(part.maxY() * scale) - std::floor(part.minY() * scale)};
-        if (!alone.isEmpty() && alone.contains(px.intersection(pixels))) {
-            own.push_back({alive, part.intersection(aloneInPoints)});
-        } else {
-            addArea(areas, part);
+    const Rect moved = inPoints(to, scale);
+    // What the move uncovered is painted without the views around: an opaque view's in the
+    // whole pixels that show only it now (a crawling line's new column), a clear one's by
+    // its square wherever that alone shows, over the colour under the square's edges. The
+    // rest of its marks, but what the squares over it hide, is painted as marked.
+    const Rect alone = clear ? ownArea : innerPixels(now, scale).intersection(ownArea);
+    const std::shared_ptr<Responder> painter =
+        clear ? const_cast<View*>(backing)->weak_from_this().lock() : alive;
+    for (const Rect& r : m.marks) {
+        for (const Rect& part : outside(r, moved)) {
+            std::vector<Rect> pieces{part};
+            for (const Rect& h : hidden) {
+                std::vector<Rect> left;
+                for (const Rect& p : pieces)
+                    for (const Rect& q : outside(p, h)) left.push_back(q);
+                pieces = std::move(left);
+            }
+            for (const Rect& piece : pieces) {
+                const Rect mine = painter ? outerPixels(piece, scale).intersection(alone) : Rect{};
+                if (mine.isEmpty()) {
+                    addArea(areas, piece);
+                    continue;
+                }
+                const Rect minePoints = inPoints(mine, scale);
+                own.push_back({painter, minePoints, under});
+                for (const Rect& q : outside(piece, minePoints)) addArea(areas, q);
+            }
         }
     }
+    return true;
+}
+
+bool Window::plainUnder(const View& square, const Rect& px, double scale, Color& colour) const {
+    const Rect r = inPoints(px, scale);
+    for (const View* n = &square; n != this; n = n->superviewPtr()) {
+        const View* up = n->superviewPtr();
+        if (!up) return false;
+        const auto& subs = up->subviews();
+        auto it = std::find_if(subs.begin(), subs.end(), [n](auto& s) { return s.get() == n; });
+        if (it == subs.end()) return false;
+        const Point at = up->convertPoint({}, nullptr);
+        // The nearest view under it that paints there decides: a plain opaque square over all
+        // of it, drawing nothing else there.
+        for (auto b = std::make_reverse_iterator(it); b != subs.rend(); ++b) {
+            const View& s = **b;
+            if (!paintsIn(s, at, r)) continue;
+            if (!hidesItsSquare(s) || !s.drawsNothing() ||
+                !innerPixels(s.frame().offset(at.x, at.y), scale).contains(px))
+                return false;
+            const Rect b2 = s.bounds(), f = s.frame().offset(at.x, at.y);
+            const Point inner{f.x() - b2.x(), f.y() - b2.y()};
+            for (const auto& sub : s.subviews())
+                if (paintsIn(*sub, inner, r)) return false;
+            colour = s.backgroundColor();
+            return true;
+        }
+        // Else what it lies in: its background, drawing nothing else there.
+        if (up == this) break;
+        if (!up->drawsNothing() || up->shadow().opacity > 0 ||
+            (up->borderWidth() > 0 && !up->borderColor().isClear()))
+            return false;
+        const Color& c = up->backgroundColor();
+        if (c.a >= 1) {
+            if (up->cornerRadius() > 0 || !innerPixels(up->frameInWindow(), scale).contains(px))
+                return false;
+            colour = c;
+            return true;
+        }
+        if (!c.isClear()) return false;
+        if (up->clipsToBounds() && !innerPixels(up->frameInWindow(), scale).contains(px))
+            return false;
+    }
+    // The window's own background.
+    colour = backgroundColor().isClear() ? Color::black() : backgroundColor();
     return true;
 }
 
@@ -678,11 +906,12 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     const Size size = bounds().size;
     const double scale = surface.scale();
     if (paintedSurface_ != &surface) everything = true;
-    // Views in motion (an animation, a turning wheel) are painted whole, and once more
-    // after they stop.
-    const bool moving = Animation::runningCount() > 0 || Animation::clockDrawingCount() > 0;
-    if (moving || wasMoving_) everything = true;
-    wasMoving_ = moving;
+    // A view that draws from the clock (a turning wheel) has everything painted while it
+    // turns, and once more after it stops; a view in flight has where it goes painted.
+    const bool turning = Animation::clockDrawingCount() > 0;
+    if (turning || wasTurning_) everything = true;
+    wasTurning_ = turning;
+    markViewsInFlight();
     SurfaceChanges out;
     std::vector<Rect> areas;
     std::vector<OwnPaint> own;
@@ -715,28 +944,66 @@ SurfaceChanges Window::paintChangesWithMoves(Surface& surface, bool everything) 
     forgetMoves();
     changedAll_ = false;
     paintedSurface_ = &surface;
+    const bool nothing = own.empty() && std::all_of(areas.begin(), areas.end(),
+                                                    [](const Rect& r) { return r.isEmpty(); });
+    if (nothing) return out;  // a turn that changed nothing on screen costs no context
     auto ctx = surface.context();
-    for (const OwnPaint& o : own) {
-        const Rect& area = o.area;
-        if (area.isEmpty()) continue;
-        ctx->save();
-        ctx->clipToRect(area);
-        paintAlone(static_cast<View&>(*o.view), *ctx, area);
-        ctx->restore();
-        out.painted.push_back(
-            Rect{area.x() * scale, area.y() * scale, area.width() * scale, area.height() * scale}
-                .integral());
+    // The parts one view paints alone, painted together (a column and the rows beside an icon).
+    for (size_t i = 0; i < own.size();) {
+        std::vector<Rect> parts;
+        Rect box;
+        size_t j = i;
+        for (; j < own.size() && own[j].view == own[i].view && own[j].under == own[i].under; ++j) {
+            if (own[j].area.isEmpty()) continue;
+            parts.push_back(own[j].area);
+            box = box.unionWith(own[j].area);
+            out.painted.push_back(Rect{own[j].area.x() * scale, own[j].area.y() * scale,
+                                       own[j].area.width() * scale, own[j].area.height() * scale}
+                                      .integral());
+        }
+        if (!parts.empty()) {
+            ctx->save();
+            ctx->clipToRects(parts);
+            if (!own[i].under.isClear()) {
+                ctx->setFillColor(own[i].under);
+                ctx->beginPath();
+                for (const Rect& r : parts) ctx->addRect(r);
+                ctx->fillPath();
+            }
+            paintAlone(static_cast<View&>(*own[i].view), *ctx, box);
+            ctx->restore();
+        }
+        i = j;
     }
+    const auto inPixels = [scale](const Rect& r) {
+        return Rect{r.x() * scale, r.y() * scale, r.width() * scale, r.height() * scale}.integral();
+    };
+    // Areas that lie close together (the tiles of a strip flashing at once) are painted in one
+    // pass through a clip of their rects: what lies between them is little.
+    std::vector<Rect> parts;
+    Rect box;
+    double sum = 0;
     for (const Rect& area : areas) {
         if (area.isEmpty()) continue;
+        parts.push_back(area);
+        box = box.unionWith(area);
+        sum += area.width() * area.height();
+    }
+    if (parts.size() > 1 && box.width() * box.height() <= kCloseAreas * sum) {
+        ctx->save();
+        ctx->clipToRects(parts);
+        paintArea(*ctx, box);
+        ctx->restore();
+        for (const Rect& area : parts) out.painted.push_back(inPixels(area));
+        return out;
+    }
+    for (const Rect& area : parts) {
         for (const Rect& piece : paintPieces(area, scale)) {
             ctx->save();
             ctx->clipToRect(piece);
             paintArea(*ctx, piece);
             ctx->restore();
-            out.painted.push_back(Rect{piece.x() * scale, piece.y() * scale, piece.width() * scale,
-                                       piece.height() * scale}
-                                      .integral());
+            out.painted.push_back(inPixels(piece));
         }
     }
     return out;

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -79,12 +80,15 @@ class Window : public View {
     const std::vector<Rect>& changedAreas() const;
     // Lays out what needs it, then paints what changed into a surface of the window's size
     // that holds the last picture and forgets the marks: all of it when `everything`, when
-    // the surface is new to the window, and while views are in motion (an animation, a
-    // turning wheel) and once after. A view that has only moved since, by whole pixels, on
-    // its own opaque square inside views that neither fade nor turn it, with nothing drawn
-    // over it and no other mark where it was or goes (a crawling ticker line), has its
-    // pixels moved in the surface: only what the move uncovers is painted. Returns the
-    // pixel rects changed (empty: none).
+    // the surface is new to the window, and while a view draws from the clock (a turning
+    // wheel) and once after. A view in flight (an animation of its frame or alpha) has where
+    // it was drawn at the last paint and where it is drawn now painted, until it is painted
+    // at rest. A view that has only moved since, by whole pixels, inside views that neither
+    // fade nor turn it, with no other mark where it was or goes, on its own opaque square or
+    // clear over a plain opaque one with nothing else under it, and with nothing drawn over
+    // it but opaque squares along one of its edges (a crawling ticker line beside its icon),
+    // has its pixels moved in the surface: only what the move uncovers is painted. Returns
+    // the pixel rects changed (empty: none).
     std::vector<Rect> paintChanges(Surface& surface, bool everything = false);
     // The same, telling the moves apart from what was painted.
     SurfaceChanges paintChangesWithMoves(Surface& surface, bool everything = false);
@@ -130,10 +134,13 @@ class Window : public View {
         Rect from;
         std::vector<Rect> marks;
     };
-    // A part of a moved view that only the view shows: painted by the view alone.
+    // A part of a moved view that only it shows, or only the square it shows over (a clear
+    // view's): painted by that view alone, over the plain colour under the square's edges
+    // when there is one.
     struct OwnPaint {
         std::shared_ptr<Responder> view;
         Rect area;  // window coordinates
+        Color under = Color::clear();
     };
     // The moved view's pixels moved in the surface, if that shows what a paint would; adds
     // the move to `moves`, what is left to paint where only the view shows (what the move
@@ -141,9 +148,16 @@ class Window : public View {
     bool moveInSurface(const MovedView& m, Surface& surface,
                        std::vector<SurfaceChanges::Move>& moves, std::vector<OwnPaint>& own,
                        std::vector<Rect>& areas) const;
+    // Whether one plain colour lies under a square over a rect of whole pixels (at scale):
+    // the nearest view under it that paints there, or the view it lies in, is a plain opaque
+    // square over all of it; the colour then.
+    bool plainUnder(const View& square, const Rect& px, double scale, Color& colour) const;
     // The pixel box a moved view's marks and frames (before and after) lie in.
     Rect movedArea(const MovedView& m) const;
     void forgetMoves();
+    // Marks where the views in flight in this window were drawn at the last paint and are
+    // drawn now; forgets the records of those now at rest.
+    void markViewsInFlight();
 
     // Declared first, so that they outlive the views torn down with the window.
     std::vector<Rect> changed_;
@@ -153,6 +167,17 @@ class Window : public View {
     // in the window marks a change (what lies over it then stays as it was).
     mutable const View* clearOver_ = nullptr;
     mutable Rect clearOverArea_;
+    // The opaque squares over it there (window coordinates), and whether each lies in the
+    // square it shows over.
+    struct CoverOver {
+        Rect frame;
+        bool inSquare = false;
+    };
+    mutable std::vector<CoverOver> clearOverCovers_;
+    // Rows or columns of pixels along its square's edges, and the plain colour under each.
+    mutable std::vector<std::pair<Rect, std::optional<Color>>> clearOverUnder_;
+    // Where the views in flight were drawn at the last paint (window coordinates).
+    std::vector<Rect> inFlightShown_;
     int moving_ = -1;            // the index in moved_ of the view moving now, else -1
     bool movesDropped_ = false;  // too many moved views: their marks went to changed_
     mutable std::vector<Rect> changedWithMoves_;
@@ -161,7 +186,7 @@ class Window : public View {
     std::vector<std::weak_ptr<GestureRecognizer>> involved_;
     bool landscape_ = false;
     const void* paintedSurface_ = nullptr;  // the surface paintChanges painted last
-    bool wasMoving_ = false;                // views were in motion at the last paintChanges
+    bool wasTurning_ = false;               // a view drew from the clock at the last paintChanges
     int lastTapCount_ = 0;
     double lastTapTime_ = -10;
     Point lastTapPoint_;

@@ -174,6 +174,30 @@ TEST_F(RepaintTest, AnOpaqueViewOverMostOfAnAreaLeavesOutWhatLiesUnderItThere) {
     expectKeptIsWhole();
 }
 
+TEST_F(RepaintTest, MarksCloseTogetherArePaintedInOnePassAndFarApartEachAlone) {
+    auto under = std::make_shared<CountingView>(Rect{0, 0, 320, 480});
+    page->insertSubview(under, 0);
+    std::vector<std::shared_ptr<Label>> tiles;
+    for (int i = 0; i < 4; ++i) {
+        auto t = std::make_shared<Label>(Rect{10 + 77.5 * i, 300, 67.5, 67.5});
+        t->setText("245.51");
+        page->addSubview(t);
+        tiles.push_back(t);
+    }
+    (void)window->paintChanges(kept);
+    under->drawn = 0;
+    for (auto& t : tiles) t->setText("245.52");
+    EXPECT_EQ(window->paintChanges(kept).size(), 4u);
+    EXPECT_EQ(under->drawn, 1);  // one pass for the four
+    expectKeptIsWhole();
+    under->drawn = 0;
+    tiles[0]->setText("1");
+    label->setText("2");  // far above
+    EXPECT_EQ(window->paintChanges(kept).size(), 2u);
+    EXPECT_EQ(under->drawn, 2);
+    expectKeptIsWhole();
+}
+
 // A ticker line in a strip that clips it (as the live room's news line): black, wider than
 // the strip, stepping left a point at a time.
 struct TickerStrip {
@@ -299,8 +323,36 @@ TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaint
          },
          {}},
         {"its text changed", {}, [](TickerStrip& t) { t.line->setText("新的快讯 新的快讯"); }},
-        {"see-through",
-         [](TickerStrip& t, View&) { t.line->setBackgroundColor(Color::clear()); },
+        {"see-through over a view under it",
+         [](TickerStrip& t, View&) {
+             t.line->setBackgroundColor(Color::clear());
+             auto mark = std::make_shared<View>(Rect{100, 5, 20, 20});
+             mark->setBackgroundColor(Color::red());
+             t.strip->insertSubview(mark, 0);
+         },
+         {}},
+        {"see-through over a see-through strip",
+         [](TickerStrip& t, View&) {
+             t.line->setBackgroundColor(Color::clear());
+             t.strip->setBackgroundColor(Color::black().withAlpha(0.5));
+         },
+         {}},
+        {"an opaque square over its middle",
+         [](TickerStrip& t, View&) {
+             auto square = std::make_shared<View>(Rect{150, 0, 20, 30});
+             square->setBackgroundColor(Color::red());
+             t.strip->addSubview(square);
+         },
+         {}},
+        {"an opaque icon at its end with a badge that reaches past it",
+         [](TickerStrip& t, View&) {
+             auto icon = std::make_shared<View>(Rect{0, 0, 40, 30});
+             icon->setBackgroundColor(Color::blue());
+             auto badge = std::make_shared<View>(Rect{35, 5, 10, 10});
+             badge->setBackgroundColor(Color::red());
+             icon->addSubview(badge);
+             t.strip->addSubview(icon);
+         },
          {}},
         {"a faded strip", [](TickerStrip& t, View&) { t.strip->setAlpha(0.8); }, {}},
         {"a turned strip",
@@ -325,6 +377,78 @@ TEST_F(RepaintTest, AMoveIsPaintedAsMarkedWhenMovingPixelsWouldNotShowWhatAPaint
         own->removeFromSuperview();
         (void)window->paintChanges(kept);
     }
+}
+
+// A news line as a watchlist page has it: clear, white on a bar of one colour that clips it
+// and lies off the pixel grid, with an opaque icon over the bar's left end.
+struct IconTickerBar {
+    std::shared_ptr<View> bar = std::make_shared<View>(Rect{0, 89.1, 320, 30});
+    std::shared_ptr<Label> line = std::make_shared<Label>(Rect{40, 0, 1500, 30});
+    std::shared_ptr<View> icon = std::make_shared<CountingView>(Rect{0, 0, 40, 30});
+    explicit IconTickerBar(View& page) {
+        bar->setBackgroundColor(Color::rgb(29, 34, 38));
+        bar->setClipsToBounds(true);
+        line->setTextColor(Color::white());
+        line->setFont(Font::system(15));
+        std::string text;
+        for (int i = 0; i < 40; ++i) text += "快讯" + std::to_string(i) + " ";
+        line->setText(text);
+        icon->setBackgroundColor(Color::rgb(29, 34, 38));
+        bar->addSubview(line);
+        bar->addSubview(icon);
+        page.addSubview(bar);
+    }
+    void step() {
+        const Rect f = line->frame();
+        line->setFrame({f.x() - 1, f.y(), f.width(), f.height()});
+    }
+};
+
+TEST_F(RepaintTest, AClearLineOverItsBarMovesItsPixelsBesideTheIconOverIt) {
+    IconTickerBar ticker(*page);
+    (void)window->paintChanges(kept);
+    // From its start beside the icon to well under it.
+    for (int i = 0; i < 60; ++i) {
+        ticker.step();
+        const SurfaceChanges c = window->paintChangesWithMoves(kept);
+        ASSERT_EQ(c.moves.size(), 1u) << i;
+        EXPECT_EQ(c.moves[0].dx, -2) << i;
+        // Right of the icon's 80: the bar's rows 179 to 237, which are whole pixels, and the
+        // rows 178 and 238 its edges partly cover, over the page's plain white.
+        EXPECT_EQ(c.moves[0].to(), (Rect{80, 178, 558, 61})) << i;
+        // Painted: the column uncovered at the right edge, and where the line passed under
+        // the icon, the icon's edge rows; nothing inside the icon, which hides what lies under
+        // it: left as it is.
+        double painted = 0;
+        for (const Rect& r : c.painted) {
+            painted += r.width() * r.height();
+            EXPECT_FALSE(r.intersects(Rect{0, 179, 80, 59})) << i;
+        }
+        EXPECT_LE(painted, 2.0 * 61 + 2 * 80) << i;
+        if (i % 20 == 0) {
+            expectKeptIsWhole();
+        }
+    }
+    expectKeptIsWhole();
+    // The icon changed: painted as marked, and the next step moves again.
+    ticker.icon->setBackgroundColor(Color::rgb(30, 34, 38));
+    ticker.step();
+    EXPECT_TRUE(window->paintChangesWithMoves(kept).moves.empty());
+    expectKeptIsWhole();
+    ticker.step();
+    EXPECT_EQ(window->paintChangesWithMoves(kept).moves.size(), 1u);
+    expectKeptIsWhole();
+    // Under the bar's top edge, a picture: the row along that edge is painted as marked, the
+    // one along the bottom edge still moves.
+    auto under = std::make_shared<View>(Rect{100, 85, 10, 5});
+    under->setBackgroundColor(Color::red());
+    page->insertSubviewBelow(under, ticker.bar.get());
+    (void)window->paintChangesWithMoves(kept);
+    ticker.step();
+    const SurfaceChanges c = window->paintChangesWithMoves(kept);
+    ASSERT_EQ(c.moves.size(), 1u);
+    EXPECT_EQ(c.moves[0].to(), (Rect{80, 179, 558, 60}));
+    expectKeptIsWhole();
 }
 
 TEST(Repaint, ViewsOutsideAWindowMarkNothingAndATornDownWindowTakesNoMarks) {
